@@ -1,0 +1,47 @@
+#include "Startup.h"
+
+#include "ThemeStyleSheets.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QTranslator>
+
+namespace Startup {
+
+const char *const singleInstanceMutexName = "{FCA3E452-BF14-4BE2-9652-BB1F591307F4}";
+
+void ensureStartupDirectories()
+{
+    for (const char *folder : {"/Resources/Templates/", "./ExportAnimation/"}) {
+        QDir dir(folder);
+        if (!dir.exists())
+            dir.mkdir(dir.absolutePath()); // one level; a failure is ignored
+    }
+}
+
+void installTranslator(QApplication &app)
+{
+    auto *translator = new QTranslator(&app);
+    translator->load("Torvane_zh.qm");
+    app.installTranslator(translator);
+}
+
+void applyTheme(QApplication &app)
+{
+    registerThemeStyleSheet(loadThemeStyleSheet(std::string("./Resources/QSS/Theme/") + "dark"), "dark");
+    app.setStyleSheet(QString::fromLocal8Bit(themeStyleSheet("dark").c_str()));
+}
+
+void applyApplicationFont(QApplication &app)
+{
+    QFont font;
+    const int id = QFontDatabase::addApplicationFont("./Resources/Font/arial unicode ms.ttf");
+    const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
+    if (!families.isEmpty())
+        font.setFamily(families.first());
+    font.setPointSize(11);
+    app.setFont(font);
+}
+
+} // namespace Startup

@@ -16,6 +16,8 @@
 
 class ActorModel;
 
+Q_DECLARE_METATYPE(std::vector<boneOutput>)
+
 // The per-frame update of one actor, run in the update traversal on the GUI thread: samples
 // the channels the read thread keys, runs the position solver, sends the pose datagram,
 // poses the skeleton, moves the decorations and hands the frame to the recorder.

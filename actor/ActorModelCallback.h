@@ -44,13 +44,12 @@ public:
     int recordFlag = 0; // written by the recorder on the GUI thread
     int disabled = 1;   // 1 until the actor's animation is (re)started
     uint32_t lastFrameNumber = 0;
+    ActorModel *model;                             // the actor, which owns this callback
+    std::map<std::string, osg::Quat> *boneQuatMap; // the actor's targetQuats
 
 signals:
     void algCalcPos(std::vector<boneOutput> pos);
 
 private:
     osg::Vec3f toePosition(const char *bone) const;
-
-    ActorModel *model;                             // owns this callback
-    std::map<std::string, osg::Quat> *boneQuatMap; // the actor's targetQuats
 };

@@ -42,7 +42,7 @@ QString templatePath()
 
 std::unique_ptr<LiveActor> startedActor(uint32_t suit)
 {
-    static const osg::ref_ptr<osg::Group> rig = makeTestRig();
+    static const osg::ref_ptr<osg::MatrixTransform> rig = testrig::buildTemplate();
     QString error;
     std::unique_ptr<LiveActor> live = LiveActor::create(*rig, suit, templatePath(), &error);
     if (live)

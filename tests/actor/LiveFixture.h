@@ -52,7 +52,7 @@ protected:
     void makeActor(uint32_t suit, bool started = true)
     {
         QString error;
-        live = LiveActor::create(*makeTestRig(), suit,
+        live = LiveActor::create(*testrig::buildTemplate(), suit,
                                  testpaths::runDir() + QStringLiteral("/Resources/Templates/stdBipedModel.mcc"), &error);
         ASSERT_TRUE(live) << error.toStdString();
         if (started)

@@ -102,7 +102,7 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
         {
             QMutexLocker lock(&model->channelMutex);
             if (osgAnimation::QuatSphericalLinearChannel *qc = quatChannel(channel.get()))
-                qc->getSampler()->getValueAt(t, q);
+                qc->getSamplerTyped()->getValueAt(t, q);
             if (model->footTracks)
                 model->footTracks->getFootPositions(t, &left, &right);
         }

@@ -8,6 +8,8 @@
 #include "actor/solver/PositionSolver.h"
 #include "animation/AnimationRecordManage.h"
 
+#include <osgUtil/UpdateVisitor>
+
 #include <thread>
 
 namespace {

@@ -75,7 +75,7 @@ TEST_F(FrameHandler, KeysTheBoneRotationOfTheEntry)
         entry->poseReading = pose;
     }
     live->item().onNewUsbData(sensorpackets::longFrame(5, 2, 9, orientation));
-    const osg::Quat q(float(orientation[1]), float(orientation[2]), float(orientation[3]), float(orientation[0]));
+    const osg::Quat q{float(orientation[1]), float(orientation[2]), float(orientation[3]), float(orientation[0])};
     const osg::Quat expected = ModelConnection::boneRotation(*entry, q);
     QMutexLocker lock(&live->actor().channelMutex);
     const osgAnimation::QuatKeyframeContainer &keys = *live->actor().sensorKeys.at(3);

@@ -5,6 +5,7 @@
 #include "SensorPackets.h"
 #include "TestRig.h"
 
+#include "actor/ActorItem.h"
 #include "actor/ActorModel.h"
 #include "actor/AppContext.h"
 #include "actor/LiveActor.h"

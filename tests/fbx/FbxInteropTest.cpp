@@ -135,8 +135,9 @@ TEST(FbxInterop, BlenderImportsAnArmatureStandingOnTheFloor)
             EXPECT_TRUE(heads.count(bone.name)) << c.name << " lacks " << bone.name;
         EXPECT_NEAR(heads["HeadNub"], 1.75, 1e-3) << c.name;
         EXPECT_NEAR(heads["LeftToeBaseNub"], 0.0, 1e-3) << c.name;
-        if (c.animated) // Blender numbers frames from its scene start; one second at 30 fps
+        if (c.animated) { // Blender numbers frames from its scene start; one second at 30 fps
             EXPECT_EQ(last - first, 30.0) << c.name;
+        }
     }
 }
 

@@ -42,17 +42,6 @@ Record *findRecord(std::vector<Record> &records, const std::string &name)
     return nullptr;
 }
 
-SolverQuat toSolver(const osg::Quat &q)
-{
-    const quatorder::Wxyz v = quatorder::toWxyz(q);
-    return SolverQuat{v[0], v[1], v[2], v[3]};
-}
-
-osg::Quat fromSolver(const SolverQuat &q)
-{
-    return osg::Quat(q.x, q.y, q.z, q.w);
-}
-
 void registerBoneOutputVectorMetaType()
 {
     static const int id = qRegisterMetaType<std::vector<boneOutput>>("vector<boneOutput>");
@@ -110,7 +99,7 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
         boneInput *input = findRecord(inputs, segment);
         if (input == nullptr)
             continue;
-        input->rotation = toSolver(q);
+        input->rotation = quatorder::toSolver(q);
         // The foot sensors' samples drive the toe records, where the solver reads them.
         const FootSample *foot = nullptr;
         size_t toe = 0;
@@ -146,7 +135,7 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
 
     for (const osg::ref_ptr<osgAnimation::Channel> &channel : model->channels) {
         const boneOutput *output = findRecord(outputs, model->getSegmentNameOfBone(channel->getTargetName()));
-        const osg::Quat rotation = output != nullptr ? fromSolver(output->rotationC) : osg::Quat();
+        const osg::Quat rotation = output != nullptr ? quatorder::fromSolver(output->rotationC) : osg::Quat();
         if (osgAnimation::QuatSphericalLinearChannel *qc = quatChannel(channel.get()))
             qc->getTargetTyped()->update(0.0f, rotation, 0);
         (*boneQuatMap)[channel->getTargetName()] = rotation;
@@ -251,8 +240,8 @@ void ActorModelCallback::storeGlobalQuats(std::vector<boneOutput> &outputs) cons
     for (boneOutput &output : outputs) {
         const auto global = model->boneGlobalQuats.find(model->getBoneNameOfSegment(output.name));
         const osg::Quat g = global != model->boneGlobalQuats.end() ? global->second : osg::Quat();
-        const osg::Quat c = fromSolver(output.rotationC);
-        output.rotationC = toSolver(g * c * g.inverse());
+        const osg::Quat c = quatorder::fromSolver(output.rotationC);
+        output.rotationC = quatorder::toSolver(g * c * g.inverse());
     }
 }
 

@@ -1,6 +1,7 @@
 #include "actor/ModelConnection.h"
 
 #include "actor/ActorModel.h"
+#include "actor/QuatOrder.h"
 #include "device/SensorFrame.h"
 #include "platform/TickCount.h"
 
@@ -203,7 +204,7 @@ void ModelConnection::processSensorFrame(const SensorFrame &frame)
             if (entry == nullptr)
                 return;
             const std::array<float, 4> wxyz = frame.quaternion();
-            rotation = boneRotation(*entry, osg::Quat(wxyz[1], wxyz[2], wxyz[3], wxyz[0]));
+            rotation = boneRotation(*entry, quatorder::fromWxyz(wxyz));
         }
     }
     // The actor has locks of its own; it is called with the connection's lock released.

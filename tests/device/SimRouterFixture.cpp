@@ -1,0 +1,69 @@
+#include "SimRouterFixture.h"
+
+#include "SensorPacketEncoder.h"
+#include "device/UsbDeviceTable.h"
+
+#include <libusb.h>
+
+#include <sstream>
+
+void SimRouterFixture::SetUp()
+{
+    usbsim_reset();
+    ASSERT_EQ(libusb_init(nullptr), 0);
+}
+
+void SimRouterFixture::TearDown()
+{
+    usbsim_reset();
+    libusb_exit(nullptr);
+}
+
+int SimRouterFixture::addRouter(uint8_t address, uint8_t port, uint8_t bus)
+{
+    return usbsim_add_device(USBSIM_VENDOR, USBSIM_PRODUCT_ROUTER, bus, port, address);
+}
+
+libusb_device_handle* SimRouterFixture::openRouter(uint8_t address)
+{
+    libusb_device** list = nullptr;
+    const ssize_t n = libusb_get_device_list(nullptr, &list);
+    libusb_device_handle* handle = nullptr;
+    for (ssize_t i = 0; i < n && !handle; ++i) {
+        if (libusb_get_device_address(list[i]) == address) {
+            std::string error;
+            handle = UsbDeviceTable::openRouter(list[i], error);
+            EXPECT_NE(handle, nullptr) << error;
+        }
+    }
+    libusb_free_device_list(list, 1);
+    return handle;
+}
+
+void SimRouterFixture::feedSuit(int id, uint32_t suitNumber, double rateHz)
+{
+    usbsim_suit suit;
+    usbsim_default_suit(&suit, suitNumber, rateHz);
+    ASSERT_EQ(usbsim_set_suit(id, &suit), 0);
+}
+
+std::vector<uint8_t> SimRouterFixture::longPacket(uint32_t packageWord, uint16_t counter)
+{
+    usbsim::PacketFields f;
+    f.packageWord = packageWord;
+    f.counter = counter;
+    f.flags = 0x0001;
+    f.quat[0] = 1 << 30;
+    std::vector<uint8_t> out(112);
+    out.resize(usbsim::encodePacket(f, false, out.data()));
+    return out;
+}
+
+int SimRouterFixture::countLines(const std::string& text, const std::string& needle)
+{
+    std::istringstream lines(text);
+    int n = 0;
+    for (std::string line; std::getline(lines, line);)
+        n += line.find(needle) != std::string::npos;
+    return n;
+}

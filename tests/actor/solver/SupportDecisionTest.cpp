@@ -1,0 +1,131 @@
+#include "SolverTestSupport.h"
+
+namespace {
+// Positions of fields in the saved float list.
+constexpr std::size_t jointZ(std::size_t segment) { return 21 * segment + 20; }
+constexpr std::size_t previousJointZ(std::size_t segment) { return 21 * segment + 17; }
+constexpr std::size_t kPreviousLeftHeelZ = 491, kPreviousRightHeelZ = 494;
+constexpr std::size_t kLeftHeelZ = 497, kRightHeelZ = 500;
+constexpr std::size_t kLeftToeTipZ = 503, kRightToeTipZ = 506;
+constexpr std::size_t kSupportIsLeftFlag = 3, kHistoryFlags = 16;
+
+constexpr float kDown = 0.0f;
+constexpr float kUp = 0.1f;
+
+struct SupportCase
+{
+    const char *name;
+    bool leftContact, rightContact;
+    float leftZ, rightZ;          // heel and toe-base height of each foot on the previous frame
+    float leftTipZ, rightTipZ;    // toe tips of the previous frame
+    bool supportIsLeft;
+    bool moving;
+    double pelvisRollDegrees;     // negative lowers the right hip
+    std::array<std::uint8_t, 2> marks;
+    bool supportIsLeftAfter;
+};
+
+void setFoot(SolverState &s, bool left, float z)
+{
+    const std::size_t toe = left ? SegLeftToe : SegRightToe;
+    for (std::size_t i : {jointZ(toe), previousJointZ(toe), left ? kLeftHeelZ : kRightHeelZ,
+                          left ? kPreviousLeftHeelZ : kPreviousRightHeelZ})
+        s.values[i] = z;
+}
+
+class SupportDecision : public testing::TestWithParam<SupportCase> {};
+
+TEST_P(SupportDecision, PicksTheSupportFoot)
+{
+    const SupportCase &c = GetParam();
+    SyntheticGait gait;
+    gait.stand(3);
+    PositionSolver solver;
+    TakeRunner run(gait, solver);
+    run.solve(0);
+    run.solve(1);
+
+    SolverState s;
+    solver.saveState(s);
+    setFoot(s, true, c.leftZ);
+    setFoot(s, false, c.rightZ);
+    s.values[kLeftToeTipZ] = c.leftTipZ;
+    s.values[kRightToeTipZ] = c.rightTipZ;
+    s.flags[kSupportIsLeftFlag] = c.supportIsLeft;
+    for (std::size_t i = 0; i < 5; ++i)  // three grown entries make the solver moving
+        s.flags[kHistoryFlags + i] = c.moving ? i < 3 : false;
+    solver.restoreState(s);
+    ASSERT_EQ(solver.moving(), c.moving);
+
+    TakeFrame frame = gait.frames()[2];
+    frame.leftContact = c.leftContact;
+    frame.rightContact = c.rightContact;
+    frame.rotations[SegPelvis] = degreesAbout(1, c.pelvisRollDegrees);
+    fillSolverRecords(gait.geometry(), frame, run.inputs, run.outputs);
+    ASSERT_TRUE(solver.solveFrame(run.inputs, run.outputs));
+
+    const ifDerivation bytes = solver.contactBytes();
+    EXPECT_EQ(bytes[0], c.marks[0]);
+    EXPECT_EQ(bytes[1], c.marks[1]);
+    EXPECT_EQ(bytes[2], 0);
+    EXPECT_EQ(solver.supportIsLeft(), c.supportIsLeftAfter);
+
+    // A supporting foot stands on the ground with its lower point.
+    const auto lower = [&](bool left) {
+        return std::min(left ? solver.leftHeel().z : solver.rightHeel().z,
+                        run.outputs[left ? SegLeftToe : SegRightToe].position.z);
+    };
+    if (c.marks[0]) {
+        EXPECT_NEAR(lower(true), 0.0f, 1e-6f);
+    }
+    if (c.marks[1]) {
+        EXPECT_NEAR(lower(false), 0.0f, 1e-6f);
+    }
+}
+
+// Contacts, heights, tips, side, moving, roll -> marks, side after.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SupportDecision,
+    testing::Values(
+        SupportCase{"bothContactsStayLeft", true, true, kDown, kDown, 0.0f, 0.0f, true, true, 0.0, {1, 0}, true},
+        SupportCase{"bothContactsStayRight", true, true, kDown, kDown, 0.0f, 0.0f, false, true, 0.0, {0, 1}, false},
+        SupportCase{"bothContactsHandOverRight", true, true, kDown, kDown, 0.0f, 0.0f, true, false, -3.0, {0, 1}, false},
+        SupportCase{"noHandOverWhileMoving", true, true, kDown, kDown, 0.0f, 0.0f, true, true, -3.0, {1, 0}, true},
+        SupportCase{"noHandOverToeTipBelow", true, true, kDown, kDown, 0.0f, -0.01f, true, false, -3.0, {1, 0}, true},
+        SupportCase{"leftContactLeftDown", true, false, kDown, kUp, 0.0f, 0.0f, false, true, 0.0, {1, 0}, true},
+        SupportCase{"rightContactRightDown", false, true, kUp, kDown, 0.0f, 0.0f, true, true, 0.0, {0, 1}, false},
+        SupportCase{"leftContactHeldUp", true, false, kUp, kUp, 0.0f, 0.0f, false, false, 0.0, {1, 0}, true},
+        SupportCase{"bothContactsUpHoldRight", true, true, kUp, kUp, 0.0f, 0.0f, false, false, 0.0, {0, 1}, false},
+        SupportCase{"bothContactsUpHoldLeft", true, true, kUp, kUp, 0.0f, 0.0f, true, false, 0.0, {1, 0}, true},
+        SupportCase{"rightContactHeldUp", false, true, kUp, kUp, 0.0f, 0.0f, true, false, 0.0, {0, 1}, false},
+        SupportCase{"noContactStaysRight", false, false, kDown, kDown, 0.0f, 0.0f, false, false, 0.0, {0, 1}, false},
+        SupportCase{"noContactLeftDown", false, false, kDown, kUp, 0.0f, 0.0f, false, false, 0.0, {1, 0}, true},
+        SupportCase{"noContactThresholdIsNotDown", false, false, 0.03f, kDown, 0.0f, 0.0f, true, false, 0.0, {0, 1}, false},
+        SupportCase{"noContactLeftTipBelow", false, false, kDown, kDown, -0.01f, 0.0f, true, false, 0.0, {0, 1}, false},
+        SupportCase{"noContactMovingFollowsSwing", false, false, kDown, kDown, 0.0f, 0.0f, true, true, 0.0, {0, 0}, true}),
+    [](const testing::TestParamInfo<SupportCase> &info) { return std::string(info.param.name); });
+
+TEST(SupportDecision, HeldFootThenLowestPointGrounded)
+{
+    // Left contact only, left foot high: the left foot is held at its height, then the lowest
+    // of the four points (all level here: the left heel wins the tie) goes to the ground.
+    SyntheticGait gait;
+    gait.stand(3);
+    PositionSolver solver;
+    TakeRunner run(gait, solver);
+    run.solve(0);
+    run.solve(1);
+    SolverState s;
+    solver.saveState(s);
+    setFoot(s, true, kUp);
+    setFoot(s, false, kUp);
+    solver.restoreState(s);
+    TakeFrame frame = gait.frames()[2];
+    frame.rightContact = false;
+    fillSolverRecords(gait.geometry(), frame, run.inputs, run.outputs);
+    ASSERT_TRUE(solver.solveFrame(run.inputs, run.outputs));
+    EXPECT_EQ(solver.leftHeel().z, 0.0f);
+    EXPECT_NEAR(run.outputs[SegLeftToe].position.z, 0.0f, 1e-6f);
+    EXPECT_NEAR(run.outputs[SegRightToe].position.z, 0.0f, 1e-6f);
+}
+} // namespace

@@ -200,9 +200,10 @@ TEST(SyntheticTake, ReinitialisationClearsBrokenHeel)
     TakeRunner run(gait, solver);
     run.solve(0);
     run.solve(1);
-    // A glitching foot sensor for one frame, then a fresh calibration.
+    // Glitching foot sensors for one frame, then a fresh calibration.
     TakeFrame broken = gait.frames()[2];
     broken.rotations[SegLeftFoot] = {std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 0.0f};
+    broken.rotations[SegRightFoot] = broken.rotations[SegLeftFoot];
     fillSolverRecords(gait.geometry(), broken, run.inputs, run.outputs);
     ASSERT_TRUE(solver.solveFrame(run.inputs, run.outputs));
     solver.needInit = true;

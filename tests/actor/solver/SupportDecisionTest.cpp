@@ -129,3 +129,67 @@ TEST(SupportDecision, HeldFootThenLowestPointGrounded)
     EXPECT_NEAR(run.outputs[SegRightToe].position.z, 0.0f, 1e-6f);
 }
 } // namespace
+
+namespace {
+constexpr std::size_t previousFootVector(std::size_t segment) { return 21 * segment + 9; }
+
+struct SwingCase
+{
+    const char *name;
+    SolverVec3 leftChange, rightChange;  // foot vector changes of this frame
+    bool supportIsLeft;
+    bool leftDrives;
+};
+
+class FollowSwing : public testing::TestWithParam<SwingCase> {};
+
+// Both feet in the air without contact while moving: the driving foot's toe follows its foot
+// vector and the body hangs from it.
+TEST_P(FollowSwing, DrivingToeFollowsItsFootVector)
+{
+    const SwingCase &c = GetParam();
+    SyntheticGait gait;
+    gait.stand(3);
+    PositionSolver solver;
+    TakeRunner run(gait, solver);
+    run.solve(0);
+    run.solve(1);
+    SolverState s;
+    solver.saveState(s);
+    setFoot(s, true, kUp);
+    setFoot(s, false, kUp);
+    for (std::size_t toe : {SegLeftToe, SegRightToe})
+        for (std::size_t i = 0; i < 3; ++i)
+            s.values[previousFootVector(toe) + i] = 0.0f;
+    s.flags[kSupportIsLeftFlag] = c.supportIsLeft;
+    for (std::size_t i = 0; i < 5; ++i)
+        s.flags[kHistoryFlags + i] = true;
+    solver.restoreState(s);
+    const SolverVec3 leftBefore{s.values[jointZ(SegLeftToe) - 2], s.values[jointZ(SegLeftToe) - 1], kUp};
+    const SolverVec3 rightBefore{s.values[jointZ(SegRightToe) - 2], s.values[jointZ(SegRightToe) - 1], kUp};
+
+    TakeFrame frame = gait.frames()[2];
+    frame.leftContact = frame.rightContact = false;
+    frame.leftFoot = c.leftChange;
+    frame.rightFoot = c.rightChange;
+    fillSolverRecords(gait.geometry(), frame, run.inputs, run.outputs);
+    ASSERT_TRUE(solver.solveFrame(run.inputs, run.outputs));
+
+    EXPECT_EQ(solver.contactBytes(), (ifDerivation{0, 0, 0}));
+    if (c.leftDrives) {
+        expectNear(run.outputs[SegLeftToe].position, leftBefore + c.leftChange, 1e-6f);
+    } else {
+        expectNear(run.outputs[SegRightToe].position, rightBefore + c.rightChange, 1e-6f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FollowSwing,
+    testing::Values(SwingCase{"leftComesDown", {0.0f, -0.05f, -0.02f}, {0.0f, 0.0f, 0.01f}, true, true},
+                    SwingCase{"rightComesDown", {0.0f, 0.0f, 0.01f}, {0.01f, -0.04f, -0.03f}, true, false},
+                    // No foot coming down, the free foot above ground: the foot rising less
+                    // drives, the right one on a tie.
+                    SwingCase{"tieGoesRight", {0.0f, 0.02f, 0.0f}, {0.0f, -0.03f, 0.0f}, false, false},
+                    SwingCase{"leftRisesLess", {0.0f, 0.02f, 0.01f}, {0.0f, -0.03f, 0.02f}, false, true}),
+    [](const testing::TestParamInfo<SwingCase> &info) { return std::string(info.param.name); });
+} // namespace

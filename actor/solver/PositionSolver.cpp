@@ -686,6 +686,7 @@ void PositionSolver::standardize(bool enable, const ArmPose &first, const ArmPos
 void PositionSolver::saveState(SolverState &state) const
 {
     std::vector<float> &v = state.values;
+    v.reserve(v.size() + 512 + 7 * m_limbCalibration.size());
     for (const Segment &s : m_segments) {
         for (const SolverVec3 *p : {&s.localVector, &s.lastPosition, &s.previousSwingDisplacement,
                                     &s.previousFootVector, &s.swingDisplacement, &s.previousJoint, &s.joint})
@@ -708,6 +709,7 @@ void PositionSolver::saveState(SolverState &state) const
     v.push_back(m_originOffset[1]);
 
     std::vector<bool> &f = state.flags;
+    f.reserve(f.size() + 22);
     f.insert(f.end(), {needInit, rescaleRequested, m_lastSingleContactLeft, m_supportIsLeft});
     f.insert(f.end(), m_limbCalibrated.begin(), m_limbCalibrated.end());
     f.insert(f.end(), {m_leftHeelDown, m_leftFootDown, m_leftHeelLower, m_leftToeDown, m_rightHeelDown,

@@ -25,44 +25,66 @@ struct SupportCase
     bool supportIsLeftAfter;
 };
 
-void setFoot(SolverState &s, bool left, float z)
+// A solver standing level on two frames; a test rewrites the feet of its saved state (the
+// points the next solve reads) and solves a third frame from there.
+class StandingSolver
 {
-    const std::size_t toe = left ? SegLeftToe : SegRightToe;
-    for (std::size_t i : {jointZ(toe), previousJointZ(toe), left ? kLeftHeelZ : kRightHeelZ,
-                          left ? kPreviousLeftHeelZ : kPreviousRightHeelZ})
-        s.values[i] = z;
-}
+protected:
+    StandingSolver()
+    {
+        gait.stand(3);
+        run.solve(0);
+        run.solve(1);
+        solver.saveState(state);
+    }
 
-class SupportDecision : public testing::TestWithParam<SupportCase> {};
+    void setFoot(bool left, float z)
+    {
+        const std::size_t toe = left ? SegLeftToe : SegRightToe;
+        for (std::size_t i : {jointZ(toe), previousJointZ(toe), left ? kLeftHeelZ : kRightHeelZ,
+                              left ? kPreviousLeftHeelZ : kPreviousRightHeelZ})
+            state.values[i] = z;
+    }
+
+    void setMoving(bool moving)
+    {
+        for (std::size_t i = 0; i < 5; ++i)  // three grown entries make the solver moving
+            state.flags[kHistoryFlags + i] = moving && i < 3;
+    }
+
+    // Restores the edited state and solves `frame`, a copy of the third standing frame.
+    void solveFrom(const TakeFrame &frame)
+    {
+        solver.restoreState(state);
+        fillSolverRecords(gait.geometry(), frame, run.inputs, run.outputs);
+        ASSERT_TRUE(solver.solveFrame(run.inputs, run.outputs));
+    }
+
+    SyntheticGait gait;
+    PositionSolver solver;
+    TakeRunner run{gait, solver};
+    SolverState state;
+};
+
+class SupportDecision : public StandingSolver, public testing::TestWithParam<SupportCase> {};
 
 TEST_P(SupportDecision, PicksTheSupportFoot)
 {
     const SupportCase &c = GetParam();
-    SyntheticGait gait;
-    gait.stand(3);
-    PositionSolver solver;
-    TakeRunner run(gait, solver);
-    run.solve(0);
-    run.solve(1);
-
-    SolverState s;
-    solver.saveState(s);
-    setFoot(s, true, c.leftZ);
-    setFoot(s, false, c.rightZ);
-    s.values[kLeftToeTipZ] = c.leftTipZ;
-    s.values[kRightToeTipZ] = c.rightTipZ;
-    s.flags[kSupportIsLeftFlag] = c.supportIsLeft;
-    for (std::size_t i = 0; i < 5; ++i)  // three grown entries make the solver moving
-        s.flags[kHistoryFlags + i] = c.moving ? i < 3 : false;
-    solver.restoreState(s);
-    ASSERT_EQ(solver.moving(), c.moving);
+    setFoot(true, c.leftZ);
+    setFoot(false, c.rightZ);
+    state.values[kLeftToeTipZ] = c.leftTipZ;
+    state.values[kRightToeTipZ] = c.rightTipZ;
+    state.flags[kSupportIsLeftFlag] = c.supportIsLeft;
+    setMoving(c.moving);
 
     TakeFrame frame = gait.frames()[2];
     frame.leftContact = c.leftContact;
     frame.rightContact = c.rightContact;
     frame.rotations[SegPelvis] = degreesAbout(1, c.pelvisRollDegrees);
-    fillSolverRecords(gait.geometry(), frame, run.inputs, run.outputs);
-    ASSERT_TRUE(solver.solveFrame(run.inputs, run.outputs));
+    solver.restoreState(state);
+    ASSERT_EQ(solver.moving(), c.moving);
+    solveFrom(frame);
 
     const ifDerivation bytes = solver.contactBytes();
     EXPECT_EQ(bytes[0], c.marks[0]);
@@ -105,32 +127,22 @@ INSTANTIATE_TEST_SUITE_P(
         SupportCase{"noContactMovingFollowsSwing", false, false, kDown, kDown, 0.0f, 0.0f, true, true, 0.0, {0, 0}, true}),
     [](const testing::TestParamInfo<SupportCase> &info) { return std::string(info.param.name); });
 
-TEST(SupportDecision, HeldFootThenLowestPointGrounded)
+class HeldFoot : public StandingSolver, public testing::Test {};
+
+TEST_F(HeldFoot, ThenLowestPointGrounded)
 {
     // Left contact only, left foot high: the left foot is held at its height, then the lowest
     // of the four points (all level here: the left heel wins the tie) goes to the ground.
-    SyntheticGait gait;
-    gait.stand(3);
-    PositionSolver solver;
-    TakeRunner run(gait, solver);
-    run.solve(0);
-    run.solve(1);
-    SolverState s;
-    solver.saveState(s);
-    setFoot(s, true, kUp);
-    setFoot(s, false, kUp);
-    solver.restoreState(s);
+    setFoot(true, kUp);
+    setFoot(false, kUp);
     TakeFrame frame = gait.frames()[2];
     frame.rightContact = false;
-    fillSolverRecords(gait.geometry(), frame, run.inputs, run.outputs);
-    ASSERT_TRUE(solver.solveFrame(run.inputs, run.outputs));
+    solveFrom(frame);
     EXPECT_EQ(solver.leftHeel().z, 0.0f);
     EXPECT_NEAR(run.outputs[SegLeftToe].position.z, 0.0f, 1e-6f);
     EXPECT_NEAR(run.outputs[SegRightToe].position.z, 0.0f, 1e-6f);
 }
-} // namespace
 
-namespace {
 constexpr std::size_t previousFootVector(std::size_t segment) { return 21 * segment + 9; }
 
 struct SwingCase
@@ -141,39 +153,28 @@ struct SwingCase
     bool leftDrives;
 };
 
-class FollowSwing : public testing::TestWithParam<SwingCase> {};
+class FollowSwing : public StandingSolver, public testing::TestWithParam<SwingCase> {};
 
 // Both feet in the air without contact while moving: the driving foot's toe follows its foot
 // vector and the body hangs from it.
 TEST_P(FollowSwing, DrivingToeFollowsItsFootVector)
 {
     const SwingCase &c = GetParam();
-    SyntheticGait gait;
-    gait.stand(3);
-    PositionSolver solver;
-    TakeRunner run(gait, solver);
-    run.solve(0);
-    run.solve(1);
-    SolverState s;
-    solver.saveState(s);
-    setFoot(s, true, kUp);
-    setFoot(s, false, kUp);
+    setFoot(true, kUp);
+    setFoot(false, kUp);
     for (std::size_t toe : {SegLeftToe, SegRightToe})
         for (std::size_t i = 0; i < 3; ++i)
-            s.values[previousFootVector(toe) + i] = 0.0f;
-    s.flags[kSupportIsLeftFlag] = c.supportIsLeft;
-    for (std::size_t i = 0; i < 5; ++i)
-        s.flags[kHistoryFlags + i] = true;
-    solver.restoreState(s);
-    const SolverVec3 leftBefore{s.values[jointZ(SegLeftToe) - 2], s.values[jointZ(SegLeftToe) - 1], kUp};
-    const SolverVec3 rightBefore{s.values[jointZ(SegRightToe) - 2], s.values[jointZ(SegRightToe) - 1], kUp};
+            state.values[previousFootVector(toe) + i] = 0.0f;
+    state.flags[kSupportIsLeftFlag] = c.supportIsLeft;
+    setMoving(true);
+    const SolverVec3 leftBefore{state.values[jointZ(SegLeftToe) - 2], state.values[jointZ(SegLeftToe) - 1], kUp};
+    const SolverVec3 rightBefore{state.values[jointZ(SegRightToe) - 2], state.values[jointZ(SegRightToe) - 1], kUp};
 
     TakeFrame frame = gait.frames()[2];
     frame.leftContact = frame.rightContact = false;
     frame.leftFoot = c.leftChange;
     frame.rightFoot = c.rightChange;
-    fillSolverRecords(gait.geometry(), frame, run.inputs, run.outputs);
-    ASSERT_TRUE(solver.solveFrame(run.inputs, run.outputs));
+    solveFrom(frame);
 
     EXPECT_EQ(solver.contactBytes(), (ifDerivation{0, 0, 0}));
     if (c.leftDrives) {

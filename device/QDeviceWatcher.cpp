@@ -1,5 +1,7 @@
 #include "device/QDeviceWatcher.h"
 
+#include "device/UsbDeviceList.h"
+
 namespace {
 const QString changeText = QStringLiteral("UserDefDev");
 }
@@ -69,21 +71,17 @@ int QDeviceWatcher::hotplugCallback(libusb_context*, libusb_device*, libusb_hotp
 QSet<QString> QDeviceWatcher::snapshot()
 {
     QSet<QString> out;
-    libusb_device** list = nullptr;
-    const ssize_t n = libusb_get_device_list(nullptr, &list);
-    for (ssize_t i = 0; i < n; ++i) {
+    for (libusb_device* device : UsbDeviceList()) {
         libusb_device_descriptor d{};
-        if (libusb_get_device_descriptor(list[i], &d) != LIBUSB_SUCCESS)
+        if (libusb_get_device_descriptor(device, &d) != LIBUSB_SUCCESS)
             continue;
         out.insert(QStringLiteral("%1:%2:%3:%4:%5")
-                       .arg(libusb_get_bus_number(list[i]))
-                       .arg(libusb_get_port_number(list[i]))
-                       .arg(libusb_get_device_address(list[i]))
+                       .arg(libusb_get_bus_number(device))
+                       .arg(libusb_get_port_number(device))
+                       .arg(libusb_get_device_address(device))
                        .arg(d.idVendor)
                        .arg(d.idProduct));
     }
-    if (n >= 0)
-        libusb_free_device_list(list, 1);
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include "device/NodeCommand.h"
 #include "device/QDeviceWatcher.h"
 #include "device/USBReadWorker.h"
+#include "device/UsbDeviceList.h"
 #include "device/UsbDeviceTable.h"
 #include "platform/TickCount.h"
 
@@ -81,39 +82,30 @@ void dvusb::initUSB()
 
 int dvusb::getDVUSBDeviceHier(HierarchyList& list)
 {
-    libusb_device** devices = nullptr;
-    const ssize_t n = libusb_get_device_list(nullptr, &devices);
-    if (n < 1) {
-        if (n == 0)
-            libusb_free_device_list(devices, 1);
+    const UsbDeviceList devices;
+    if (!devices.valid())
         return -1;
-    }
-    for (ssize_t i = 0; i < n; ++i) {
-        if (!isDVCetifiedUSBDevice(devices[i]))
+    for (libusb_device* device : devices) {
+        if (!isDVCetifiedUSBDevice(device))
             continue;
         auto h = std::make_unique<DVUSBDeviceHierarchy>();
-        h->setLocation(libusb_get_bus_number(devices[i]), libusb_get_port_number(devices[i]),
-                       libusb_get_device_address(devices[i]));
-        h->setRole(getDVDeviceRole(devices[i]));
+        h->setLocation(libusb_get_bus_number(device), libusb_get_port_number(device),
+                       libusb_get_device_address(device));
+        h->setRole(getDVDeviceRole(device));
         h->setState(DVUSBDeviceHierarchy::Enumerated);
         list.push_back(std::move(h));
     }
-    libusb_free_device_list(devices, 1);
     return 0;
 }
 
 int dvusb::handleDVUSBDeviceHier()
 {
-    libusb_device** devices = nullptr;
-    const ssize_t n = libusb_get_device_list(nullptr, &devices);
-    if (n < 1) {
-        if (n == 0)
-            libusb_free_device_list(devices, 1);
+    const UsbDeviceList devices;
+    if (!devices.valid())
         return -1;
-    }
-    for (ssize_t i = 0; i < n; ++i) {
+    for (libusb_device* device : devices) {
         for (const auto& h : m_hierarchies) {
-            if (!sameLocation(*h, devices[i]) || h->role() != UsbDeviceTable::RoleRouter)
+            if (!sameLocation(*h, device) || h->role() != UsbDeviceTable::RoleRouter)
                 continue;
             if (h->workerFinished()) {
                 // The worker gave up on this router; it is still on the bus, so try again.
@@ -123,7 +115,7 @@ int dvusb::handleDVUSBDeviceHier()
             if (h->state() != DVUSBDeviceHierarchy::Enumerated)
                 continue;
             std::string error;
-            libusb_device_handle* handle = UsbDeviceTable::openRouter(devices[i], error);
+            libusb_device_handle* handle = UsbDeviceTable::openRouter(device, error);
             if (!handle) {
                 emit usbOpenFailed(std::string(openFailedText) + "\r\n");
                 dvPrint("[ERROR]%s (%s)\r\n", openFailedText, error.c_str());
@@ -146,7 +138,6 @@ int dvusb::handleDVUSBDeviceHier()
             QThread::msleep(100);
         }
     }
-    libusb_free_device_list(devices, 1);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "device/DVUSBDeviceHierarchy.h"
 #include "device/SensorFrame.h"
 #include "device/USBReadWorker.h"
+#include "device/UsbDeviceList.h"
 #include "device/UsbDeviceTable.h"
 
 #include <libusb.h>
@@ -52,18 +53,16 @@ struct Harness
 // Opens the router at `address` the way the library does (interface 0 claimed).
 libusb_device_handle* openRouter(uint8_t address)
 {
-    libusb_device** list = nullptr;
-    const ssize_t n = libusb_get_device_list(nullptr, &list);
-    libusb_device_handle* handle = nullptr;
-    for (ssize_t i = 0; i < n && !handle; ++i) {
-        if (libusb_get_device_address(list[i]) == address) {
+    for (libusb_device* device : UsbDeviceList()) {
+        if (libusb_get_device_address(device) == address) {
             std::string error;
-            handle = UsbDeviceTable::openRouter(list[i], error);
+            libusb_device_handle* handle = UsbDeviceTable::openRouter(device, error);
             EXPECT_NE(handle, nullptr) << error;
+            return handle;
         }
     }
-    libusb_free_device_list(list, 1);
-    return handle;
+    ADD_FAILURE() << "no device at address " << int(address);
+    return nullptr;
 }
 
 class USBReadWorkerTest : public SimBusFixture {};

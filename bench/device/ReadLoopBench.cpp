@@ -5,6 +5,7 @@
 #include "device/DVUSBDeviceHierarchy.h"
 #include "device/SensorFrame.h"
 #include "device/USBReadWorker.h"
+#include "device/UsbDeviceList.h"
 #include "device/UsbDeviceTable.h"
 
 #include <benchmark/benchmark.h>
@@ -49,11 +50,8 @@ struct Router
         usbsim_suit suit;
         usbsim_default_suit(&suit, 7, 0);
         usbsim_set_suit(id, &suit);
-        libusb_device** list = nullptr;
-        libusb_get_device_list(nullptr, &list);
         std::string error;
-        libusb_device_handle* handle = UsbDeviceTable::openRouter(list[0], error);
-        libusb_free_device_list(list, 1);
+        libusb_device_handle* handle = UsbDeviceTable::openRouter(*UsbDeviceList().begin(), error);
         QObject::connect(&hierarchy, &DVUSBDeviceHierarchy::newDatafromRWorker, &hierarchy,
             [this](const SensorFrame&, DVUSBDeviceHierarchy*) { frames.fetch_add(1, std::memory_order_relaxed); },
             Qt::DirectConnection);

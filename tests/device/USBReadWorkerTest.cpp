@@ -1,8 +1,10 @@
-#include "SimRouterFixture.h"
+#include "SimBusFixture.h"
 
 #include "device/DVUSBDeviceHierarchy.h"
 #include "device/SensorFrame.h"
 #include "device/USBReadWorker.h"
+#include "device/UsbDeviceList.h"
+#include "device/UsbDeviceTable.h"
 
 #include <libusb.h>
 
@@ -48,19 +50,22 @@ struct Harness
     }
 };
 
-template <typename Pred>
-bool waitFor(Pred pred, int ms = 3000)
+// Opens the router at `address` the way the library does (interface 0 claimed).
+libusb_device_handle* openRouter(uint8_t address)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (libusb_device* device : UsbDeviceList()) {
+        if (libusb_get_device_address(device) == address) {
+            std::string error;
+            libusb_device_handle* handle = UsbDeviceTable::openRouter(device, error);
+            EXPECT_NE(handle, nullptr) << error;
+            return handle;
+        }
     }
-    return true;
+    ADD_FAILURE() << "no device at address " << int(address);
+    return nullptr;
 }
 
-class USBReadWorkerTest : public SimRouterFixture {};
+class USBReadWorkerTest : public SimBusFixture {};
 
 TEST_F(USBReadWorkerTest, PollFrameGoldenBytes)
 {
@@ -98,7 +103,7 @@ TEST_F(USBReadWorkerTest, UnplugEndsTheWorkerOnceWithTheHandleClosed)
     Harness h(openRouter(5));
     CaptureStdout();
     h.worker->start();
-    ASSERT_TRUE(waitFor([&] { return h.frames > 3; }));
+    ASSERT_TRUE(waitUntil([&] { return h.frames > 3; }));
     usbsim_unplug(id);
     ASSERT_TRUE(h.worker->wait(3000));
     const std::string out = GetCapturedStdout();
@@ -126,7 +131,7 @@ TEST_F(USBReadWorkerTest, StopOfASilentRouterEndsWithinTwoSeconds)
     const int id = addRouter(5);
     Harness h(openRouter(5));
     h.worker->start();
-    ASSERT_TRUE(waitFor([&] { return usbsim_out_total(id) > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return usbsim_out_total(id) > 0; }));
     h.worker->exitReadWorker();
     EXPECT_TRUE(h.worker->wait(2000));
     EXPECT_EQ(usbsim_open_handles(id), 0);
@@ -138,7 +143,7 @@ TEST_F(USBReadWorkerTest, DestroyingTheHierarchyStopsTheWorker)
     feedSuit(id, 7);
     auto h = std::make_unique<Harness>(openRouter(5));
     h->worker->start();
-    ASSERT_TRUE(waitFor([&] { return h->frames > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return h->frames > 0; }));
     h.reset();
     EXPECT_EQ(usbsim_open_handles(id), 0);
 }
@@ -154,7 +159,7 @@ TEST_F(USBReadWorkerTest, SuitLearningAndMismatch)
     Harness h(openRouter(5));
     CaptureStdout();
     h.worker->start();
-    ASSERT_TRUE(waitFor([&] { return h.frames == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return h.frames == 4; }));
     h.stop();
     const std::string out = GetCapturedStdout();
     EXPECT_EQ(h.hierarchy.suitNumber(), 7u);
@@ -191,7 +196,7 @@ TEST_F(USBReadWorkerTest, TruncatedPacketIsDroppedNotCompletedFromStaleBytes)
     Harness h(openRouter(5));
     CaptureStdout();
     h.worker->start();
-    ASSERT_TRUE(waitFor([&] { return h.frames == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return h.frames == 2; }));
     h.stop();
     const std::string out = GetCapturedStdout();
     EXPECT_EQ(h.worker->droppedPackets(), 1u);
@@ -207,7 +212,7 @@ struct TransientCase
     bool survives;
 };
 
-class TransientErrors : public SimRouterFixture, public testing::WithParamInterface<TransientCase> {};
+class TransientErrors : public SimBusFixture, public testing::WithParamInterface<TransientCase> {};
 
 // Stalls and overflows are retried a few times in a row before the router is given up.
 TEST_P(TransientErrors, RetriedBeforeGivingUp)
@@ -222,7 +227,7 @@ TEST_P(TransientErrors, RetriedBeforeGivingUp)
     CaptureStdout();
     h.worker->start();
     if (c.survives) {
-        ASSERT_TRUE(waitFor([&] { return h.frames == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return h.frames == 1; }));
         EXPECT_TRUE(h.worker->isRunning());
         h.stop();
     } else {
@@ -255,7 +260,7 @@ struct AckCase
     uint64_t commandFrames; // 0: sent every cycle, never acknowledged
 };
 
-class Acknowledgement : public SimRouterFixture, public testing::WithParamInterface<AckCase> {};
+class Acknowledgement : public SimBusFixture, public testing::WithParamInterface<AckCase> {};
 
 // A command travels in place of the poll until the router answers 't',1.
 TEST_P(Acknowledgement, CommandRepeatsUntilAcknowledged)

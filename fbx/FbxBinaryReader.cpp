@@ -78,7 +78,7 @@ private:
         (void)cursor_.skip(nameLength);
 
         const std::size_t propertiesStart = cursor_.position();
-        if (propertyBytes > endOffset - propertiesStart)
+        if (endOffset < propertiesStart || propertyBytes > endOffset - propertiesStart)
             return fail("value list longer than its record");
         if (propertyCount > propertyBytes) // every value takes at least one byte
             return fail("more values than bytes");

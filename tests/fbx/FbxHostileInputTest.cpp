@@ -55,11 +55,10 @@ std::vector<std::uint8_t> oneValueFile(const std::vector<std::uint8_t> &value)
 std::vector<std::uint8_t> arrayValue(char code, std::uint32_t count, std::uint32_t encoding,
                                      std::vector<std::uint8_t> data)
 {
-    std::vector<std::uint8_t> value(13);
-    value[0] = static_cast<std::uint8_t>(code);
-    put32(value, 1, count);
-    put32(value, 5, encoding);
-    put32(value, 9, std::uint32_t(data.size()));
+    std::vector<std::uint8_t> value = {static_cast<std::uint8_t>(code)};
+    for (std::uint32_t field : {count, encoding, std::uint32_t(data.size())})
+        for (int shift = 0; shift < 32; shift += 8)
+            value.push_back(static_cast<std::uint8_t>(field >> shift));
     value.insert(value.end(), data.begin(), data.end());
     return value;
 }
@@ -95,6 +94,10 @@ TEST(FbxHostileInput, BrokenStructureIsRefused)
     put32(endOutside, 27, 0x7fffffff);
     std::vector<std::uint8_t> endInsideHeader = good;
     put32(endInsideHeader, 27, 30);
+    // An end inside the header with huge value counts must not size anything by those counts.
+    std::vector<std::uint8_t> endBeforeValues = endInsideHeader;
+    put32(endBeforeValues, 31, 0x7fffffff);
+    put32(endBeforeValues, 35, 0x7fffffff);
     std::vector<std::uint8_t> badVersion = good;
     put32(badVersion, 23, 6100);
     // Records nested a thousand deep, each ending at the end of the file.
@@ -114,7 +117,7 @@ TEST(FbxHostileInput, BrokenStructureIsRefused)
         const char *reason;
     } cases[] = {
         {"record end beyond the file", endOutside, "outside"},
-        {"record end inside its header", endInsideHeader, "end"},
+        {"record end before its values", endBeforeValues, "value list"},
         {"old version", badVersion, "version"},
         {"deep nesting", deep, "deeply"},
         {"empty file", {}, "empty"},

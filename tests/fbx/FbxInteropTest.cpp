@@ -37,14 +37,6 @@ Output run(const QString &program, const QStringList &arguments, int timeoutMs)
     return output;
 }
 
-struct File {
-    const char *name;
-    fbx::FbxDocument (*make)();
-};
-
-const File files[] = {{"KaActorRig", rig::RigFbxBuilder::actorRig},
-                      {"KaBindActorForFBX", rig::RigFbxBuilder::exportTemplate}};
-
 // The export template with a second of Hips and Spine keys, written as the exporter does.
 fbx::FbxDocument animatedTemplate()
 {
@@ -65,6 +57,15 @@ fbx::FbxDocument animatedTemplate()
     EXPECT_TRUE(fbx::readFbxFile(path, document, error)) << error;
     return document;
 }
+
+struct File {
+    const char *name;
+    fbx::FbxDocument (*make)();
+};
+
+const File files[] = {{"KaActorRig", rig::RigFbxBuilder::actorRig},
+                      {"KaBindActorForFBX", rig::RigFbxBuilder::exportTemplate},
+                      {"animated", animatedTemplate}};
 
 QString write(const QTemporaryDir &dir, const QString &name, const fbx::FbxDocument &document,
               fbx::FbxEncoding encoding)
@@ -135,8 +136,9 @@ TEST(FbxInterop, BlenderImportsAnArmatureStandingOnTheFloor)
             EXPECT_TRUE(heads.count(bone.name)) << c.name << " lacks " << bone.name;
         EXPECT_NEAR(heads["HeadNub"], 1.75, 1e-3) << c.name;
         EXPECT_NEAR(heads["LeftToeBaseNub"], 0.0, 1e-3) << c.name;
-        if (c.animated) // Blender numbers frames from its scene start; one second at 30 fps
+        if (c.animated) { // Blender numbers frames from its scene start; one second at 30 fps
             EXPECT_EQ(last - first, 30.0) << c.name;
+        }
     }
 }
 

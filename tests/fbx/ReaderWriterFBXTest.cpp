@@ -37,16 +37,12 @@ public:
     std::map<std::string, osgAnimation::Bone *> bones;
 };
 
-std::string rigPath()
-{
-    return QDir(testpaths::runDir()).filePath("Resources/Models/KaActorRig.fbx").toStdString();
-}
-
-osg::ref_ptr<osg::Node> readRig()
+osg::ref_ptr<osg::Node> readModel(const char *name = "KaActorRig.fbx")
 {
     fbx::registerFbxReader();
     osg::ref_ptr<osgDB::Options> options = new osgDB::Options("UseFbxRoot ZUp");
-    return osgDB::readRefNodeFile(rigPath(), options.get());
+    const QString path = QDir(testpaths::runDir()).filePath(QString("Resources/Models/") + name);
+    return osgDB::readRefNodeFile(path.toStdString(), options.get());
 }
 
 osg::Vec3d worldPosition(osgAnimation::Bone *bone)
@@ -56,7 +52,7 @@ osg::Vec3d worldPosition(osgAnimation::Bone *bone)
 
 TEST(ReaderWriterFBX, BuildsOneSkeletonOfAnimatedBones)
 {
-    osg::ref_ptr<osg::Node> node = readRig();
+    osg::ref_ptr<osg::Node> node = readModel();
     ASSERT_TRUE(node);
     auto *root = dynamic_cast<osg::MatrixTransform *>(node.get());
     ASSERT_NE(root, nullptr) << "the root must be a MatrixTransform";
@@ -72,6 +68,10 @@ TEST(ReaderWriterFBX, BuildsOneSkeletonOfAnimatedBones)
         EXPECT_FALSE(update->getStackedTransforms().empty()) << bone.name;
         const osgAnimation::Bone *parent = found->second->getBoneParent();
         EXPECT_EQ(parent ? parent->getName() : std::string(), bone.parent) << bone.name;
+        // The actor measures its bone lengths from these skeleton-space rest positions.
+        osg::Vec3d expected;
+        rig::rigBonePosition(rig::rigBoneIndex(bone.name), expected.x(), expected.y(), expected.z());
+        EXPECT_LT((found->second->getMatrixInSkeletonSpace().getTrans() - expected).length(), 1e-9) << bone.name;
     }
     // The skin is a direct non-bone child of the skeleton.
     int rigGeometries = 0;
@@ -83,13 +83,17 @@ TEST(ReaderWriterFBX, BuildsOneSkeletonOfAnimatedBones)
     EXPECT_EQ(rigGeometries, 1);
 }
 
-TEST(ReaderWriterFBX, ProgramHalfTurnStandsTheActorOnTheFloor)
+// Both models, the Z-up one in metres and the Y-up one in centimetres, stand on the floor
+// once the program has added its half turn.
+class ReaderWriterFBXModels : public testing::TestWithParam<const char *>
 {
-    osg::ref_ptr<osg::Node> node = readRig();
+};
+
+TEST_P(ReaderWriterFBXModels, ProgramHalfTurnStandsTheActorOnTheFloor)
+{
+    osg::ref_ptr<osg::Node> node = readModel(GetParam());
     ASSERT_TRUE(node);
     auto *root = static_cast<osg::MatrixTransform *>(node.get());
-    // Z-up file: the reader's root is the half turn about X that the program cancels.
-    EXPECT_TRUE(root->getMatrix() == osg::Matrixd::rotate(osg::PI, osg::X_AXIS));
     root->preMult(osg::Matrixd::rotate(3.141592653589793, osg::Vec3d(1, 0, 0)));
     osgUtil::UpdateVisitor update;
     osg::ref_ptr<osg::FrameStamp> stamp = new osg::FrameStamp;
@@ -107,6 +111,23 @@ TEST(ReaderWriterFBX, ProgramHalfTurnStandsTheActorOnTheFloor)
     // The performer faces -Y with the left side at +X.
     EXPECT_GT(worldPosition(collector.bones.at("LeftHand")).x(), 0.1);
     EXPECT_LT(worldPosition(collector.bones.at("LeftToeBaseNub")).y(), -0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ReaderWriterFBXModels,
+                         testing::Values("KaActorRig.fbx", "KaBindActorForFBX.fbx"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param).substr(0, std::string(info.param).find('.'));
+                         });
+
+TEST(ReaderWriterFBX, ZUpRootOfAZUpFileIsTheHalfTurnTheProgramCancels)
+{
+    osg::ref_ptr<osg::Node> node = readModel();
+    ASSERT_TRUE(node);
+    const osg::Matrixd &matrix = static_cast<osg::MatrixTransform *>(node.get())->getMatrix();
+    const osg::Matrixd halfTurn = osg::Matrixd::rotate(osg::PI, osg::X_AXIS);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_NEAR(matrix(row, column), halfTurn(row, column), 1e-12) << row << "," << column;
 }
 
 TEST(ReaderWriterFBX, MissingAndBrokenFilesGiveErrors)

@@ -154,7 +154,7 @@ void ViewerWidget::loadDefaultModel(const QString &path)
 osg::ref_ptr<osg::Node> ViewerWidget::readModelFile(const QString &path) const
 {
     const QByteArray printable = path.toUtf8();
-    osg::ref_ptr<osgDB::ReaderWriter> reader = osgDB::Registry::instance()->getReaderWriterForExtension("fbx");
+    osg::ref_ptr<osgDB::ReaderWriter> reader = createFbxReader();
     osg::ref_ptr<osgDB::Options> options = new osgDB::Options("UseFbxRoot ZUp");
     osgDB::ReaderWriter::ReadResult result(osgDB::ReaderWriter::ReadResult::FILE_NOT_HANDLED);
     if (reader)
@@ -175,6 +175,11 @@ osg::ref_ptr<osg::Node> ViewerWidget::readModelFile(const QString &path) const
         return nullptr;
     rootTransform->preMult(osg::Matrixd::rotate(3.141592653589793, osg::Vec3d(1.0, 0.0, 0.0)));
     return rootTransform;
+}
+
+osg::ref_ptr<osgDB::ReaderWriter> ViewerWidget::createFbxReader() const
+{
+    return osgDB::Registry::instance()->getReaderWriterForExtension("fbx");
 }
 
 void ViewerWidget::registerTemplateModel(osg::Node *node)

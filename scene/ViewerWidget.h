@@ -3,6 +3,7 @@
 #include <osg/Group>
 #include <osg/MatrixTransform>
 #include <osg/ref_ptr>
+#include <osgDB/ReaderWriter>
 #include <osgViewer/CompositeViewer>
 
 #include <QPointF>
@@ -78,6 +79,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // A reader of its own for each FBX read, never the registry's shared one.
+    virtual osg::ref_ptr<osgDB::ReaderWriter> createFbxReader() const;
 
 private:
     void setupLight();

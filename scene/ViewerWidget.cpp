@@ -1,10 +1,12 @@
 #include "scene/ViewerWidget.h"
 
+#include "actor/AppContext.h"
 #include "animation/SceneAnimationManager.h"
 #include "platform/Prompter.h"
 #include "scene/HUDAxis.h"
 #include "scene/MCManipulator.h"
 #include "scene/MCViewManage.h"
+#include "scene/ToolkitDraw.h"
 
 #include <osg/DisplaySettings>
 #include <osg/Light>
@@ -109,6 +111,11 @@ void ViewerWidget::setupScene()
 
     root->addChild(modelGroup);
     root->addChild(decorationGroup);
+
+    // Lives as long as the process: the view panel and the calibration page switch its floor.
+    auto *toolkit = new ToolkitDraw;
+    AppContext::instance()->toolkitDraw = toolkit;
+    decorationGroup->addChild(toolkit->createFloor());
 
     hudAxis = new HUDAxis;
     if (axesModel)

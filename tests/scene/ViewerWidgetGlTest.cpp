@@ -1,8 +1,10 @@
 #include "SceneFixtures.h"
 
+#include "actor/AppContext.h"
 #include "scene/HUDAxis.h"
 #include "scene/MCManipulator.h"
 #include "scene/MCViewManage.h"
+#include "scene/ToolkitDraw.h"
 #include "scene/ViewerWidget.h"
 
 #include <QGridLayout>
@@ -13,6 +15,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 
 namespace {
@@ -110,6 +114,49 @@ TEST_F(ViewerGl, OneViewShowsTheClearColourAndTheCornerAxis)
     const int row = image.height() - 1 - 40;
     EXPECT_GT(image.pixelColor(40 + 24, row).red(), 150);
     EXPECT_TRUE(near(image.pixelColor(40 + 33, row), clearColour));
+}
+
+// The most frequent colour of the rows from `top` to `bottom`, ignoring the corner axis.
+QColor dominantColour(const QImage &image, int top, int bottom)
+{
+    std::map<QRgb, int> counts;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 80; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto &a, const auto &b) { return a.second < b.second; });
+    return QColor(most->first);
+}
+
+// Grey pixels of the lower half clearly lighter than floor and sky: the grid's lines, which
+// multisampling blends with what lies behind them.
+int gridPixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = image.height() / 2; y < image.height(); ++y) {
+        for (int x = 80; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 66 && std::abs(c.red() - c.green()) < 6 && std::abs(c.red() - c.blue()) < 6;
+        }
+    }
+    return count;
+}
+
+TEST_F(ViewerGl, FloorPlaneAndGridLieBelowTheHorizon)
+{
+    const QColor plane(51, 54, 54); // (0.2, 0.21, 0.21) unlit
+    QImage image = render("LEFTUP_VIEW");
+    EXPECT_TRUE(near(dominantColour(image, 0, 30), clearColour, 0)) << "sky above the floor";
+    EXPECT_TRUE(near(dominantColour(image, image.height() - 40, image.height()), plane, 1));
+    EXPECT_GT(gridPixels(image), 1000);
+
+    // Switching the plane off leaves the grid.
+    AppContext::instance()->toolkitDraw->floorPlane->setNodeMask(0);
+    image = render("LEFTUP_VIEW");
+    EXPECT_TRUE(near(dominantColour(image, image.height() - 40, image.height()), clearColour, 0));
+    EXPECT_GT(gridPixels(image), 1000);
+    AppContext::instance()->toolkitDraw->floorPlane->setNodeMask(1);
 }
 
 TEST_F(ViewerGl, CornerAxisFollowsTheCameraRotationButNotItsPosition)

@@ -1,6 +1,7 @@
 #include "actor/ActorModel.h"
 
 #include "actor/ActorModelCallback.h"
+#include "actor/ActorPosBuffer.h"
 #include "actor/FinderVisitors.h"
 #include "actor/FootTrackBuffer.h"
 #include "actor/ModelConnection.h"
@@ -42,6 +43,8 @@ ActorModel::ActorModel(osg::Node *modelCopy)
     FindSkeletonVisitor findSkeleton(&skeleton);
     model->accept(findSkeleton);
     callback = new ActorModelCallback(this, &targetQuats);
+    posBuffer = QSharedPointer<ActorPosBuffer>::create();
+    posBuffer->model = this;
     setGravityPosition(osg::Vec3d());
     solver = std::make_unique<PositionSolver>();
     initSegmentBoneMap();

@@ -106,6 +106,7 @@ private:
     void decideSupport();
     void decideForcedSupport();
     void updateMovingFlag();
+    void deriveMoving();
     void writeLegOutputs(std::vector<boneOutput> &outputs) const;
     void bendToes(std::vector<boneOutput> &outputs);
     void endFrame(const std::vector<boneInput> &inputs, std::vector<boneOutput> &outputs);

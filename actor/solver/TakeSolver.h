@@ -52,6 +52,12 @@ struct TakeSolveResult
     std::vector<SolvedFrame> frames;   // frames[i] is take frame first + i
 };
 
+// Sets 23 input and 23 output records (made by makeSolverInputs / makeSolverOutputs) to what a
+// fresh build for `frame` holds: geometry and rotations in, contacts and foot vectors on the
+// toe records, outputs at the origin with identity rotations.
+void fillSolverRecords(const TakeGeometry &geometry, const TakeFrame &frame, std::vector<boneInput> &inputs,
+                       std::vector<boneOutput> &outputs);
+
 // Solves frames[first..] of a take on the calling thread with a solver of its own, starting
 // from store.states[first]. After frame k the state is saved into store.states[k + 1]: an
 // existing entry is replaced, a missing one appended, so after a load from state 0 the store

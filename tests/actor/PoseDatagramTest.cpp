@@ -154,3 +154,30 @@ TEST(PoseDatagram, SwitchDatagramIsInt32One)
 }
 
 } // namespace
+
+#include "actor/PoseJson.h"
+
+namespace {
+
+TEST(PoseJson, RendersTheSwitchedOnPartsInRealUnits)
+{
+    std::vector<pose::BoneValues> values(23);
+    values[0].quat = {0.0f, 0.0f, -0.70710677f, 0.70710677f};
+    values[0].euler = {150.0f, 0.5f, -1.0f};
+    std::vector<uint8_t> buffer(pose::bufferSize);
+    const size_t length =
+        pose::write(buffer.data(), "A\"b\\c", 3, 9, pose::Rules{false, true, true}, values);
+    pose::Datagram d;
+    std::string error;
+    ASSERT_TRUE(pose::read(buffer.data(), length, d, error)) << error;
+    const std::string json = pose::toJson(d);
+    EXPECT_EQ(json.rfind(R"({"type":1003,"name":"A\"b\\c","suit":3,"frame":9,"bones":[)"
+                         R"({"index":0,"bone":"Spine","euler":[-106,0.5,-1],"quat":[0,0,-0.70703125,0.70703125]},)",
+                         0),
+              0u)
+        << json;
+    EXPECT_NE(json.find(R"({"index":22,"bone":"LeftToeBase","euler":[0,0,0],"quat":[0,0,0,1]}]})"), std::string::npos);
+    EXPECT_EQ(json.find("pos"), std::string::npos);
+}
+
+} // namespace

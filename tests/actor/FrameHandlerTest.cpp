@@ -71,7 +71,7 @@ TEST_F(FrameHandler, KeysTheBoneRotationOfTheEntry)
     ASSERT_NE(entry, nullptr);
     const osg::Quat pose(0.1, 0.2, 0.3, 0.927);
     {
-        QMutexLocker lock(live->connection().entryMutex());
+        const std::lock_guard<std::mutex> lock(live->connection().entryMutex());
         entry->poseReading = pose;
     }
     live->item().onNewUsbData(sensorpackets::longFrame(5, 2, 9, orientation));

@@ -44,17 +44,6 @@ Record *record(std::vector<Record> &records, int segment)
     return found.name == names::segmentNames[size_t(segment)] ? &found : nullptr;
 }
 
-SolverQuat toSolver(const osg::Quat &q)
-{
-    const quatorder::Wxyz v = quatorder::toWxyz(q);
-    return SolverQuat{v[0], v[1], v[2], v[3]};
-}
-
-osg::Quat fromSolver(const SolverQuat &q)
-{
-    return osg::Quat(q.x, q.y, q.z, q.w);
-}
-
 void registerBoneOutputVectorMetaType()
 {
     static const int id = qRegisterMetaType<std::vector<boneOutput>>("vector<boneOutput>");
@@ -104,7 +93,7 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
         FootSample left;
         FootSample right;
         {
-            QMutexLocker lock(&model->channelMutex);
+            const std::lock_guard<std::mutex> lock(model->channelMutex);
             if (osgAnimation::QuatSphericalLinearChannel *qc = quatChannel(channel))
                 qc->getSamplerTyped()->getValueAt(t, q);
             if (model->footTracks)
@@ -114,7 +103,7 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
         if (input == nullptr)
             continue;
         const std::string &segment = input->name;
-        input->rotation = toSolver(q);
+        input->rotation = quatorder::toSolver(q);
         // The foot sensors' samples drive the toe records, where the solver reads them.
         const FootSample *foot = nullptr;
         size_t toe = 0;
@@ -151,7 +140,7 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
     for (size_t c = 0; c < model->channels.size(); ++c) {
         osgAnimation::Channel *channel = model->channels[c].get();
         const boneOutput *output = record(outputs, channelSegments[c]);
-        const osg::Quat rotation = output != nullptr ? fromSolver(output->rotationC) : osg::Quat();
+        const osg::Quat rotation = output != nullptr ? quatorder::fromSolver(output->rotationC) : osg::Quat();
         if (osgAnimation::QuatSphericalLinearChannel *qc = quatChannel(channel))
             qc->getTargetTyped()->update(0.0f, rotation, 0);
         (*boneQuatMap)[channel->getTargetName()] = rotation;
@@ -273,8 +262,8 @@ void ActorModelCallback::storeGlobalQuats(std::vector<boneOutput> &outputs) cons
     for (boneOutput &output : outputs) {
         const auto global = model->boneGlobalQuats.find(model->getBoneNameOfSegment(output.name));
         const osg::Quat g = global != model->boneGlobalQuats.end() ? global->second : osg::Quat();
-        const osg::Quat c = fromSolver(output.rotationC);
-        output.rotationC = toSolver(g * c * g.inverse());
+        const osg::Quat c = quatorder::fromSolver(output.rotationC);
+        output.rotationC = quatorder::toSolver(g * c * g.inverse());
     }
 }
 

@@ -71,7 +71,7 @@ public:
     // The entry's file rotation copied under the lock, for the key path on the read thread.
     std::optional<osg::Quat> fileRotationOf(int sensorType) const;
     // Hold while writing the rotations of entries the read thread may be using.
-    std::mutex &entryMutex() const { return mutex; }
+    std::mutex *entryMutex() const { return &mutex; }
 
     void setActorModel(ActorModel *actor);
     osg::ref_ptr<ActorModel> getActorModel() const;

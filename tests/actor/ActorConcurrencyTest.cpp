@@ -2,7 +2,7 @@
 
 #include "actor/FootTrackBuffer.h"
 
-#include <QMutexLocker>
+#include <mutex>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,9 +10,10 @@
 
 namespace {
 
-// The three threads that meet on one actor: the read thread keying frames (with foot samples),
-// the update sampling the channels and the foot tracks, and the calibration page clearing the
-// tracks. Bounded, so it also runs quickly under ThreadSanitizer.
+// The threads that meet on one actor: the read thread keying frames (with foot samples), the
+// update sampling the channels and the foot tracks, and the calibration page clearing the tracks
+// and rewriting the entry rotations that the foot samples are turned by. Bounded, so it also
+// runs quickly under ThreadSanitizer.
 TEST(ActorConcurrency, KeyingSamplingAndClearingFootTracks)
 {
     testrig::LiveActor live = testrig::makeLiveActor({{5, "LeftArm"}, {14, "LeftFoot", 1}, {17, "RightFoot", 1}});
@@ -38,9 +39,17 @@ TEST(ActorConcurrency, KeyingSamplingAndClearingFootTracks)
         }
     });
 
+    std::thread calibration([&] {
+        ModelConnection::Entry *entry = live.connection->findEntryBySensor(14);
+        for (int i = 0; keying; ++i) {
+            std::lock_guard<std::mutex> lock(*live.connection->entryMutex());
+            entry->fileRotation = osg::Quat(0.001 * (i % 100), osg::Vec3d(0, 0, 1));
+        }
+    });
+
     int samples = 0;
     while (keying) {
-        QMutexLocker lock(&actor.channelMutex);
+        std::lock_guard<std::mutex> lock(actor.channelMutex);
         for (const auto &channel : actor.channels) {
             auto *quat = static_cast<osgAnimation::QuatSphericalLinearChannel *>(channel.get());
             osg::Quat q;
@@ -52,6 +61,7 @@ TEST(ActorConcurrency, KeyingSamplingAndClearingFootTracks)
     }
     reader.join();
     clearer.join();
+    calibration.join();
     EXPECT_GT(samples, 0);
     EXPECT_LT(actor.sensorKeys.at(5)->size(), ActorModel::keyLimit);
     EXPECT_GE(actor.sensorKeys.at(5)->size(), 4002u);

@@ -1,7 +1,6 @@
 #include "actor/ModelConnection.h"
 
 #include "actor/ActorModel.h"
-#include "actor/QuatOrder.h"
 #include "device/SensorFrame.h"
 #include "platform/TickCount.h"
 
@@ -88,7 +87,7 @@ bool ModelConnection::loadFile(const QString &path)
         loaded.append(entry);
     }
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         suitNumber = number;
         entries.append(loaded);
     }
@@ -99,7 +98,7 @@ bool ModelConnection::loadFile(const QString &path)
 void ModelConnection::setSuitNumber(uint32_t number)
 {
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         if (number == suitNumber)
             return;
         suitNumber = number;
@@ -110,19 +109,19 @@ void ModelConnection::setSuitNumber(uint32_t number)
 
 uint32_t ModelConnection::getSuitNumber() const
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     return suitNumber;
 }
 
 void ModelConnection::setMode(int newMode)
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     mode = newMode;
 }
 
 int ModelConnection::getMode() const
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     return mode;
 }
 
@@ -142,7 +141,7 @@ ModelConnection::Entry *ModelConnection::findEntryBySensor(int sensorType) const
 
 std::optional<osg::Quat> ModelConnection::fileRotationOf(int sensorType) const
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     const Entry *entry = findEntry(static_cast<uint32_t>(sensorType));
     if (entry == nullptr)
         return std::nullopt;
@@ -151,13 +150,13 @@ std::optional<osg::Quat> ModelConnection::fileRotationOf(int sensorType) const
 
 void ModelConnection::setActorModel(ActorModel *actor)
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     actorModel = actor;
 }
 
 osg::ref_ptr<ActorModel> ModelConnection::getActorModel() const
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     return actorModel;
 }
 
@@ -168,7 +167,7 @@ void ModelConnection::refreshBoneMatrices()
         return;
     for (Entry *entry : qAsConst(entries)) {
         const auto matrices = actor->getBoneStackMatrix(entry->connectedBone.toStdString());
-        std::lock_guard<std::mutex> lock(mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         entry->boneStackMatrix = matrices.first;
         entry->boneSkeletonMatrix = matrices.second;
     }
@@ -194,7 +193,7 @@ void ModelConnection::processSensorFrame(const SensorFrame &frame)
     const Entry *entry = nullptr;
     int currentMode = Idle;
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         if (frame.suitNumber() != suitNumber || !actorModel)
             return;
         currentMode = mode;
@@ -204,7 +203,7 @@ void ModelConnection::processSensorFrame(const SensorFrame &frame)
             if (entry == nullptr)
                 return;
             const std::array<float, 4> wxyz = frame.quaternion();
-            rotation = boneRotation(*entry, quatorder::fromWxyz(wxyz));
+            rotation = boneRotation(*entry, osg::Quat(wxyz[1], wxyz[2], wxyz[3], wxyz[0]));
         }
     }
     // The actor has locks of its own; it is called with the connection's lock released.

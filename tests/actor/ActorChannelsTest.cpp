@@ -205,9 +205,9 @@ TEST(ActorRawFrames, StoreCountsAndCopyStaysWithinTheArray)
     int count = -1;
     actor.copyRawFrames(7, out, 4, count);
     ASSERT_EQ(count, 2);
-    EXPECT_EQ(out[0].packageWord, (7u << 8) | 0u); // package-word order
-    EXPECT_EQ(out[0].sequence, 1u);
-    EXPECT_EQ(out[1].sequence, 2u); // two frames of node 3, the last one kept
+    EXPECT_EQ(uint32_t(out[0].packageWord), (7u << 8) | 0u); // package-word order
+    EXPECT_EQ(uint32_t(out[0].sequence), 1u); // packed fields are read by value
+    EXPECT_EQ(uint32_t(out[1].sequence), 2u); // two frames of node 3, the last one kept
     EXPECT_EQ(out[1].quaternion()[0], 0.2f);
 
     actor.copyRawFrames(9, out, 4, count);
@@ -218,7 +218,7 @@ TEST(ActorRawFrames, StoreCountsAndCopyStaysWithinTheArray)
     small[1].packageWord = 0xDEADBEEF;
     actor.copyRawFrames(7, small, 1, count);
     EXPECT_EQ(count, 1);
-    EXPECT_EQ(small[1].packageWord, 0xDEADBEEFu);
+    EXPECT_EQ(uint32_t(small[1].packageWord), 0xDEADBEEFu);
 }
 
 TEST(ActorBoneStack, EachCallAddsOneElementAndReturnsThePreviousMatrices)

@@ -105,6 +105,8 @@ struct ScaleCase
     const char *bone;
     float factor;
     std::vector<const char *> scaled; // every other entry keeps its values
+
+    friend void PrintTo(const ScaleCase &c, std::ostream *os) { *os << c.bone << " x" << c.factor; }
 };
 
 class BoneScales : public testing::TestWithParam<ScaleCase>

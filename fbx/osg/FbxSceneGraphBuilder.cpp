@@ -237,6 +237,9 @@ osg::ref_ptr<osg::Node> FbxSceneGraphBuilder::buildMesh(ObjectId model, bool &sk
     geode->setName(scene_.name(model));
 
     osg::ref_ptr<osgAnimation::VertexInfluenceMap> influences = new osgAnimation::VertexInfluenceMap;
+    // Real skins give a vertex a handful of weights; a hostile file may repeat indexes endlessly.
+    const std::size_t maxWeights = vertices->size() * 16;
+    std::size_t weightCount = 0;
     for (ObjectId skin : scene_.sourcesOf(geometries.front(), "Deformer")) {
         for (ObjectId cluster : scene_.sourcesOf(skin, "Deformer")) {
             const auto bones = scene_.sourcesOf(cluster, "Model");
@@ -247,12 +250,13 @@ osg::ref_ptr<osg::Node> FbxSceneGraphBuilder::buildMesh(ObjectId model, bool &sk
             const std::vector<double> weights = doubleArray(record, "Weights");
             osgAnimation::VertexInfluence &influence = (*influences)[scene_.name(bones.front())];
             influence.setName(scene_.name(bones.front()));
-            for (std::size_t i = 0; i < indexes.size() && i < weights.size(); ++i) {
+            for (std::size_t i = 0; i < indexes.size() && i < weights.size() && weightCount < maxWeights; ++i) {
                 const auto point = static_cast<std::int64_t>(indexes[i]);
                 if (point < 0 || static_cast<std::size_t>(point) >= pointCount)
                     continue;
                 for (unsigned vertex : verticesOfPoint[static_cast<std::size_t>(point)])
                     influence.push_back(osgAnimation::VertexIndexWeight(vertex, static_cast<float>(weights[i])));
+                weightCount += verticesOfPoint[static_cast<std::size_t>(point)].size();
             }
         }
     }

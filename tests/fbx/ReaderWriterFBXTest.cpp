@@ -193,4 +193,39 @@ TEST(FbxSceneGraphBuilder, PlacesUnskinnedMeshesAndFollowsIndexedNormals)
     EXPECT_NE(error.find("no bones"), std::string::npos) << error;
 }
 
+// A model's rotation: Euler angles in its rotation order (first axis first), after its
+// pre-rotation is applied last, as FBX composes them.
+TEST(FbxSceneGraphBuilder, ComposesRotationOrderAndPreRotation)
+{
+    const struct {
+        const char *name;
+        osg::Vec3d rotation;
+        int order;
+        osg::Vec3d preRotation, translation;
+        osg::Vec3d input, expected;
+    } cases[] = {
+        {"X then Z", {90, 0, 90}, 0, {}, {}, {1, 0, 0}, {0, 1, 0}},
+        {"Z then X", {90, 0, 90}, 5, {}, {}, {1, 0, 0}, {0, 0, 1}},
+        {"rotation before pre-rotation", {90, 0, 0}, 0, {0, 0, 90}, {}, {1, 0, 0}, {0, 1, 0}},
+        {"translation after rotation", {0, 0, 90}, 0, {}, {2, 0, 3}, {1, 0, 0}, {2, 1, 3}},
+    };
+    for (const auto &c : cases) {
+        using fbx::FbxRecord;
+        fbx::FbxDocument document;
+        FbxRecord &model = document.records.emplace_back("Objects").add(
+            "Model", {std::int64_t{5}, std::string("Node\0\1Model", 11), "Null"});
+        FbxRecord &table = model.add("Properties70");
+        table.add("P", {"Lcl Rotation", "Lcl Rotation", "", "A", c.rotation.x(), c.rotation.y(), c.rotation.z()});
+        table.add("P", {"RotationOrder", "enum", "", "", std::int32_t(c.order)});
+        table.add("P", {"PreRotation", "Vector3D", "Vector", "", c.preRotation.x(), c.preRotation.y(),
+                        c.preRotation.z()});
+        table.add("P", {"Lcl Translation", "Lcl Translation", "", "A", c.translation.x(), c.translation.y(),
+                        c.translation.z()});
+        fbx::FbxSceneGraphBuilder builder(document);
+        const osg::Vec3d result = c.input * builder.localMatrix(5);
+        EXPECT_LT((result - c.expected).length(), 1e-12)
+            << c.name << ": (" << result.x() << ", " << result.y() << ", " << result.z() << ")";
+    }
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 // Numbers may be decimal or 0x hexadecimal; '#' starts a comment.
 #include "UsbSim.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,16 +17,19 @@
 
 namespace {
 
+// Locale-independent: the script means the same under any LC_NUMERIC.
 bool toNumber(const std::string& text, double& out)
 {
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0)
-        out = double(std::strtoull(text.c_str(), &end, 16));
-    else
-        out = std::strtod(text.c_str(), &end);
-    return end && *end == '\0';
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) {
+        unsigned long long v = 0;
+        const auto r = std::from_chars(first + 2, last, v, 16);
+        out = double(v);
+        return r.ec == std::errc() && r.ptr == last && last != first + 2;
+    }
+    const auto r = std::from_chars(first, last, out);
+    return r.ec == std::errc() && r.ptr == last && last != first;
 }
 
 struct Line
@@ -74,14 +78,19 @@ bool applyRouter(int id, const Line& l, std::string& why)
     suit.battery = uint8_t(battery);
     suit.node_mask = uint32_t(nodes);
     if (l.keys.count("quat")) {
-        float q[4];
-        if (std::sscanf(l.keys.at("quat").c_str(), "%f,%f,%f,%f", &q[0], &q[1], &q[2], &q[3]) != 4) {
+        double q[4];
+        std::istringstream parts(l.keys.at("quat"));
+        std::string part;
+        int n = 0;
+        while (std::getline(parts, part, ',') && n < 4 && toNumber(part, q[n]))
+            ++n;
+        if (n != 4 || std::getline(parts, part, ',')) {
             why = "quat needs w,x,y,z";
             return false;
         }
         for (auto& node : suit.quat)
             for (int i = 0; i < 4; ++i)
-                node[i] = q[i];
+                node[i] = float(q[i]);
     }
     usbsim_set_suit(id, &suit);
     if (l.keys.count("ack")) {

@@ -73,6 +73,19 @@ TEST(DvusbMonitorTest, ListsTheScriptedSuitWithEveryNodeLinked)
     EXPECT_GT(frames, 17);
 }
 
+// A scripted re-plug: the router goes, another comes on the same port, the suit stays one.
+TEST(DvusbMonitorTest, ScriptedReplugKeepsOneSuit)
+{
+    const MonitorRun run = runMonitor("router bus=1 port=1 address=5 suit=7 rate=50 unplug_after_ms=400\n"
+                                      "router bus=1 port=1 address=6 suit=7 rate=50 plug_after_ms=600\n",
+                                      {"--seconds", "2"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(std::count_if(run.lines.begin(), run.lines.end(), [](const QJsonObject& o) { return o["event"] == "suit"; }),
+              1);
+    EXPECT_TRUE(run.errors.contains("Detect Device Change, erase device:DeviceHier:<BUS:PORT:DEVICE:ROLE:STAT>01 01 05"));
+    EXPECT_TRUE(run.errors.contains("Create and start Thread for USB of :<REFCNT 1, BUS 01, PORT 01, DEVICE 06>"));
+}
+
 TEST(DvusbMonitorTest, BadScriptIsReportedAndLeavesTheBusEmpty)
 {
     const MonitorRun run = runMonitor("router bus=1 port=1 address=5 suit=7\nroutr bus=1\n", {"--seconds", "1"});

@@ -4,7 +4,10 @@
 //          quat=w,x,y,z ack=now|never|refuse|after:K idle=timeout|empty]
 //   plate bus=B port=P address=A
 //   device bus=B port=P address=A vendor=V product=P
+// Any device line may add plug_after_ms=T (it appears T ms after the bus is first used) and
+// unplug_after_ms=T (it goes then); two lines at one place describe a re-plug.
 // Numbers may be decimal or 0x hexadecimal; '#' starts a comment.
+#include "SimTimeline.h"
 #include "UsbSim.h"
 
 #include <charconv>
@@ -147,9 +150,30 @@ bool applyLine(const Line& l, std::string& why)
         why = "unknown item '" + l.item + "'";
         return false;
     }
-    const int id = usbsim_add_device(uint16_t(vendor), uint16_t(product), uint8_t(busNumber), uint8_t(port),
-                                     uint8_t(address));
-    return l.item != "router" || applyRouter(id, l, why);
+    double plugAfter = 0, unplugAfter = -1;
+    if (!number(l, "plug_after_ms", 0, plugAfter) || !number(l, "unplug_after_ms", -1, unplugAfter)) {
+        why = "bad plug_after_ms or unplug_after_ms";
+        return false;
+    }
+    // Checked on no device before the device exists, so that a late router cannot fail later.
+    if (l.item == "router" && !applyRouter(-1, l, why))
+        return false;
+    const Line line = l;
+    auto plug = [line, vendor, product, busNumber, port, address, unplugAfter, plugAfter] {
+        const int id = usbsim_add_device(uint16_t(vendor), uint16_t(product), uint8_t(busNumber), uint8_t(port),
+                                         uint8_t(address));
+        std::string ignored;
+        if (line.item == "router")
+            applyRouter(id, line, ignored);
+        if (unplugAfter >= plugAfter)
+            SimTimeline::instance().at(std::chrono::milliseconds(int64_t(unplugAfter - plugAfter)),
+                                       [id] { usbsim_unplug(id); });
+    };
+    if (plugAfter > 0)
+        SimTimeline::instance().at(std::chrono::milliseconds(int64_t(plugAfter)), plug);
+    else
+        plug();
+    return true;
 }
 
 } // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QSharedPointer>
+#include <QString>
+#include <QWeakPointer>
+
+class ModelConnection;
+struct SensorFrame;
+
+// The device list's object for one live suit. Its slot is connected directly to the suit's
+// frame signal, so it runs on the router's read thread.
+class ActorItem : public QObject
+{
+    Q_OBJECT
+public:
+    ActorItem(QObject *parent, int suitNumber, const QString &name);
+
+    void setConnection(const QSharedPointer<ModelConnection> &connection);
+    QWeakPointer<ModelConnection> getModel() const { return connection; }
+    QString getStatus() const { return status; }
+    void setStatus(const QString &text) { status = text; }
+    int getSuitNumber() const { return suitNumber; }
+    QString getName() const { return name; }
+
+public slots:
+    void onNewUsbData(const SensorFrame &frame);
+
+private:
+    int suitNumber;
+    QString name;
+    QString status = QStringLiteral("未校准");
+    QSharedPointer<ModelConnection> connection;
+};

@@ -1,0 +1,338 @@
+#include "actor/ActorModelCallback.h"
+
+#include "actor/ActorModel.h"
+#include "actor/ActorPosBuffer.h"
+#include "actor/ActorScene.h"
+#include "actor/AppContext.h"
+#include "actor/BoneMeasureVisitors.h"
+#include "actor/DebugOutputLog.h"
+#include "actor/FootTrackBuffer.h"
+#include "actor/ModelConnection.h"
+#include "actor/QuatOrder.h"
+#include "actor/SegmentRecords.h"
+#include "actor/solver/GravityCenter.h"
+#include "actor/solver/PositionSolver.h"
+#include "animation/AnimationRecordManage.h"
+
+#include <osg/AutoTransform>
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/MatrixTransform>
+#include <osgAnimation/Channel>
+
+#include <cmath>
+
+namespace {
+
+constexpr size_t rightToeInput = 18;
+constexpr size_t leftToeInput = 22;
+
+osgAnimation::QuatSphericalLinearChannel *quatChannel(osgAnimation::Channel *channel)
+{
+    return dynamic_cast<osgAnimation::QuatSphericalLinearChannel *>(channel);
+}
+
+template <typename Record>
+Record *findRecord(std::vector<Record> &records, const std::string &name)
+{
+    for (Record &record : records) {
+        if (record.name == name)
+            return &record;
+    }
+    return nullptr;
+}
+
+SolverQuat toSolver(const osg::Quat &q)
+{
+    const quatorder::Wxyz v = quatorder::toWxyz(q);
+    return SolverQuat{v[0], v[1], v[2], v[3]};
+}
+
+osg::Quat fromSolver(const SolverQuat &q)
+{
+    return osg::Quat(q.x, q.y, q.z, q.w);
+}
+
+void registerBoneOutputVectorMetaType()
+{
+    static const int id = qRegisterMetaType<std::vector<boneOutput>>("vector<boneOutput>");
+    (void)id;
+}
+
+} // namespace
+
+ActorModelCallback::ActorModelCallback(ActorModel *model, std::map<std::string, osg::Quat> *boneQuatMap)
+    : model(model), boneQuatMap(boneQuatMap)
+{
+}
+
+void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
+{
+    // The actor hangs under two scene groups: only the first arrival of a frame updates.
+    const osg::FrameStamp *stamp = nv != nullptr ? nv->getFrameStamp() : nullptr;
+    if (nv == nullptr || nv->getVisitorType() != osg::NodeVisitor::UPDATE_VISITOR || stamp == nullptr
+        || stamp->getFrameNumber() == lastFrameNumber) {
+        traverse(node, nv);
+        return;
+    }
+    lastFrameNumber = stamp->getFrameNumber();
+    if (disabled != 0) {
+        traverse(node, nv);
+        return;
+    }
+
+    double t = model->timer.delta_s(model->timer.getStartTick(), ActorModel::tick());
+    if (t < 0.0)
+        t = 0.0;
+
+    // A released connection freezes the actor.
+    const QSharedPointer<ModelConnection> connection = model->getConnection().toStrongRef();
+    if (!connection)
+        return;
+
+    std::vector<boneInput> inputs;
+    buildSegmentList(inputs, model->boneLengths);
+    std::vector<boneOutput> outputs;
+    initSegmentNameList(outputs);
+
+    for (const osg::ref_ptr<osgAnimation::Channel> &channel : model->channels) {
+        osg::Quat q;
+        FootSample left;
+        FootSample right;
+        {
+            std::lock_guard<std::mutex> lock(model->channelMutex);
+            if (osgAnimation::QuatSphericalLinearChannel *qc = quatChannel(channel.get()))
+                qc->getSamplerTyped()->getValueAt(t, q);
+            if (model->footTracks)
+                model->footTracks->getFootPositions(t, &left, &right);
+        }
+        const std::string segment = model->getSegmentNameOfBone(channel->getTargetName());
+        boneInput *input = findRecord(inputs, segment);
+        if (input == nullptr)
+            continue;
+        input->rotation = toSolver(q);
+        // The foot sensors' samples drive the toe records, where the solver reads them.
+        const FootSample *foot = nullptr;
+        size_t toe = 0;
+        if (segment == "leftfoot") {
+            foot = &left;
+            toe = leftToeInput;
+        } else if (segment == "rightfoot") {
+            foot = &right;
+            toe = rightToeInput;
+        }
+        if (foot != nullptr && toe < inputs.size()) {
+            inputs[toe].contact = foot->flag == 0;
+            inputs[toe].footVector = SolverVec3{foot->position[0], foot->position[1], foot->position[2]};
+        }
+    }
+
+    // The solve replaces some input rotations; a recording keeps them as sampled, because
+    // replaying a take solves it again.
+    std::vector<boneInput> sampled;
+    if (recordFlag != 0)
+        sampled = inputs;
+    if (!model->solver || !model->solver->solveFrame(inputs, outputs)) {
+        traverse(node, nv);
+        return;
+    }
+
+    if (const QSharedPointer<ActorPosBuffer> posBuffer = model->getPosBuffer().toStrongRef())
+        posBuffer->setFrame(lastFrameNumber, outputs);
+
+    storeGlobalQuats(outputs);
+    registerBoneOutputVectorMetaType();
+    emit algCalcPos(outputs);
+
+    for (const osg::ref_ptr<osgAnimation::Channel> &channel : model->channels) {
+        const boneOutput *output = findRecord(outputs, model->getSegmentNameOfBone(channel->getTargetName()));
+        const osg::Quat rotation = output != nullptr ? fromSolver(output->rotationC) : osg::Quat();
+        if (osgAnimation::QuatSphericalLinearChannel *qc = quatChannel(channel.get()))
+            qc->getTargetTyped()->update(0.0f, rotation, 0);
+        (*boneQuatMap)[channel->getTargetName()] = rotation;
+    }
+
+    osgAnimation::Skeleton *skeleton = model->getSkeleton().get();
+    if (const boneOutput *pelvis = findRecord(outputs, std::string("pelvis")); pelvis != nullptr && skeleton) {
+        const osg::Vec3f p(pelvis->position.x, pelvis->position.y, pelvis->position.z);
+        const auto hips = model->boneLengths.find(QStringLiteral("Hips"));
+        const osg::Vec3f h = hips != model->boneLengths.end()
+                                 ? osg::Vec3f(hips->second[0], hips->second[1], hips->second[2])
+                                 : osg::Vec3f();
+        if (std::fabs(p.x()) > 100.0f || std::fabs(p.y()) > 100.0f || std::fabs(p.z()) > 100.0f) {
+            if (DebugOutputLog *log = AppContext::instance()->debugOutputLog) {
+                const float values[3] = {p.x(), p.y(), p.z()};
+                log->write(QStringLiteral("错误的位置"), values, 3);
+            }
+        }
+        osg::Matrixd matrix = skeleton->getMatrix();
+        matrix.setTrans(osg::Vec3d(p - h));
+        skeleton->setMatrix(matrix);
+    }
+
+    traverse(node, nv);
+
+    updateGravityCenter();
+    updateFootTracks();
+    if (ActorScene *scene = ActorScene::instance(); scene != nullptr && skeleton) {
+        const osg::Vec3d displacement = skeleton->getMatrix().getTrans() - followOrigin;
+        scene->followActor(osg::Vec3f(displacement));
+    }
+
+    if (recordFlag != 0) {
+        for (size_t i = 0; i < sampled.size() && i < inputs.size(); ++i)
+            sampled[i] = boneInput{inputs[i].name, inputs[i].length, inputs[i].segmentVector, sampled[i].rotation,
+                                   inputs[i].contact, inputs[i].footVector};
+        recordFrame(t, sampled);
+    }
+}
+
+void ActorModelCallback::recordFrame(const double &t, const std::vector<boneInput> &inputs)
+{
+    AnimationRecordManage *recorder = AppContext::instance()->animationRecordManage;
+    FrameRingBuffer *buffer = recorder != nullptr ? recorder->getActorBuffer(model) : nullptr;
+    if (buffer == nullptr || !model->solver || inputs.size() <= leftToeInput)
+        return;
+    // The first frame only saves the solver's state, which heads the recording.
+    if (!buffer->stateSaved()) {
+        SolverState state;
+        model->solver->saveState(state);
+        buffer->setSavedState(std::move(state.values), std::move(state.flags));
+        return;
+    }
+    if (!buffer->forcedContactCopied())
+        buffer->copyForcedContact(model->solver->contactBytes());
+
+    KeyFrameData frame;
+    frame.time = t;
+    frame.rotations.reserve(inputs.size() * 4);
+    for (const boneInput &input : inputs) {
+        frame.rotations.insert(frame.rotations.end(),
+                               {input.rotation.w, input.rotation.x, input.rotation.y, input.rotation.z});
+    }
+    for (size_t toe : {leftToeInput, rightToeInput}) {
+        const SolverVec3 &v = inputs[toe].footVector;
+        frame.footVectors.insert(frame.footVectors.end(), {v.x, v.y, v.z});
+    }
+    frame.addContactFlags(inputs[leftToeInput].contact, inputs[rightToeInput].contact);
+    for (const osg::Vec3f &p : {leftToePosition(), rightToePosition()})
+        frame.toePoints.insert(frame.toePoints.end(), {p.x(), p.y(), p.z()});
+    buffer->push(frame);
+}
+
+void ActorModelCallback::setFollowCurModel(int on)
+{
+    if (on != 0 && model->getSkeleton())
+        followOrigin = model->getSkeleton()->getMatrix().getTrans();
+}
+
+osg::Vec3f ActorModelCallback::toePosition(const char *bone) const
+{
+    osg::Vec3d position;
+    if (model->getSkeleton())
+        position = model->getSkeleton()->getMatrix().getTrans();
+    if (osgAnimation::Bone *toe = model->findBone(bone))
+        position += toe->getMatrixInSkeletonSpace().getTrans();
+    return osg::Vec3f(position);
+}
+
+osg::Vec3f ActorModelCallback::leftToePosition() const
+{
+    return toePosition("LeftToeBase");
+}
+
+osg::Vec3f ActorModelCallback::rightToePosition() const
+{
+    return toePosition("RightToeBase");
+}
+
+void ActorModelCallback::storeGlobalQuats(std::vector<boneOutput> &outputs) const
+{
+    for (boneOutput &output : outputs) {
+        const auto global = model->boneGlobalQuats.find(model->getBoneNameOfSegment(output.name));
+        const osg::Quat g = global != model->boneGlobalQuats.end() ? global->second : osg::Quat();
+        const osg::Quat c = fromSolver(output.rotationC);
+        output.rotationC = toSolver(g * c * g.inverse());
+    }
+}
+
+void ActorModelCallback::updateGravityCenter()
+{
+    ActorScene *scene = ActorScene::instance();
+    osg::Group *group = scene != nullptr ? scene->gravityGroup() : nullptr;
+    osgAnimation::Skeleton *skeleton = model->getSkeleton().get();
+    if (group == nullptr || skeleton == nullptr)
+        return;
+    const osg::Vec3f r(skeleton->getMatrix().getTrans());
+    const std::string key = ActorModel::decorationKey(skeleton) + "gravity";
+    static const char *const joints[GravityCenter::kJointCount] = {
+        "Hips", "Spine3", "Neck", "HeadNub", "LeftArm", "LeftForeArm", "LeftHand", "LeftHandMiddleNub",
+        "RightArm", "RightForeArm", "RightHand", "RightHandMiddleNub", "LeftUpLeg", "LeftLeg", "LeftFoot",
+        "LeftToeBase", "RightUpLeg", "RightLeg", "RightFoot", "RightToeBase"};
+    for (unsigned i = 0; i < group->getNumChildren(); ++i) {
+        auto *transform = dynamic_cast<osg::MatrixTransform *>(group->getChild(i));
+        if (transform == nullptr || transform->getNumChildren() == 0 || transform->getName() != key)
+            continue;
+        std::map<std::string, osg::Vec3f> translations;
+        boneTransVisitor visitor(&translations);
+        model->model->accept(visitor);
+        std::vector<SolverVec3> points;
+        points.reserve(GravityCenter::kJointCount);
+        for (const char *joint : joints) {
+            const auto found = translations.find(joint);
+            const osg::Vec3f p = found != translations.end() ? found->second : osg::Vec3f();
+            points.push_back(SolverVec3{p.x(), p.y(), p.z()});
+        }
+        SolverVec3 c;
+        if (!GravityCenter().calculate(points, c))
+            continue;
+        for (unsigned k = 0; k < transform->getNumChildren(); ++k) {
+            auto *marker = dynamic_cast<osg::AutoTransform *>(transform->getChild(k));
+            if (marker == nullptr)
+                continue;
+            if (marker->getName() == "gravity")
+                marker->setPosition(osg::Vec3d(c.x + r.x(), c.y + r.y(), c.z + r.z()));
+            else if (marker->getName() == "gravityPt")
+                marker->setPosition(osg::Vec3d(c.x + r.x(), c.y + r.y(), 0.0));
+        }
+    }
+}
+
+void ActorModelCallback::updateFootTracks()
+{
+    ActorScene *scene = ActorScene::instance();
+    osg::Group *group = scene != nullptr && scene->trajectoryOn() ? scene->trackGroup() : nullptr;
+    osgAnimation::Skeleton *skeleton = model->getSkeleton().get();
+    if (group == nullptr || skeleton == nullptr)
+        return;
+    const std::string key = ActorModel::decorationKey(skeleton) + "track";
+    for (unsigned i = 0; i < group->getNumChildren(); ++i) {
+        auto *transform = dynamic_cast<osg::MatrixTransform *>(group->getChild(i));
+        if (transform == nullptr || transform->getNumChildren() == 0 || transform->getName() != key)
+            continue;
+        osg::Geode *geode = transform->getChild(0)->asGeode();
+        if (geode == nullptr)
+            continue;
+        for (unsigned d = 0; d < geode->getNumDrawables(); ++d) {
+            osg::Geometry *geometry = geode->getDrawable(d)->asGeometry();
+            if (geometry == nullptr || geometry->getNumPrimitiveSets() == 0)
+                continue;
+            osg::Vec3f p;
+            if (geometry->getName() == "geomLeftTrack")
+                p = leftToePosition();
+            else if (geometry->getName() == "geomRightTrack")
+                p = rightToePosition();
+            else
+                continue;
+            auto *vertices = dynamic_cast<osg::Vec3Array *>(geometry->getVertexArray());
+            auto *strip = dynamic_cast<osg::DrawArrays *>(geometry->getPrimitiveSet(0));
+            if (vertices == nullptr || strip == nullptr)
+                continue;
+            if (!vertices->empty() && (p - vertices->back()).length() <= 0.02f)
+                continue;
+            vertices->push_back(p);
+            strip->setCount(strip->getCount() + 1);
+            geometry->setVertexArray(vertices);
+        }
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "actor/solver/BoneRecords.h"
+
+#include <QObject>
+
+#include <osg/NodeCallback>
+#include <osg/Quat>
+#include <osg/Vec3d>
+#include <osg/Vec3f>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class ActorModel;
+
+Q_DECLARE_METATYPE(std::vector<boneOutput>)
+
+// The per-frame update of one actor, run in the update traversal on the GUI thread: samples
+// the channels the read thread keys, runs the position solver, sends the pose datagram,
+// poses the skeleton, moves the decorations and hands the frame to the recorder.
+class ActorModelCallback : public QObject, public osg::NodeCallback
+{
+    Q_OBJECT
+public:
+    ActorModelCallback(ActorModel *model, std::map<std::string, osg::Quat> *boneQuatMap);
+
+    void operator()(osg::Node *node, osg::NodeVisitor *nv) override;
+
+    // Hands one solved frame to the recorder's ring of this actor, when it has one.
+    void recordFrame(const double &t, const std::vector<boneInput> &inputs);
+    // Non-zero: the current root translation becomes the follow origin.
+    void setFollowCurModel(int on);
+    osg::Vec3f leftToePosition() const;
+    osg::Vec3f rightToePosition() const;
+    // The solved rotations turned from the solver's frame into each bone's skeleton frame.
+    void storeGlobalQuats(std::vector<boneOutput> &outputs) const;
+    void updateGravityCenter();
+    void updateFootTracks();
+
+    osg::Vec3d followOrigin;
+    int recordFlag = 0; // written by the recorder on the GUI thread
+    int disabled = 1;   // 1 until the actor's animation is (re)started
+    uint32_t lastFrameNumber = 0;
+    ActorModel *model;                             // the actor, which owns this callback
+    std::map<std::string, osg::Quat> *boneQuatMap; // the actor's targetQuats
+
+signals:
+    void algCalcPos(std::vector<boneOutput> pos);
+
+private:
+    osg::Vec3f toePosition(const char *bone) const;
+};

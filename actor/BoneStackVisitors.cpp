@@ -1,0 +1,88 @@
+#include "actor/BoneStackVisitors.h"
+
+#include "actor/BoneMeasureVisitors.h"
+
+#include <osgAnimation/Bone>
+#include <osgAnimation/StackedQuaternionElement>
+#include <osgAnimation/StackedScaleElement>
+#include <osgAnimation/StackedTransform>
+#include <osgAnimation/StackedTranslateElement>
+
+namespace {
+
+// Names the bone's update callback after the bone, so channels link to it by the bone name.
+osgAnimation::StackedTransform *prepareBone(osgAnimation::Bone &bone)
+{
+    osgAnimation::StackedTransform *stack = stackedTransformOf(bone);
+    if (stack)
+        bone.getUpdateCallback()->setName(bone.getName());
+    return stack;
+}
+
+} // namespace
+
+UpdateBoneLength::UpdateBoneLength(std::map<std::string, float> *factors, float hipsOffset)
+    : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), factors_(factors), hipsOffset_(hipsOffset)
+{
+}
+
+void UpdateBoneLength::apply(osg::Node &node)
+{
+    auto *bone = dynamic_cast<osgAnimation::Bone *>(&node);
+    osgAnimation::StackedTransform *stack = bone ? stackedTransformOf(*bone) : nullptr;
+    if (stack) {
+        const std::string &name = bone->getName();
+        const float f = (*factors_)[name];
+        if (f > 0) {
+            stack->push_back(new osgAnimation::StackedScaleElement(osg::Vec3(f, f, f)));
+            if (name != "LeftHand" && name != "RightHand") {
+                const float inverse = static_cast<float>(1.0 / double(f));
+                for (unsigned i = 0; i < bone->getNumChildren(); ++i) {
+                    auto *child = dynamic_cast<osgAnimation::Bone *>(bone->getChild(i));
+                    osgAnimation::StackedTransform *childStack = child ? stackedTransformOf(*child) : nullptr;
+                    if (childStack)
+                        childStack->push_back(
+                            new osgAnimation::StackedScaleElement(osg::Vec3(inverse, inverse, inverse)));
+                }
+            }
+        } else if (name == "Hips") {
+            stack->push_back(new osgAnimation::StackedTranslateElement(osg::Vec3(0, 0, hipsOffset_)));
+        }
+    }
+    traverse(node);
+}
+
+getBoneStackVisitor::getBoneStackVisitor(std::string name)
+    : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), name_(std::move(name))
+{
+}
+
+void getBoneStackVisitor::apply(osg::Transform &node)
+{
+    auto *bone = node.getName() == name_ ? dynamic_cast<osgAnimation::Bone *>(&node) : nullptr;
+    if (!bone) {
+        traverse(node);
+        return;
+    }
+    if (osgAnimation::StackedTransform *stack = prepareBone(*bone)) {
+        stackMatrix = stack->getMatrix();
+        skeletonMatrix = bone->getMatrixInSkeletonSpace();
+        stack->push_back(new osgAnimation::StackedQuaternionElement("MCQuaternion", osg::Quat()));
+    }
+}
+
+getBoneTranslateVisitor::getBoneTranslateVisitor(std::string name)
+    : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), name_(std::move(name))
+{
+}
+
+void getBoneTranslateVisitor::apply(osg::Transform &node)
+{
+    auto *bone = node.getName() == name_ ? dynamic_cast<osgAnimation::Bone *>(&node) : nullptr;
+    if (!bone) {
+        traverse(node);
+        return;
+    }
+    if (osgAnimation::StackedTransform *stack = prepareBone(*bone))
+        stack->push_back(new osgAnimation::StackedTranslateElement("MCTranslate", osg::Vec3()));
+}

@@ -1,0 +1,60 @@
+#include "actor/LiveActor.h"
+
+#include "actor/ActorItem.h"
+#include "actor/ActorModel.h"
+#include "actor/ModelConnection.h"
+
+#include <osg/CopyOp>
+#include <osgUtil/UpdateVisitor>
+
+std::unique_ptr<LiveActor> LiveActor::create(const osg::Node &templateModel, uint32_t suitNumber,
+                                             const QString &connectionFile, QString *error)
+{
+    std::unique_ptr<LiveActor> live(new LiveActor);
+    live->modelConnection = QSharedPointer<ModelConnection>::create();
+    if (!live->modelConnection->loadFile(connectionFile)) {
+        if (error != nullptr)
+            *error = live->modelConnection->errorString();
+        return nullptr;
+    }
+    live->modelConnection->setSuitNumber(suitNumber);
+
+    // The device list's order: a deep copy of the template, rotations set up, then the connection.
+    auto *copy = static_cast<osg::Node *>(templateModel.clone(osg::CopyOp::DEEP_COPY_ALL));
+    live->actorModel = new ActorModel(copy);
+    const QString name = QStringLiteral("Actor%1(Live)").arg(suitNumber);
+    live->actorModel->name = name.toStdString();
+    live->actorModel->suitNumber = suitNumber;
+    live->actorModel->initGlobalQuat();
+    live->modelConnection->setActorModel(live->actorModel.get());
+    live->actorModel->setConnection(live->modelConnection);
+    live->actorItem = std::make_unique<ActorItem>(nullptr, int(suitNumber), name);
+    live->actorItem->setConnection(live->modelConnection);
+    live->frameStamp = new osg::FrameStamp;
+    return live;
+}
+
+LiveActor::~LiveActor()
+{
+    // The connection holds the actor: release it first so both go.
+    actorItem.reset();
+    if (modelConnection)
+        modelConnection->setActorModel(nullptr);
+}
+
+void LiveActor::start()
+{
+    modelConnection->setMode(ModelConnection::Raw);
+    actorModel->computeBoneLength();
+    modelConnection->refreshBoneMatrices();
+    actorModel->startNewAnimation(modelConnection);
+    modelConnection->setMode(ModelConnection::Bone);
+}
+
+void LiveActor::update(unsigned frameNumber)
+{
+    frameStamp->setFrameNumber(frameNumber);
+    osgUtil::UpdateVisitor visitor;
+    visitor.setFrameStamp(frameStamp.get());
+    actorModel->model->accept(visitor);
+}

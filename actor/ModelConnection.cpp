@@ -1,0 +1,217 @@
+#include "actor/ModelConnection.h"
+
+#include "actor/ActorModel.h"
+#include "device/SensorFrame.h"
+#include "platform/TickCount.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <mutex>
+
+#include <cstdio>
+
+namespace {
+
+// inv(q) = conj(q) / |q|^2, as osg::Quat::inverse.
+osg::Quat inv(const osg::Quat &q)
+{
+    return q.inverse();
+}
+
+void readEntry(const QDomNode &node, ModelConnection::Entry &entry)
+{
+    // A node that is not an element (a comment) reads every attribute as empty, so as 0.
+    const QDomElement e = node.toElement();
+    const auto text = [&e](const char *name) { return e.attribute(QLatin1String(name)); };
+    entry.sensorType = text("sensorType").toUInt();
+    entry.nodeName = text("nodeName");
+    entry.connectedBone = text("connectedBone");
+    entry.parentType = text("parentType").toUInt();
+    entry.fileRotation = osg::Quat(text("qx").toDouble(), text("qy").toDouble(), text("qz").toDouble(),
+                                   text("qw").toDouble());
+    entry.rotationpattern = text("rotationpattern").toInt();
+    entry.navigatenode = text("navigatenode").toInt();
+    entry.RotateYFirst = text("RotateYFirst") != QLatin1String("No");
+    entry.PosOneZRotate = text("PosOneZRotate").toFloat();
+}
+
+} // namespace
+
+ModelConnection::ModelConnection(QObject *parent) : QObject(parent) {}
+
+ModelConnection::~ModelConnection()
+{
+    qDeleteAll(entries);
+}
+
+bool ModelConnection::fail(const QString &message)
+{
+    error = message;
+    std::printf("[ERROR]%s\r\n", message.toLocal8Bit().constData());
+    std::fflush(stdout);
+    return false;
+}
+
+bool ModelConnection::loadFile(const QString &path)
+{
+    filePath = path;
+    error.clear();
+    QFile file(path);
+    if (!file.exists())
+        return fail(QStringLiteral("connection file %1 does not exist").arg(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return fail(QStringLiteral("open file fail! %1: %2").arg(path, file.errorString()));
+
+    QDomDocument document;
+    QString parseError;
+    int line = 0;
+    int column = 0;
+    if (!document.setContent(&file, false, &parseError, &line, &column))
+        return fail(QStringLiteral("parse file failed at line%1,column%2,%3 (%4)")
+                        .arg(line).arg(column).arg(parseError, path));
+    file.close();
+
+    const QDomElement root = document.firstChildElement(QStringLiteral("ModelConnection"));
+    if (root.isNull())
+        return fail(QStringLiteral("%1 has no root element \"ModelConnection\"").arg(path));
+
+    const uint32_t number = root.firstChildElement(QStringLiteral("dataPackageNumber")).text().trimmed().toUInt();
+    modelFileName = root.firstChildElement(QStringLiteral("modelFileName")).text();
+    internaltype = root.firstChildElement(QStringLiteral("internaltype")).text();
+
+    QList<Entry *> loaded;
+    const QDomNodeList children = root.firstChildElement(QStringLiteral("connectionList")).childNodes();
+    for (int i = 0; i < children.count(); ++i) {
+        auto *entry = new Entry;
+        readEntry(children.at(i), *entry);
+        loaded.append(entry);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        suitNumber = number;
+        entries.append(loaded);
+    }
+    modified = false;
+    return true;
+}
+
+void ModelConnection::setSuitNumber(uint32_t number)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (number == suitNumber)
+            return;
+        suitNumber = number;
+    }
+    modified = true;
+    emit connectionDataChanged(this);
+}
+
+uint32_t ModelConnection::getSuitNumber() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return suitNumber;
+}
+
+void ModelConnection::setMode(int newMode)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    mode = newMode;
+}
+
+int ModelConnection::getMode() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return mode;
+}
+
+const ModelConnection::Entry *ModelConnection::findEntry(uint32_t sensorType) const
+{
+    for (const Entry *entry : entries) {
+        if (entry->sensorType == sensorType)
+            return entry;
+    }
+    return nullptr;
+}
+
+ModelConnection::Entry *ModelConnection::findEntryBySensor(int sensorType) const
+{
+    return const_cast<Entry *>(findEntry(static_cast<uint32_t>(sensorType)));
+}
+
+std::optional<osg::Quat> ModelConnection::fileRotationOf(int sensorType) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    const Entry *entry = findEntry(static_cast<uint32_t>(sensorType));
+    if (entry == nullptr)
+        return std::nullopt;
+    return entry->fileRotation;
+}
+
+void ModelConnection::setActorModel(ActorModel *actor)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    actorModel = actor;
+}
+
+osg::ref_ptr<ActorModel> ModelConnection::getActorModel() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return actorModel;
+}
+
+void ModelConnection::refreshBoneMatrices()
+{
+    const osg::ref_ptr<ActorModel> actor = getActorModel();
+    if (!actor)
+        return;
+    for (Entry *entry : qAsConst(entries)) {
+        const auto matrices = actor->getBoneStackMatrix(entry->connectedBone.toStdString());
+        std::lock_guard<std::mutex> lock(mutex);
+        entry->boneStackMatrix = matrices.first;
+        entry->boneSkeletonMatrix = matrices.second;
+    }
+}
+
+osg::Quat ModelConnection::boneRotation(const Entry &entry, const osg::Quat &q)
+{
+    // osg::Quat's a * b is the Hamilton product b (x) a.
+    if (entry.rotationpattern == 0)
+        return entry.fileRotation * inv(entry.poseReading) * q * inv(entry.fileRotation);
+    return inv(entry.coordConversion) * (q * inv(entry.poseReading)) * entry.coordConversion;
+}
+
+void ModelConnection::processSensorFrame(const SensorFrame &frame)
+{
+    const int64_t delay = static_cast<int64_t>(TickCount::nowMs()) - frame.receiveTimeMs;
+    if (delay != 0)
+        std::printf("[WARN]Big Delay!SuitNum:0x%08x pos:%02d DelayTime:%d ms\r\n", frame.suitNumber(),
+                    int(frame.nodePosition()), int(delay));
+
+    osg::ref_ptr<ActorModel> actor;
+    osg::Quat rotation;
+    const Entry *entry = nullptr;
+    int currentMode = Idle;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (frame.suitNumber() != suitNumber || !actorModel)
+            return;
+        currentMode = mode;
+        actor = actorModel;
+        if (currentMode == Bone || currentMode == BoneAlso) {
+            entry = findEntry(frame.nodePosition() + 1u);
+            if (entry == nullptr)
+                return;
+            const std::array<float, 4> wxyz = frame.quaternion();
+            rotation = boneRotation(*entry, osg::Quat(wxyz[1], wxyz[2], wxyz[3], wxyz[0]));
+        }
+    }
+    // The actor has locks of its own; it is called with the connection's lock released.
+    if (currentMode == Raw) {
+        actor->storeRawFrame(frame);
+    } else if (entry != nullptr) {
+        const std::array<float, 3> location = frame.locationVector();
+        actor->addBoneKeyframe(entry->sensorType, uint32_t(frame.packetCounter), rotation, entry->navigatenode,
+                               frame.footFlag, osg::Vec3f(location[0], location[1], location[2]));
+    }
+}

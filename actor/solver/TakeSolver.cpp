@@ -1,0 +1,88 @@
+#include "actor/solver/TakeSolver.h"
+
+#include "actor/solver/PositionSolver.h"
+#include "actor/solver/SolverSegments.h"
+
+namespace {
+TakeSolveResult refused(std::string why)
+{
+    TakeSolveResult r;
+    r.error = std::move(why);
+    return r;
+}
+} // namespace
+
+void fillSolverRecords(const TakeGeometry &geometry, const TakeFrame &frame, std::vector<boneInput> &inputs,
+                       std::vector<boneOutput> &outputs)
+{
+    for (std::size_t k = 0; k < kSolverSegmentCount; ++k) {
+        boneInput &in = inputs[k];
+        in.length = geometry.lengths[k];
+        in.segmentVector = geometry.segmentVectors[k];
+        in.rotation = frame.rotations[k];
+        in.contact = false;
+        in.footVector = SolverVec3{};
+        boneOutput &out = outputs[k];
+        out.position = SolverVec3{};
+        out.rotationA = out.rotationB = out.rotationC = SolverQuat{};
+    }
+    inputs[SegLeftToe].footVector = frame.leftFoot;
+    inputs[SegLeftToe].contact = frame.leftContact;
+    inputs[SegRightToe].footVector = frame.rightFoot;
+    inputs[SegRightToe].contact = frame.rightContact;
+}
+TakeSolveResult solveTake(TakeSolveMode mode, const TakeGeometry &geometry, const std::vector<TakeFrame> &frames,
+                          std::size_t first, TakeSolverStore &store, ifDerivation initialContacts)
+{
+    if (first > frames.size())
+        return refused("first frame lies beyond the take");
+    if (store.states.size() <= first)
+        return refused("no solver state before the first frame");
+    if (mode == TakeSolveMode::Resolve && store.contacts.size() < frames.size())
+        return refused("fewer contact records than frames");
+
+    PositionSolver solver;
+    solver.restoreState(store.states[first]);
+    solver.pelvisToL3 = geometry.pelvisToL3;
+    solver.neckBaseOffset = geometry.neckBaseOffset;
+    if (mode == TakeSolveMode::Load) {
+        solver.setContactBytes(initialContacts);
+        solver.offsetCorrection = true;
+        store.contacts.resize(frames.size());
+    }
+
+    TakeSolveResult result;
+    result.frames.resize(frames.size() - first);
+    store.states.reserve(frames.size() + 1);
+    std::vector<boneInput> inputs = makeSolverInputs();
+    std::vector<boneOutput> outputs = makeSolverOutputs();
+    for (std::size_t k = first; k < frames.size(); ++k) {
+        fillSolverRecords(geometry, frames[k], inputs, outputs);
+        // The records hold 23 entries, so neither solve can refuse them.
+        if (mode == TakeSolveMode::Load) {
+            (void)solver.solveFrame(inputs, outputs);
+            store.contacts[k] = solver.contactBytes();
+        } else {
+            (void)solver.resolveFrame(store.contacts[k], inputs, outputs);
+        }
+
+        // The state after frame k is the state before frame k + 1: replace, never append to it.
+        if (store.states.size() > k + 1) {
+            SolverState &next = store.states[k + 1];
+            next.values.clear();
+            next.flags.clear();
+            solver.saveState(next);
+        } else {
+            store.states.emplace_back();
+            solver.saveState(store.states.back());
+        }
+
+        SolvedFrame &f = result.frames[k - first];
+        for (std::size_t j = 0; j < kSolverSegmentCount; ++j) {
+            f.positions[j] = outputs[j].position;
+            f.rotations[j] = outputs[j].rotationC;
+        }
+    }
+    result.ok = true;
+    return result;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "actor/solver/BoneRecords.h"
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// What a take stores per recorded frame for the solver.
+struct TakeFrame
+{
+    std::array<SolverQuat, kSolverSegmentCount> rotations{};  // solver input rotations, w x y z
+    SolverVec3 leftFoot;     // foot vector of record 22
+    SolverVec3 rightFoot;    // foot vector of record 18
+    bool leftContact = false;
+    bool rightContact = false;
+};
+
+// The take's body geometry: per segment the rest vector and length, and the trunk constants.
+struct TakeGeometry
+{
+    std::array<SolverVec3, kSolverSegmentCount> segmentVectors{};
+    std::array<float, kSolverSegmentCount> lengths{};
+    float pelvisToL3 = 0.05f;
+    std::array<float, 3> neckBaseOffset{};
+};
+
+// One solved frame: the outputs the replay needs, in segment order.
+struct SolvedFrame
+{
+    std::array<SolverVec3, kSolverSegmentCount> positions{};
+    std::array<SolverQuat, kSolverSegmentCount> rotations{};  // driving rotations (C), w x y z
+};
+
+enum class TakeSolveMode {
+    Load,     // every frame solved normally; contacts[k] receives the solver's bytes after frame k
+    Resolve,  // every frame re-solved with contacts[k], which receives the bytes written back
+};
+
+// Solver states and contact records of a take, owned by the caller.
+struct TakeSolverStore
+{
+    std::vector<SolverState> states;       // states[k]: the state before frame k
+    std::vector<ifDerivation> contacts;    // one record per frame
+};
+
+struct TakeSolveResult
+{
+    bool ok = false;
+    std::string error;                 // why nothing was solved
+    std::vector<SolvedFrame> frames;   // frames[i] is take frame first + i
+};
+
+// Sets 23 input and 23 output records (made by makeSolverInputs / makeSolverOutputs) to what a
+// fresh build for `frame` holds: geometry and rotations in, contacts and foot vectors on the
+// toe records, outputs at the origin with identity rotations.
+void fillSolverRecords(const TakeGeometry &geometry, const TakeFrame &frame, std::vector<boneInput> &inputs,
+                       std::vector<boneOutput> &outputs);
+
+// Solves frames[first..] of a take on the calling thread with a solver of its own, starting
+// from store.states[first]. After frame k the state is saved into store.states[k + 1]: an
+// existing entry is replaced, a missing one appended, so after a load from state 0 the store
+// holds frames.size() + 1 states. Load mode starts from the contact bytes `initialContacts`
+// and sizes store.contacts to the frame count; Resolve mode needs one record per frame.
+// Nothing in the store changes when the request is refused.
+[[nodiscard]] TakeSolveResult solveTake(TakeSolveMode mode, const TakeGeometry &geometry,
+                                        const std::vector<TakeFrame> &frames, std::size_t first,
+                                        TakeSolverStore &store, ifDerivation initialContacts = {});

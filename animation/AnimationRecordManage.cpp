@@ -1,0 +1,28 @@
+#include "animation/AnimationRecordManage.h"
+
+#include <mutex>
+
+AnimationRecordManage::AnimationRecordManage(QObject *parent) : QObject(parent) {}
+
+AnimationRecordManage::~AnimationRecordManage() = default;
+
+FrameRingBuffer *AnimationRecordManage::getActorBuffer(ActorModel *actor)
+{
+    std::lock_guard<std::mutex> lock(ringsMutex_);
+    const auto it = rings_.find(actor);
+    return it == rings_.end() ? nullptr : it->second.get();
+}
+
+FrameRingBuffer *AnimationRecordManage::createActorBuffer(ActorModel *actor)
+{
+    std::lock_guard<std::mutex> lock(ringsMutex_);
+    auto &ring = rings_[actor];
+    ring = std::make_unique<FrameRingBuffer>();
+    return ring.get();
+}
+
+void AnimationRecordManage::destroyActorBuffers()
+{
+    std::lock_guard<std::mutex> lock(ringsMutex_);
+    rings_.clear();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "actor/KeyFrameData.h"
+
+#include <mutex>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// Carries one recorded actor's frames from its update callback (GUI thread) to the record
+// thread: 1080 slots written in order and wrapping, plus the solver state and forced-contact
+// bytes taken when the recording began. Every field is guarded by the one mutex.
+class FrameRingBuffer
+{
+public:
+    static constexpr int slotCount = 1080;
+    using ForcedContact = std::array<uint8_t, 3>; // left support, right support, forced mode
+
+    // Stores a copy in the next slot. The first frame's time becomes the start time. When the
+    // writer laps the reader the oldest unread frame is dropped, so every frame popped is
+    // returned once and in order.
+    void push(const KeyFrameData &frame);
+    // The first pop returns the newest frame pushed so far; later pops return each further
+    // frame once, in push order. False when nothing is ready.
+    [[nodiscard]] bool pop(KeyFrameData &out);
+
+    double firstFrameTime() const;
+    bool lastPopFound() const;
+
+    // Written once by the update callback when recording starts.
+    void setSavedState(std::vector<float> values, std::vector<bool> flags);
+    bool stateSaved() const;
+    void savedState(std::vector<float> &values, std::vector<bool> &flags) const;
+
+    // Overwritten at every frame; the copied flag is set by the first copy.
+    void copyForcedContact(const ForcedContact &bytes);
+    bool forcedContactCopied() const;
+    ForcedContact forcedContact() const;
+
+    // Record thread only: the state block and forced-contact record are in the file.
+    bool headerWritten = false;
+
+private:
+    mutable std::mutex mutex_;
+    std::array<KeyFrameData, slotCount> slots_;
+    int writeIndex_ = -1;
+    int readIndex_ = 0;
+    bool readingStarted_ = false;
+    int pending_ = 0; // unread frames minus one once reading started
+    bool lastPopFound_ = false;
+    double firstFrameTime_ = -0.1;
+    std::vector<float> stateValues_;
+    std::vector<bool> stateFlags_;
+    bool stateSaved_ = false;
+    ForcedContact forcedContact_{};
+    bool forcedContactCopied_ = false;
+};

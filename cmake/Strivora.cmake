@@ -65,7 +65,10 @@ function(strivora_add_test)
     list(APPEND T_ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   endif()
   list(APPEND T_ENVIRONMENT LC_ALL=C.UTF-8 STRIVORA_RUN_DIR=${STRIVORA_RUN_DIR}
-       STRIVORA_SOURCE_DIR=${PROJECT_SOURCE_DIR})
+       STRIVORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+       LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp:print_suppressions=0
+       TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/tsan.supp:halt_on_error=1
+       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
   set_tests_properties(${T_NAME} PROPERTIES
     LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${T_ENVIRONMENT}")
 endfunction()

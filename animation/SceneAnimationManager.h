@@ -1,0 +1,30 @@
+#pragma once
+
+#include <osgAnimation/BasicAnimationManager>
+
+#include <QObject>
+
+#include <vector>
+
+class ActorModel;
+
+// The animation manager at the root of the 3D scene and the clock of replay: it runs in
+// every update traversal of the scene, on the GUI thread. The views hold it by reference
+// count; it has no Qt parent.
+class SceneAnimationManager : public QObject, public osgAnimation::BasicAnimationManager
+{
+    Q_OBJECT
+public:
+    SceneAnimationManager();
+    SceneAnimationManager(const SceneAnimationManager &other, const osg::CopyOp &copyOp);
+
+    META_Object(osgAnimation, SceneAnimationManager)
+
+    // The actors the clock plays and poses, in the order they were added; not owned. The
+    // viewer appends the template's actor, the replay each take's actor.
+    std::vector<ActorModel *> actors;
+    bool playing = false;
+
+protected:
+    ~SceneAnimationManager() override = default;
+};

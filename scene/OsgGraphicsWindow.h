@@ -1,0 +1,43 @@
+#pragma once
+
+#include <osgViewer/GraphicsWindow>
+
+#include <QPointer>
+
+class OsgGLWidget;
+
+// An OpenSceneGraph graphics window drawn into a QOpenGLWidget: the widget owns the GL
+// context and its framebuffer, the window only borrows them while a frame is drawn.
+class OsgGraphicsWindow : public osgViewer::GraphicsWindow
+{
+public:
+    OsgGraphicsWindow(osg::GraphicsContext::Traits *traits, OsgGLWidget *widget);
+
+    const char *className() const override { return "OsgGraphicsWindow"; }
+
+    // The widget may be deleted before the cameras let go of this window.
+    OsgGLWidget *widget() const { return glWidget; }
+    void forgetWidget();
+
+    bool valid() const override;
+    bool realizeImplementation() override;
+    bool isRealizedImplementation() const override;
+    void closeImplementation() override;
+    bool makeCurrentImplementation() override;
+    bool releaseContextImplementation() override;
+    void swapBuffersImplementation() override;
+    void grabFocus() override;
+    void grabFocusIfPointerInWindow() override;
+    void raiseWindow() override;
+    void useCursor(bool cursorOn) override;
+    void requestWarpPointer(float x, float y) override;
+    // Touches reach the widget; Qt turns the ones it does not use into mouse events.
+    void setTouchEventsEnabled(bool enabled);
+
+protected:
+    ~OsgGraphicsWindow() override;
+
+private:
+    QPointer<OsgGLWidget> glWidget;
+    bool realized = false;
+};

@@ -1,0 +1,261 @@
+#include "scene/ViewerWidget.h"
+
+#include "actor/AppContext.h"
+#include "animation/SceneAnimationManager.h"
+#include "platform/Prompter.h"
+#include "scene/HUDAxis.h"
+#include "scene/MCManipulator.h"
+#include "scene/MCViewManage.h"
+#include "scene/ToolkitDraw.h"
+
+#include <osg/DisplaySettings>
+#include <osg/Light>
+#include <osg/LightSource>
+#include <osgDB/ReadFile>
+#include <osgDB/Registry>
+
+#include <QApplication>
+#include <QCursor>
+#include <QGridLayout>
+#include <QMouseEvent>
+#include <QTextCodec>
+
+#include <cstdio>
+#include <cstring>
+
+std::string qStringToGb18030(const QString &text)
+{
+    QTextCodec *codec = QTextCodec::codecForName("gb18030");
+    if (!codec)
+        return std::string();
+    const QByteArray bytes = codec->fromUnicode(text);
+    return std::string(bytes.constData(), strnlen(bytes.constData(), size_t(bytes.size())));
+}
+
+ViewerWidget::ViewerWidget(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags)
+{
+    setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
+    setKeyEventSetsDone(0);
+    osg::DisplaySettings::instance()->setNumMultiSamples(4);
+
+    root = new osg::Group;
+    modelGroup = new osg::Group;
+    trackGroup = new osg::Group;
+    gravityGroup = new osg::Group;
+    litGroup = new osg::Group;
+    setupLight();
+    markerGroup = new osg::Group;
+    root->addChild(markerGroup);
+    root->addChild(trackGroup);
+    root->addChild(gravityGroup);
+    root->addChild(litGroup);
+    decorationGroup = new osg::Group;
+    viewManage = std::make_shared<MCViewManage>(this);
+    sceneAnimationManager = new SceneAnimationManager;
+    root->setUpdateCallback(sceneAnimationManager);
+    loadAxes();
+    setupScene();
+
+    connect(&repaintTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    repaintTimer.start(10);
+
+    trackGroup->setNodeMask(0);
+    gravityGroup->setNodeMask(0);
+}
+
+ViewerWidget::~ViewerWidget()
+{
+    repaintTimer.stop();
+}
+
+void ViewerWidget::setupLight()
+{
+    osg::StateSet *state = litGroup->getOrCreateStateSet();
+    state->setMode(GL_RESCALE_NORMAL, osg::StateAttribute::ON);
+    state->setMode(GL_LIGHTING, osg::StateAttribute::ON);
+    state->setMode(GL_LIGHT0, osg::StateAttribute::ON);
+
+    osg::ref_ptr<osg::Light> light = new osg::Light;
+    light->setLightNum(0);
+    light->setAmbient(osg::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
+    light->setDiffuse(osg::Vec4(1.0f, 1.0f, 1.0f, 1.0f));
+    light->setPosition(osg::Vec4(0.0f, 0.0f, 2.0f, 1.0f));
+    light->setDirection(osg::Vec3(0.0f, 0.0f, -1.0f));
+    light->setConstantAttenuation(1.0f);
+    light->setLinearAttenuation(0.0f);
+    light->setQuadraticAttenuation(0.0f);
+
+    osg::ref_ptr<osg::LightSource> source = new osg::LightSource;
+    source->setLight(light);
+    source->setStateSetModes(*state, osg::StateAttribute::ON);
+    litGroup->addChild(source);
+}
+
+void ViewerWidget::loadAxes()
+{
+    axesModel = osgDB::readNodeFile("axes.osgt");
+}
+
+void ViewerWidget::setupScene()
+{
+    gridLayout = new QGridLayout(this);
+    gridLayout->setMargin(1);
+    gridLayout->setSpacing(5);
+
+    manipulator = new MCManipulator(this);
+    osgViewer::View *view = viewManage->getOrCreateView(0);
+    addView(view);
+    view->setSceneData(root);
+    view->setCameraManipulator(manipulator);
+    gridLayout->addWidget(viewManage->getOrCreateViewWidget(0), 0, 0);
+
+    root->addChild(modelGroup);
+    root->addChild(decorationGroup);
+
+    // Lives as long as the process: the view panel and the calibration page switch its floor.
+    auto *toolkit = new ToolkitDraw;
+    AppContext::instance()->toolkitDraw = toolkit;
+    decorationGroup->addChild(toolkit->createFloor());
+
+    hudAxis = new HUDAxis;
+    if (axesModel)
+        hudAxis->addChild(static_cast<osg::Node *>(axesModel->clone(osg::CopyOp::DEEP_COPY_ALL)));
+    hudAxis->setMainCamera(view->getCamera());
+    root->addChild(hudAxis);
+}
+
+void ViewerWidget::paintEvent(QPaintEvent *)
+{
+    frame();
+}
+
+osg::ref_ptr<SceneAnimationManager> ViewerWidget::getSceneAnimationManager() const
+{
+    return sceneAnimationManager;
+}
+
+osg::ref_ptr<MCManipulator> ViewerWidget::getManipulator() const
+{
+    return manipulator;
+}
+
+osg::ref_ptr<HUDAxis> ViewerWidget::getHudAxis() const
+{
+    return hudAxis;
+}
+
+void ViewerWidget::loadDefaultModel(const QString &path)
+{
+    if (path.endsWith(QLatin1String(".fbx")) || path.endsWith(QLatin1String(".FBX")))
+        templateModel = readModelFile(path);
+    else if (path.endsWith(QLatin1String(".osg")) || path.endsWith(QLatin1String(".osgt")))
+        templateModel = osgDB::readRefNodeFile(path.toUtf8().toStdString());
+
+    if (!templateModel) {
+        Prompter::instance().information(nullptr, QStringLiteral("提示"), QStringLiteral("没有找到模型文件!"));
+        return;
+    }
+    registerTemplateModel(templateModel.get());
+}
+
+osg::ref_ptr<osg::Node> ViewerWidget::readModelFile(const QString &path) const
+{
+    const QByteArray printable = path.toUtf8();
+    osg::ref_ptr<osgDB::ReaderWriter> reader = createFbxReader();
+    osg::ref_ptr<osgDB::Options> options = new osgDB::Options("UseFbxRoot ZUp");
+    osgDB::ReaderWriter::ReadResult result(osgDB::ReaderWriter::ReadResult::FILE_NOT_HANDLED);
+    if (reader)
+        result = reader->readNode(qStringToGb18030(path), options.get());
+
+    const bool loaded = result.status() == osgDB::ReaderWriter::ReadResult::FILE_LOADED
+                        || result.status() == osgDB::ReaderWriter::ReadResult::FILE_LOADED_FROM_CACHE;
+    // With "ZUp" the root is always a transform; any other root is a file we cannot trust.
+    auto *rootTransform = dynamic_cast<osg::MatrixTransform *>(result.getNode());
+    if (!loaded || (result.getNode() && !rootTransform)) {
+        std::printf("[ERROR]Read %s fail.\r\n", printable.constData());
+        std::fflush(stdout);
+        return nullptr;
+    }
+    std::printf("Read %s success.\r\n", printable.constData());
+    std::fflush(stdout);
+    if (!rootTransform)
+        return nullptr;
+    rootTransform->preMult(osg::Matrixd::rotate(3.141592653589793, osg::Vec3d(1.0, 0.0, 0.0)));
+    return rootTransform;
+}
+
+osg::ref_ptr<osgDB::ReaderWriter> ViewerWidget::createFbxReader() const
+{
+    return osgDB::Registry::instance()->getReaderWriterForExtension("fbx");
+}
+
+void ViewerWidget::registerTemplateModel(osg::Node *node)
+{
+    if (!node)
+        return;
+}
+
+bool ViewerWidget::pressPointSet() const
+{
+    return pressPoint.x() > 0.0 && pressPoint.y() > 0.0;
+}
+
+void ViewerWidget::toolButtonPressed(QMouseEvent *e, bool MCManipulator::*latch)
+{
+    pressPoint = e->globalPos();
+    QApplication::setOverrideCursor(Qt::BlankCursor);
+    if (manipulator)
+        manipulator.get()->*latch = true;
+}
+
+void ViewerWidget::toolButtonReleased(bool MCManipulator::*latch)
+{
+    if (manipulator)
+        manipulator.get()->*latch = false;
+    QApplication::restoreOverrideCursor();
+    if (pressPointSet()) {
+        QCursor::setPos(int(pressPoint.x()), int(pressPoint.y()));
+        pressPoint = QPointF(-1.0, -1.0);
+    }
+}
+
+void ViewerWidget::onButtonRollPressed(QMouseEvent *e)
+{
+    toolButtonPressed(e, &MCManipulator::rollLatch);
+}
+
+void ViewerWidget::onButtonRollReleased()
+{
+    toolButtonReleased(&MCManipulator::rollLatch);
+}
+
+void ViewerWidget::onButtonMovePressed(QMouseEvent *e)
+{
+    toolButtonPressed(e, &MCManipulator::moveLatch);
+}
+
+void ViewerWidget::onButtonMoveReleased()
+{
+    toolButtonReleased(&MCManipulator::moveLatch);
+}
+
+void ViewerWidget::onButtonScalePressed(QMouseEvent *e)
+{
+    toolButtonPressed(e, &MCManipulator::scaleLatch);
+}
+
+void ViewerWidget::onButtonScaleReleased()
+{
+    toolButtonReleased(&MCManipulator::scaleLatch);
+}
+
+void ViewerWidget::handleMouseMove(QMouseEvent *e)
+{
+    if (!pressPointSet() || !manipulator)
+        return;
+    const QPointF d = QPointF(e->globalPos()) - pressPoint;
+    if (d.isNull())
+        return;
+    QCursor::setPos(int(pressPoint.x()), int(pressPoint.y()));
+    manipulator->calcMovement(float(d.x() / 200.0), float(-d.y() / 200.0), 0);
+}

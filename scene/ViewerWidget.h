@@ -1,0 +1,112 @@
+#pragma once
+
+#include <osg/Group>
+#include <osg/MatrixTransform>
+#include <osg/ref_ptr>
+#include <osgDB/ReaderWriter>
+#include <osgViewer/CompositeViewer>
+
+#include <QPointF>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+class HUDAxis;
+class MCManipulator;
+class MCViewManage;
+class QGridLayout;
+class QMouseEvent;
+class SceneAnimationManager;
+
+// The 3D view: a widget that is at the same time the composite viewer of every view. It owns
+// the one scene graph all views show, the actor template, the replay clock at the scene root,
+// the main camera manipulator, the corner axis of view 0 and the view manager. A 10 ms timer
+// repaints it and every paint runs one whole single-threaded viewer frame on the GUI thread.
+class ViewerWidget : public QWidget, public osgViewer::CompositeViewer
+{
+    Q_OBJECT
+public:
+    explicit ViewerWidget(QWidget *parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    ~ViewerWidget() override;
+
+    // The object identity is the composite viewer's.
+    using osgViewer::CompositeViewer::className;
+    using osgViewer::CompositeViewer::libraryName;
+
+    // Loads the actor template by suffix: ".fbx"/".FBX" through the FBX reader, ".osg"/".osgt"
+    // through the native reader; tells the user when nothing could be loaded.
+    void loadDefaultModel(const QString &path);
+    // Reads an FBX model with the Z-up options and cancels the reader's half turn about X;
+    // null (and an error line) on failure or when the root is not a transform.
+    [[nodiscard]] osg::ref_ptr<osg::Node> readModelFile(const QString &path) const;
+    void registerTemplateModel(osg::Node *node);
+
+    osg::ref_ptr<osg::Group> getRoot() const { return root; }
+    osg::ref_ptr<osg::Group> getModelGroup() const { return modelGroup; }
+    osg::ref_ptr<osg::Group> getTrackGroup() const { return trackGroup; }
+    osg::ref_ptr<osg::Group> getGravityGroup() const { return gravityGroup; }
+    osg::ref_ptr<osg::Group> getLitGroup() const { return litGroup; }
+    osg::ref_ptr<osg::Group> getDecorationGroup() const { return decorationGroup; }
+    osg::ref_ptr<osg::Group> getMarkerGroup() const { return markerGroup; }
+    osg::ref_ptr<osg::Node> getAxesModel() const { return axesModel; }
+    osg::ref_ptr<osg::Node> getTemplateModel() const { return templateModel; }
+    osg::ref_ptr<SceneAnimationManager> getSceneAnimationManager() const;
+    osg::ref_ptr<MCManipulator> getManipulator() const;
+    osg::ref_ptr<HUDAxis> getHudAxis() const;
+    std::shared_ptr<MCViewManage> getViewManage() const { return viewManage; }
+    QGridLayout *getGridLayout() const { return gridLayout; }
+
+    // 1 while foot trajectories are switched on: live actors extend their tracks only then.
+    int trajectoryOn = 0;
+
+signals:
+    // Escape pressed in a view.
+    void ExitFullWindowWidget();
+
+public slots:
+    void onButtonRollPressed(QMouseEvent *e);
+    void onButtonRollReleased();
+    void onButtonMovePressed(QMouseEvent *e);
+    void onButtonMoveReleased();
+    void onButtonScalePressed(QMouseEvent *e);
+    void onButtonScaleReleased();
+
+public:
+    // A mouse move while a tool button is held: 200 pixels count as one unit of movement.
+    void handleMouseMove(QMouseEvent *e);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    // A reader of its own for each FBX read, never the registry's shared one.
+    virtual osg::ref_ptr<osgDB::ReaderWriter> createFbxReader() const;
+
+private:
+    void setupLight();
+    void loadAxes();
+    void setupScene();
+    void toolButtonPressed(QMouseEvent *e, bool MCManipulator::*latch);
+    void toolButtonReleased(bool MCManipulator::*latch);
+    bool pressPointSet() const;
+
+    QTimer repaintTimer;
+    QPointF pressPoint{-1.0, -1.0};
+    osg::ref_ptr<SceneAnimationManager> sceneAnimationManager;
+    osg::ref_ptr<osg::Group> root;
+    osg::ref_ptr<osg::Group> modelGroup;
+    osg::ref_ptr<osg::Group> trackGroup;
+    osg::ref_ptr<osg::Group> gravityGroup;
+    osg::ref_ptr<osg::Group> litGroup;
+    osg::ref_ptr<osg::Group> decorationGroup;
+    osg::ref_ptr<osg::Group> markerGroup;
+    osg::ref_ptr<osg::Node> axesModel;
+    osg::ref_ptr<osg::Node> templateModel;
+    osg::ref_ptr<HUDAxis> hudAxis;
+    std::shared_ptr<MCViewManage> viewManage;
+    QGridLayout *gridLayout = nullptr;
+    osg::ref_ptr<MCManipulator> manipulator;
+};
+
+// `text` in the GB18030 code page, cut at its first zero byte; empty without the codec.
+std::string qStringToGb18030(const QString &text);

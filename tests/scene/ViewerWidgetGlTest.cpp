@@ -1,0 +1,215 @@
+#include "SceneFixtures.h"
+
+#include "actor/AppContext.h"
+#include "scene/HUDAxis.h"
+#include "scene/MCManipulator.h"
+#include "scene/MCViewManage.h"
+#include "scene/ToolkitDraw.h"
+#include "scene/ViewerWidget.h"
+
+#include <QGridLayout>
+#include <QImage>
+#include <QOpenGLWidget>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace {
+
+const QColor clearColour(51, 51, 51);
+
+bool near(const QColor &actual, const QColor &expected, int tolerance = 6)
+{
+    return std::abs(actual.red() - expected.red()) <= tolerance
+           && std::abs(actual.green() - expected.green()) <= tolerance
+           && std::abs(actual.blue() - expected.blue()) <= tolerance;
+}
+
+// Pixels in the lower left 80 by 80 square that are mostly `channel` (0 red, 1 green, 2 blue).
+int cornerPixelsOf(const QImage &image, int channel)
+{
+    int count = 0;
+    for (int y = image.height() - 80; y < image.height(); ++y) {
+        for (int x = 0; x < 80; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int v[] = {c.red(), c.green(), c.blue()};
+            if (v[channel] > 150 && v[(channel + 1) % 3] < 100 && v[(channel + 2) % 3] < 100)
+                ++count;
+        }
+    }
+    return count;
+}
+
+// A shown 3D view under Xvfb with the axes model of the fixtures on the data path.
+class ViewerGl : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        axesDir = new QTemporaryDir;
+        scenefixtures::installAxesFile(axesDir->path());
+    }
+    static void TearDownTestSuite()
+    {
+        delete axesDir;
+        axesDir = nullptr;
+    }
+
+    ViewerGl()
+    {
+        viewer = std::make_unique<ViewerWidget>();
+        viewer->resize(400, 300);
+        viewer->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(viewer.get()));
+    }
+
+    QOpenGLWidget *viewWidget(const char *name) const
+    {
+        return viewer->findChild<QOpenGLWidget *>(QLatin1String(name));
+    }
+
+    // Runs frames until Qt has laid out and initialised every GL widget, then grabs one.
+    QImage render(const char *name)
+    {
+        QCoreApplication::processEvents();
+        viewer->frame();
+        viewer->frame();
+        QOpenGLWidget *widget = viewWidget(name);
+        return widget ? widget->grabFramebuffer() : QImage();
+    }
+
+    int gridItemsNamed(const char *name, int row, int column) const
+    {
+        QLayoutItem *item = viewer->getGridLayout()->itemAtPosition(row, column);
+        return item && item->widget() && item->widget()->objectName() == QLatin1String(name) ? 1 : 0;
+    }
+
+    static QTemporaryDir *axesDir;
+    std::unique_ptr<ViewerWidget> viewer;
+};
+
+QTemporaryDir *ViewerGl::axesDir = nullptr;
+
+} // namespace
+
+TEST_F(ViewerGl, OneViewShowsTheClearColourAndTheCornerAxis)
+{
+    const QImage image = render("LEFTUP_VIEW");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(viewer->getNumViews(), 1u);
+    EXPECT_EQ(viewer->getGridLayout()->count(), 1);
+    EXPECT_TRUE(near(image.pixelColor(2, 2), clearColour));
+    EXPECT_TRUE(near(image.pixelColor(image.width() - 3, 2), clearColour));
+    EXPECT_TRUE(near(image.pixelColor(image.width() - 3, image.height() - 3), clearColour));
+
+    // From home the camera looks along +y: x points right and z up in the corner, y away.
+    EXPECT_GT(cornerPixelsOf(image, 0), 20) << "x axis";
+    EXPECT_GT(cornerPixelsOf(image, 2), 20) << "z axis";
+    // The x axis reaches 0.7 of the half width: 28 pixels right of the corner's centre.
+    const int row = image.height() - 1 - 40;
+    EXPECT_GT(image.pixelColor(40 + 24, row).red(), 150);
+    EXPECT_TRUE(near(image.pixelColor(40 + 33, row), clearColour));
+}
+
+// The most frequent colour of the rows from `top` to `bottom`, ignoring the corner axis.
+QColor dominantColour(const QImage &image, int top, int bottom)
+{
+    std::map<QRgb, int> counts;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 80; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    const auto most = std::max_element(counts.begin(), counts.end(),
+                                       [](const auto &a, const auto &b) { return a.second < b.second; });
+    return QColor(most->first);
+}
+
+// Grey pixels of the lower half clearly lighter than floor and sky: the grid's lines, which
+// multisampling blends with what lies behind them.
+int gridPixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = image.height() / 2; y < image.height(); ++y) {
+        for (int x = 80; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 66 && std::abs(c.red() - c.green()) < 6 && std::abs(c.red() - c.blue()) < 6;
+        }
+    }
+    return count;
+}
+
+TEST_F(ViewerGl, FloorPlaneAndGridLieBelowTheHorizon)
+{
+    const QColor plane(51, 54, 54); // (0.2, 0.21, 0.21) unlit
+    QImage image = render("LEFTUP_VIEW");
+    EXPECT_TRUE(near(dominantColour(image, 0, 30), clearColour, 0)) << "sky above the floor";
+    EXPECT_TRUE(near(dominantColour(image, image.height() - 40, image.height()), plane, 1));
+    EXPECT_GT(gridPixels(image), 1000);
+
+    // Switching the plane off leaves the grid.
+    AppContext::instance()->toolkitDraw->floorPlane->setNodeMask(0);
+    image = render("LEFTUP_VIEW");
+    EXPECT_TRUE(near(dominantColour(image, image.height() - 40, image.height()), clearColour, 0));
+    EXPECT_GT(gridPixels(image), 1000);
+    AppContext::instance()->toolkitDraw->floorPlane->setNodeMask(1);
+}
+
+TEST_F(ViewerGl, CornerAxisFollowsTheCameraRotationButNotItsPosition)
+{
+    render("LEFTUP_VIEW");
+    osg::ref_ptr<HUDAxis> hud = viewer->getHudAxis();
+    const osg::Matrixd atHome = hud->getViewMatrix();
+
+    osg::ref_ptr<MCManipulator> manipulator = viewer->getManipulator();
+    manipulator->panSide += osg::Vec3f(3.0f, 1.0f, 0.0f);
+    manipulator->zoomStep(0.15f, false);
+    render("LEFTUP_VIEW");
+    EXPECT_EQ(hud->getViewMatrix(), atHome);
+
+    ASSERT_TRUE(manipulator->calcMovement(0.4f, 0.1f, 1));
+    const QImage turned = render("LEFTUP_VIEW");
+    osg::Matrixd expected = viewer->getView(0)->getCamera()->getViewMatrix();
+    expected.setTrans(0.0, 0.0, 0.0);
+    expected = expected * osg::Matrixd::scale(0.7, 0.7, 0.7);
+    const osg::Matrixd actual = hud->getViewMatrix();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(actual.ptr()[i], expected.ptr()[i], 1e-9);
+    EXPECT_NE(actual, atHome);
+    EXPECT_GT(cornerPixelsOf(turned, 1), 10) << "after the turn the y axis shows";
+}
+
+TEST_F(ViewerGl, FourViewsTwiceThenOneView)
+{
+    MCViewManage &views = *viewer->getViewManage();
+    for (int round = 0; round < 2; ++round) {
+        views.showFourViews();
+        QTest::qWait(30);
+        EXPECT_EQ(viewer->getNumViews(), 4u) << round;
+        EXPECT_EQ(viewer->getGridLayout()->count(), 4) << round;
+        EXPECT_EQ(gridItemsNamed("LEFTUP_VIEW", 0, 0) + gridItemsNamed("RIGHTUP_VIEW", 0, 1)
+                      + gridItemsNamed("LEFTDOWN_VIEW", 1, 0) + gridItemsNamed("RIGHTDOWN_VIEW", 1, 1),
+                  4);
+    }
+    const QImage side = render("RIGHTDOWN_VIEW");
+    ASSERT_FALSE(side.isNull());
+    EXPECT_TRUE(near(side.pixelColor(side.width() - 3, 2), clearColour));
+    EXPECT_GT(cornerPixelsOf(side, 2), 20) << "each secondary view has its own corner axis";
+
+    // A second four-view layout puts the secondary cameras back home.
+    osgViewer::View *top = views.findView(2);
+    ASSERT_TRUE(top);
+    EXPECT_NEAR(top->getCameraManipulator()->getMatrix().getTrans().z(), 4.0, 1e-6);
+
+    QPointer<QWidget> secondary = viewWidget("RIGHTUP_VIEW");
+    views.showOneView();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(viewer->getNumViews(), 1u);
+    EXPECT_EQ(viewer->getGridLayout()->count(), 1);
+    EXPECT_TRUE(secondary.isNull());
+    EXPECT_TRUE(near(render("LEFTUP_VIEW").pixelColor(2, 2), clearColour));
+}

@@ -9,19 +9,36 @@
 LiveActorSet::LiveActorSet(dvusb &usb, const osg::Node &templateModel, const QString &connectionFile)
     : usb(usb), templateModel(&templateModel), connectionFile(connectionFile)
 {
-    // Emitted on a read thread; the actor is made here, on this object's thread.
+    // Emitted on a read thread: the frames are hooked there, the actor is made on this thread.
+    connect(&usb, &dvusb::newSuitCreated, this,
+            [this](MotionCaptureSuit_Property, uint32_t suitNumber) { hookSuit(suitNumber); }, Qt::DirectConnection);
     connect(&usb, &dvusb::newSuitCreated, this,
             [this](MotionCaptureSuit_Property, uint32_t suitNumber) { addSuit(suitNumber); }, Qt::QueuedConnection);
 }
 
-LiveActorSet::~LiveActorSet() = default;
+void LiveActorSet::hookSuit(uint32_t suitNumber)
+{
+    if (MotionCaptureSuit *suit = usb.getMotionCaptureSuit(suitNumber))
+        connect(suit, &MotionCaptureSuit::newDatafromSuit, this, &LiveActorSet::onFrame, Qt::DirectConnection);
+}
+
+void LiveActorSet::onFrame(const SensorFrame &frame)
+{
+    const std::lock_guard<std::mutex> lock(itemsMutex);
+    const auto item = items.find(frame.suitNumber());
+    if (item != items.end())
+        item->second->onNewUsbData(frame);
+}
+
+LiveActorSet::~LiveActorSet()
+{
+    const std::lock_guard<std::mutex> lock(itemsMutex);
+    items.clear();
+}
 
 void LiveActorSet::addSuit(uint32_t suitNumber)
 {
     if (actors.count(suitNumber) != 0)
-        return;
-    MotionCaptureSuit *suit = usb.getMotionCaptureSuit(suitNumber);
-    if (suit == nullptr)
         return;
     QString error;
     std::unique_ptr<LiveActor> live = LiveActor::create(*templateModel, suitNumber, connectionFile, &error);
@@ -30,9 +47,10 @@ void LiveActorSet::addSuit(uint32_t suitNumber)
         return;
     }
     live->start();
-    // Frames before this connection reach no one, as in the program.
-    connect(suit, &MotionCaptureSuit::newDatafromSuit, &live->item(), &ActorItem::onNewUsbData,
-            Qt::DirectConnection);
+    {
+        const std::lock_guard<std::mutex> lock(itemsMutex);
+        items[suitNumber] = &live->item();
+    }
     actors[suitNumber] = std::move(live);
     emit actorAdded(suitNumber);
 }

@@ -298,8 +298,9 @@ TEST_F(DvusbTest, DestructionEndsEveryThreadPromptly)
 {
     const int a = addRouter(5, 1);
     const int b = addRouter(6, 2);
-    const int silent = addRouter(7, 3);
-    usbsim_set_timeout_cap_ms(0); // its worker waits out the whole time-out
+    // Three routers that never answer: their workers wait out whole time-outs, together.
+    const int silent[] = {addRouter(7, 3), addRouter(8, 4), addRouter(9, 5)};
+    usbsim_set_timeout_cap_ms(0);
     feedSuit(a, 1, 60);
     feedSuit(b, 2, 60);
     auto lib = std::make_unique<Library>();
@@ -309,7 +310,7 @@ TEST_F(DvusbTest, DestructionEndsEveryThreadPromptly)
     timer.start();
     lib.reset();
     EXPECT_LT(timer.elapsed(), 2500);
-    for (int id : {a, b, silent})
+    for (int id : {a, b, silent[0], silent[1], silent[2]})
         EXPECT_EQ(usbsim_open_handles(id), 0);
 }
 

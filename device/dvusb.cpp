@@ -2,7 +2,7 @@
 
 #include "device/DVUSBDeviceHierarchy.h"
 #include "device/DvPrint.h"
-#include "device/NodeCommand.h"
+#include "device/NodeTranFrame.h"
 #include "device/QDeviceWatcher.h"
 #include "device/USBReadWorker.h"
 #include "device/UsbDeviceList.h"

@@ -203,6 +203,25 @@ TEST_F(DvusbTest, GivenUpRouterIsReopenedAtTheNextChange)
     EXPECT_EQ(usbsim_open_handles(router), 1);
 }
 
+// A router that learnt suit 7 and then carried suit 9 created suit 9; when it goes, suit 9 must
+// not keep a pointer to its hierarchy, which the device change destroys.
+TEST_F(DvusbTest, UnplugClearsTheRouterOfEverySuitItCreated)
+{
+    const int router = addRouter(5);
+    feedSuit(router, 7, 50);
+    Library lib;
+    lib.usb->initUSB();
+    ASSERT_TRUE(waitUntil([&] { return lib.createdCount(7) == 1; }));
+    feedSuit(router, 9, 50);
+    ASSERT_TRUE(waitUntil([&] { return lib.createdCount(9) == 1; }));
+    MotionCaptureSuit* second = lib.usb->getMotionCaptureSuit(9);
+    ASSERT_NE(second->getPtrDVUSBDeviceHier(), nullptr);
+    usbsim_unplug(router);
+    ASSERT_TRUE(waitUntil([&] { return lib.plugCounts.size() == 1; }));
+    EXPECT_EQ(second->getPtrDVUSBDeviceHier(), nullptr);
+    EXPECT_EQ(lib.usb->getMotionCaptureSuit(7)->getPtrDVUSBDeviceHier(), nullptr);
+}
+
 // The OUT frame that carried the last command, in full.
 std::vector<uint8_t> lastCommandFrame(int id)
 {

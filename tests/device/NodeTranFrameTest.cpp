@@ -32,7 +32,7 @@ TEST(NodeTranFrameTest, CalibrateFrameCarriesTheParameterBlock)
 TEST(NodeTranFrameTest, SuitNumberAboveTwentyFourBitsIsShiftedOut)
 {
     const sendToNode c = sendToNode::calibrateAll(0x1000005, _cali_TypeDef{});
-    EXPECT_EQ(c.packageWord, 0x53Eu);
+    EXPECT_EQ(+c.packageWord, 0x53Eu);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/NodeCommand.h"
+#include "device/NodeTranFrame.h"
 
 #include <QThread>
 

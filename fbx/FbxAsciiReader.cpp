@@ -56,7 +56,7 @@ public:
         default: break;
         }
         if (c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9')) {
-            while (at_ < text_.size() && std::strchr("+-.0123456789eE", text_[at_]) && text_[at_] != '\0')
+            while (at_ < text_.size() && text_[at_] != '\0' && std::strchr("+-.0123456789eE", text_[at_]))
                 ++at_;
             token.kind = Token::Number;
             token.text = text_.substr(start, at_ - start);

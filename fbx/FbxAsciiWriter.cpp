@@ -54,7 +54,7 @@ class Printer
 public:
     explicit Printer(std::string &out) : out_(out) {}
 
-    void record(const FbxRecord &record, int depth, bool isObject)
+    void record(const FbxRecord &record, int depth)
     {
         indent(depth);
         out_ += record.name;
@@ -66,23 +66,18 @@ public:
             if (property.isArray()) {
                 array(property, depth);
                 arrayBlock = true;
-            } else if (isObject && i == 1 && property.isString()) {
-                appendQuoted(out_, ascii::objectNameToAscii(property.toString()));
             } else {
                 scalar(property);
             }
         }
-        if (record.children.empty() && !record.properties.empty()) {
+        // A record without values always gets a block, as binary files give it one.
+        if (record.children.empty() && (!record.properties.empty() || arrayBlock)) {
             out_ += '\n';
             return;
         }
-        if (arrayBlock && record.children.empty()) {
-            out_ += '\n';
-            return;
-        }
-        out_ += record.properties.empty() ? " {\n" : " {\n";
+        out_ += " {\n";
         for (const FbxRecord &child : record.children)
-            this->record(child, depth + 1, record.name == "Objects");
+            this->record(child, depth + 1);
         indent(depth);
         out_ += "}\n";
     }
@@ -99,7 +94,7 @@ private:
                     out_ += v ? 'T' : 'F';
                 else if constexpr (std::is_arithmetic_v<T>)
                     appendNumber(out_, v);
-                else if constexpr (std::is_same_v<T, std::string>)
+                else if constexpr (std::is_same_v<T, std::string>) // object names read "Model::Hips"
                     appendQuoted(out_, ascii::objectNameToAscii(v));
                 else if constexpr (std::is_same_v<T, FbxBytes>)
                     appendQuoted(out_, base64(v.bytes));
@@ -150,7 +145,7 @@ std::string FbxAsciiWriter::write(const FbxDocument &document)
                       " project file\n; ----------------------------------------------------\n\n";
     Printer printer(out);
     for (const FbxRecord &record : document.records) {
-        printer.record(record, 0, false);
+        printer.record(record, 0);
         out += '\n';
     }
     return out;

@@ -181,13 +181,10 @@ std::optional<FbxScene::ObjectId> FbxScene::parentModel(ObjectId model) const
 
 std::optional<FbxScene::ObjectId> FbxScene::firstAnimStack() const
 {
-    const FbxRecord *objects = document_.record("Objects");
-    if (!objects)
+    const auto stacks = objectsOfType("AnimationStack");
+    if (stacks.empty())
         return std::nullopt;
-    for (const FbxRecord &record : objects->children)
-        if (record.name == "AnimationStack" && record.property(0))
-            return record.properties[0].toInt64();
-    return std::nullopt;
+    return stacks.front();
 }
 
 std::optional<FbxScene::ObjectId> FbxScene::firstAnimLayer(ObjectId stack) const

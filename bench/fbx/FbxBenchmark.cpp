@@ -18,22 +18,15 @@ std::vector<std::uint8_t> rigBytes()
     return bytes;
 }
 
-void parseBinaryRig(benchmark::State &state)
-{
-    const std::vector<std::uint8_t> bytes = rigBytes();
-    for (auto _ : state) {
-        fbx::FbxDocument document;
-        std::string error;
-        benchmark::DoNotOptimize(fbx::parseFbx(bytes, document, error));
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
-}
-BENCHMARK(parseBinaryRig);
-
-void parseAsciiRig(benchmark::State &state)
+std::vector<std::uint8_t> asciiRigBytes()
 {
     const std::string text = fbx::FbxAsciiWriter::write(rig::RigFbxBuilder::actorRig());
-    const std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+void parseRig(benchmark::State &state, std::vector<std::uint8_t> (*make)())
+{
+    const std::vector<std::uint8_t> bytes = make();
     for (auto _ : state) {
         fbx::FbxDocument document;
         std::string error;
@@ -41,7 +34,8 @@ void parseAsciiRig(benchmark::State &state)
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
 }
-BENCHMARK(parseAsciiRig);
+BENCHMARK_CAPTURE(parseRig, binary, rigBytes);
+BENCHMARK_CAPTURE(parseRig, ascii, asciiRigBytes);
 
 void writeBinaryRig(benchmark::State &state)
 {

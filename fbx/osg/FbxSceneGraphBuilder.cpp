@@ -181,8 +181,21 @@ osg::ref_ptr<osg::Node> FbxSceneGraphBuilder::buildMesh(ObjectId model, bool &sk
     const std::size_t pointCount = points.size() / 3;
     const FbxRecord *normalLayer = geometryRecord->child("LayerElementNormal");
     const std::vector<double> normals = doubleArray(normalLayer, "Normals");
-    const bool normalsByCorner = childText(normalLayer, "MappingInformationType") == "ByPolygonVertex" &&
-                                 childText(normalLayer, "ReferenceInformationType") == "Direct";
+    const std::vector<double> normalIndexes = doubleArray(normalLayer, "NormalsIndex");
+    const bool normalsByCorner = childText(normalLayer, "MappingInformationType") == "ByPolygonVertex";
+    const bool normalsIndexed = childText(normalLayer, "ReferenceInformationType") == "IndexToDirect";
+    // The normal of a corner, by corner or by control point, directly or through the index array.
+    const auto normalOf = [&](std::size_t corner, std::size_t point) {
+        std::size_t slot = normalsByCorner ? corner : point;
+        if (normalsIndexed) {
+            if (slot >= normalIndexes.size() || normalIndexes[slot] < 0)
+                return osg::Vec3d(0, 0, 1);
+            slot = static_cast<std::size_t>(normalIndexes[slot]);
+        }
+        if (normals.size() / 3 <= slot)
+            return osg::Vec3d(0, 0, 1);
+        return osg::Vec3d(normals[3 * slot], normals[3 * slot + 1], normals[3 * slot + 2]);
+    };
 
     // Every polygon corner becomes a vertex of its own, so that corners keep their normals;
     // `pointOfVertex` remembers the control point each came from, for the skin weights.
@@ -203,12 +216,7 @@ osg::ref_ptr<osg::Node> FbxSceneGraphBuilder::buildMesh(ObjectId model, bool &sk
         const std::size_t p = static_cast<std::size_t>(point);
         const unsigned vertex = static_cast<unsigned>(vertices->size());
         vertices->push_back(osg::Vec3(osg::Vec3d(points[3 * p], points[3 * p + 1], points[3 * p + 2]) * toSkeleton));
-        osg::Vec3d normal(0, 0, 1);
-        if (normalsByCorner && normals.size() >= 3 * (corner + 1))
-            normal = osg::Vec3d(normals[3 * corner], normals[3 * corner + 1], normals[3 * corner + 2]);
-        else if (normals.size() >= 3 * (p + 1))
-            normal = osg::Vec3d(normals[3 * p], normals[3 * p + 1], normals[3 * p + 2]);
-        normal = osg::Matrixd::transform3x3(normal, toSkeleton);
+        osg::Vec3d normal = osg::Matrixd::transform3x3(normalOf(corner, p), toSkeleton);
         normal.normalize();
         vertexNormals->push_back(osg::Vec3(normal));
         verticesOfPoint[p].push_back(vertex);
@@ -229,6 +237,9 @@ osg::ref_ptr<osg::Node> FbxSceneGraphBuilder::buildMesh(ObjectId model, bool &sk
     geode->setName(scene_.name(model));
 
     osg::ref_ptr<osgAnimation::VertexInfluenceMap> influences = new osgAnimation::VertexInfluenceMap;
+    // Real skins give a vertex a handful of weights; a hostile file may repeat indexes endlessly.
+    const std::size_t maxWeights = vertices->size() * 16;
+    std::size_t weightCount = 0;
     for (ObjectId skin : scene_.sourcesOf(geometries.front(), "Deformer")) {
         for (ObjectId cluster : scene_.sourcesOf(skin, "Deformer")) {
             const auto bones = scene_.sourcesOf(cluster, "Model");
@@ -239,12 +250,13 @@ osg::ref_ptr<osg::Node> FbxSceneGraphBuilder::buildMesh(ObjectId model, bool &sk
             const std::vector<double> weights = doubleArray(record, "Weights");
             osgAnimation::VertexInfluence &influence = (*influences)[scene_.name(bones.front())];
             influence.setName(scene_.name(bones.front()));
-            for (std::size_t i = 0; i < indexes.size() && i < weights.size(); ++i) {
+            for (std::size_t i = 0; i < indexes.size() && i < weights.size() && weightCount < maxWeights; ++i) {
                 const auto point = static_cast<std::int64_t>(indexes[i]);
                 if (point < 0 || static_cast<std::size_t>(point) >= pointCount)
                     continue;
                 for (unsigned vertex : verticesOfPoint[static_cast<std::size_t>(point)])
                     influence.push_back(osgAnimation::VertexIndexWeight(vertex, static_cast<float>(weights[i])));
+                weightCount += verticesOfPoint[static_cast<std::size_t>(point)].size();
             }
         }
     }

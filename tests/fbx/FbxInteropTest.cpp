@@ -67,6 +67,12 @@ const File files[] = {{"KaActorRig", rig::RigFbxBuilder::actorRig},
                       {"KaBindActorForFBX", rig::RigFbxBuilder::exportTemplate},
                       {"animated", animatedTemplate}};
 
+fbx::FbxDocument version75(fbx::FbxDocument document)
+{
+    document.version = 7500;
+    return document;
+}
+
 QString write(const QTemporaryDir &dir, const QString &name, const fbx::FbxDocument &document,
               fbx::FbxEncoding encoding)
 {
@@ -114,6 +120,7 @@ TEST(FbxInterop, BlenderImportsAnArmatureStandingOnTheFloor)
         fbx::FbxDocument document;
         bool animated;
     } cases[] = {{"KaActorRig.fbx", rig::RigFbxBuilder::actorRig(), false},
+                 {"KaActorRig-7.5.fbx", version75(rig::RigFbxBuilder::actorRig()), false},
                  {"KaBindActorForFBX.fbx", rig::RigFbxBuilder::exportTemplate(), false},
                  {"animated.fbx", animatedTemplate(), true}};
     for (const auto &c : cases) {

@@ -1,10 +1,12 @@
 #include "RigTable.h"
 #include "TestPaths.h"
+#include "fbx/osg/FbxSceneGraphBuilder.h"
 #include "fbx/osg/ReaderWriterFBX.h"
 
 #include <gtest/gtest.h>
 #include <osg/ComputeBoundsVisitor>
 #include <osg/Geode>
+#include <osg/Geometry>
 #include <osg/MatrixTransform>
 #include <osgAnimation/Bone>
 #include <osgAnimation/RigGeometry>
@@ -142,6 +144,88 @@ TEST(ReaderWriterFBX, MissingAndBrokenFilesGiveErrors)
     EXPECT_EQ(result.status(), osgDB::ReaderWriter::ReadResult::ERROR_IN_READING_FILE);
     EXPECT_NE(result.message().find("FBX"), std::string::npos) << result.message();
     EXPECT_EQ(reader.readNode("model.obj", nullptr).status(), osgDB::ReaderWriter::ReadResult::FILE_NOT_HANDLED);
+}
+
+// An unskinned quad placed by its model, its normals given through an index array.
+fbx::FbxDocument quadDocument()
+{
+    using fbx::FbxRecord;
+    fbx::FbxDocument document;
+    FbxRecord &objects = document.records.emplace_back("Objects");
+    FbxRecord &model = objects.add("Model", {std::int64_t{1}, std::string("Quad\0\1Model", 11), "Mesh"});
+    model.add("Properties70").add("P", {"Lcl Translation", "Lcl Translation", "", "A", 0.0, 0.0, 1.0});
+    FbxRecord &geometry = objects.add("Geometry", {std::int64_t{2}, std::string("\0\1Geometry", 10), "Mesh"});
+    geometry.add("Vertices", {std::vector<double>{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}});
+    geometry.add("PolygonVertexIndex", {std::vector<std::int32_t>{0, 1, 2, ~3}});
+    FbxRecord &normals = geometry.add("LayerElementNormal", {std::int32_t{0}});
+    normals.add("MappingInformationType", {"ByPolygonVertex"});
+    normals.add("ReferenceInformationType", {"IndexToDirect"});
+    normals.add("Normals", {std::vector<double>{0, 0, 1, 0, 0, -1}});
+    normals.add("NormalsIndex", {std::vector<std::int32_t>{1, 1, 1, 1}});
+    FbxRecord &connections = document.records.emplace_back("Connections");
+    connections.add("C", {"OO", std::int64_t{1}, std::int64_t{0}});
+    connections.add("C", {"OO", std::int64_t{2}, std::int64_t{1}});
+    return document;
+}
+
+TEST(FbxSceneGraphBuilder, PlacesUnskinnedMeshesAndFollowsIndexedNormals)
+{
+    fbx::FbxSceneGraphBuilder builder(quadDocument());
+    std::string error;
+    osg::ref_ptr<osg::MatrixTransform> root = builder.build(false, error);
+    ASSERT_TRUE(root) << error;
+    ASSERT_EQ(root->getNumChildren(), 1u) << "no skeleton without bones, just the mesh";
+    auto *geode = dynamic_cast<osg::Geode *>(root->getChild(0));
+    ASSERT_NE(geode, nullptr);
+    auto *geometry = geode->getDrawable(0)->asGeometry();
+    ASSERT_NE(geometry, nullptr);
+    EXPECT_EQ(geometry->getPrimitiveSet(0)->getNumIndices(), 6u) << "the quad becomes two triangles";
+    const auto *vertices = static_cast<const osg::Vec3Array *>(geometry->getVertexArray());
+    const auto *normals = static_cast<const osg::Vec3Array *>(geometry->getNormalArray());
+    ASSERT_EQ(vertices->size(), 4u);
+    for (unsigned i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ((*vertices)[i].z(), 1.0f) << i;
+        EXPECT_FLOAT_EQ((*normals)[i].z(), -1.0f) << i;
+    }
+
+    fbx::FbxSceneGraphBuilder empty{fbx::FbxDocument()};
+    EXPECT_FALSE(empty.build(true, error));
+    EXPECT_NE(error.find("no bones"), std::string::npos) << error;
+}
+
+// A model's rotation: Euler angles in its rotation order (first axis first), after its
+// pre-rotation is applied last, as FBX composes them.
+TEST(FbxSceneGraphBuilder, ComposesRotationOrderAndPreRotation)
+{
+    const struct {
+        const char *name;
+        osg::Vec3d rotation;
+        int order;
+        osg::Vec3d preRotation, translation;
+        osg::Vec3d input, expected;
+    } cases[] = {
+        {"X then Z", {90, 0, 90}, 0, {}, {}, {1, 0, 0}, {0, 1, 0}},
+        {"Z then X", {90, 0, 90}, 5, {}, {}, {1, 0, 0}, {0, 0, 1}},
+        {"rotation before pre-rotation", {90, 0, 0}, 0, {0, 0, 90}, {}, {1, 0, 0}, {0, 1, 0}},
+        {"translation after rotation", {0, 0, 90}, 0, {}, {2, 0, 3}, {1, 0, 0}, {2, 1, 3}},
+    };
+    for (const auto &c : cases) {
+        using fbx::FbxRecord;
+        fbx::FbxDocument document;
+        FbxRecord &model = document.records.emplace_back("Objects").add(
+            "Model", {std::int64_t{5}, std::string("Node\0\1Model", 11), "Null"});
+        FbxRecord &table = model.add("Properties70");
+        table.add("P", {"Lcl Rotation", "Lcl Rotation", "", "A", c.rotation.x(), c.rotation.y(), c.rotation.z()});
+        table.add("P", {"RotationOrder", "enum", "", "", std::int32_t(c.order)});
+        table.add("P", {"PreRotation", "Vector3D", "Vector", "", c.preRotation.x(), c.preRotation.y(),
+                        c.preRotation.z()});
+        table.add("P", {"Lcl Translation", "Lcl Translation", "", "A", c.translation.x(), c.translation.y(),
+                        c.translation.z()});
+        fbx::FbxSceneGraphBuilder builder(document);
+        const osg::Vec3d result = c.input * builder.localMatrix(5);
+        EXPECT_LT((result - c.expected).length(), 1e-12)
+            << c.name << ": (" << result.x() << ", " << result.y() << ", " << result.z() << ")";
+    }
 }
 
 } // namespace

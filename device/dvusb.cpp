@@ -2,7 +2,7 @@
 
 #include "device/DVUSBDeviceHierarchy.h"
 #include "device/DvPrint.h"
-#include "device/NodeCommand.h"
+#include "device/NodeTranFrame.h"
 #include "device/QDeviceWatcher.h"
 #include "device/USBReadWorker.h"
 #include "device/UsbDeviceList.h"
@@ -61,7 +61,11 @@ dvusb::~dvusb()
     if (m_watcher)
         m_watcher->stop();
     m_watcher.reset();
-    // Each hierarchy stops its worker; the last frames and unplugs still find the suits.
+    // All workers stop together, so silent routers cost one time-out in all, not one each; the
+    // last frames and unplugs still find the suits.
+    for (const auto& h : m_hierarchies)
+        if (h->readWorker())
+            h->readWorker()->exitReadWorker();
     m_hierarchies.clear();
     {
         std::lock_guard<std::mutex> lock(m_suitLock);

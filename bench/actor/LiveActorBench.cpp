@@ -51,6 +51,23 @@ std::unique_ptr<LiveActor> startedActor(uint32_t suit)
     return live;
 }
 
+// Forwarding switched on, to a loopback port that the benchmark drains.
+struct LoopbackForwarding
+{
+    LoopbackForwarding() : forwarder(dir.filePath(QStringLiteral("none.ini")))
+    {
+        sink.bind(QHostAddress(QHostAddress::LocalHost), 0);
+        forwarder.targets = UdpSocket::parseAddressList(QStringLiteral("127.0.0.1:%1").arg(sink.localPort()));
+        forwarder.enabled = true;
+        AppContext::instance()->udpSocket = &forwarder;
+    }
+    ~LoopbackForwarding() { AppContext::instance()->udpSocket = nullptr; }
+
+    QUdpSocket sink;
+    QTemporaryDir dir;
+    UdpSocket forwarder;
+};
+
 std::vector<SensorFrame> suitFrames(uint32_t suit, int count)
 {
     std::vector<SensorFrame> frames;
@@ -87,16 +104,8 @@ BENCHMARK(BM_ProcessSensorFrame);
 void BM_UpdatePerActor(benchmark::State &state)
 {
     ActorModel::setTickSource(&fakeTick);
-    QUdpSocket sink;
-    sink.bind(QHostAddress(QHostAddress::LocalHost), 0);
-    QTemporaryDir dir;
-    UdpSocket forwarder(dir.filePath(QStringLiteral("none.ini")));
-    NetAddress target;
-    target.address = QHostAddress(QHostAddress::LocalHost);
-    target.port = sink.localPort();
-    forwarder.targets = {target};
-    forwarder.enabled = true;
-    AppContext::instance()->udpSocket = &forwarder;
+    LoopbackForwarding forwarding;
+    QUdpSocket &sink = forwarding.sink;
 
     std::vector<std::unique_ptr<LiveActor>> actors;
     for (int a = 0; a < state.range(0); ++a) {
@@ -116,7 +125,6 @@ void BM_UpdatePerActor(benchmark::State &state)
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
-    AppContext::instance()->udpSocket = nullptr;
     ActorModel::setTickSource(nullptr);
 }
 BENCHMARK(BM_UpdatePerActor)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
@@ -126,16 +134,8 @@ BENCHMARK(BM_UpdatePerActor)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMicroseco
 void BM_PacketToDatagramLatency(benchmark::State &state)
 {
     ActorModel::setTickSource(&fakeTick);
-    QUdpSocket sink;
-    sink.bind(QHostAddress(QHostAddress::LocalHost), 0);
-    QTemporaryDir dir;
-    UdpSocket forwarder(dir.filePath(QStringLiteral("none.ini")));
-    NetAddress target;
-    target.address = QHostAddress(QHostAddress::LocalHost);
-    target.port = sink.localPort();
-    forwarder.targets = {target};
-    forwarder.enabled = true;
-    AppContext::instance()->udpSocket = &forwarder;
+    LoopbackForwarding forwarding;
+    QUdpSocket &sink = forwarding.sink;
     std::unique_ptr<LiveActor> live = startedActor(3);
     unsigned frame = 0;
     uint16_t counter = 0;
@@ -152,7 +152,6 @@ void BM_PacketToDatagramLatency(benchmark::State &state)
         sink.receiveDatagram();
     }
     state.counters["key_delay_ms"] = ActorModel::keyDelay * 1000.0;
-    AppContext::instance()->udpSocket = nullptr;
     ActorModel::setTickSource(nullptr);
 }
 BENCHMARK(BM_PacketToDatagramLatency)->Unit(benchmark::kMicrosecond);

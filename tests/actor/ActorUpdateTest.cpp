@@ -263,3 +263,101 @@ TEST_F(ActorUpdate, DatagramFollowsTheForwardingRules)
 }
 
 } // namespace
+
+#include "actor/ActorScene.h"
+
+#include <osg/AutoTransform>
+#include <osg/Geode>
+#include <osg/Geometry>
+#include <osg/MatrixTransform>
+
+namespace {
+
+// The view's side of the update, built as the scene builds it for one actor.
+class FakeScene : public ActorScene
+{
+public:
+    explicit FakeScene(const std::string &key)
+    {
+        osg::ref_ptr<osg::MatrixTransform> track = new osg::MatrixTransform;
+        track->setName(key + "track");
+        osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+        for (const char *name : {"geomLeftTrack", "geomRightTrack"}) {
+            osg::ref_ptr<osg::Geometry> strip = new osg::Geometry;
+            strip->setName(name);
+            strip->setVertexArray(new osg::Vec3Array);
+            strip->addPrimitiveSet(new osg::DrawArrays(GL_LINE_STRIP, 0, 0));
+            geode->addDrawable(strip);
+        }
+        track->addChild(geode);
+        tracks->addChild(track);
+
+        osg::ref_ptr<osg::MatrixTransform> gravity = new osg::MatrixTransform;
+        gravity->setName(key + "gravity");
+        for (const char *name : {"gravity", "gravityPt"}) {
+            osg::ref_ptr<osg::AutoTransform> marker = new osg::AutoTransform;
+            marker->setName(name);
+            marker->setPosition(osg::Vec3d(-9, -9, -9));
+            gravity->addChild(marker);
+        }
+        gravities->addChild(gravity);
+    }
+
+    osg::Group *gravityGroup() override { return gravities.get(); }
+    osg::Group *trackGroup() override { return tracks.get(); }
+    bool trajectoryOn() const override { return trajectory; }
+    void followActor(const osg::Vec3f &displacement) override { followed.push_back(displacement); }
+
+    osg::Vec3Array *strip(unsigned i)
+    {
+        auto *geode = tracks->getChild(0)->asGroup()->getChild(0)->asGeode();
+        return static_cast<osg::Vec3Array *>(geode->getDrawable(i)->asGeometry()->getVertexArray());
+    }
+    osg::Vec3d marker(unsigned i)
+    {
+        return static_cast<osg::AutoTransform *>(gravities->getChild(0)->asGroup()->getChild(i))->getPosition();
+    }
+
+    osg::ref_ptr<osg::Group> gravities = new osg::Group;
+    osg::ref_ptr<osg::Group> tracks = new osg::Group;
+    bool trajectory = true;
+    std::vector<osg::Vec3f> followed;
+};
+
+TEST_F(ActorUpdate, DecorationsFollowTheActor)
+{
+    makeActor(3);
+    for (uint16_t counter = 1; counter <= 10; ++counter) {
+        feedSuit(3, counter, orientation);
+        advance(0.013);
+    }
+    live->update(1); // the solver's first solve sets it up
+    FakeScene scene(ActorModel::decorationKey(live->actor().getSkeleton().get()));
+    ActorScene::setInstance(&scene);
+    live->update(2);
+    live->actor().getCallback()->setFollowCurModel(1);
+    live->update(3);
+    scene.trajectory = false;
+    live->update(4);
+    ActorScene::setInstance(nullptr);
+
+    // A standing actor: one vertex per foot, at the toe, not repeated while it stays put.
+    ASSERT_EQ(scene.strip(0)->size(), 1u);
+    ASSERT_EQ(scene.strip(1)->size(), 1u);
+    EXPECT_EQ((*scene.strip(0))[0], live->actor().getCallback()->leftToePosition());
+    EXPECT_EQ((*scene.strip(1))[0], live->actor().getCallback()->rightToePosition());
+    EXPECT_NE((*scene.strip(0))[0], (*scene.strip(1))[0]);
+
+    // The centre of gravity and its shadow on the floor.
+    const osg::Vec3d centre = scene.marker(0);
+    const osg::Vec3d floor = scene.marker(1);
+    EXPECT_GT(centre.z(), 0.3);
+    EXPECT_EQ(floor, osg::Vec3d(centre.x(), centre.y(), 0.0));
+
+    // Camera follow: the displacement from the origin taken when follow was switched on.
+    ASSERT_EQ(scene.followed.size(), 3u);
+    EXPECT_LT(scene.followed[1].length(), 1e-5);
+    EXPECT_LT(scene.followed[2].length(), 1e-5);
+}
+
+} // namespace

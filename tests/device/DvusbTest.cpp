@@ -19,11 +19,11 @@ using testing::internal::GetCapturedStdout;
 // The library object with what it announces recorded.
 struct Library
 {
-    std::unique_ptr<dvusb> usb = std::make_unique<dvusb>();
     std::mutex lock;
     std::map<uint32_t, int> created; // suit number -> newSuitCreated count
     std::vector<uint32_t> plugCounts;
     std::vector<std::string> openFailures;
+    std::unique_ptr<dvusb> usb = std::make_unique<dvusb>(); // goes first: its threads use the above
 
     Library()
     {
@@ -72,6 +72,7 @@ TEST_F(DvusbTest, RoutersComeAndGoWhileSuitsStay)
     const int plate = addPlate(6);
     addForeign(9);
     usbsim_add_device(USBSIM_VENDOR, 0x1234, 1, 4, 10); // our vendor, not our product
+    std::atomic<int> frames{0};
     Library lib;
     CaptureStdout();
     lib.usb->initUSB();
@@ -110,7 +111,6 @@ TEST_F(DvusbTest, RoutersComeAndGoWhileSuitsStay)
     EXPECT_EQ(suit->getPtrDVUSBDeviceHier(), nullptr);
 
     // The suit comes back on another port: same suit object, no second announcement.
-    std::atomic<int> frames{0};
     QObject::connect(suit, &MotionCaptureSuit::newDatafromSuit, suit, [&](const SensorFrame&) { ++frames; },
                      Qt::DirectConnection);
     const int again = addRouter(12, 6);
@@ -201,6 +201,25 @@ TEST_F(DvusbTest, GivenUpRouterIsReopenedAtTheNextChange)
     addForeign(9);
     ASSERT_TRUE(waitUntil([&] { return lib.createdCount(7) == 1; }));
     EXPECT_EQ(usbsim_open_handles(router), 1);
+}
+
+// A router that learnt suit 7 and then carried suit 9 created suit 9; when it goes, suit 9 must
+// not keep a pointer to its hierarchy, which the device change destroys.
+TEST_F(DvusbTest, UnplugClearsTheRouterOfEverySuitItCreated)
+{
+    const int router = addRouter(5);
+    feedSuit(router, 7, 50);
+    Library lib;
+    lib.usb->initUSB();
+    ASSERT_TRUE(waitUntil([&] { return lib.createdCount(7) == 1; }));
+    feedSuit(router, 9, 50);
+    ASSERT_TRUE(waitUntil([&] { return lib.createdCount(9) == 1; }));
+    MotionCaptureSuit* second = lib.usb->getMotionCaptureSuit(9);
+    ASSERT_NE(second->getPtrDVUSBDeviceHier(), nullptr);
+    usbsim_unplug(router);
+    ASSERT_TRUE(waitUntil([&] { return lib.plugCounts.size() == 1; }));
+    EXPECT_EQ(second->getPtrDVUSBDeviceHier(), nullptr);
+    EXPECT_EQ(lib.usb->getMotionCaptureSuit(7)->getPtrDVUSBDeviceHier(), nullptr);
 }
 
 // The OUT frame that carried the last command, in full.
@@ -298,8 +317,9 @@ TEST_F(DvusbTest, DestructionEndsEveryThreadPromptly)
 {
     const int a = addRouter(5, 1);
     const int b = addRouter(6, 2);
-    const int silent = addRouter(7, 3);
-    usbsim_set_timeout_cap_ms(0); // its worker waits out the whole time-out
+    // Three routers that never answer: their workers wait out whole time-outs, together.
+    const int silent[] = {addRouter(7, 3), addRouter(8, 4), addRouter(9, 5)};
+    usbsim_set_timeout_cap_ms(0);
     feedSuit(a, 1, 60);
     feedSuit(b, 2, 60);
     auto lib = std::make_unique<Library>();
@@ -309,7 +329,7 @@ TEST_F(DvusbTest, DestructionEndsEveryThreadPromptly)
     timer.start();
     lib.reset();
     EXPECT_LT(timer.elapsed(), 2500);
-    for (int id : {a, b, silent})
+    for (int id : {a, b, silent[0], silent[1], silent[2]})
         EXPECT_EQ(usbsim_open_handles(id), 0);
 }
 

@@ -18,6 +18,8 @@ std::vector<uint8_t> hex(const char* text)
     return {bytes.begin(), bytes.end()};
 }
 
+// Multi-byte fields of the packed record are compared by value (unary +), never bound to a
+// reference.
 SensorFrame parsed(const std::vector<uint8_t>& packet)
 {
     const char form = packet.at(0) == SensorFrame::ShortType ? SensorFrame::ShortForm : SensorFrame::LongForm;
@@ -32,7 +34,7 @@ TEST(SensorFrameTest, LongPacketWithNoPayloadIsZeroedAndFootDown)
     // counter 0x1234, package word 0x12345, flag word 0.
     const SensorFrame f = parsed(hex("01 3412 45230100 0000"));
     EXPECT_EQ(f.packetType, 0x01);
-    EXPECT_EQ(f.packetCounter, 0x1234);
+    EXPECT_EQ(+f.packetCounter, 0x1234);
     EXPECT_EQ(f.nodePosition(), 5);
     EXPECT_EQ(f.suitKind(), 1);
     EXPECT_EQ(f.suitNumber(), 0x123u);
@@ -71,8 +73,8 @@ TEST(SensorFrameTest, ShortPacketHasNoCounter)
 {
     const SensorFrame f = parsed(hex("11 07010000 0000"));
     EXPECT_EQ(f.packetType, 0x11);
-    EXPECT_EQ(f.packetCounter, 0);
-    EXPECT_EQ(f.packageWord, 0x107u);
+    EXPECT_EQ(+f.packetCounter, 0);
+    EXPECT_EQ(+f.packageWord, 0x107u);
 }
 
 TEST(SensorFrameTest, BlockOfNineIsUnsigned)
@@ -132,7 +134,7 @@ TEST(SensorFrameTest, AngleBatteryAndRawWordFollowInOrder)
 {
     // Flags: angle (6), location (7), battery (13), raw word (14).
     const SensorFrame f = parsed(hex("01 0000 00000000 c060 00805a00 00000100 00000200 00000300 4b deadbeef"));
-    EXPECT_EQ(f.angle, 90.5f);
+    EXPECT_EQ(+f.angle, 90.5f);
     EXPECT_EQ(f.locationVector(), (std::array<float, 3>{1, 2, 3}));
     EXPECT_EQ(f.battery, 0x4b);
     EXPECT_EQ(std::vector<uint8_t>(f.rawWord, f.rawWord + 4), hex("deadbeef"));
@@ -157,7 +159,7 @@ TEST_P(StateBits, CarryNoPayload)
     EXPECT_EQ(f.calibrating, c.calibrating);
     EXPECT_EQ(f.calibrationState(), c.calibrationState);
     EXPECT_EQ(f.footFlag, c.foot);
-    EXPECT_EQ(f.flags, c.flags);
+    EXPECT_EQ(+f.flags, c.flags);
 }
 
 INSTANTIATE_TEST_SUITE_P(SensorFrameTest, StateBits,
@@ -170,7 +172,7 @@ TEST(SensorFrameTest, ReceiveTimeIsTheTick)
     TickCount::setSource([]() -> uint64_t { return 0x1122334455ull; });
     const SensorFrame f = parsed(hex("11 00000000 0000"));
     TickCount::setSource(nullptr);
-    EXPECT_EQ(f.receiveTimeMs, 0x1122334455ll);
+    EXPECT_EQ(+f.receiveTimeMs, 0x1122334455ll);
 }
 
 TEST(SensorFrameTest, LengthCheckDropsPacketsShorterThanTheirFlags)
@@ -221,9 +223,9 @@ TEST(SensorFrameTest, EncodeParseRoundTrip)
             std::memcpy(&v, reinterpret_cast<const char*>(&f) + offset + 4 * i, 4);
             return v;
         };
-        EXPECT_EQ(f.packageWord, in.packageWord);
-        EXPECT_EQ(f.flags, in.flags);
-        EXPECT_EQ(f.packetCounter, shortForm ? 0 : in.counter);
+        EXPECT_EQ(+f.packageWord, in.packageWord);
+        EXPECT_EQ(+f.flags, in.flags);
+        EXPECT_EQ(+f.packetCounter, shortForm ? 0 : in.counter);
         const float quatScale = shortForm ? 1.0f / 8192.0f : 1.0f / 1073741824.0f;
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(f.quaternion()[i], on(SensorFrame::HasQuat) ? float(in.quat[i]) * quatScale : 0.0f);
@@ -239,7 +241,7 @@ TEST(SensorFrameTest, EncodeParseRoundTrip)
         for (const auto& [bit, v] : vectors)
             for (int k = 0; k < 3; ++k)
                 EXPECT_EQ(field(v.second, k), on(bit) ? float(v.first[k]) / 65536.0f : 0.0f);
-        EXPECT_EQ(f.angle, on(SensorFrame::HasAngle) ? float(in.angle) / 65536.0f : 0.0f);
+        EXPECT_EQ(+f.angle, on(SensorFrame::HasAngle) ? float(in.angle) / 65536.0f : 0.0f);
         EXPECT_EQ(f.battery, on(SensorFrame::HasBattery) ? in.battery : 0);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(f.rawWord[i], on(SensorFrame::HasRawWord) ? in.rawWord[i] : 0);

@@ -29,6 +29,7 @@ class SimBus
 {
 public:
     static SimBus& instance();
+    ~SimBus() { reset(); }
 
     std::mutex mutex;
     std::condition_variable changed;

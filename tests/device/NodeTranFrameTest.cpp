@@ -1,4 +1,4 @@
-#include "device/NodeCommand.h"
+#include "device/NodeTranFrame.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +12,14 @@ QByteArray bytesOf(const nodeTran_ST2RT_TypeDef& frame)
     return QByteArray(reinterpret_cast<const char*>(b.data()), int(b.size()));
 }
 
-TEST(NodeCommandTest, CloseFrameGoldenBytes)
+TEST(NodeTranFrameTest, CloseFrameGoldenBytes)
 {
     const nodeTran_ST2RT_TypeDef frame(sendToNode::make(sendToNode::KindNodeControl, sendToNode::CmdClose, 0x53E));
     const QByteArray expected = QByteArray::fromHex("73 00000000 46 40 03 3e050000") + QByteArray(64 + 58, '\0');
     EXPECT_EQ(bytesOf(frame).toHex(), expected.toHex());
 }
 
-TEST(NodeCommandTest, CalibrateFrameCarriesTheParameterBlock)
+TEST(NodeTranFrameTest, CalibrateFrameCarriesTheParameterBlock)
 {
     _cali_TypeDef cali{0x1122, 3000, 1000, 9000, 0xAABBCCDD, 0x01020304};
     const nodeTran_ST2RT_TypeDef frame(sendToNode::calibrateAll(0x0A0B0C, cali));
@@ -29,10 +29,10 @@ TEST(NodeCommandTest, CalibrateFrameCarriesTheParameterBlock)
     EXPECT_EQ(bytesOf(frame).toHex(), expected.toHex());
 }
 
-TEST(NodeCommandTest, SuitNumberAboveTwentyFourBitsIsShiftedOut)
+TEST(NodeTranFrameTest, SuitNumberAboveTwentyFourBitsIsShiftedOut)
 {
     const sendToNode c = sendToNode::calibrateAll(0x1000005, _cali_TypeDef{});
-    EXPECT_EQ(c.packageWord, 0x53Eu);
+    EXPECT_EQ(+c.packageWord, 0x53Eu);
 }
 
 } // namespace

@@ -99,6 +99,12 @@ TEST_F(ActorUpdate, SuitOrientationReachesEveryDatagram)
     ASSERT_TRUE(rest) << error.toStdString();
     rest->start();
 
+    // The solver's first solve sends the stand pose whatever was sampled: take it before the
+    // keys, or a read thread that finishes before the loop starts leaves it among the frames checked.
+    unsigned frame = 1;
+    live->update(frame);
+    rest->update(frame);
+
     // Keys arrive on a read thread while the update samples them.
     std::atomic<bool> fed{false};
     std::thread reader([&] {
@@ -110,7 +116,6 @@ TEST_F(ActorUpdate, SuitOrientationReachesEveryDatagram)
         }
         fed = true;
     });
-    unsigned frame = 0;
     for (int i = 0; i < 200 && !fed; ++i) {
         advance(0.001);
         ++frame;

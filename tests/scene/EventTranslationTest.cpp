@@ -77,8 +77,9 @@ TEST_P(MouseTranslation, ReachesTheQueueWithButtonModifiersAndPosition)
     osg::ref_ptr<GUIEventAdapter> ea = deliver(qtEvent);
     ASSERT_TRUE(ea);
     EXPECT_EQ(ea->getEventType(), c.osgType);
-    if (c.osgType != GUIEventAdapter::MOVE && c.osgType != GUIEventAdapter::DRAG)
+    if (c.osgType != GUIEventAdapter::MOVE && c.osgType != GUIEventAdapter::DRAG) {
         EXPECT_EQ(ea->getButton(), c.osgButton);
+    }
     EXPECT_EQ(ea->getButtonMask(), c.buttonMask);
     EXPECT_EQ(ea->getModKeyMask(), c.modKeyMask);
     EXPECT_FLOAT_EQ(ea->getX(), float(c.position.x()));

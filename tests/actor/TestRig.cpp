@@ -13,20 +13,20 @@
 namespace testrig {
 namespace {
 
-struct BoneSpec
+struct BoneDef
 {
     const char *name;
     const char *parent; // null: under the skeleton
     osg::Vec3 offset;
 };
 
-const std::vector<BoneSpec> &skeletonSpec()
+const std::vector<BoneDef> &skeletonBones()
 {
     static std::vector<std::string> names;
-    static std::vector<BoneSpec> spec;
-    if (!spec.empty())
-        return spec;
-    spec = {
+    static std::vector<BoneDef> rig;
+    if (!rig.empty())
+        return rig;
+    rig = {
         {"Hips", nullptr, {0, 0, 0.95f}},
         {"Spine", "Hips", {0, 0, 0.05f}},
         {"Spine1", "Spine", {0, 0, 0.05f}},
@@ -66,26 +66,26 @@ const std::vector<BoneSpec> &skeletonSpec()
                 const osg::Vec3 offset = joint == 1 ? osg::Vec3(sign * 0.08f, 0.02f * float(f - 2), 0)
                                                     : osg::Vec3(sign * 0.03f, 0, 0);
                 const char *parent = joint == 1 ? nullptr : names[names.size() - 2].c_str();
-                spec.push_back({names.back().c_str(), parent, offset});
+                rig.push_back({names.back().c_str(), parent, offset});
             }
         }
     }
     // The first finger joints hang under their hand.
-    for (BoneSpec &bone : spec) {
+    for (BoneDef &bone : rig) {
         if (bone.parent == nullptr && std::string(bone.name) != "Hips")
             bone.parent = std::string(bone.name).rfind("Left", 0) == 0 ? "LeftHand" : "RightHand";
     }
-    return spec;
+    return rig;
 }
 
-osg::ref_ptr<osgAnimation::Bone> makeBone(const BoneSpec &spec)
+osg::ref_ptr<osgAnimation::Bone> makeBone(const BoneDef &def)
 {
-    osg::ref_ptr<osgAnimation::Bone> bone = new osgAnimation::Bone(spec.name);
-    osg::ref_ptr<osgAnimation::UpdateBone> update = new osgAnimation::UpdateBone(spec.name);
-    update->getStackedTransforms().push_back(new osgAnimation::StackedTranslateElement("translate", spec.offset));
+    osg::ref_ptr<osgAnimation::Bone> bone = new osgAnimation::Bone(def.name);
+    osg::ref_ptr<osgAnimation::UpdateBone> update = new osgAnimation::UpdateBone(def.name);
+    update->getStackedTransforms().push_back(new osgAnimation::StackedTranslateElement("translate", def.offset));
     update->getStackedTransforms().update();
     bone->setUpdateCallback(update);
-    bone->setMatrix(osg::Matrix::translate(spec.offset));
+    bone->setMatrix(osg::Matrix::translate(def.offset));
     return bone;
 }
 
@@ -93,9 +93,9 @@ osg::ref_ptr<osgAnimation::Bone> makeBone(const BoneSpec &spec)
 
 osg::Vec3 restOffset(const std::string &bone)
 {
-    for (const BoneSpec &spec : skeletonSpec()) {
-        if (bone == spec.name)
-            return spec.offset;
+    for (const BoneDef &def : skeletonBones()) {
+        if (bone == def.name)
+            return def.offset;
     }
     return osg::Vec3();
 }
@@ -113,11 +113,11 @@ osg::ref_ptr<osg::MatrixTransform> buildTemplate()
     skeleton->addChild(skin);
 
     std::map<std::string, osgAnimation::Bone *> made;
-    for (const BoneSpec &spec : skeletonSpec()) {
-        osg::ref_ptr<osgAnimation::Bone> bone = makeBone(spec);
-        osg::Group *parent = spec.parent ? static_cast<osg::Group *>(made.at(spec.parent)) : skeleton.get();
+    for (const BoneDef &def : skeletonBones()) {
+        osg::ref_ptr<osgAnimation::Bone> bone = makeBone(def);
+        osg::Group *parent = def.parent ? static_cast<osg::Group *>(made.at(def.parent)) : skeleton.get();
         parent->addChild(bone);
-        made[spec.name] = bone.get();
+        made[def.name] = bone.get();
     }
     return root;
 }

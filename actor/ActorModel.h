@@ -5,7 +5,7 @@
 #include "actor/solver/BoneRecords.h"
 #include "device/SensorFrame.h"
 
-#include <QMutex>
+#include <mutex>
 #include <QSharedPointer>
 #include <QStringList>
 #include <QWeakPointer>
@@ -120,7 +120,7 @@ public:
     void addFootReporters();
 
     BoneLengthMap boneLengths;
-    QMutex channelMutex;
+    std::mutex channelMutex;
     QWeakPointer<ModelConnection> connection;
     osg::ref_ptr<osg::Group> model;
     osg::ref_ptr<ActorModelCallback> callback;
@@ -157,7 +157,7 @@ public:
     int32_t calibrated = 0;
     ArmPose tPoseArmQuats{};
     ArmPose sPoseArmQuats{};
-    QMutex rawFrameMutex;
+    std::mutex rawFrameMutex;
     std::map<uint32_t, SensorFrame> rawFrames; // by package word
     std::vector<KeyFrameData> recordedFrames;
     std::vector<KeyFrameData> reconvertedFrames;

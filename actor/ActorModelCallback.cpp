@@ -100,7 +100,7 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
         FootSample left;
         FootSample right;
         {
-            QMutexLocker lock(&model->channelMutex);
+            std::lock_guard<std::mutex> lock(model->channelMutex);
             if (osgAnimation::QuatSphericalLinearChannel *qc = quatChannel(channel.get()))
                 qc->getSamplerTyped()->getValueAt(t, q);
             if (model->footTracks)

@@ -8,7 +8,7 @@
 #include "actor/ModelConnection.h"
 #include "actor/NameTables.h"
 
-#include <QMutexLocker>
+#include <mutex>
 
 #include <osgAnimation/Channel>
 
@@ -58,7 +58,7 @@ void ActorModel::startNewAnimation(const QWeakPointer<ModelConnection> &conn)
     if (!managerInstalled)
         installAnimationManager();
     {
-        QMutexLocker lock(&channelMutex);
+        std::lock_guard<std::mutex> lock(channelMutex);
         if (animation) {
             animationManager->stopAnimation(animation.get());
             animationManager->unregisterAnimation(animation.get());
@@ -104,7 +104,7 @@ void ActorModel::addBoneKeyframe(uint32_t sensorType, uint32_t counter, const os
     const osg::Timer_t now = tick();
     double keyTime = 0.0;
     {
-        QMutexLocker lock(&channelMutex);
+        std::lock_guard<std::mutex> lock(channelMutex);
         const auto keysIt = sensorKeys.find(sensorType);
         const auto timingIt = sensorTiming.find(sensorType);
         if (keysIt == sensorKeys.end() || timingIt == sensorTiming.end())
@@ -148,7 +148,7 @@ std::pair<osg::Matrixd, osg::Matrixd> ActorModel::getBoneStackMatrix(const std::
 void ActorModel::storeRawFrame(const SensorFrame &frame)
 {
     const uint32_t key = frame.packageWord;
-    QMutexLocker lock(&rawFrameMutex);
+    std::lock_guard<std::mutex> lock(rawFrameMutex);
     const auto it = rawFrames.find(key);
     SensorFrame copy = frame;
     // The sequence word of a stored frame counts the frames received for its package word.
@@ -159,7 +159,7 @@ void ActorModel::storeRawFrame(const SensorFrame &frame)
 void ActorModel::copyRawFrames(uint32_t suit, SensorFrame *out, int capacity, int &count)
 {
     count = 0;
-    QMutexLocker lock(&rawFrameMutex);
+    std::lock_guard<std::mutex> lock(rawFrameMutex);
     for (const auto &[packageWord, frame] : rawFrames) {
         if (count >= capacity)
             break;

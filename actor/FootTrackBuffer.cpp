@@ -1,12 +1,12 @@
 #include "actor/FootTrackBuffer.h"
 
-#include <QMutexLocker>
+#include <mutex>
 
 void FootTrackBuffer::addFootSample(int sensorType, int flag, const std::array<float, 3> &position, double time)
 {
     if (sensorType != leftFootSensor && sensorType != rightFootSensor)
         return;
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     std::unique_ptr<FootTrack> &track = tracks[sensorType];
     if (!track)
         track = std::make_unique<FootTrack>();
@@ -15,7 +15,7 @@ void FootTrackBuffer::addFootSample(int sensorType, int flag, const std::array<f
 
 void FootTrackBuffer::getFootPositions(double t, FootSample *left, FootSample *right)
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     const auto leftTrack = tracks.find(leftFootSensor);
     if (leftTrack != tracks.end() && left != nullptr)
         *left = leftTrack->second->sampleAt(t);
@@ -26,13 +26,13 @@ void FootTrackBuffer::getFootPositions(double t, FootSample *left, FootSample *r
 
 void FootTrackBuffer::clear()
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     tracks.clear();
 }
 
 size_t FootTrackBuffer::trackSize(int sensorType) const
 {
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     const auto it = tracks.find(sensorType);
     return it == tracks.end() ? 0 : it->second->size();
 }

@@ -3,7 +3,7 @@
 #include "actor/FootSample.h"
 #include "actor/FootTrack.h"
 
-#include <QMutex>
+#include <mutex>
 
 #include <map>
 #include <memory>
@@ -28,6 +28,6 @@ public:
     size_t trackSize(int sensorType) const;
 
 private:
-    mutable QMutex mutex;
+    mutable std::mutex mutex;
     std::map<int, std::unique_ptr<FootTrack>> tracks;
 };

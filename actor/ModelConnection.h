@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QList>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QString>
 
@@ -71,7 +71,7 @@ public:
     // The entry's file rotation copied under the lock, for the key path on the read thread.
     std::optional<osg::Quat> fileRotationOf(int sensorType) const;
     // Hold while writing the rotations of entries the read thread may be using.
-    QMutex *entryMutex() const { return &mutex; }
+    std::mutex *entryMutex() const { return &mutex; }
 
     void setActorModel(ActorModel *actor);
     osg::ref_ptr<ActorModel> getActorModel() const;
@@ -94,7 +94,7 @@ private:
     bool fail(const QString &message);
     const Entry *findEntry(uint32_t sensorType) const;
 
-    mutable QMutex mutex;
+    mutable std::mutex mutex;
     osg::ref_ptr<ActorModel> actorModel;
     QString filePath;
     uint32_t suitNumber = 0;

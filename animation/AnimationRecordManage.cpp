@@ -1,6 +1,6 @@
 #include "animation/AnimationRecordManage.h"
 
-#include <QMutexLocker>
+#include <mutex>
 
 AnimationRecordManage::AnimationRecordManage(QObject *parent) : QObject(parent) {}
 
@@ -8,14 +8,14 @@ AnimationRecordManage::~AnimationRecordManage() = default;
 
 FrameRingBuffer *AnimationRecordManage::getActorBuffer(ActorModel *actor)
 {
-    QMutexLocker lock(&ringsMutex_);
+    std::lock_guard<std::mutex> lock(ringsMutex_);
     const auto it = rings_.find(actor);
     return it == rings_.end() ? nullptr : it->second.get();
 }
 
 FrameRingBuffer *AnimationRecordManage::createActorBuffer(ActorModel *actor)
 {
-    QMutexLocker lock(&ringsMutex_);
+    std::lock_guard<std::mutex> lock(ringsMutex_);
     auto &ring = rings_[actor];
     ring = std::make_unique<FrameRingBuffer>();
     return ring.get();
@@ -23,6 +23,6 @@ FrameRingBuffer *AnimationRecordManage::createActorBuffer(ActorModel *actor)
 
 void AnimationRecordManage::destroyActorBuffers()
 {
-    QMutexLocker lock(&ringsMutex_);
+    std::lock_guard<std::mutex> lock(ringsMutex_);
     rings_.clear();
 }

@@ -2,7 +2,7 @@
 
 #include "animation/FrameRingBuffer.h"
 
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 
 #include <map>
@@ -28,6 +28,6 @@ public:
     void destroyActorBuffers();
 
 private:
-    QMutex ringsMutex_;
+    std::mutex ringsMutex_;
     std::map<ActorModel *, std::unique_ptr<FrameRingBuffer>> rings_;
 };

@@ -1,10 +1,10 @@
 #include "animation/FrameRingBuffer.h"
 
-#include <QMutexLocker>
+#include <mutex>
 
 void FrameRingBuffer::push(const KeyFrameData &frame)
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (firstFrameTime_ < 0)
         firstFrameTime_ = frame.time;
     writeIndex_ = (writeIndex_ + 1) % slotCount;
@@ -23,7 +23,7 @@ void FrameRingBuffer::push(const KeyFrameData &frame)
 
 bool FrameRingBuffer::pop(KeyFrameData &out)
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     if (!readingStarted_) {
         if (writeIndex_ < 0)
             return false;
@@ -43,19 +43,19 @@ bool FrameRingBuffer::pop(KeyFrameData &out)
 
 double FrameRingBuffer::firstFrameTime() const
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return firstFrameTime_;
 }
 
 bool FrameRingBuffer::lastPopFound() const
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return lastPopFound_;
 }
 
 void FrameRingBuffer::setSavedState(std::vector<float> values, std::vector<bool> flags)
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     stateValues_ = std::move(values);
     stateFlags_ = std::move(flags);
     stateSaved_ = true;
@@ -63,32 +63,32 @@ void FrameRingBuffer::setSavedState(std::vector<float> values, std::vector<bool>
 
 bool FrameRingBuffer::stateSaved() const
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return stateSaved_;
 }
 
 void FrameRingBuffer::savedState(std::vector<float> &values, std::vector<bool> &flags) const
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     values = stateValues_;
     flags = stateFlags_;
 }
 
 void FrameRingBuffer::copyForcedContact(const ForcedContact &bytes)
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     forcedContact_ = bytes;
     forcedContactCopied_ = true;
 }
 
 bool FrameRingBuffer::forcedContactCopied() const
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return forcedContactCopied_;
 }
 
 FrameRingBuffer::ForcedContact FrameRingBuffer::forcedContact() const
 {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return forcedContact_;
 }

@@ -2,7 +2,7 @@
 
 #include "actor/KeyFrameData.h"
 
-#include <QMutex>
+#include <mutex>
 
 #include <array>
 #include <cstdint>
@@ -42,7 +42,7 @@ public:
     bool headerWritten = false;
 
 private:
-    mutable QMutex mutex_;
+    mutable std::mutex mutex_;
     std::array<KeyFrameData, slotCount> slots_;
     int writeIndex_ = -1;
     int readIndex_ = 0;

@@ -25,6 +25,7 @@ GravityCenter::GravityCenter()
         m_segments[i].distal = kRows[i].distal;
         m_segments[i].massPercent = kRows[i].mass;
         m_segments[i].centreRatioPercent = kRows[i].ratio;
+        m_massFraction += kRows[i].mass / 100.0f;
     }
 }
 
@@ -42,6 +43,6 @@ bool GravityCenter::calculate(const std::vector<SolverVec3> &joints, SolverVec3 
         sum.y = row.massPercent * row.centre.y / 100.0f + sum.y;
         sum.z = row.massPercent * row.centre.z / 100.0f + sum.z;
     }
-    result = sum;
+    result = sum / m_massFraction;
     return true;
 }

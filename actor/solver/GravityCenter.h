@@ -9,7 +9,8 @@
 // Whole-body centre of mass from 20 joint points (Hips, Spine3, Neck, HeadNub, LeftArm,
 // LeftForeArm, LeftHand, LeftHandMiddleNub, RightArm, RightForeArm, RightHand,
 // RightHandMiddleNub, LeftUpLeg, LeftLeg, LeftFoot, LeftToeBase, RightUpLeg, RightLeg,
-// RightFoot, RightToeBase) with a fixed table of 15 body segments.
+// RightFoot, RightToeBase) with a fixed table of 15 body segments. The table's masses add up
+// to 100.01 percent; the sum is divided by that total so that the centre moves with the body.
 class GravityCenter
 {
 public:
@@ -35,4 +36,5 @@ public:
 
 private:
     std::array<SegmentCom, kSegmentCount> m_segments;
+    float m_massFraction = 0.0f;  // total of the table's masses / 100
 };

@@ -1,6 +1,7 @@
 #include "actor/solver/PositionSolver.h"
 
 #include "actor/solver/SolverSegments.h"
+#include "actor/solver/ToeBend.h"
 #include "actor/solver/UpperBodyMath.h"
 
 #include <cmath>
@@ -551,21 +552,8 @@ void PositionSolver::bendToes(std::vector<boneOutput> &outputs)
         Segment &toe = m_segments[t.toe];
         toe.worldVector = rotate(m_segments[t.foot].rotation, toe.localVector);
         t.tip = toe.joint + toe.worldVector;
-        SolverQuat bend;
-        const float len = toe.length;
-        if (t.tip.z < 0.0f && len > 0.0f) {
-            const float b = toe.joint.z;
-            const float d = b - t.tip.z;
-            float u;
-            if (b >= 0.0f) {
-                u = clampedAcos(b / len) - clampedAcos(d / len);
-            } else {
-                u = 0.0f;
-                if (len + b > 0.0f)
-                    u = static_cast<float>(M_PI - double(clampedAcos(d / len)) - double(clampedAcos(-b / len)));
-            }
-            bend = {std::cos(u / 2.0f), -std::sin(u / 2.0f), 0.0f, 0.0f};
-        }
+        const float u = toeBendAngle(toe.joint.z, t.tip.z, toe.length);
+        const SolverQuat bend = u != 0.0f ? SolverQuat{std::cos(u / 2.0f), -std::sin(u / 2.0f), 0.0f, 0.0f} : SolverQuat{};
         outputs[t.toe].rotationC = bend;
     }
 }
@@ -698,6 +686,7 @@ void PositionSolver::standardize(bool enable, const ArmPose &first, const ArmPos
 void PositionSolver::saveState(SolverState &state) const
 {
     std::vector<float> &v = state.values;
+    v.reserve(v.size() + 512 + 7 * m_limbCalibration.size());
     for (const Segment &s : m_segments) {
         for (const SolverVec3 *p : {&s.localVector, &s.lastPosition, &s.previousSwingDisplacement,
                                     &s.previousFootVector, &s.swingDisplacement, &s.previousJoint, &s.joint})
@@ -720,6 +709,7 @@ void PositionSolver::saveState(SolverState &state) const
     v.push_back(m_originOffset[1]);
 
     std::vector<bool> &f = state.flags;
+    f.reserve(f.size() + 22);
     f.insert(f.end(), {needInit, rescaleRequested, m_lastSingleContactLeft, m_supportIsLeft});
     f.insert(f.end(), m_limbCalibrated.begin(), m_limbCalibrated.end());
     f.insert(f.end(), {m_leftHeelDown, m_leftFootDown, m_leftHeelLower, m_leftToeDown, m_rightHeelDown,

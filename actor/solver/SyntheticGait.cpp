@@ -76,6 +76,16 @@ SyntheticGait::SyntheticGait()
     m_rightAnkle = {-kHipHalfWidth, 0.0, kAnkleHeight};
 }
 
+SyntheticGait::Parameters SyntheticGait::Parameters::forFrames(int frames)
+{
+    Parameters p;
+    const int cycleFrames = 2 * p.halfCycleFrames;
+    const int fixed = 2 * p.standFrames + cycleFrames;
+    p.cycles = std::max(0, (frames - fixed) / cycleFrames);
+    p.restFrames = std::max(0, frames - fixed - p.cycles * cycleFrames);
+    return p;
+}
+
 double SyntheticGait::legLength() { return kThigh + kShank; }
 
 double SyntheticGait::strideLength(const Parameters &p)
@@ -166,5 +176,5 @@ void SyntheticGait::walk(const Parameters &p)
         halfStep(true, a, -a, a, p);
     }
     halfStep(false, a, 0.0, 0.0, p);
-    stand(p.standFrames);
+    stand(p.standFrames + p.restFrames);
 }

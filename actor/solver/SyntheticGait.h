@@ -30,6 +30,10 @@ public:
         int cycles = 20;                 // full cycles between the starting and the stopping step
         int standFrames = 20;            // frames standing before the start and after the stop
         double liftHeight = 0.08;        // swing ankle lift at mid-swing
+        int restFrames = 0;              // further standing frames at the very end
+
+        // As many cycles as fit into `frames` frames, the rest spent standing at the end.
+        static Parameters forFrames(int frames);
     };
 
     SyntheticGait();

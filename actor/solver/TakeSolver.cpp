@@ -53,6 +53,7 @@ TakeSolveResult solveTake(TakeSolveMode mode, const TakeGeometry &geometry, cons
 
     TakeSolveResult result;
     result.frames.resize(frames.size() - first);
+    store.states.reserve(frames.size() + 1);
     std::vector<boneInput> inputs = makeSolverInputs();
     std::vector<boneOutput> outputs = makeSolverOutputs();
     for (std::size_t k = first; k < frames.size(); ++k) {

@@ -2,7 +2,7 @@
 
 #include "actor/FootTrackBuffer.h"
 
-#include <QMutexLocker>
+#include <mutex>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -42,14 +42,14 @@ TEST(ActorConcurrency, KeyingSamplingAndClearingFootTracks)
     std::thread calibration([&] {
         ModelConnection::Entry *entry = live.connection->findEntryBySensor(14);
         for (int i = 0; keying; ++i) {
-            QMutexLocker lock(live.connection->entryMutex());
+            std::lock_guard<std::mutex> lock(*live.connection->entryMutex());
             entry->fileRotation = osg::Quat(0.001 * (i % 100), osg::Vec3d(0, 0, 1));
         }
     });
 
     int samples = 0;
     while (keying) {
-        QMutexLocker lock(&actor.channelMutex);
+        std::lock_guard<std::mutex> lock(actor.channelMutex);
         for (const auto &channel : actor.channels) {
             auto *quat = static_cast<osgAnimation::QuatSphericalLinearChannel *>(channel.get());
             osg::Quat q;

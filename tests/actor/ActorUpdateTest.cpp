@@ -69,3 +69,147 @@ TEST_F(ActorUpdate, ReleasedConnectionFreezesTheActor)
 }
 
 } // namespace
+
+namespace {
+
+// Quaternion x, y, z, w of bone `index` as sent.
+std::array<int, 4> sentQuat(const pose::Datagram &d, size_t index)
+{
+    const auto &q = d.bones.at(index).quat;
+    return {q[0], q[1], q[2], q[3]};
+}
+
+void expectWithinOneStep(const std::array<int, 4> &got, const std::array<int, 4> &expected, const std::string &what)
+{
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(got[k], expected[k], 1) << what << " component " << k;
+}
+
+// The whole road on the read thread's side and the update's side at once: a suit whose nodes
+// all report one orientation Q. Rotations travel relative to the parent bone, so the pelvis
+// carries Q and every other bone what it carries for a suit at rest.
+TEST_F(ActorUpdate, SuitOrientationReachesEveryDatagram)
+{
+    makeActor(7);
+    QString error;
+    std::unique_ptr<LiveActor> rest = LiveActor::create(
+        *testrig::buildTemplate(), 8, testpaths::runDir() + QStringLiteral("/Resources/Templates/stdBipedModel.mcc"),
+        &error);
+    ASSERT_TRUE(rest) << error.toStdString();
+    rest->start();
+
+    // Keys arrive on a read thread while the update samples them.
+    std::atomic<bool> fed{false};
+    std::thread reader([&] {
+        for (uint16_t counter = 1; counter <= 40; ++counter) {
+            for (uint32_t node = 0; node < 17; ++node) {
+                live->item().onNewUsbData(sensorpackets::longFrame(7, node, counter, orientation));
+                rest->item().onNewUsbData(sensorpackets::longFrame(8, node, counter, {1, 0, 0, 0}));
+            }
+        }
+        fed = true;
+    });
+    unsigned frame = 0;
+    for (int i = 0; i < 200 && !fed; ++i) {
+        advance(0.001);
+        ++frame;
+        live->update(frame);
+        rest->update(frame);
+    }
+    reader.join();
+
+    // Past the key delay every sample is the last key.
+    advance(0.2);
+    const int before = receiver.settle().size();
+    for (int i = 0; i < 3; ++i) {
+        ++frame;
+        live->update(frame);
+        rest->update(frame);
+    }
+    const QList<QByteArray> all = receiver.receive(before + 6);
+    ASSERT_EQ(all.size(), before + 6);
+    const std::array<int, 4> q{pose::scaleQuat(float(orientation[1])), pose::scaleQuat(float(orientation[2])),
+                               pose::scaleQuat(float(orientation[3])), pose::scaleQuat(float(orientation[0]))};
+    for (int i = before; i < all.size(); i += 2) {
+        const pose::Datagram moved = decode(all[i]);
+        const pose::Datagram still = decode(all[i + 1]);
+        ASSERT_EQ(moved.suit, 7u);
+        ASSERT_EQ(still.suit, 8u);
+        EXPECT_EQ(moved.frame, still.frame);
+        ASSERT_EQ(moved.bones.size(), 23u);
+        ASSERT_EQ(still.bones.size(), 23u);
+        expectWithinOneStep(sentQuat(moved, 0), q, "pelvis");
+        expectWithinOneStep(sentQuat(still, 0), {0, 0, 0, 8192}, "pelvis at rest");
+        for (size_t b = 1; b < 23; ++b)
+            expectWithinOneStep(sentQuat(moved, b), sentQuat(still, b), names::modelBoneNames[b]);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A take is solved again when it is replayed, so it must hold the rotations as sampled, not
+// those the solve put in their place; the foot samples go to the toe records.
+TEST_F(ActorUpdate, RecordedFrameHoldsTheSampledRotationsAndFootInputs)
+{
+    makeActor(9);
+    AnimationRecordManage recorder;
+    AppContext::instance()->animationRecordManage = &recorder;
+    FrameRingBuffer *ring = recorder.createActorBuffer(&live->actor());
+    live->actor().getCallback()->recordFlag = 1;
+
+    const std::array<double, 3> leftLocation{0.25, 0.5, 0.0};
+    const std::array<double, 3> rightLocation{-0.25, 0.75, 0.0};
+    // 0.13 s of frames: the update time then lies inside the keys and foot samples (0.08 s later).
+    for (uint16_t counter = 1; counter <= 10; ++counter) {
+        for (uint32_t node = 0; node < 17; ++node) {
+            const std::array<double, 3> *location =
+                node == 13 ? &leftLocation : node == 16 ? &rightLocation : nullptr;
+            // The left foot reports its foot flag, the right one does not.
+            live->item().onNewUsbData(sensorpackets::longFrame(9, node, counter, orientation, location, node == 13));
+        }
+        advance(0.013);
+    }
+    live->update(1); // saves the solver state only
+    EXPECT_TRUE(ring->stateSaved());
+    live->update(2);
+    live->update(3);
+    AppContext::instance()->animationRecordManage = nullptr;
+
+    KeyFrameData frame;
+    ASSERT_TRUE(ring->pop(frame));
+    ASSERT_EQ(frame.rotations.size(), 92u);
+    ASSERT_EQ(frame.footVectors.size(), 6u);
+    ASSERT_EQ(frame.toePoints.size(), 6u);
+    ASSERT_EQ(frame.contactFlags.size(), 2u);
+    EXPECT_TRUE(ring->forcedContactCopied());
+
+    // w, x, y, z per segment: pelvis sampled Q, L3 (a fixed bone) sampled identity.
+    for (int k = 0; k < 4; ++k)
+        EXPECT_FLOAT_EQ(frame.rotations[k], float(orientation[k]));
+    const std::vector<float> l3(frame.rotations.begin() + 8, frame.rotations.begin() + 12);
+    EXPECT_EQ(l3, (std::vector<float>{1, 0, 0, 0}));
+
+    // The solve does replace the L3 input for such a frame.
+    std::vector<boneInput> inputs;
+    buildSegmentList(inputs, live->actor().boneLengths);
+    std::vector<boneOutput> outputs;
+    initSegmentNameList(outputs);
+    for (size_t s = 0; s < inputs.size(); ++s) {
+        if (s != 1 && s != 2 && s != 4 && s != 5 && s != 18 && s != 22)
+            inputs[s].rotation = SolverQuat{float(orientation[0]), float(orientation[1]), float(orientation[2]),
+                                            float(orientation[3])};
+    }
+    PositionSolver solver;
+    ASSERT_TRUE(solver.solveFrame(inputs, outputs)); // initialises
+    inputs[2].rotation = SolverQuat{};
+    ASSERT_TRUE(solver.solveFrame(inputs, outputs));
+    EXPECT_NE(inputs[2].rotation.w, 1.0f) << "the solve left L3 alone: the test shows nothing";
+
+    // Left foot then right foot; a foot flag of 1 means no contact.
+    EXPECT_EQ(frame.footVectors, (std::vector<float>{0.25f, 0.5f, 0.0f, -0.25f, 0.75f, 0.0f}));
+    EXPECT_EQ(frame.contactFlags, (std::vector<bool>{false, true}));
+}
+
+} // namespace

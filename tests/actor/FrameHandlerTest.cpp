@@ -14,7 +14,7 @@ class FrameHandler : public LiveFixture
 protected:
     size_t keyCount(uint32_t sensorType)
     {
-        QMutexLocker lock(&live->actor().channelMutex);
+        std::lock_guard<std::mutex> lock(live->actor().channelMutex);
         const auto keys = live->actor().sensorKeys.find(sensorType);
         return keys == live->actor().sensorKeys.end() ? 0 : keys->second->size();
     }
@@ -71,13 +71,13 @@ TEST_F(FrameHandler, KeysTheBoneRotationOfTheEntry)
     ASSERT_NE(entry, nullptr);
     const osg::Quat pose(0.1, 0.2, 0.3, 0.927);
     {
-        QMutexLocker lock(live->connection().entryMutex());
+        std::lock_guard<std::mutex> lock(*live->connection().entryMutex());
         entry->poseReading = pose;
     }
     live->item().onNewUsbData(sensorpackets::longFrame(5, 2, 9, orientation));
     const osg::Quat q{float(orientation[1]), float(orientation[2]), float(orientation[3]), float(orientation[0])};
     const osg::Quat expected = ModelConnection::boneRotation(*entry, q);
-    QMutexLocker lock(&live->actor().channelMutex);
+    std::lock_guard<std::mutex> lock(live->actor().channelMutex);
     const osgAnimation::QuatKeyframeContainer &keys = *live->actor().sensorKeys.at(3);
     const osg::Quat got = keys.back().getValue();
     for (int k = 0; k < 4; ++k)

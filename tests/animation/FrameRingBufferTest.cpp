@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -74,6 +76,40 @@ TEST(FrameRingBuffer, StateAndForcedContactFlags)
     EXPECT_EQ(flags, (std::vector<bool>{true, false, true}));
     EXPECT_TRUE(ring->forcedContactCopied());
     EXPECT_EQ(ring->forcedContact(), (FrameRingBuffer::ForcedContact{1, 0, 1}));
+}
+
+// The update pushes on the GUI thread while the record thread pops: frames arrive once and in
+// order (bounded, for ThreadSanitizer too).
+TEST(FrameRingBuffer, ProducerAndConsumerThreads)
+{
+    auto ring = std::make_unique<FrameRingBuffer>();
+    constexpr int frames = 3000;
+    ring->push(frameAt(0));
+    KeyFrameData out;
+    ASSERT_TRUE(ring->pop(out));
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        for (int i = 1; i <= frames; ++i) {
+            ring->push(frameAt(i));
+            if (i % 500 == 0)
+                std::this_thread::yield();
+        }
+        done = true;
+    });
+    std::vector<double> times;
+    // A lapped reader loses the oldest frames, never the order.
+    for (;;) {
+        const bool finished = done;
+        if (ring->pop(out))
+            times.push_back(out.time);
+        else if (finished)
+            break;
+    }
+    producer.join();
+    ASSERT_FALSE(times.empty());
+    EXPECT_EQ(times.back(), double(frames));
+    for (std::size_t i = 1; i < times.size(); ++i)
+        EXPECT_LT(times[i - 1], times[i]);
 }
 
 TEST(AnimationRecordManage, ActorBufferExistsOnlyWhileRecorded)

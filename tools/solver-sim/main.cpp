@@ -19,12 +19,7 @@ SyntheticGait buildScenario(const SimulationOptions &options)
     } else if (options.scenario == "turn") {
         gait.turn(options.frames, 90.0);
     } else {
-        // As many full cycles as fit; the rest of the frames are spent standing.
-        SyntheticGait::Parameters p;
-        const int fixed = 2 * p.standFrames + 2 * p.halfCycleFrames;
-        p.cycles = std::max(0, (options.frames - fixed) / (2 * p.halfCycleFrames));
-        p.standFrames += std::max(0, options.frames - fixed - p.cycles * 2 * p.halfCycleFrames) / 2;
-        gait.walk(p);
+        gait.walk(SyntheticGait::Parameters::forFrames(options.frames));
     }
     return gait;
 }

@@ -1,0 +1,21 @@
+#include "device/DvPrint.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <unistd.h>
+
+void dvPrint(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    flockfile(stdout);
+    std::vprintf(format, args);
+    std::fflush(stdout);
+    funlockfile(stdout);
+    va_end(args);
+}
+
+int dvThreadId()
+{
+    return int(gettid());
+}

@@ -1,0 +1,94 @@
+#include "fbx/FbxProperty.h"
+
+namespace fbx {
+
+namespace {
+const std::string emptyString;
+
+} // namespace
+
+char FbxProperty::typeCode() const
+{
+    static constexpr char codes[] = {'C', 'Y', 'I', 'L', 'F', 'D', 'S', 'R', 'b', 'i', 'l', 'f', 'd'};
+    static_assert(sizeof(codes) == std::variant_size_v<Value>);
+    return codes[value_.index()];
+}
+
+bool FbxProperty::isArray() const
+{
+    return value_.index() >= 8;
+}
+
+bool FbxProperty::isNumber() const
+{
+    return value_.index() <= 5;
+}
+
+double FbxProperty::toDouble(double fallback) const
+{
+    return std::visit(
+        [fallback](const auto &v) -> double {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_arithmetic_v<T>)
+                return static_cast<double>(v);
+            else
+                return fallback;
+        },
+        value_);
+}
+
+std::int64_t FbxProperty::toInt64(std::int64_t fallback) const
+{
+    return std::visit(
+        [fallback](const auto &v) -> std::int64_t {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_integral_v<T>)
+                return static_cast<std::int64_t>(v);
+            else if constexpr (std::is_floating_point_v<T>)
+                return static_cast<std::int64_t>(v);
+            else
+                return fallback;
+        },
+        value_);
+}
+
+const std::string &FbxProperty::toString() const
+{
+    if (const auto *text = std::get_if<std::string>(&value_))
+        return *text;
+    return emptyString;
+}
+
+std::size_t FbxProperty::arraySize() const
+{
+    return std::visit(
+        [](const auto &v) -> std::size_t {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, FbxBoolArray>)
+                return v.values.size();
+            else if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string> ||
+                               std::is_same_v<T, FbxBytes>)
+                return 0;
+            else
+                return v.size();
+        },
+        value_);
+}
+
+std::vector<double> FbxProperty::toDoubleArray() const
+{
+    return std::visit(
+        [](const auto &v) -> std::vector<double> {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, FbxBoolArray>)
+                return std::vector<double>(v.values.begin(), v.values.end());
+            else if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string> ||
+                               std::is_same_v<T, FbxBytes>)
+                return {};
+            else
+                return std::vector<double>(v.begin(), v.end());
+        },
+        value_);
+}
+
+} // namespace fbx

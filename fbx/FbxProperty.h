@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace fbx {
+
+// Raw bytes ('R'); a struct of its own so it never mixes with the boolean array.
+struct FbxBytes {
+    std::vector<std::uint8_t> bytes;
+    bool operator==(const FbxBytes &other) const { return bytes == other.bytes; }
+};
+
+// Boolean array ('b'), one byte per element as stored in the file.
+struct FbxBoolArray {
+    std::vector<std::uint8_t> values;
+    bool operator==(const FbxBoolArray &other) const { return values == other.values; }
+};
+
+// One value of a record, typed exactly as the file stores it so that a binary file is
+// written back byte for byte.
+class FbxProperty
+{
+public:
+    using Value = std::variant<bool, std::int16_t, std::int32_t, std::int64_t, float, double, std::string,
+                               FbxBytes, FbxBoolArray, std::vector<std::int32_t>, std::vector<std::int64_t>,
+                               std::vector<float>, std::vector<double>>;
+
+    // How an array is stored in a binary file.
+    enum class ArrayEncoding { Automatic, Plain, Deflated };
+
+    FbxProperty() : value_(std::int32_t{0}) {}
+    template <typename T>
+    FbxProperty(T value) : value_(std::move(value)) {} // NOLINT: values convert implicitly
+    FbxProperty(const char *text) : value_(std::string(text)) {}
+
+    const Value &value() const { return value_; }
+    // The type code of the binary format ('C', 'Y', 'I', 'L', 'F', 'D', 'S', 'R', 'b', 'i', 'l', 'f', 'd').
+    char typeCode() const;
+    bool isArray() const;
+    bool isNumber() const;
+    bool isString() const { return std::holds_alternative<std::string>(value_); }
+
+    // Numeric scalars convert between their types; anything else gives the fallback.
+    double toDouble(double fallback = 0.0) const;
+    std::int64_t toInt64(std::int64_t fallback = 0) const;
+    const std::string &toString() const; // empty for non-strings
+    // Element count of an array, 0 for scalars.
+    std::size_t arraySize() const;
+    // Any numeric array as doubles (64-bit integers may lose precision above 2^53).
+    std::vector<double> toDoubleArray() const;
+
+    ArrayEncoding encoding() const { return encoding_; }
+    void setEncoding(ArrayEncoding encoding) { encoding_ = encoding; }
+
+    // Equal type and value; the array encoding is a storage detail and is ignored.
+    bool operator==(const FbxProperty &other) const { return value_ == other.value_; }
+    bool operator!=(const FbxProperty &other) const { return !(*this == other); }
+
+private:
+    Value value_;
+    ArrayEncoding encoding_ = ArrayEncoding::Automatic;
+};
+
+} // namespace fbx

@@ -1,0 +1,296 @@
+#include "fbx/FbxScene.h"
+
+#include <algorithm>
+
+namespace fbx {
+
+namespace {
+
+const std::string separator("\0\1", 2);
+
+std::string objectNameOf(const FbxRecord &record)
+{
+    const FbxProperty *value = record.property(1);
+    if (!value)
+        return {};
+    const std::string &full = value->toString();
+    return full.substr(0, full.find(separator));
+}
+
+FbxRecord &objectsOf(FbxDocument &document)
+{
+    if (FbxRecord *objects = document.record("Objects"))
+        return *objects;
+    document.records.emplace_back("Objects");
+    return document.records.back();
+}
+
+// Curve nodes are named like the SDK names them; readers show these names.
+std::string curveNodeName(const std::string &property)
+{
+    if (property == "Lcl Translation")
+        return "T";
+    if (property == "Lcl Rotation")
+        return "R";
+    if (property == "Lcl Scaling")
+        return "S";
+    return property;
+}
+
+} // namespace
+
+bool FbxScene::load(const std::string &path, std::string &error)
+{
+    FbxDocument document;
+    if (!readFbxFile(path, document, error))
+        return false;
+    setDocument(std::move(document));
+    return true;
+}
+
+void FbxScene::setDocument(FbxDocument document)
+{
+    document_ = std::move(document);
+    curves_.clear();
+    reindex();
+}
+
+void FbxScene::reindex()
+{
+    index_.clear();
+    links_.clear();
+    nextId_ = 1;
+    if (const FbxRecord *objects = document_.record("Objects")) {
+        for (std::size_t i = 0; i < objects->children.size(); ++i) {
+            const FbxProperty *id = objects->children[i].property(0);
+            if (!id || !id->isNumber())
+                continue;
+            const ObjectId value = id->toInt64();
+            index_.emplace(value, i);
+            nextId_ = std::max(nextId_, value + 1);
+        }
+    }
+    if (const FbxRecord *connections = document_.record("Connections")) {
+        for (const FbxRecord &c : connections->children) {
+            if (c.name != "C" || c.properties.size() < 3)
+                continue;
+            const std::string &kind = c.properties[0].toString();
+            Link link{c.properties[1].toInt64(), c.properties[2].toInt64(), {}};
+            if (kind == "OP" && c.properties.size() >= 4)
+                link.property = c.properties[3].toString();
+            else if (kind != "OO")
+                continue;
+            links_.push_back(std::move(link));
+        }
+    }
+}
+
+const FbxRecord *FbxScene::object(ObjectId id) const
+{
+    const auto it = index_.find(id);
+    const FbxRecord *objects = document_.record("Objects");
+    if (it == index_.end() || !objects || it->second >= objects->children.size())
+        return nullptr;
+    return &objects->children[it->second];
+}
+
+FbxRecord *FbxScene::object(ObjectId id)
+{
+    return const_cast<FbxRecord *>(static_cast<const FbxScene *>(this)->object(id));
+}
+
+std::string FbxScene::name(ObjectId id) const
+{
+    const FbxRecord *record = object(id);
+    return record ? objectNameOf(*record) : std::string();
+}
+
+std::string FbxScene::subclass(ObjectId id) const
+{
+    const FbxRecord *record = object(id);
+    const FbxProperty *value = record ? record->property(2) : nullptr;
+    return value ? value->toString() : std::string();
+}
+
+std::string FbxScene::objectType(ObjectId id) const
+{
+    const FbxRecord *record = object(id);
+    return record ? record->name : std::string();
+}
+
+std::optional<FbxScene::ObjectId> FbxScene::findModel(const std::string &modelName) const
+{
+    const FbxRecord *objects = document_.record("Objects");
+    if (!objects)
+        return std::nullopt;
+    for (const FbxRecord &record : objects->children) {
+        const FbxProperty *id = record.property(0);
+        if (record.name == "Model" && id && objectNameOf(record) == modelName)
+            return id->toInt64();
+    }
+    return std::nullopt;
+}
+
+std::vector<FbxScene::ObjectId> FbxScene::sources(ObjectId parent, const std::string &type,
+                                                  const std::string &property) const
+{
+    std::vector<ObjectId> result;
+    for (const Link &link : links_)
+        if (link.parent == parent && link.property == property && objectType(link.child) == type)
+            result.push_back(link.child);
+    return result;
+}
+
+std::vector<FbxScene::ObjectId> FbxScene::objectsOfType(const std::string &type) const
+{
+    std::vector<ObjectId> result;
+    if (const FbxRecord *objects = document_.record("Objects"))
+        for (const FbxRecord &record : objects->children)
+            if (record.name == type && record.property(0))
+                result.push_back(record.properties[0].toInt64());
+    return result;
+}
+
+std::vector<FbxScene::ObjectId> FbxScene::sourcesOf(ObjectId parent, const std::string &type) const
+{
+    return sources(parent, type, {});
+}
+
+std::vector<FbxScene::ObjectId> FbxScene::destinationsOf(ObjectId child, const std::string &type) const
+{
+    std::vector<ObjectId> result;
+    for (const Link &link : links_)
+        if (link.child == child && link.property.empty() && objectType(link.parent) == type)
+            result.push_back(link.parent);
+    return result;
+}
+
+std::vector<FbxScene::ObjectId> FbxScene::childModels(ObjectId parent) const
+{
+    return sources(parent, "Model", {});
+}
+
+std::optional<FbxScene::ObjectId> FbxScene::parentModel(ObjectId model) const
+{
+    for (const Link &link : links_)
+        if (link.child == model && link.property.empty() &&
+            (link.parent == rootId || objectType(link.parent) == "Model"))
+            return link.parent;
+    return std::nullopt;
+}
+
+std::optional<FbxScene::ObjectId> FbxScene::firstAnimStack() const
+{
+    const auto stacks = objectsOfType("AnimationStack");
+    if (stacks.empty())
+        return std::nullopt;
+    return stacks.front();
+}
+
+std::optional<FbxScene::ObjectId> FbxScene::firstAnimLayer(ObjectId stack) const
+{
+    const auto layers = sources(stack, "AnimationLayer", {});
+    if (layers.empty())
+        return std::nullopt;
+    return layers.front();
+}
+
+const FbxRecord *FbxScene::modelProperty(ObjectId model, const std::string &property) const
+{
+    const FbxRecord *record = object(model);
+    const FbxRecord *table = record ? record->child("Properties70") : nullptr;
+    if (!table)
+        return nullptr;
+    for (const FbxRecord &p : table->children)
+        if (p.name == "P" && !p.properties.empty() && p.properties[0].toString() == property)
+            return &p;
+    return nullptr;
+}
+
+FbxScene::ObjectId FbxScene::addObject(FbxRecord record)
+{
+    const ObjectId id = nextId_++;
+    record.properties.insert(record.properties.begin(), FbxProperty(id));
+    FbxRecord &objects = objectsOf(document_);
+    index_[id] = objects.children.size();
+    objects.children.push_back(std::move(record));
+    return id;
+}
+
+void FbxScene::connect(ObjectId child, ObjectId parent, const std::string &property)
+{
+    FbxRecord *connections = document_.record("Connections");
+    if (!connections) {
+        document_.records.emplace_back("Connections");
+        connections = &document_.records.back();
+    }
+    if (property.empty())
+        connections->add("C", {"OO", child, parent});
+    else
+        connections->add("C", {"OP", child, parent, property});
+    links_.push_back({child, parent, property});
+}
+
+std::optional<FbxScene::ObjectId> FbxScene::curveNode(ObjectId model, const std::string &property, ObjectId layer,
+                                                      bool create)
+{
+    for (ObjectId node : sources(model, "AnimationCurveNode", property)) {
+        const auto inLayer = std::find_if(links_.begin(), links_.end(), [&](const Link &link) {
+            return link.child == node && link.parent == layer && link.property.empty();
+        });
+        if (inLayer != links_.end())
+            return node;
+    }
+    if (!create || !exists(model) || !exists(layer))
+        return std::nullopt;
+    FbxRecord record("AnimationCurveNode", {curveNodeName(property) + separator + "AnimCurveNode", ""});
+    FbxRecord &table = record.add("Properties70");
+    for (const char *axis : {"d|X", "d|Y", "d|Z"})
+        table.add("P", {axis, "Number", "", "A", 0.0});
+    const ObjectId id = addObject(std::move(record));
+    connect(id, layer);
+    connect(id, model, property);
+    return id;
+}
+
+FbxAnimCurve *FbxScene::curve(ObjectId curveNode, const std::string &component, bool create)
+{
+    const std::string channel = "d|" + component;
+    std::optional<ObjectId> id;
+    const auto found = sources(curveNode, "AnimationCurve", channel);
+    if (!found.empty()) {
+        id = found.front();
+    } else if (create && objectType(curveNode) == "AnimationCurveNode") {
+        id = addObject(FbxRecord("AnimationCurve", {separator + "AnimCurve", ""}));
+        connect(*id, curveNode, channel);
+        curves_[*id] = FbxAnimCurve();
+        return &curves_[*id];
+    }
+    if (!id)
+        return nullptr;
+    auto it = curves_.find(*id);
+    if (it == curves_.end()) {
+        FbxAnimCurve loaded;
+        std::string ignored;
+        // A curve whose arrays disagree starts empty: it gets the keys the caller adds.
+        if (!loaded.read(*object(*id), ignored))
+            loaded = FbxAnimCurve();
+        it = curves_.emplace(*id, std::move(loaded)).first;
+    }
+    return &it->second;
+}
+
+void FbxScene::flushCurves()
+{
+    for (const auto &[id, curve] : curves_)
+        if (FbxRecord *record = object(id))
+            curve.writeTo(*record);
+}
+
+bool FbxScene::save(const std::string &path, int formatIndex, std::string &error, std::string *note)
+{
+    flushCurves();
+    return writeFbxFile(path, document_, FbxWriterRegistry::encodingFor(formatIndex, note), error);
+}
+
+} // namespace fbx

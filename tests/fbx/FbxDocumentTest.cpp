@@ -1,0 +1,124 @@
+#include "FbxTestDocuments.h"
+#include "RigFbxBuilder.h"
+#include "fbx/FbxAsciiReader.h"
+#include "fbx/FbxAsciiWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+struct Case {
+    const char *name;
+    std::function<fbx::FbxDocument()> make;
+    std::uint32_t version;
+};
+
+fbx::FbxDocument withVersion(fbx::FbxDocument document, std::uint32_t version)
+{
+    document.version = version;
+    return document;
+}
+
+class FbxRoundTrip : public testing::TestWithParam<Case>
+{
+};
+
+TEST_P(FbxRoundTrip, BinaryReadsBackTheSameTreeAndBytes)
+{
+    const fbx::FbxDocument original = withVersion(GetParam().make(), GetParam().version);
+    const std::vector<std::uint8_t> first = fbxtest::binaryBytes(original);
+    ASSERT_EQ(first.size() % 16, 0u) << "the footer pads the file to 16 bytes";
+    fbx::FbxDocument read;
+    std::string error;
+    ASSERT_TRUE(fbx::parseFbx(first, read, error)) << error;
+    EXPECT_EQ(read.version, original.version);
+    EXPECT_TRUE(read == original);
+    EXPECT_TRUE(fbxtest::binaryBytes(read) == first) << "binary to binary must be byte-identical";
+}
+
+TEST_P(FbxRoundTrip, AsciiReadsBackTheSameTree)
+{
+    const fbx::FbxDocument original = withVersion(GetParam().make(), GetParam().version);
+    const std::string text = fbx::FbxAsciiWriter::write(original);
+    fbx::FbxDocument read;
+    std::string error;
+    ASSERT_TRUE(fbx::parseFbx(std::vector<std::uint8_t>(text.begin(), text.end()), read, error)) << error;
+    EXPECT_EQ(read.version, original.version);
+    EXPECT_EQ(fbx::FbxAsciiWriter::write(read), text);
+    fbx::FbxDocument again;
+    ASSERT_TRUE(fbx::parseFbx(std::vector<std::uint8_t>(text.begin(), text.end()), again, error)) << error;
+    EXPECT_TRUE(read == again);
+    // Names, numbers and arrays keep their values, whatever ASCII does to their types.
+    ASSERT_EQ(read.records.size(), original.records.size());
+    const fbx::FbxRecord *objects = read.record("Objects");
+    ASSERT_NE(objects, nullptr);
+    const fbx::FbxRecord &model = objects->children.front();
+    const fbx::FbxRecord &originalModel = original.record("Objects")->children.front();
+    EXPECT_EQ(model.properties[1].toString(), originalModel.properties[1].toString());
+    const fbx::FbxRecord &p = model.child("Properties70")->children.front();
+    const fbx::FbxRecord &originalP = originalModel.child("Properties70")->children.front();
+    for (std::size_t i = 4; i < 7; ++i)
+        EXPECT_EQ(p.properties[i].toDouble(), originalP.properties[i].toDouble()) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, FbxRoundTrip,
+    testing::Values(Case{"everyType74", [] { return fbxtest::everyTypeDocument(7400); }, 7400},
+                    Case{"everyType75", [] { return fbxtest::everyTypeDocument(7500); }, 7500},
+                    Case{"actorRig74", rig::RigFbxBuilder::actorRig, 7400},
+                    Case{"actorRig75", rig::RigFbxBuilder::actorRig, 7500},
+                    Case{"exportTemplate74", rig::RigFbxBuilder::exportTemplate, 7400}),
+    [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+
+TEST(FbxDocument, UnknownRecordsKeepEveryValueType)
+{
+    const fbx::FbxDocument original = fbxtest::everyTypeDocument(7400);
+    fbx::FbxDocument read;
+    std::string error;
+    ASSERT_TRUE(fbx::parseFbx(fbxtest::binaryBytes(original), read, error)) << error;
+    const fbx::FbxRecord *custom = read.record("StudioPrivate");
+    ASSERT_NE(custom, nullptr);
+    std::string codes;
+    for (const fbx::FbxProperty &p : custom->properties)
+        codes += p.typeCode();
+    for (const fbx::FbxProperty &p : custom->child("Arrays")->properties)
+        codes += p.typeCode();
+    EXPECT_EQ(codes, "CYILFDSRbilfd");
+    const fbx::FbxProperty &large = custom->child("Large")->properties.front();
+    EXPECT_EQ(large.encoding(), fbx::FbxProperty::ArrayEncoding::Deflated);
+    EXPECT_EQ(large.arraySize(), 500u);
+    EXPECT_EQ(custom->child("Nested")->child("Deeper")->child("Deepest")->properties.front().toInt64(), 1);
+}
+
+TEST(FbxDocument, RecordsWithChildrenOrNoValuesEndWithANullRecord)
+{
+    // Blender refuses nested blocks without their null record; check the layout byte by byte.
+    fbx::FbxDocument document;
+    document.records.emplace_back("A", std::vector<fbx::FbxProperty>{std::int32_t{1}});
+    document.records.emplace_back("B");
+    document.records.back().add("C", {std::int32_t{2}});
+    const std::vector<std::uint8_t> bytes = fbxtest::binaryBytes(document);
+    // "A": 13-byte header, name, one 5-byte value, no nested block.
+    const std::size_t a = 27, b = a + 13 + 1 + 5;
+    std::uint32_t end = 0;
+    std::memcpy(&end, &bytes[a], 4);
+    EXPECT_EQ(end, b);
+    // "B": header, name, its child "C" (13 + 1 + 5), then 13 zero bytes.
+    std::memcpy(&end, &bytes[b], 4);
+    const std::size_t c = b + 13 + 1;
+    EXPECT_EQ(end, c + 19 + 13);
+    for (std::size_t i = c + 19; i < c + 19 + 13; ++i)
+        EXPECT_EQ(bytes[i], 0) << i;
+    // The top level ends with a null record, then the 16-byte footer id.
+    for (std::size_t i = end; i < end + 13u; ++i)
+        EXPECT_EQ(bytes[i], 0) << i;
+    EXPECT_EQ(bytes[end + 13], 0xfa);
+    const std::uint8_t tail[] = {0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0xd9, 0x7e,
+                                 0xec, 0xe9, 0x0c, 0xe3, 0x75, 0x8f, 0x29, 0x0b};
+    EXPECT_EQ(std::memcmp(bytes.data() + bytes.size() - 16, tail, 16), 0);
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#include "RigFbxBuilder.h"
+#include "fbx/FbxScene.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace {
+
+using fbx::FbxAnimCurve;
+using fbx::FbxScene;
+using fbx::FbxTime;
+
+FbxScene templateScene()
+{
+    FbxScene scene;
+    scene.setDocument(rig::RigFbxBuilder::exportTemplate());
+    return scene;
+}
+
+TEST(FbxScene, FindsModelsChildrenAndTheFirstLayer)
+{
+    FbxScene scene = templateScene();
+    const auto hips = scene.findModel("Hips");
+    ASSERT_TRUE(hips);
+    EXPECT_EQ(scene.subclass(*hips), "LimbNode");
+    const auto top = scene.childModels(FbxScene::rootId);
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top.front(), *hips);
+    const auto neck = scene.findModel("Neck");
+    ASSERT_TRUE(neck);
+    std::vector<std::string> names;
+    for (auto child : scene.childModels(*neck))
+        names.push_back(scene.name(child));
+    EXPECT_EQ(names, (std::vector<std::string>{"Head", "RightShoulder", "LeftShoulder"}));
+    EXPECT_EQ(scene.parentModel(*neck), scene.findModel("Spine4"));
+    EXPECT_FALSE(scene.findModel("hips")) << "names compare case-sensitively";
+    const auto stack = scene.firstAnimStack();
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(scene.name(*stack), "Take 001");
+    EXPECT_TRUE(scene.firstAnimLayer(*stack));
+}
+
+// Keys written the way the exporter writes them come back from either encoding.
+class FbxSceneSave : public testing::TestWithParam<const char *>
+{
+};
+
+TEST_P(FbxSceneSave, CurvesAndKeysSurviveASave)
+{
+    FbxScene scene = templateScene();
+    const auto hips = *scene.findModel("Hips");
+    const auto layer = *scene.firstAnimLayer(*scene.firstAnimStack());
+    EXPECT_FALSE(scene.curveNode(hips, "Lcl Rotation", layer)) << "the template has no curves yet";
+    const auto rotation = scene.curveNode(hips, "Lcl Rotation", layer, true);
+    const auto translation = scene.curveNode(hips, "Lcl Translation", layer, true);
+    ASSERT_TRUE(rotation && translation);
+    EXPECT_EQ(scene.curveNode(hips, "Lcl Rotation", layer, true), rotation) << "found, not made twice";
+    for (int frame = 0; frame < 30; ++frame) {
+        const FbxTime time = FbxTime::fromSeconds(frame / 30.0);
+        scene.curve(*rotation, "X", true)->addKey(time, float(frame));
+        scene.curve(*rotation, "Y", true)->addKey(time, -float(frame));
+        scene.curve(*rotation, "Z", true)->addKey(time, 0.5f);
+        scene.curve(*translation, "Y", true)->addKey(time, 100.0f + frame);
+    }
+    QTemporaryDir dir;
+    const std::string path = QDir(dir.path()).filePath("take.fbx").toStdString();
+    std::string error, note;
+    ASSERT_TRUE(scene.save(path, fbx::FbxWriterRegistry::find(GetParam()), error, &note)) << error;
+    EXPECT_TRUE(note.empty()) << note;
+
+    FbxScene read;
+    ASSERT_TRUE(read.load(path, error)) << error;
+    const auto readHips = *read.findModel("Hips");
+    const auto readLayer = *read.firstAnimLayer(*read.firstAnimStack());
+    const auto readRotation = read.curveNode(readHips, "Lcl Rotation", readLayer);
+    ASSERT_TRUE(readRotation);
+    const FbxAnimCurve *x = read.curve(*readRotation, "X");
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(x->keys().size(), 30u);
+    EXPECT_EQ(x->keys()[29].time, FbxTime::fromSeconds(29 / 30.0));
+    EXPECT_EQ(x->keys()[29].value, 29.0f);
+    EXPECT_EQ(x->keys()[3].flags, FbxAnimCurve::Linear | FbxAnimCurve::TangentAuto);
+    EXPECT_FLOAT_EQ(x->evaluate(FbxTime::fromSeconds(1.5 / 30.0)), 1.5f);
+    EXPECT_EQ(read.curve(*read.curveNode(readHips, "Lcl Translation", readLayer), "Y")->keys()[2].value, 102.0f);
+    EXPECT_EQ(read.curve(*read.curveNode(readHips, "Lcl Translation", readLayer), "X"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, FbxSceneSave, testing::Values("FBX binary", "FBX ascii"));
+
+TEST(FbxScene, AddingAKeyAtAnExistingTimeReplacesIt)
+{
+    FbxAnimCurve curve;
+    curve.addKey(FbxTime::fromSeconds(1.0), 1.0f);
+    curve.addKey(FbxTime::fromSeconds(0.0), 0.0f);
+    curve.addKey(FbxTime::fromSeconds(1.0), 2.0f, FbxAnimCurve::Constant);
+    ASSERT_EQ(curve.keys().size(), 2u);
+    EXPECT_EQ(curve.keys()[0].time.ticks(), 0);
+    EXPECT_EQ(curve.keys()[1].value, 2.0f);
+    EXPECT_EQ(curve.evaluate(FbxTime::fromSeconds(0.5)), 1.0f);
+    EXPECT_EQ(curve.evaluate(FbxTime::fromSeconds(-1.0)), 0.0f);
+    EXPECT_EQ(curve.evaluate(FbxTime::fromSeconds(9.0)), 2.0f);
+}
+
+TEST(FbxTime, CountsTicksOfTheFileFormat)
+{
+    EXPECT_EQ(FbxTime::fromSeconds(1.0).ticks(), 46186158000LL);
+    EXPECT_EQ(FbxTime::fromSeconds(1.0 / 30.0).ticks(), 1539538600LL);
+    EXPECT_DOUBLE_EQ(FbxTime(46186158000LL * 3).seconds(), 3.0);
+}
+
+TEST(FbxWriterRegistry, UnwritableFormatsFallBackToBinaryAndSaySo)
+{
+    using fbx::FbxWriterRegistry;
+    EXPECT_EQ(FbxWriterRegistry::find("FBX binary"), 0);
+    EXPECT_EQ(FbxWriterRegistry::find("FBX ascii"), 1);
+    EXPECT_EQ(FbxWriterRegistry::find("FBX 6.0 binary"), 3);
+    EXPECT_EQ(FbxWriterRegistry::find("Collada"), -1);
+    const struct {
+        int index;
+        fbx::FbxEncoding encoding;
+        bool noted;
+    } cases[] = {{0, fbx::FbxEncoding::Binary, false}, {1, fbx::FbxEncoding::Ascii, false},
+                 {2, fbx::FbxEncoding::Binary, true},  {4, fbx::FbxEncoding::Binary, true},
+                 {-1, fbx::FbxEncoding::Binary, true}, {99, fbx::FbxEncoding::Binary, true}};
+    for (const auto &c : cases) {
+        std::string note;
+        EXPECT_EQ(FbxWriterRegistry::encodingFor(c.index, &note), c.encoding) << c.index;
+        EXPECT_EQ(!note.empty(), c.noted) << c.index << ": " << note;
+    }
+}
+
+} // namespace

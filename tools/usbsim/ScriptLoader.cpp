@@ -1,0 +1,176 @@
+// Scripts describe a simulated bus for separate processes (USBSIM_SCRIPT). One item per line:
+//   latency_us N | timeout_cap_ms N | hotplug 0|1
+//   router bus=B port=P address=A [suit=N rate=HZ kind=K short=0|1 flags=F battery=B nodes=MASK
+//          quat=w,x,y,z ack=now|never|refuse|after:K idle=timeout|empty]
+//   plate bus=B port=P address=A
+//   device bus=B port=P address=A vendor=V product=P
+// Numbers may be decimal or 0x hexadecimal; '#' starts a comment.
+#include "UsbSim.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+namespace {
+
+bool toNumber(const std::string& text, double& out)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0)
+        out = double(std::strtoull(text.c_str(), &end, 16));
+    else
+        out = std::strtod(text.c_str(), &end);
+    return end && *end == '\0';
+}
+
+struct Line
+{
+    std::string item;
+    std::map<std::string, std::string> keys;
+    std::string value; // the single argument of a setting
+};
+
+bool fail(const char* path, int number, const std::string& why)
+{
+    std::fprintf(stderr, "usbsim: %s:%d: %s\n", path, number, why.c_str());
+    return false;
+}
+
+bool number(const Line& l, const char* key, double fallback, double& out)
+{
+    const auto it = l.keys.find(key);
+    if (it == l.keys.end()) {
+        out = fallback;
+        return true;
+    }
+    return toNumber(it->second, out);
+}
+
+bool applyRouter(int id, const Line& l, std::string& why)
+{
+    if (!l.keys.count("suit"))
+        return true;
+    usbsim_suit suit;
+    double suitNumber = 0, rate = 0;
+    if (!number(l, "suit", 0, suitNumber) || !number(l, "rate", 60, rate)) {
+        why = "bad suit or rate";
+        return false;
+    }
+    usbsim_default_suit(&suit, uint32_t(suitNumber), rate);
+    double kind, shortForm, flags, battery, nodes;
+    if (!number(l, "kind", 0, kind) || !number(l, "short", 0, shortForm) || !number(l, "flags", suit.flags, flags)
+        || !number(l, "battery", suit.battery, battery) || !number(l, "nodes", 0, nodes)) {
+        why = "bad suit field";
+        return false;
+    }
+    suit.kind = uint8_t(kind);
+    suit.short_form = uint8_t(shortForm);
+    suit.flags = uint16_t(flags);
+    suit.battery = uint8_t(battery);
+    suit.node_mask = uint32_t(nodes);
+    if (l.keys.count("quat")) {
+        float q[4];
+        if (std::sscanf(l.keys.at("quat").c_str(), "%f,%f,%f,%f", &q[0], &q[1], &q[2], &q[3]) != 4) {
+            why = "quat needs w,x,y,z";
+            return false;
+        }
+        for (auto& node : suit.quat)
+            for (int i = 0; i < 4; ++i)
+                node[i] = q[i];
+    }
+    usbsim_set_suit(id, &suit);
+    if (l.keys.count("ack")) {
+        const std::string ack = l.keys.at("ack");
+        if (ack == "now")
+            usbsim_set_ack(id, USBSIM_ACK_NOW, 1);
+        else if (ack == "never")
+            usbsim_set_ack(id, USBSIM_ACK_NEVER, 1);
+        else if (ack == "refuse")
+            usbsim_set_ack(id, USBSIM_ACK_REFUSE, 1);
+        else if (ack.rfind("after:", 0) == 0)
+            usbsim_set_ack(id, USBSIM_ACK_AFTER_K, std::atoi(ack.c_str() + 6));
+        else {
+            why = "unknown ack policy";
+            return false;
+        }
+    }
+    if (l.keys.count("idle"))
+        usbsim_set_idle(id, l.keys.at("idle") == "empty" ? USBSIM_IDLE_EMPTY : USBSIM_IDLE_TIMEOUT);
+    return true;
+}
+
+bool applyLine(const Line& l, std::string& why)
+{
+    if (l.item == "latency_us" || l.item == "timeout_cap_ms" || l.item == "hotplug") {
+        double v = 0;
+        if (!toNumber(l.value, v)) {
+            why = "needs a number";
+            return false;
+        }
+        if (l.item == "latency_us")
+            usbsim_set_latency_us(unsigned(v));
+        else if (l.item == "timeout_cap_ms")
+            usbsim_set_timeout_cap_ms(unsigned(v));
+        else
+            usbsim_set_hotplug_supported(v != 0);
+        return true;
+    }
+    double busNumber, port, address, vendor = USBSIM_VENDOR, product = 0;
+    if (!number(l, "bus", 1, busNumber) || !number(l, "port", 1, port) || !number(l, "address", 1, address)) {
+        why = "bad bus, port or address";
+        return false;
+    }
+    if (l.item == "router")
+        product = USBSIM_PRODUCT_ROUTER;
+    else if (l.item == "plate")
+        product = USBSIM_PRODUCT_PLATE;
+    else if (l.item == "device") {
+        if (!number(l, "vendor", 0, vendor) || !number(l, "product", 0, product)) {
+            why = "bad vendor or product";
+            return false;
+        }
+    } else {
+        why = "unknown item '" + l.item + "'";
+        return false;
+    }
+    const int id = usbsim_add_device(uint16_t(vendor), uint16_t(product), uint8_t(busNumber), uint8_t(port),
+                                     uint8_t(address));
+    return l.item != "router" || applyRouter(id, l, why);
+}
+
+} // namespace
+
+extern "C" int usbsim_load_script(const char* path)
+{
+    std::ifstream in(path);
+    if (!in) {
+        fail(path, 0, "cannot be read");
+        return -1;
+    }
+    std::string text;
+    for (int number = 1; std::getline(in, text); ++number) {
+        text = text.substr(0, text.find('#'));
+        std::istringstream words(text);
+        Line line;
+        if (!(words >> line.item))
+            continue;
+        for (std::string word; words >> word;) {
+            const auto eq = word.find('=');
+            if (eq == std::string::npos)
+                line.value = word;
+            else
+                line.keys[word.substr(0, eq)] = word.substr(eq + 1);
+        }
+        std::string why;
+        if (!applyLine(line, why)) {
+            fail(path, number, why);
+            return -1;
+        }
+    }
+    return 0;
+}

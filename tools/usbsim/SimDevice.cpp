@@ -1,0 +1,81 @@
+#include "SimDevice.h"
+
+#include "SensorPacketEncoder.h"
+
+#include <cmath>
+#include <cstring>
+
+const SimDevice::Frame* SimDevice::outFrame(unsigned back) const
+{
+    if (back >= outTotal || back >= OutLogSize)
+        return nullptr;
+    return &outLog[(outTotal - 1 - back) % OutLogSize];
+}
+
+void SimDevice::receiveOut(const uint8_t* data, int length)
+{
+    if (outLog.empty())
+        outLog.resize(OutLogSize);
+    Frame& frame = outLog[outTotal % OutLogSize];
+    frame.fill(0);
+    std::memcpy(frame.data(), data, std::size_t(std::min<int>(length, int(frame.size()))));
+    ++outTotal;
+
+    if (frame[0] != 's' || frame[5] != 'F')
+        return;
+    ++commandTotal;
+    lastCommand.kind = frame[6];
+    lastCommand.command = frame[7];
+    lastCommand.package_word = uint32_t(frame[8]) | uint32_t(frame[9]) << 8 | uint32_t(frame[10]) << 16
+                               | uint32_t(frame[11]) << 24;
+    std::memcpy(lastCommand.payload, frame.data() + 12, sizeof lastCommand.payload);
+
+    switch (ackPolicy) {
+    case USBSIM_ACK_NOW:
+        ackDue = 1;
+        break;
+    case USBSIM_ACK_AFTER_K:
+        if (++commandFramesSinceAck >= ackAfter) {
+            commandFramesSinceAck = 0;
+            ackDue = 1;
+        }
+        break;
+    case USBSIM_ACK_REFUSE:
+        ackDue = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+std::size_t SimDevice::generate(Clock::time_point now, uint8_t* out)
+{
+    if (!generating || now < nextPacket)
+        return 0;
+    const uint32_t mask = suit.node_mask ? suit.node_mask & 0x1FFFFu : 0x1FFFFu;
+    if (!mask)
+        return 0;
+    while (!(mask & (1u << nextNode)))
+        nextNode = (nextNode + 1) % 17;
+    const int node = nextNode;
+    nextNode = (nextNode + 1) % 17;
+
+    usbsim::PacketFields f;
+    f.counter = counter++;
+    f.packageWord = (suit.suit_number << 8) | (uint32_t(suit.kind & 3u) << 6) | uint32_t(node);
+    f.flags = suit.flags;
+    const float* q = suit.quat[node];
+    const bool identity = q[0] == 0 && q[1] == 0 && q[2] == 0 && q[3] == 0;
+    const double scale = suit.short_form ? 8192.0 : 1073741824.0;
+    for (int i = 0; i < 4; ++i)
+        f.quat[i] = int32_t(std::lround((identity ? (i == 0 ? 1.0 : 0.0) : double(q[i])) * scale));
+    f.battery = suit.battery;
+
+    if (suit.rate_hz > 0) {
+        const int nodes = __builtin_popcount(mask);
+        const auto step = std::chrono::nanoseconds(int64_t(1e9 / (suit.rate_hz * nodes)));
+        // A poller that fell far behind does not get a backlog.
+        nextPacket = std::max(nextPacket + step, now - std::chrono::milliseconds(100));
+    }
+    return usbsim::encodePacket(f, suit.short_form != 0, out);
+}

@@ -6,6 +6,7 @@
 #include "actor/NameTables.h"
 #include "animation/AnimationReplay.h"
 #include "animation/SceneAnimationManager.h"
+#include "fbx/osg/ReaderWriterFBX.h"
 #include "platform/Prompter.h"
 #include "scene/ActorDecorations.h"
 #include "scene/HUDAxis.h"
@@ -19,7 +20,6 @@
 #include <osg/Light>
 #include <osg/LightSource>
 #include <osgDB/ReadFile>
-#include <osgDB/Registry>
 
 #include <QApplication>
 #include <QCursor>
@@ -199,7 +199,7 @@ osg::ref_ptr<osg::Node> ViewerWidget::readModelFile(const QString &path) const
 
 osg::ref_ptr<osgDB::ReaderWriter> ViewerWidget::createFbxReader() const
 {
-    return osgDB::Registry::instance()->getReaderWriterForExtension("fbx");
+    return new fbx::ReaderWriterFBX;
 }
 
 void ViewerWidget::registerTemplateModel(osg::Node *node)

@@ -23,21 +23,28 @@ public:
     explicit StateCursor(const SolverState &state) : m_state(state) {}
     bool read(float &v)
     {
-        if (m_failed || m_value >= m_state.values.size())
-            return !(m_failed = true);
+        if (!available(m_value, m_state.values.size()))
+            return false;
         v = m_state.values[m_value++];
         return true;
     }
     bool read(SolverVec3 &v) { return read(v.x) && read(v.y) && read(v.z); }
     bool read(bool &b)
     {
-        if (m_failed || m_flag >= m_state.flags.size())
-            return !(m_failed = true);
+        if (!available(m_flag, m_state.flags.size()))
+            return false;
         b = m_state.flags[m_flag++];
         return true;
     }
 
 private:
+    // Once one value is missing, nothing after it is read either.
+    bool available(std::size_t at, std::size_t size)
+    {
+        m_failed = m_failed || at >= size;
+        return !m_failed;
+    }
+
     const SolverState &m_state;
     std::size_t m_value = 0;
     std::size_t m_flag = 0;
@@ -97,7 +104,6 @@ bool PositionSolver::solve(Entry entry, std::vector<boneInput> &inputs, std::vec
             computeLocalQuats(outputs);
             return true;
         }
-        forcedMode = 0;
         outputs[SegLeftToe].position = m_segments[SegLeftToe].joint;
         m_originOffset = {0.0f, 0.0f};
         writeLegOutputs(outputs);
@@ -136,7 +142,6 @@ void PositionSolver::copyInputs(const std::vector<boneInput> &inputs)
 {
     for (std::size_t k = 0; k < kSolverSegmentCount; ++k) {
         Segment &s = m_segments[k];
-        s.name = inputs[k].name;
         s.length = inputs[k].length;
         s.rotation = inputs[k].rotation;
         s.contact = inputs[k].contact;

@@ -39,7 +39,8 @@ public:
     // Appends the saved state to `state` (512 + 7·n floats, 22 flags).
     void saveState(SolverState &state) const;
     // Sets the solver from a saved state; a short list stops the restore at the first missing
-    // value, keeping what was read.
+    // value, keeping what was read. A restored solver that will not initialise gets its offset
+    // table rewritten, so it continues exactly as the solver that saved the state.
     void restoreState(const SolverState &state);
 
     ifDerivation contactBytes() const { return {supportMarkLeft, supportMarkRight, forcedMode}; }
@@ -52,11 +53,8 @@ public:
     int historyIndex() const { return m_historyIndex; }
     bool limbCalibrated(std::size_t limb) const { return m_limbCalibrated[limb]; }
     const LimbCalibration &limbCalibration(std::size_t limb) const { return m_limbCalibration[limb]; }
-    const SolverVec3 &leftToeTip() const { return m_leftToeTip; }
-    const SolverVec3 &rightToeTip() const { return m_rightToeTip; }
     const SolverVec3 &leftHeel() const { return m_leftHeel; }
     const SolverVec3 &rightHeel() const { return m_rightHeel; }
-    float heading() const { return m_heading; }
 
     // Trunk constants, written by the owner before solving.
     float pelvisToL3 = 0.05f;                 // pelvis point to L3 along the pelvis z axis
@@ -78,7 +76,6 @@ public:
 private:
     struct Segment
     {
-        std::string name;
         float length = 0.0f;
         SolverQuat rotation;
         SolverVec3 worldVector;

@@ -82,12 +82,16 @@ TEST_F(SyntheticWalk, StrideMatchesTheGaitInEveryCycle)
     for (bool left : {true, false}) {
         const std::size_t toe = left ? SegLeftToe : SegRightToe;
         const auto list = stances(left);
-        // Between the first and the last stance lie the starting and stopping half strides.
-        for (std::size_t i = 1; i + 2 < list.size(); ++i) {
-            const float solved =
-                horizontalDistance(outputs[list[i + 1].first][toe].position, outputs[list[i].first][toe].position);
-            EXPECT_NEAR(solved, stride, 1e-4) << (left ? "left" : "right") << " cycle " << i;
+        // From the first landing on the gait repeats; the last landing is the stopping half stride.
+        std::vector<float> strides;
+        for (std::size_t i = 0; i + 2 < list.size(); ++i) {
+            strides.push_back(
+                horizontalDistance(outputs[list[i + 1].first][toe].position, outputs[list[i].first][toe].position));
+            EXPECT_NEAR(strides.back(), stride, 1e-4) << (left ? "left" : "right") << " cycle " << i;
         }
+        ASSERT_GE(strides.size(), std::size_t(parameters.cycles - 1));
+        const auto [shortest, longest] = std::minmax_element(strides.begin(), strides.end());
+        EXPECT_LT(*longest - *shortest, 1e-5f);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "actor/DebugOutputLog.h"
 #include "actor/FootTrackBuffer.h"
 #include "actor/ModelConnection.h"
+#include "actor/NameTables.h"
 #include "actor/QuatOrder.h"
 #include "actor/SegmentRecords.h"
 #include "actor/solver/GravityCenter.h"
@@ -26,31 +27,21 @@ namespace {
 
 constexpr size_t rightToeInput = 18;
 constexpr size_t leftToeInput = 22;
+constexpr int pelvisSegment = 0;
 
 osgAnimation::QuatSphericalLinearChannel *quatChannel(osgAnimation::Channel *channel)
 {
     return dynamic_cast<osgAnimation::QuatSphericalLinearChannel *>(channel);
 }
 
+// The records are built in segment order, so a segment's record sits at its index.
 template <typename Record>
-Record *findRecord(std::vector<Record> &records, const std::string &name)
+Record *record(std::vector<Record> &records, int segment)
 {
-    for (Record &record : records) {
-        if (record.name == name)
-            return &record;
-    }
-    return nullptr;
-}
-
-SolverQuat toSolver(const osg::Quat &q)
-{
-    const quatorder::Wxyz v = quatorder::toWxyz(q);
-    return SolverQuat{v[0], v[1], v[2], v[3]};
-}
-
-osg::Quat fromSolver(const SolverQuat &q)
-{
-    return osg::Quat(q.x, q.y, q.z, q.w);
+    if (segment < 0 || size_t(segment) >= records.size())
+        return nullptr;
+    Record &found = records[size_t(segment)];
+    return found.name == names::segmentNames[size_t(segment)] ? &found : nullptr;
 }
 
 void registerBoneOutputVectorMetaType()
@@ -95,22 +86,24 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
     std::vector<boneOutput> outputs;
     initSegmentNameList(outputs);
 
-    for (const osg::ref_ptr<osgAnimation::Channel> &channel : model->channels) {
+    refreshChannelSegments();
+    for (size_t c = 0; c < model->channels.size(); ++c) {
+        osgAnimation::Channel *channel = model->channels[c].get();
         osg::Quat q;
         FootSample left;
         FootSample right;
         {
-            std::lock_guard<std::mutex> lock(model->channelMutex);
-            if (osgAnimation::QuatSphericalLinearChannel *qc = quatChannel(channel.get()))
+            const std::lock_guard<std::mutex> lock(model->channelMutex);
+            if (osgAnimation::QuatSphericalLinearChannel *qc = quatChannel(channel))
                 qc->getSamplerTyped()->getValueAt(t, q);
             if (model->footTracks)
                 model->footTracks->getFootPositions(t, &left, &right);
         }
-        const std::string segment = model->getSegmentNameOfBone(channel->getTargetName());
-        boneInput *input = findRecord(inputs, segment);
+        boneInput *input = record(inputs, channelSegments[c]);
         if (input == nullptr)
             continue;
-        input->rotation = toSolver(q);
+        const std::string &segment = input->name;
+        input->rotation = quatorder::toSolver(q);
         // The foot sensors' samples drive the toe records, where the solver reads them.
         const FootSample *foot = nullptr;
         size_t toe = 0;
@@ -144,16 +137,17 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
     registerBoneOutputVectorMetaType();
     emit algCalcPos(outputs);
 
-    for (const osg::ref_ptr<osgAnimation::Channel> &channel : model->channels) {
-        const boneOutput *output = findRecord(outputs, model->getSegmentNameOfBone(channel->getTargetName()));
-        const osg::Quat rotation = output != nullptr ? fromSolver(output->rotationC) : osg::Quat();
-        if (osgAnimation::QuatSphericalLinearChannel *qc = quatChannel(channel.get()))
+    for (size_t c = 0; c < model->channels.size(); ++c) {
+        osgAnimation::Channel *channel = model->channels[c].get();
+        const boneOutput *output = record(outputs, channelSegments[c]);
+        const osg::Quat rotation = output != nullptr ? quatorder::fromSolver(output->rotationC) : osg::Quat();
+        if (osgAnimation::QuatSphericalLinearChannel *qc = quatChannel(channel))
             qc->getTargetTyped()->update(0.0f, rotation, 0);
         (*boneQuatMap)[channel->getTargetName()] = rotation;
     }
 
     osgAnimation::Skeleton *skeleton = model->getSkeleton().get();
-    if (const boneOutput *pelvis = findRecord(outputs, std::string("pelvis")); pelvis != nullptr && skeleton) {
+    if (const boneOutput *pelvis = record(outputs, pelvisSegment); pelvis != nullptr && skeleton) {
         const osg::Vec3f p(pelvis->position.x, pelvis->position.y, pelvis->position.z);
         const auto hips = model->boneLengths.find(QStringLiteral("Hips"));
         const osg::Vec3f h = hips != model->boneLengths.end()
@@ -184,6 +178,23 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
             sampled[i] = boneInput{inputs[i].name, inputs[i].length, inputs[i].segmentVector, sampled[i].rotation,
                                    inputs[i].contact, inputs[i].footVector};
         recordFrame(t, sampled);
+    }
+}
+
+void ActorModelCallback::refreshChannelSegments()
+{
+    // Channels change only when the animation is restarted, on this thread.
+    bool same = channelSegments.size() == model->channels.size() && cachedChannels.size() == model->channels.size();
+    for (size_t c = 0; same && c < cachedChannels.size(); ++c)
+        same = cachedChannels[c] == model->channels[c].get();
+    if (same)
+        return;
+    cachedChannels.clear();
+    channelSegments.clear();
+    for (const osg::ref_ptr<osgAnimation::Channel> &channel : model->channels) {
+        cachedChannels.push_back(channel.get());
+        const std::optional<int> index = names::segmentIndex(model->getSegmentNameOfBone(channel->getTargetName()));
+        channelSegments.push_back(index ? *index : -1);
     }
 }
 
@@ -251,8 +262,8 @@ void ActorModelCallback::storeGlobalQuats(std::vector<boneOutput> &outputs) cons
     for (boneOutput &output : outputs) {
         const auto global = model->boneGlobalQuats.find(model->getBoneNameOfSegment(output.name));
         const osg::Quat g = global != model->boneGlobalQuats.end() ? global->second : osg::Quat();
-        const osg::Quat c = fromSolver(output.rotationC);
-        output.rotationC = toSolver(g * c * g.inverse());
+        const osg::Quat c = quatorder::fromSolver(output.rotationC);
+        output.rotationC = quatorder::toSolver(g * c * g.inverse());
     }
 }
 

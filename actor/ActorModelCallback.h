@@ -15,6 +15,9 @@
 #include <vector>
 
 class ActorModel;
+namespace osgAnimation {
+class Channel;
+}
 
 Q_DECLARE_METATYPE(std::vector<boneOutput>)
 
@@ -52,4 +55,9 @@ signals:
 
 private:
     osg::Vec3f toePosition(const char *bone) const;
+    // The solver segment of each channel, looked up again only when the channels change.
+    void refreshChannelSegments();
+
+    std::vector<const osgAnimation::Channel *> cachedChannels;
+    std::vector<int> channelSegments;
 };

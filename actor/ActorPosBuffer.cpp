@@ -4,6 +4,7 @@
 #include "actor/AppContext.h"
 #include "actor/ModelConnection.h"
 #include "actor/NameTables.h"
+#include "actor/QuatOrder.h"
 #include "actor/UdpSocket.h"
 #include "animation/QuatToEuler.h"
 
@@ -17,8 +18,7 @@ void ActorPosBuffer::setFrame(uint32_t number, const std::vector<boneOutput> &ou
         const std::optional<int> index = names::modelBoneIndex(bone);
         if (!index)
             continue;
-        const SolverQuat &c = output.rotationC;
-        boneRotations[*index] = osg::Quat(c.x, c.y, c.z, c.w);
+        boneRotations[*index] = quatorder::fromSolver(output.rotationC);
         bonePositions[*index] = osg::Vec3f(output.position.x, output.position.y, output.position.z);
     }
     UdpSocket *forwarder = AppContext::instance()->udpSocket;

@@ -6,7 +6,7 @@ void FootTrackBuffer::addFootSample(int sensorType, int flag, const std::array<f
 {
     if (sensorType != leftFootSensor && sensorType != rightFootSensor)
         return;
-    std::lock_guard<std::mutex> lock(mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     std::unique_ptr<FootTrack> &track = tracks[sensorType];
     if (!track)
         track = std::make_unique<FootTrack>();
@@ -15,7 +15,7 @@ void FootTrackBuffer::addFootSample(int sensorType, int flag, const std::array<f
 
 void FootTrackBuffer::getFootPositions(double t, FootSample *left, FootSample *right)
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     const auto leftTrack = tracks.find(leftFootSensor);
     if (leftTrack != tracks.end() && left != nullptr)
         *left = leftTrack->second->sampleAt(t);
@@ -26,13 +26,13 @@ void FootTrackBuffer::getFootPositions(double t, FootSample *left, FootSample *r
 
 void FootTrackBuffer::clear()
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     tracks.clear();
 }
 
 size_t FootTrackBuffer::trackSize(int sensorType) const
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     const auto it = tracks.find(sensorType);
     return it == tracks.end() ? 0 : it->second->size();
 }

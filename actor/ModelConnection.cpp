@@ -87,7 +87,7 @@ bool ModelConnection::loadFile(const QString &path)
         loaded.append(entry);
     }
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         suitNumber = number;
         entries.append(loaded);
     }
@@ -98,7 +98,7 @@ bool ModelConnection::loadFile(const QString &path)
 void ModelConnection::setSuitNumber(uint32_t number)
 {
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         if (number == suitNumber)
             return;
         suitNumber = number;
@@ -109,19 +109,19 @@ void ModelConnection::setSuitNumber(uint32_t number)
 
 uint32_t ModelConnection::getSuitNumber() const
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     return suitNumber;
 }
 
 void ModelConnection::setMode(int newMode)
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     mode = newMode;
 }
 
 int ModelConnection::getMode() const
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     return mode;
 }
 
@@ -141,7 +141,7 @@ ModelConnection::Entry *ModelConnection::findEntryBySensor(int sensorType) const
 
 std::optional<osg::Quat> ModelConnection::fileRotationOf(int sensorType) const
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     const Entry *entry = findEntry(static_cast<uint32_t>(sensorType));
     if (entry == nullptr)
         return std::nullopt;
@@ -150,13 +150,13 @@ std::optional<osg::Quat> ModelConnection::fileRotationOf(int sensorType) const
 
 void ModelConnection::setActorModel(ActorModel *actor)
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     actorModel = actor;
 }
 
 osg::ref_ptr<ActorModel> ModelConnection::getActorModel() const
 {
-    std::lock_guard<std::mutex> lock(mutex);
+    const std::lock_guard<std::mutex> lock(mutex);
     return actorModel;
 }
 
@@ -167,7 +167,7 @@ void ModelConnection::refreshBoneMatrices()
         return;
     for (Entry *entry : qAsConst(entries)) {
         const auto matrices = actor->getBoneStackMatrix(entry->connectedBone.toStdString());
-        std::lock_guard<std::mutex> lock(mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         entry->boneStackMatrix = matrices.first;
         entry->boneSkeletonMatrix = matrices.second;
     }
@@ -193,7 +193,7 @@ void ModelConnection::processSensorFrame(const SensorFrame &frame)
     const Entry *entry = nullptr;
     int currentMode = Idle;
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        const std::lock_guard<std::mutex> lock(mutex);
         if (frame.suitNumber() != suitNumber || !actorModel)
             return;
         currentMode = mode;

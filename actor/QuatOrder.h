@@ -1,7 +1,10 @@
 #pragma once
 
+#include "actor/solver/SolverMath.h"
+
 #include <osg/Quat>
 
+#include <algorithm>
 #include <array>
 
 // The solver and the recordings store rotations w, x, y, z; OpenSceneGraph, the pose datagram
@@ -28,6 +31,14 @@ inline void toWxyz(const osg::Quat &q, float *wxyz)
 {
     const Wxyz v = toWxyz(q);
     std::copy(v.begin(), v.end(), wxyz);
+}
+
+[[nodiscard]] inline osg::Quat fromSolver(const SolverQuat &q) { return osg::Quat(q.x, q.y, q.z, q.w); }
+
+[[nodiscard]] inline SolverQuat toSolver(const osg::Quat &q)
+{
+    const Wxyz v = toWxyz(q);
+    return SolverQuat{v[0], v[1], v[2], v[3]};
 }
 
 } // namespace quatorder

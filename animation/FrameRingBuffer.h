@@ -1,11 +1,11 @@
 #pragma once
 
 #include "actor/KeyFrameData.h"
+#include "actor/solver/BoneRecords.h"
 
 #include <mutex>
 
 #include <array>
-#include <cstdint>
 #include <vector>
 
 // Carries one recorded actor's frames from its update callback (GUI thread) to the record
@@ -15,7 +15,7 @@ class FrameRingBuffer
 {
 public:
     static constexpr int slotCount = 1080;
-    using ForcedContact = std::array<uint8_t, 3>; // left support, right support, forced mode
+    using ForcedContact = ifDerivation; // left support, right support, forced mode
 
     // Stores a copy in the next slot. The first frame's time becomes the start time. When the
     // writer laps the reader the oldest unread frame is dropped, so every frame popped is

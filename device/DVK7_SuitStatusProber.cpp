@@ -19,6 +19,9 @@ DVK7_SuitStatusProber::~DVK7_SuitStatusProber()
     m_wake.notify_all();
     requestInterruption();
     wait();
+    // The thread's last look at this object was under the lock; taking it once more orders that
+    // look before the object goes, for checkers that cannot see inside QThread::wait.
+    std::lock_guard<std::mutex> lock(m_wakeLock);
 }
 
 void DVK7_SuitStatusProber::setFrequency(unsigned rateHz)

@@ -41,15 +41,6 @@ bool DVUSBDeviceHierarchy::workerFinished() const
     return m_state == Opened && m_worker && m_worker->isFinished();
 }
 
-void DVUSBDeviceHierarchy::copyFrom(const DVUSBDeviceHierarchy* other)
-{
-    m_bus = other->m_bus;
-    m_port = other->m_port;
-    m_address = other->m_address;
-    m_role = other->m_role;
-    m_state = other->m_state;
-}
-
 bool DVUSBDeviceHierarchy::equals(const DVUSBDeviceHierarchy* other) const
 {
     return other == this

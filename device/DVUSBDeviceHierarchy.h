@@ -39,8 +39,6 @@ public:
     // True when the router was opened and its worker has finished (given up on an error).
     bool workerFinished() const;
 
-    // Copies location, role and state; neither the worker nor the suit number.
-    void copyFrom(const DVUSBDeviceHierarchy* other);
     bool equals(const DVUSBDeviceHierarchy* other) const;
     void print() const;
 

@@ -91,7 +91,7 @@ struct SensorFrame
 
     // Length of the packet at `packet` judged from its header, or 0 when fewer than `available`
     // bytes hold even the header or the payload its flags announce.
-    static std::size_t checkedLength(const uint8_t* packet, std::size_t available, char form);
+    [[nodiscard]] static std::size_t checkedLength(const uint8_t* packet, std::size_t available, char form);
 
     // Fills every field from a packet whose length the caller has checked (checkedLength);
     // absent fields become zero and the receive time is the current tick.

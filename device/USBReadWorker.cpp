@@ -33,6 +33,9 @@ USBReadWorker::~USBReadWorker()
 {
     exitReadWorker();
     wait();
+    // Orders everything the thread did before what follows, also for checkers that cannot see
+    // inside QThread::wait.
+    (void)m_finished.load(std::memory_order_acquire);
     // A worker that never ran still owns its handle.
     UsbDeviceTable::closeRouter(m_handle);
     dvPrint("[INFO]Destroy USBReadWorker thread from thread:%d.\r\n", dvThreadId());
@@ -148,4 +151,5 @@ void USBReadWorker::finish()
         dvPrint("router unplug!!!\r\n");
         emit m_hierarchy->routerUnplug(m_hierarchy->suitNumber(), m_hierarchy);
     }
+    m_finished.store(true, std::memory_order_release);
 }

@@ -52,6 +52,7 @@ private:
     void finish();
 
     std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_finished{false}; // released last thing in run, acquired by the destructor
     DVUSBDeviceHierarchy* m_hierarchy;
     libusb_device_handle* m_handle;
     int m_bus = 0, m_port = 0, m_address = 0;

@@ -37,9 +37,9 @@ namespace {
 struct Router
 {
     int id = 0;
-    DVUSBDeviceHierarchy hierarchy;
-    USBReadWorker* worker = nullptr;
     std::atomic<uint64_t> frames{0};
+    DVUSBDeviceHierarchy hierarchy; // after the counter: its worker writes it until it stops
+    USBReadWorker* worker = nullptr;
 
     Router()
     {

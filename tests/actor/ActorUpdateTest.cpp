@@ -7,6 +7,7 @@
 #include "actor/SegmentRecords.h"
 #include "actor/solver/PositionSolver.h"
 #include "animation/AnimationRecordManage.h"
+#include "animation/QuatToEuler.h"
 
 #include <osgUtil/UpdateVisitor>
 
@@ -210,6 +211,55 @@ TEST_F(ActorUpdate, RecordedFrameHoldsTheSampledRotationsAndFootInputs)
     // Left foot then right foot; a foot flag of 1 means no contact.
     EXPECT_EQ(frame.footVectors, (std::vector<float>{0.25f, 0.5f, 0.0f, -0.25f, 0.75f, 0.0f}));
     EXPECT_EQ(frame.contactFlags, (std::vector<bool>{false, true}));
+}
+
+} // namespace
+
+namespace {
+
+// The forwarder's rules shape every datagram the update sends.
+TEST_F(ActorUpdate, DatagramFollowsTheForwardingRules)
+{
+    struct Case
+    {
+        bool position, euler, quat;
+        int axisOrder;
+        int length;
+    };
+    const Case cases[] = {
+        {true, true, true, 0, 726},
+        {false, false, true, 0, 312},
+        {false, false, false, 0, 128},
+        {false, true, false, 5, 128 + 23 * 6},
+    };
+    makeActor(2);
+    for (uint16_t counter = 1; counter <= 10; ++counter) {
+        feedSuit(2, counter, orientation);
+        advance(0.013);
+    }
+    unsigned frame = 0;
+    live->update(++frame); // the solver's first solve sets it up in the stand pose
+    for (const Case &c : cases) {
+        forwarder->sendBoneLen = c.position;
+        forwarder->sendEuler = c.euler;
+        forwarder->sendQuat = c.quat;
+        forwarder->axisOrder = c.axisOrder;
+        const int before = receiver.settle(10).size();
+        live->update(++frame);
+        const QList<QByteArray> all = receiver.receive(before + 1);
+        ASSERT_EQ(all.size(), before + 1);
+        EXPECT_EQ(all.last().size(), c.length);
+        const pose::Datagram d = decode(all.last());
+        ASSERT_EQ(d.bones.size(), 23u);
+        if (c.euler) {
+            // The pelvis carries the suit's orientation; its angles in the chosen axis order.
+            const osg::Quat q{float(orientation[1]), float(orientation[2]), float(orientation[3]),
+                              float(orientation[0])};
+            const std::array<float, 3> angles = quatToEulerDegrees(q, c.axisOrder);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(d.bones[0].euler[k], pose::scaleEuler(angles[k]), 2) << "axis " << k;
+        }
+    }
 }
 
 } // namespace

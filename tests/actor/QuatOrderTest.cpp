@@ -21,4 +21,20 @@ TEST(QuatOrder, WxyzRoundTripKeepsComponentsInPlace)
     EXPECT_EQ(quatorder::toWxyz(osg::Quat()), (quatorder::Wxyz{1.0f, 0.0f, 0.0f, 0.0f}));
 }
 
+TEST(QuatOrder, SolverRecordsKeepTheirComponents)
+{
+    const osg::Quat q(0.1, -0.2, 0.3, 0.9); // x, y, z, w
+    const SolverQuat s = quatorder::toSolver(q);
+    EXPECT_FLOAT_EQ(s.w, 0.9f);
+    EXPECT_FLOAT_EQ(s.x, 0.1f);
+    EXPECT_FLOAT_EQ(s.y, -0.2f);
+    EXPECT_FLOAT_EQ(s.z, 0.3f);
+    const osg::Quat back = quatorder::fromSolver(s);
+    EXPECT_EQ(back, osg::Quat(0.1f, -0.2f, 0.3f, 0.9f));
+    // A rotation survives the trip: both sides turn a vector the same way.
+    const osg::Quat turn(0.7, osg::Vec3d(0.3, 0.5, 0.8));
+    const osg::Vec3d v(1, 2, 3);
+    EXPECT_NEAR((quatorder::fromSolver(quatorder::toSolver(turn)) * v - turn * v).length(), 0.0, 1e-6);
+}
+
 } // namespace

@@ -19,11 +19,11 @@ using testing::internal::GetCapturedStdout;
 // The library object with what it announces recorded.
 struct Library
 {
-    std::unique_ptr<dvusb> usb = std::make_unique<dvusb>();
     std::mutex lock;
     std::map<uint32_t, int> created; // suit number -> newSuitCreated count
     std::vector<uint32_t> plugCounts;
     std::vector<std::string> openFailures;
+    std::unique_ptr<dvusb> usb = std::make_unique<dvusb>(); // goes first: its threads use the above
 
     Library()
     {
@@ -72,6 +72,7 @@ TEST_F(DvusbTest, RoutersComeAndGoWhileSuitsStay)
     const int plate = addPlate(6);
     addForeign(9);
     usbsim_add_device(USBSIM_VENDOR, 0x1234, 1, 4, 10); // our vendor, not our product
+    std::atomic<int> frames{0};
     Library lib;
     CaptureStdout();
     lib.usb->initUSB();
@@ -110,7 +111,6 @@ TEST_F(DvusbTest, RoutersComeAndGoWhileSuitsStay)
     EXPECT_EQ(suit->getPtrDVUSBDeviceHier(), nullptr);
 
     // The suit comes back on another port: same suit object, no second announcement.
-    std::atomic<int> frames{0};
     QObject::connect(suit, &MotionCaptureSuit::newDatafromSuit, suit, [&](const SensorFrame&) { ++frames; },
                      Qt::DirectConnection);
     const int again = addRouter(12, 6);

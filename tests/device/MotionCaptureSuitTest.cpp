@@ -31,17 +31,21 @@ SensorFrame frameOf(uint32_t suit, uint8_t node, uint8_t battery = 0, uint16_t f
     return f;
 }
 
-// Every status emission of a suit, as its status thread sends them.
+// Every status emission of a suit, as its status thread sends them. Declared before the suit,
+// so that it outlives the suit's status thread.
 class StatusLog
 {
 public:
-    explicit StatusLog(MotionCaptureSuit& suit)
+    void attach(MotionCaptureSuit& suit)
     {
         QObject::connect(&suit, &MotionCaptureSuit::sensorStatusChanged, &suit,
             [this](Records r) {
                 std::lock_guard<std::mutex> lock(m_lock);
                 m_all.push_back(std::move(r));
             }, Qt::DirectConnection);
+        // Qt publishes the connection in ways a race checker cannot see; the suit's lock, taken
+        // by every status cycle, orders it before the cycles that follow.
+        (void)suit.getFrameRates();
     }
     std::size_t count() const
     {
@@ -91,8 +95,9 @@ protected:
 
 TEST_F(MotionCaptureSuitTest, FirstCycleReportsEveryChangeThenSettles)
 {
+    StatusLog log;
     MotionCaptureSuit suit(7, DARVETH_K7, nullptr, false);
-    StatusLog log(suit);
+    log.attach(suit);
     suit.distributeSF(frameOf(7, 3, 80, SensorFrame::MagneticBit | SensorFrame::CalibrationStateMask));
     const std::size_t first = log.firstWhere(0, 3, [](const Status& s) { return s.link == 1; });
     const Records r = log.at(first);
@@ -115,8 +120,9 @@ TEST_F(MotionCaptureSuitTest, FirstCycleReportsEveryChangeThenSettles)
 
 TEST_F(MotionCaptureSuitTest, LinkIsLostAfterOneSecondOfSilence)
 {
+    StatusLog log;
     MotionCaptureSuit suit(7, DARVETH_K7, nullptr, false);
-    StatusLog log(suit);
+    log.attach(suit);
     suit.distributeSF(frameOf(7, 0, 50));
     const std::size_t linked = log.firstWhere(0, 0, [](const Status& s) { return s.link == 1; });
 
@@ -135,16 +141,18 @@ TEST_F(MotionCaptureSuitTest, LinkIsLostAfterOneSecondOfSilence)
 TEST_F(MotionCaptureSuitTest, NodeThatNeverReportedHasNoLinkWhateverTheClock)
 {
     fakeNow = 500; // within a second of the zero receive time of a node without frames
+    StatusLog log;
     MotionCaptureSuit suit(7, DARVETH_K7, nullptr, false);
-    StatusLog log(suit);
+    log.attach(suit);
     for (const Status& s : log.waitFor(1))
         EXPECT_EQ(s.link, 0);
 }
 
 TEST_F(MotionCaptureSuitTest, BatteryZeroKeepsTheLastLevel)
 {
+    StatusLog log;
     MotionCaptureSuit suit(7, DARVETH_K7, nullptr, false);
-    StatusLog log(suit);
+    log.attach(suit);
     suit.distributeSF(frameOf(7, 2, 64));
     suit.distributeSF(frameOf(7, 2, 0));
     const std::size_t i = log.firstWhere(0, 2, [](const Status& s) { return s.link == 1; });
@@ -153,8 +161,8 @@ TEST_F(MotionCaptureSuitTest, BatteryZeroKeepsTheLastLevel)
 
 TEST_F(MotionCaptureSuitTest, FrameRateCountsTheFramesOfOneRatePeriod)
 {
-    MotionCaptureSuit suit(7, DARVETH_K7, nullptr, false);
     std::atomic<bool> sent{false};
+    MotionCaptureSuit suit(7, DARVETH_K7, nullptr, false);
     // Delivered from inside a status emission, so no cycle can split the burst.
     QObject::connect(&suit, &MotionCaptureSuit::sensorStatusChanged, &suit, [&](Records) {
         if (!sent.exchange(true))
@@ -194,9 +202,10 @@ class UnknownPosition : public MotionCaptureSuitTest, public testing::WithParamI
 TEST_P(UnknownPosition, IsHarmlessAndReadsZero)
 {
     const UnknownCase c = GetParam();
-    MotionCaptureSuit suit(9, c.kind, nullptr, false);
-    StatusLog log(suit);
+    StatusLog log;
     int delivered = 0;
+    MotionCaptureSuit suit(9, c.kind, nullptr, false);
+    log.attach(suit);
     QObject::connect(&suit, &MotionCaptureSuit::newDatafromSuit, &suit, [&](const SensorFrame&) { ++delivered; },
                      Qt::DirectConnection);
     suit.distributeSF(frameOf(9, c.position, 70, 0, 0.5f));

@@ -21,10 +21,10 @@ using testing::internal::GetCapturedStdout;
 // A router's hierarchy with its worker, counting what the worker emits.
 struct Harness
 {
-    DVUSBDeviceHierarchy hierarchy;
-    USBReadWorker* worker = nullptr;
     std::atomic<int> frames{0}, unplugs{0};
     std::atomic<uint32_t> lastPackage{0}, unplugSuit{0};
+    DVUSBDeviceHierarchy hierarchy; // after the counters: its worker writes them until it stops
+    USBReadWorker* worker = nullptr;
 
     explicit Harness(libusb_device_handle* handle)
     {

@@ -4,9 +4,13 @@
 //          quat=w,x,y,z ack=now|never|refuse|after:K idle=timeout|empty]
 //   plate bus=B port=P address=A
 //   device bus=B port=P address=A vendor=V product=P
+// Any device line may add plug_after_ms=T (it appears T ms after the bus is first used) and
+// unplug_after_ms=T (it goes then); two lines at one place describe a re-plug.
 // Numbers may be decimal or 0x hexadecimal; '#' starts a comment.
+#include "SimTimeline.h"
 #include "UsbSim.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,16 +20,19 @@
 
 namespace {
 
+// Locale-independent: the script means the same under any LC_NUMERIC.
 bool toNumber(const std::string& text, double& out)
 {
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0)
-        out = double(std::strtoull(text.c_str(), &end, 16));
-    else
-        out = std::strtod(text.c_str(), &end);
-    return end && *end == '\0';
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) {
+        unsigned long long v = 0;
+        const auto r = std::from_chars(first + 2, last, v, 16);
+        out = double(v);
+        return r.ec == std::errc() && r.ptr == last && last != first + 2;
+    }
+    const auto r = std::from_chars(first, last, out);
+    return r.ec == std::errc() && r.ptr == last && last != first;
 }
 
 struct Line
@@ -74,14 +81,19 @@ bool applyRouter(int id, const Line& l, std::string& why)
     suit.battery = uint8_t(battery);
     suit.node_mask = uint32_t(nodes);
     if (l.keys.count("quat")) {
-        float q[4];
-        if (std::sscanf(l.keys.at("quat").c_str(), "%f,%f,%f,%f", &q[0], &q[1], &q[2], &q[3]) != 4) {
+        double q[4];
+        std::istringstream parts(l.keys.at("quat"));
+        std::string part;
+        int n = 0;
+        while (std::getline(parts, part, ',') && n < 4 && toNumber(part, q[n]))
+            ++n;
+        if (n != 4 || std::getline(parts, part, ',')) {
             why = "quat needs w,x,y,z";
             return false;
         }
         for (auto& node : suit.quat)
             for (int i = 0; i < 4; ++i)
-                node[i] = q[i];
+                node[i] = float(q[i]);
     }
     usbsim_set_suit(id, &suit);
     if (l.keys.count("ack")) {
@@ -138,9 +150,30 @@ bool applyLine(const Line& l, std::string& why)
         why = "unknown item '" + l.item + "'";
         return false;
     }
-    const int id = usbsim_add_device(uint16_t(vendor), uint16_t(product), uint8_t(busNumber), uint8_t(port),
-                                     uint8_t(address));
-    return l.item != "router" || applyRouter(id, l, why);
+    double plugAfter = 0, unplugAfter = -1;
+    if (!number(l, "plug_after_ms", 0, plugAfter) || !number(l, "unplug_after_ms", -1, unplugAfter)) {
+        why = "bad plug_after_ms or unplug_after_ms";
+        return false;
+    }
+    // Checked on no device before the device exists, so that a late router cannot fail later.
+    if (l.item == "router" && !applyRouter(-1, l, why))
+        return false;
+    const Line line = l;
+    auto plug = [line, vendor, product, busNumber, port, address, unplugAfter, plugAfter] {
+        const int id = usbsim_add_device(uint16_t(vendor), uint16_t(product), uint8_t(busNumber), uint8_t(port),
+                                         uint8_t(address));
+        std::string ignored;
+        if (line.item == "router")
+            applyRouter(id, line, ignored);
+        if (unplugAfter >= plugAfter)
+            SimTimeline::instance().at(std::chrono::milliseconds(int64_t(unplugAfter - plugAfter)),
+                                       [id] { usbsim_unplug(id); });
+    };
+    if (plugAfter > 0)
+        SimTimeline::instance().at(std::chrono::milliseconds(int64_t(plugAfter)), plug);
+    else
+        plug();
+    return true;
 }
 
 } // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <osg/Node>
+#include <osg/ref_ptr>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+class LiveActor;
+class dvusb;
+
+// A live actor for every suit the USB library reports, as the device list makes them but
+// without a window: created from the template model and the connection file when the suit
+// appears, its frames handled directly on the router's read thread, posed on updateAll.
+// Destroy the dvusb object first, so that no read thread still reaches an actor.
+class LiveActorSet : public QObject
+{
+    Q_OBJECT
+public:
+    LiveActorSet(dvusb &usb, const osg::Node &templateModel, const QString &connectionFile);
+    ~LiveActorSet() override;
+
+    // One update traversal of every actor as frame `frameNumber` (GUI thread).
+    void updateAll(unsigned frameNumber);
+    size_t size() const { return actors.size(); }
+
+signals:
+    void actorAdded(uint32_t suitNumber);
+
+private:
+    void addSuit(uint32_t suitNumber);
+
+    dvusb &usb;
+    osg::ref_ptr<const osg::Node> templateModel;
+    QString connectionFile;
+    std::map<uint32_t, std::unique_ptr<LiveActor>> actors;
+};

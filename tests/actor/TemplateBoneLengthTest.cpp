@@ -1,0 +1,58 @@
+#include "TestPaths.h"
+
+#include "actor/ActorModel.h"
+#include "actor/NameTables.h"
+#include "actor/SegmentRecords.h"
+#include "actor/solver/PositionSolver.h"
+#include "fbx/osg/ReaderWriterFBX.h"
+
+#include <QDir>
+#include <gtest/gtest.h>
+#include <osgDB/ReadFile>
+
+#include <cmath>
+
+namespace {
+
+// Every bone-length key the solver input, the dimension scaling and the later subsystems read.
+const char *const requiredKeys[] = {
+    "Hips", "Spine", "Spine1Spine2", "Spine1RightUpLeg", "Spine1LeftUpLeg", "Spine2", "Spine3", "Spine4",
+    "NeckHead", "NeckLeftShoulder", "NeckRightShoulder", "Head", "LeftShoulder", "RightShoulder", "LeftArm",
+    "RightArm", "LeftForeArm", "RightForeArm", "LeftUpLeg", "RightUpLeg", "LeftLeg", "RightLeg", "LeftFoot",
+    "RightFoot", "LeftToeBase", "RightToeBase", "RightHandRightHandMiddle1", "LeftHandLeftHandMiddle1",
+    "LeftHandMiddle1", "LeftHandMiddle2", "LeftHandMiddle3"};
+
+osg::ref_ptr<osg::Node> readTemplate()
+{
+    fbx::registerFbxReader();
+    osg::ref_ptr<osgDB::Options> options = new osgDB::Options("UseFbxRoot ZUp");
+    const QString path = QDir(testpaths::runDir()).filePath(QString::fromLatin1(names::actorTemplateModelPath));
+    return osgDB::readRefNodeFile(path.toStdString(), options.get());
+}
+
+TEST(TemplateBoneLengths, EveryKeyPresentAndPositive)
+{
+    osg::ref_ptr<osg::Node> model = readTemplate();
+    ASSERT_TRUE(model) << names::actorTemplateModelPath;
+    osg::ref_ptr<ActorModel> actor = new ActorModel(model.get());
+    ASSERT_TRUE(actor->getSkeleton());
+    actor->initGlobalQuat();
+    actor->computeBoneLength();
+    for (const char *key : requiredKeys) {
+        const auto it = actor->boneLengths.find(QString::fromLatin1(key));
+        ASSERT_NE(it, actor->boneLengths.end()) << key;
+        EXPECT_GT(it->second[3], 0.0f) << key;
+        EXPECT_TRUE(std::isfinite(it->second[0]) && std::isfinite(it->second[1]) && std::isfinite(it->second[2]))
+            << key;
+    }
+    for (const char *bone : names::modelBoneNames)
+        EXPECT_NE(actor->findBone(bone), nullptr) << bone;
+
+    std::vector<boneInput> segments;
+    buildSegmentList(segments, actor->boneLengths);
+    for (const boneInput &segment : segments)
+        EXPECT_GT(segment.length, 0.0f) << segment.name;
+    EXPECT_GT(actor->solver->pelvisToL3, 0.0f);
+}
+
+} // namespace

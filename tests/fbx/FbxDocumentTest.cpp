@@ -121,4 +121,45 @@ TEST(FbxDocument, RecordsWithChildrenOrNoValuesEndWithANullRecord)
     EXPECT_EQ(std::memcmp(bytes.data() + bytes.size() - 16, tail, 16), 0);
 }
 
+TEST(FbxDocument, ReadsAsciiAsOtherWritersWriteIt)
+{
+    // Comments, an empty first value, bare booleans, arrays over several lines, exponents.
+    const std::string text = "; FBX 7.3.0 project file\n"
+                             "; Created by another tool\n"
+                             "Objects:  {\n"
+                             "\tModel: 140, \"Model::Hips\", \"LimbNode\" {\n"
+                             "\t\tShading: Y\n"
+                             "\t\tCulling: \"CullingOff\"\n"
+                             "\t}\n"
+                             "\tAnimationCurve: 7, \"AnimCurve::\", \"\" {\n"
+                             "\t\tKeyTime: *2 {\n"
+                             "\t\t\ta: 0,\n"
+                             "1539538600\n"
+                             "\t\t} \n"
+                             "\t\tKeyValueFloat: *2 {\n"
+                             "\t\t\ta: -1.5e+01,2.5E-1\n"
+                             "\t\t}\n"
+                             "\t}\n"
+                             "\tVideo: 9, \"Video::tex\", \"Clip\" {\n"
+                             "\t\tContent: , \"aGVsbG8=\"\n"
+                             "\t}\n"
+                             "}\n";
+    fbx::FbxDocument document;
+    std::string error;
+    ASSERT_TRUE(fbx::parseFbx(std::vector<std::uint8_t>(text.begin(), text.end()), document, error)) << error;
+    EXPECT_EQ(document.version, 7300u);
+    const fbx::FbxRecord &objects = *document.record("Objects");
+    ASSERT_EQ(objects.children.size(), 3u);
+    const fbx::FbxRecord &model = objects.children[0];
+    EXPECT_EQ(model.properties[0].toInt64(), 140);
+    EXPECT_EQ(model.properties[1].toString(), std::string("Hips\0\1Model", 11));
+    EXPECT_TRUE(std::get<bool>(model.child("Shading")->properties[0].value()));
+    const fbx::FbxRecord &curve = objects.children[1];
+    EXPECT_EQ(std::get<std::vector<std::int64_t>>(curve.child("KeyTime")->properties[0].value()),
+              (std::vector<std::int64_t>{0, 1539538600}));
+    EXPECT_EQ(std::get<std::vector<float>>(curve.child("KeyValueFloat")->properties[0].value()),
+              (std::vector<float>{-15.0f, 0.25f}));
+    EXPECT_EQ(objects.children[2].child("Content")->properties[0].toString(), "aGVsbG8=");
+}
+
 } // namespace

@@ -105,7 +105,9 @@ TEST_F(TemplateLoading, MissingFilesAndUnknownSuffixesShowTheNotice)
     EXPECT_EQ(load(viewer, dir.filePath("model.Fbx")), "");
     QFile corrupt(dir.filePath("corrupt.fbx"));
     ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
-    corrupt.write("Kaydara FBX Binary  \x00\x1a\x00\xe8\x1c\x00\x00\xff\xff", 31);
+    // A binary FBX header announcing version 7400, then the file ends.
+    static const char truncated[] = "Kaydara FBX Binary  \x00\x1a\x00\xe8\x1c\x00\x00\xff\xff";
+    corrupt.write(truncated, sizeof truncated - 1);
     corrupt.close();
     EXPECT_EQ(load(viewer, corrupt.fileName()), "[ERROR]Read " + corrupt.fileName().toStdString() + " fail.\r\n");
     EXPECT_EQ(notices(), 4);

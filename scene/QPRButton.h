@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMouseEvent>
 #include <QPushButton>
 
 // A tool button that is held rather than clicked: it reports press and release with the

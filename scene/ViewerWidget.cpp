@@ -1,18 +1,25 @@
 #include "scene/ViewerWidget.h"
 
+#include "actor/ActorModel.h"
 #include "actor/AppContext.h"
+#include "actor/FinderVisitors.h"
+#include "actor/NameTables.h"
+#include "animation/AnimationReplay.h"
 #include "animation/SceneAnimationManager.h"
+#include "fbx/osg/ReaderWriterFBX.h"
 #include "platform/Prompter.h"
+#include "scene/ActorDecorations.h"
 #include "scene/HUDAxis.h"
 #include "scene/MCManipulator.h"
 #include "scene/MCViewManage.h"
+#include "scene/MainView.h"
 #include "scene/ToolkitDraw.h"
+#include "scene/ViewerActorScene.h"
 
 #include <osg/DisplaySettings>
 #include <osg/Light>
 #include <osg/LightSource>
 #include <osgDB/ReadFile>
-#include <osgDB/Registry>
 
 #include <QApplication>
 #include <QCursor>
@@ -22,6 +29,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 std::string qStringToGb18030(const QString &text)
 {
@@ -61,11 +69,16 @@ ViewerWidget::ViewerWidget(QWidget *parent, Qt::WindowFlags flags) : QWidget(par
 
     trackGroup->setNodeMask(0);
     gravityGroup->setNodeMask(0);
+
+    actorScene = std::make_unique<ViewerActorScene>(this);
+    ActorScene::setInstance(actorScene.get());
 }
 
 ViewerWidget::~ViewerWidget()
 {
     repaintTimer.stop();
+    if (ActorScene::instance() == actorScene.get())
+        ActorScene::setInstance(nullptr);
 }
 
 void ViewerWidget::setupLight()
@@ -186,13 +199,156 @@ osg::ref_ptr<osg::Node> ViewerWidget::readModelFile(const QString &path) const
 
 osg::ref_ptr<osgDB::ReaderWriter> ViewerWidget::createFbxReader() const
 {
-    return osgDB::Registry::instance()->getReaderWriterForExtension("fbx");
+    return new fbx::ReaderWriterFBX;
 }
 
 void ViewerWidget::registerTemplateModel(osg::Node *node)
 {
     if (!node)
         return;
+    templateActor = new ActorModel(node);
+    sceneAnimationManager->actors.push_back(templateActor.get());
+}
+
+osg::ref_ptr<osg::AutoTransform> ViewerWidget::createNameText(const osg::Vec3f &position, const std::wstring &text,
+                                                              float characterSize) const
+{
+    const QString font = QCoreApplication::applicationDirPath() + "/" + names::nameLabelFontPath;
+    return ActorDecorations::createNameText(position, text, characterSize, qStringToGb18030(font));
+}
+
+osg::ref_ptr<osg::Node> ViewerWidget::addActorModel(const QString &name, int kind)
+{
+    if (!templateModel)
+        return nullptr;
+    osg::ref_ptr<osg::Node> copy = static_cast<osg::Node *>(templateModel->clone(osg::CopyOp::DEEP_COPY_ALL));
+
+    osg::ref_ptr<osg::AutoTransform> label = createNameText(osg::Vec3f(0.0f, 0.0f, 1.0f), name.toStdWString(), 22.0f);
+    label->setName("actorname");
+    boneFinderVisitor findLabelBone(names::nameLabelBone);
+    copy->accept(findLabelBone);
+    if (osgAnimation::Bone *bone = findLabelBone.getBone())
+        bone->addChild(label);
+
+    modelGroup->addChild(copy);
+    litGroup->addChild(copy);
+
+    osg::ref_ptr<osgAnimation::Skeleton> skeleton;
+    FindSkeletonVisitor findSkeleton(&skeleton);
+    copy->accept(findSkeleton);
+    if (!skeleton)
+        return copy;
+
+    const MainView *panel = AppContext::instance()->mainView;
+    const int mode = panel ? panel->replayMode : 0;
+    createGravityPoint(skeleton);
+    if (kind != mode)
+        disableGravityPoint(skeleton);
+    createTrack(skeleton, new osg::Vec3Array, new osg::Vec3Array, kind == mode ? 1 : 0);
+    return copy;
+}
+
+osg::MatrixTransform *ViewerWidget::findDecoration(osg::Group *group, osg::Node *skeleton, const char *suffix) const
+{
+    const auto *bones = dynamic_cast<const osgAnimation::Skeleton *>(skeleton);
+    if (!bones)
+        return nullptr;
+    // Only the marker must hold its ball and disk to count.
+    const bool needsChild = group == gravityGroup.get();
+    return ActorDecorations::find(group, ActorModel::decorationKey(bones) + suffix, needsChild);
+}
+
+void ViewerWidget::createTrack(osg::Node *skeleton, osg::Vec3Array *left, osg::Vec3Array *right, int visible)
+{
+    const auto *bones = dynamic_cast<const osgAnimation::Skeleton *>(skeleton);
+    if (!bones || !left || !right)
+        return;
+    trackGroup->addChild(ActorDecorations::createTrack(ActorModel::decorationKey(bones), left, right,
+                                                       visible ? 1u : 0u));
+}
+
+void ViewerWidget::updateTrack(osg::Node *skeleton, const osg::Vec3Array *left, const osg::Vec3Array *right)
+{
+    if (!left || !right || left->empty() || right->empty())
+        return;
+    const auto *bones = dynamic_cast<const osgAnimation::Skeleton *>(skeleton);
+    if (!bones)
+        return;
+    const std::string name = ActorModel::decorationKey(bones) + "track";
+    for (unsigned int i = 0; i < trackGroup->getNumChildren(); ++i) {
+        auto *track = dynamic_cast<osg::MatrixTransform *>(trackGroup->getChild(i));
+        if (!track || track->getName() != name || track->getNumChildren() == 0)
+            continue;
+        if (osg::Geometry *strip = ActorDecorations::strip(track, "geomLeftTrack"))
+            ActorDecorations::appendPoints(strip, *left);
+        if (osg::Geometry *strip = ActorDecorations::strip(track, "geomRightTrack"))
+            ActorDecorations::appendPoints(strip, *right);
+    }
+}
+
+void ViewerWidget::enableTrack(osg::Node *skeleton)
+{
+    if (osg::MatrixTransform *track = findDecoration(trackGroup.get(), skeleton, "track"))
+        track->setNodeMask(1);
+}
+
+void ViewerWidget::disableTrack(osg::Node *skeleton)
+{
+    if (osg::MatrixTransform *track = findDecoration(trackGroup.get(), skeleton, "track"))
+        track->setNodeMask(0);
+}
+
+void ViewerWidget::removeTrack(osg::Node *skeleton)
+{
+    if (osg::MatrixTransform *track = findDecoration(trackGroup.get(), skeleton, "track"))
+        trackGroup->removeChild(track);
+}
+
+void ViewerWidget::createGravityPoint(osg::Node *skeleton)
+{
+    const auto *bones = dynamic_cast<const osgAnimation::Skeleton *>(skeleton);
+    if (bones)
+        gravityGroup->addChild(ActorDecorations::createGravityPoint(ActorModel::decorationKey(bones)));
+}
+
+void ViewerWidget::enableGravityPoint(osg::Node *skeleton)
+{
+    if (osg::MatrixTransform *marker = findDecoration(gravityGroup.get(), skeleton, "gravity"))
+        marker->setNodeMask(1);
+}
+
+void ViewerWidget::disableGravityPoint(osg::Node *skeleton)
+{
+    if (osg::MatrixTransform *marker = findDecoration(gravityGroup.get(), skeleton, "gravity"))
+        marker->setNodeMask(0);
+}
+
+void ViewerWidget::removeGravityPoint(osg::Node *skeleton)
+{
+    if (osg::MatrixTransform *marker = findDecoration(gravityGroup.get(), skeleton, "gravity"))
+        gravityGroup->removeChild(marker);
+}
+
+void ViewerWidget::clearTracks()
+{
+    trajectoryOn = 0;
+    trackGroup->setNodeMask(0);
+    std::set<std::string> replayed;
+    if (const AnimationReplay *replay = AppContext::instance()->animationReplay) {
+        for (const auto &take : replay->replayModels) {
+            if (take.second && take.second->getSkeleton())
+                replayed.insert(ActorModel::decorationKey(take.second->getSkeleton().get()) + "track");
+        }
+    }
+    for (unsigned int i = 0; i < trackGroup->getNumChildren(); ++i) {
+        auto *track = dynamic_cast<osg::MatrixTransform *>(trackGroup->getChild(i));
+        if (!track || replayed.count(track->getName()) > 0)
+            continue;
+        for (const char *name : {"geomLeftTrack", "geomRightTrack"}) {
+            if (osg::Geometry *strip = ActorDecorations::strip(track, name))
+                ActorDecorations::clearStrip(strip);
+        }
+    }
 }
 
 bool ViewerWidget::pressPointSet() const

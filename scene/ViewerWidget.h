@@ -1,5 +1,7 @@
 #pragma once
 
+#include <osg/Array>
+#include <osg/AutoTransform>
 #include <osg/Group>
 #include <osg/MatrixTransform>
 #include <osg/ref_ptr>
@@ -13,12 +15,14 @@
 #include <memory>
 #include <string>
 
+class ActorModel;
 class HUDAxis;
 class MCManipulator;
 class MCViewManage;
 class QGridLayout;
 class QMouseEvent;
 class SceneAnimationManager;
+class ViewerActorScene;
 
 // The 3D view: a widget that is at the same time the composite viewer of every view. It owns
 // the one scene graph all views show, the actor template, the replay clock at the scene root,
@@ -42,6 +46,27 @@ public:
     // null (and an error line) on failure or when the root is not a transform.
     [[nodiscard]] osg::ref_ptr<osg::Node> readModelFile(const QString &path) const;
     void registerTemplateModel(osg::Node *node);
+
+    // A deep copy of the template in the scene with its name label, foot trajectory and
+    // centre-of-gravity marker, shown when `kind` (0 live, 1 replayed) matches the view
+    // panel's mode; null without a template.
+    osg::ref_ptr<osg::Node> addActorModel(const QString &name, int kind);
+    osg::ref_ptr<osg::AutoTransform> createNameText(const osg::Vec3f &position, const std::wstring &text,
+                                                    float characterSize) const;
+
+    // The per-actor decorations, found by the key of the actor's skeleton; a null skeleton or
+    // a missing decoration changes nothing.
+    void createTrack(osg::Node *skeleton, osg::Vec3Array *left, osg::Vec3Array *right, int visible);
+    void updateTrack(osg::Node *skeleton, const osg::Vec3Array *left, const osg::Vec3Array *right);
+    void enableTrack(osg::Node *skeleton);
+    void disableTrack(osg::Node *skeleton);
+    void removeTrack(osg::Node *skeleton);
+    void createGravityPoint(osg::Node *skeleton);
+    void enableGravityPoint(osg::Node *skeleton);
+    void disableGravityPoint(osg::Node *skeleton);
+    void removeGravityPoint(osg::Node *skeleton);
+    // Hides the trajectories and empties those of the live actors; replayed takes keep theirs.
+    void clearTracks();
 
     osg::ref_ptr<osg::Group> getRoot() const { return root; }
     osg::ref_ptr<osg::Group> getModelGroup() const { return modelGroup; }
@@ -89,6 +114,7 @@ private:
     void toolButtonPressed(QMouseEvent *e, bool MCManipulator::*latch);
     void toolButtonReleased(bool MCManipulator::*latch);
     bool pressPointSet() const;
+    osg::MatrixTransform *findDecoration(osg::Group *group, osg::Node *skeleton, const char *suffix) const;
 
     QTimer repaintTimer;
     QPointF pressPoint{-1.0, -1.0};
@@ -102,10 +128,12 @@ private:
     osg::ref_ptr<osg::Group> markerGroup;
     osg::ref_ptr<osg::Node> axesModel;
     osg::ref_ptr<osg::Node> templateModel;
+    osg::ref_ptr<ActorModel> templateActor;
     osg::ref_ptr<HUDAxis> hudAxis;
     std::shared_ptr<MCViewManage> viewManage;
     QGridLayout *gridLayout = nullptr;
     osg::ref_ptr<MCManipulator> manipulator;
+    std::unique_ptr<ViewerActorScene> actorScene;
 };
 
 // `text` in the GB18030 code page, cut at its first zero byte; empty without the codec.

@@ -1,5 +1,7 @@
 #include "SceneFixtures.h"
 
+#include "TestRig.h"
+
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/LineWidth>
@@ -34,6 +36,13 @@ void installAxesFile(const QString &dir)
     osgDB::writeNodeFile(*makeAxesModel(), path);
     osgDB::FilePathList &paths = osgDB::Registry::instance()->getDataFilePathList();
     paths.push_front(dir.toStdString());
+}
+
+QString writeActorTemplate(const QString &dir)
+{
+    const QString path = dir + "/actor.osgt";
+    osgDB::writeNodeFile(*testrig::buildTemplate(), path.toStdString());
+    return path;
 }
 
 } // namespace scenefixtures

@@ -14,4 +14,8 @@ osg::ref_ptr<osg::Node> makeAxesModel();
 // path, so the viewer finds it as it finds the shipped file.
 void installAxesFile(const QString &dir);
 
+// Writes the actor template of the actor tests (a skeleton with every named bone and a box of
+// skin around the hips) as "actor.osgt" into `dir`; returns its path.
+QString writeActorTemplate(const QString &dir);
+
 } // namespace scenefixtures

@@ -1,13 +1,18 @@
 #include "SceneFixtures.h"
 
 #include "actor/AppContext.h"
+#include "actor/NameTables.h"
 #include "scene/HUDAxis.h"
 #include "scene/MCManipulator.h"
 #include "scene/MCViewManage.h"
+#include "scene/MainView.h"
 #include "scene/ToolkitDraw.h"
 #include "scene/ViewerWidget.h"
 
+#include <QAction>
 #include <QGridLayout>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QImage>
 #include <QOpenGLWidget>
 #include <QPointer>
@@ -212,4 +217,64 @@ TEST_F(ViewerGl, FourViewsTwiceThenOneView)
     EXPECT_EQ(viewer->getGridLayout()->count(), 1);
     EXPECT_TRUE(secondary.isNull());
     EXPECT_TRUE(near(render("LEFTUP_VIEW").pixelColor(2, 2), clearColour));
+}
+
+// The template actor of the run tree, copied into the scene as a live actor: its silhouette is
+// where the scene changed.
+TEST_F(ViewerGl, ActorSilhouetteStandsOnTheFloor)
+{
+    viewer->loadDefaultModel(QString::fromLatin1(names::actorTemplateModelPath));
+    ASSERT_TRUE(viewer->getTemplateModel());
+    const QImage empty = render("LEFTUP_VIEW");
+    ASSERT_TRUE(viewer->addActorModel(QStringLiteral("Actor1(Live)"), 0));
+    const QImage image = render("LEFTUP_VIEW");
+
+    osg::Camera *camera = viewer->getView(0)->getCamera();
+    const osg::Matrixd toWindow =
+        camera->getViewMatrix() * camera->getProjectionMatrix() * camera->getViewport()->computeWindowMatrix();
+    auto changed = [&](const osg::Vec3d &world) {
+        const osg::Vec3d w = world * toWindow;
+        const QPoint p(int(w.x()), image.height() - 1 - int(w.y()));
+        return !near(image.pixelColor(p), empty.pixelColor(p), 2);
+    };
+    for (const double height : {0.95, 1.3, 1.6})
+        EXPECT_TRUE(changed(osg::Vec3d(0.0, 0.0, height))) << "body at " << height;
+    for (const double side : {-1.0, 1.0})
+        EXPECT_FALSE(changed(osg::Vec3d(side, 0.0, 0.9))) << "beside the body at " << side;
+    EXPECT_FALSE(changed(osg::Vec3d(0.0, 0.0, 0.0) + osg::Vec3d(0.0, -1.0, 0.0))) << "floor in front";
+}
+
+TEST(ViewPanelGl, FullWindowAndEscapeBack)
+{
+    MainView panel;
+    panel.resize(640, 480);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    auto *modeButton = panel.findChild<QPushButton *>(QStringLiteral("modeButton"));
+    EXPECT_EQ(modeButton->text(), QStringLiteral(" 实时模式"));
+    panel.findChild<QAction *>(QStringLiteral("_ReplayModelAction"))->trigger();
+    EXPECT_EQ(modeButton->text(), QStringLiteral("回放模式"));
+    panel.findChild<QAction *>(QStringLiteral("_NormalModelAction"))->trigger();
+    EXPECT_EQ(modeButton->text(), QStringLiteral("实时模式"));
+
+    ViewerWidget *viewer = panel.viewerWidget;
+    QWidget *shower = panel.findChild<QWidget *>(QStringLiteral("MainShower"));
+    panel.findChild<QAction *>(QStringLiteral("FullWindow"))->trigger();
+    QTest::qWait(50);
+    EXPECT_TRUE(viewer->isWindow());
+    EXPECT_TRUE(shower->isWindow());
+    EXPECT_TRUE(viewer->windowState() & Qt::WindowFullScreen);
+
+    // Escape reaches the main manipulator through the view's event queue at the next frame.
+    QWidget *view = viewer->findChild<QOpenGLWidget *>(QStringLiteral("LEFTUP_VIEW"));
+    ASSERT_TRUE(view);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+    QCoreApplication::sendEvent(view, &escape);
+    viewer->frame();
+    QTest::qWait(50);
+    EXPECT_FALSE(viewer->isWindow());
+    EXPECT_FALSE(shower->isWindow());
+    EXPECT_FALSE(viewer->windowState() & Qt::WindowFullScreen);
+    EXPECT_EQ(viewer->windowFlags() & Qt::WindowType_Mask, Qt::SubWindow);
+    EXPECT_TRUE(viewer->isVisible());
 }

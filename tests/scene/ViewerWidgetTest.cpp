@@ -103,9 +103,17 @@ TEST_F(TemplateLoading, MissingFilesAndUnknownSuffixesShowTheNotice)
     EXPECT_EQ(load(viewer, dir.filePath("missing.osgt")), "");
     // Suffixes are compared case by case: ".Fbx" is neither ".fbx" nor ".FBX".
     EXPECT_EQ(load(viewer, dir.filePath("model.Fbx")), "");
-    EXPECT_EQ(notices(), 3);
+    QFile corrupt(dir.filePath("corrupt.fbx"));
+    ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
+    // A binary FBX header announcing version 7400, then the file ends.
+    static const char truncated[] = "Kaydara FBX Binary  \x00\x1a\x00\xe8\x1c\x00\x00\xff\xff";
+    corrupt.write(truncated, sizeof truncated - 1);
+    corrupt.close();
+    EXPECT_EQ(load(viewer, corrupt.fileName()), "[ERROR]Read " + corrupt.fileName().toStdString() + " fail.\r\n");
+    EXPECT_EQ(notices(), 4);
     EXPECT_FALSE(viewer.getTemplateModel());
     EXPECT_TRUE(viewer.getSceneAnimationManager()->actors.empty());
+    EXPECT_EQ(viewer.getModelGroup()->getNumChildren(), 0u);
 }
 
 TEST_F(TemplateLoading, NativeFilesLoadWithoutTheHalfTurn)

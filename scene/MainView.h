@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QWidget>
+
+#include <memory>
+
+class ViewerWidget;
+class QMouseEvent;
+class Ui_MainView;
+
+// The central panel: a thin tool strip (view styles, real-time and replay mode, the held
+// camera tool buttons, camera follow) above the 3D view, which it owns.
+class MainView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MainView(QWidget *parent = nullptr);
+    ~MainView() override;
+
+    // Replay mode (true) shows the loaded takes and ignores live frames; real-time mode
+    // (false) the live actors. Every call repeats every step.
+    void setReplayMode(bool replay);
+
+    ViewerWidget *viewerWidget = nullptr;
+    // 1 in replay mode, 0 in real-time mode; read when an actor is added to the scene.
+    int replayMode = 0;
+
+public slots:
+    void onReplayModel();
+    void onNormalModel();
+    void onOneViewActionTrigled();
+    void onFourViewActionTrigled();
+    void onFullWindowActionTrigled();
+    void onShowFloarTrigled(bool bShow);
+    void onButtonFollowClick(bool bFolow);
+    void onExitFullWindowWidget();
+
+protected:
+    // Moves after a press on a held tool button arrive here: they steer the main camera.
+    void mouseMoveEvent(QMouseEvent *e) override;
+
+private:
+    std::unique_ptr<Ui_MainView> ui;
+};

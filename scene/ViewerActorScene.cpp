@@ -1,0 +1,26 @@
+#include "scene/ViewerActorScene.h"
+
+#include "scene/MCManipulator.h"
+#include "scene/ViewerWidget.h"
+
+osg::Group *ViewerActorScene::gravityGroup()
+{
+    return viewer->getGravityGroup().get();
+}
+
+osg::Group *ViewerActorScene::trackGroup()
+{
+    return viewer->getTrackGroup().get();
+}
+
+bool ViewerActorScene::trajectoryOn() const
+{
+    return viewer->trajectoryOn != 0;
+}
+
+void ViewerActorScene::followActor(const osg::Vec3f &displacement)
+{
+    const osg::ref_ptr<MCManipulator> manipulator = viewer->getManipulator();
+    if (manipulator && manipulator->followLatch)
+        manipulator->panSide = manipulator->followBase + displacement;
+}

@@ -1,0 +1,21 @@
+#include "setup/ActorListDock.h"
+
+#include "actor/ActorItem.h"
+#include "actor/ActorModel.h"
+#include "actor/ActorModelCallback.h"
+#include "actor/ModelConnection.h"
+
+void ActorListDock::onSetFollowCurModel(bool on)
+{
+    if (actorItems.empty())
+        return;
+    auto item = actorItems.find(currentSuit);
+    if (item == actorItems.end())
+        item = actorItems.begin();
+    if (!item->second)
+        return;
+    const QSharedPointer<ModelConnection> connection = item->second->getModel().toStrongRef();
+    const osg::ref_ptr<ActorModel> actor = connection ? connection->getActorModel() : nullptr;
+    if (actor && actor->getCallback())
+        actor->getCallback()->setFollowCurModel(on ? 1 : 0);
+}

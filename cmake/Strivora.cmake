@@ -60,6 +60,11 @@ function(strivora_add_test)
              COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${T_NAME}>
              WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
     list(APPEND T_ENVIRONMENT QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1)
+    # Mesa's drivers leak from libraries that are unloaded before LeakSanitizer runs, so no
+    # suppression can name them; the GL tests leave leak checks to the other tests.
+    if(STRIVORA_ASAN)
+      list(APPEND T_ENVIRONMENT ASAN_OPTIONS=detect_leaks=0)
+    endif()
   else()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${T_WORKING_DIRECTORY})
     list(APPEND T_ENVIRONMENT QT_QPA_PLATFORM=offscreen)

@@ -28,7 +28,8 @@ public:
         viewer = std::make_unique<ViewerWidget>();
         viewer->resize(1024, 768);
         viewer->show();
-        QTest::qWaitForWindowExposed(viewer.get());
+        if (!QTest::qWaitForWindowExposed(viewer.get()))
+            qWarning("The view was never exposed: frames will not draw");
         viewer->loadDefaultModel(QString::fromLatin1(names::actorTemplateModelPath));
         for (int i = 0; i < actors; ++i) {
             osg::ref_ptr<ActorModel> actor = new ActorModel(viewer->addActorModel("Actor", 0).get());

@@ -137,45 +137,38 @@ AnimationRecordToRaw::Announcement AnimationRecordToRaw::stopTake(ActorModel *ac
     return {QFile::decodeName(path.c_str()), rawtake::roundDuration(file->lastFrameTime()), message};
 }
 
-void AnimationRecordToRaw::onWriteConvertBasicDataToFile(ActorModel *actor, const std::vector<float> &values,
-                                                         const std::vector<bool> &flags)
+template <typename Write>
+void AnimationRecordToRaw::writeTake(ActorModel *actor, Write write)
 {
     std::vector<Announcement> done;
     {
         std::lock_guard<std::mutex> lock(mutex);
         RawTakeFile *file = fileOf(actor);
-        if (file != nullptr && !file->writeSolverState(SolverState{values, flags}))
+        if (file != nullptr && !write(*file))
             done.push_back(stopTake(actor));
     }
     announce(done);
+}
+
+void AnimationRecordToRaw::onWriteConvertBasicDataToFile(ActorModel *actor, const std::vector<float> &values,
+                                                         const std::vector<bool> &flags)
+{
+    writeTake(actor, [&](RawTakeFile &file) { return file.writeSolverState(SolverState{values, flags}); });
 }
 
 void AnimationRecordToRaw::onWriteFrameAmendDataToFile(ActorModel *actor, const ifDerivation &bytes)
 {
-    std::vector<Announcement> done;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        RawTakeFile *file = fileOf(actor);
-        if (file != nullptr && !file->writeForcedContact(bytes))
-            done.push_back(stopTake(actor));
-    }
-    announce(done);
+    writeTake(actor, [&](RawTakeFile &file) { return file.writeForcedContact(bytes); });
 }
 
 void AnimationRecordToRaw::onWriteBoneDataToFile(ActorModel *actor, const KeyFrameData &frame)
 {
-    std::vector<Announcement> done;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        RawTakeFile *file = fileOf(actor);
-        if (file == nullptr)
-            return;
-        if (file->appendFrame(frame))
-            lastFrameTime = frame.time;
-        else
-            done.push_back(stopTake(actor));
-    }
-    announce(done);
+    writeTake(actor, [&](RawTakeFile &file) {
+        if (!file.appendFrame(frame))
+            return false;
+        lastFrameTime = frame.time;
+        return true;
+    });
 }
 
 void AnimationRecordToRaw::flushRawFiles()

@@ -60,6 +60,9 @@ private:
     };
 
     RawTakeFile *fileOf(ActorModel *actor) const;
+    // Runs `write` on the actor's take, if it has one; a failed write stops the take.
+    template <typename Write>
+    void writeTake(ActorModel *actor, Write write);
     // After a failed write of the actor's take: keeps what is on disk and drops the take.
     Announcement stopTake(ActorModel *actor);
     void announce(const std::vector<Announcement> &done);

@@ -31,11 +31,7 @@ QString stampAt(const QDateTime &time)
 TEST_F(Recorder, RecordsEveryFrameOnceAfterTheActorsHeader)
 {
     ::LiveActor &live = addActor(1);
-    recorder->startRecord();
-    runQueued();
-    update(); // saves the solver state only
-    update();
-    pass();
+    startWithFirstFrame();
     for (int i = 0; i < 150; ++i) {
         update();
         pass();
@@ -86,11 +82,7 @@ TEST_F(Recorder, RecordsEveryFrameOnceAfterTheActorsHeader)
 TEST_F(Recorder, RingOverrunIsReportedNeverWrittenTwice)
 {
     addActor(1);
-    recorder->startRecord();
-    runQueued();
-    update();
-    update();
-    pass();
+    startWithFirstFrame();
     const int behind = FrameRingBuffer::slotCount + 120;
     for (int i = 0; i < behind; ++i)
         update();
@@ -110,11 +102,7 @@ TEST_F(Recorder, RingOverrunIsReportedNeverWrittenTwice)
 TEST_F(Recorder, StopsItselfAtTheLimit)
 {
     ::LiveActor &live = addActor(1);
-    recorder->startRecord();
-    runQueued();
-    update();
-    update();
-    pass();
+    startWithFirstFrame();
     clock.advanceMs(599995.0 - 10.0);
     update();
     pass();
@@ -139,11 +127,7 @@ TEST_F(Recorder, StopsItselfAtTheLimit)
 TEST_F(Recorder, StartRightAfterStopWaitsForTheFinish)
 {
     addActor(1);
-    recorder->startRecord();
-    runQueued();
-    update();
-    update();
-    pass();
+    startWithFirstFrame();
     recorder->stopRecord();
     recorder->startRecord();
     EXPECT_FALSE(recorder->isRecording());
@@ -202,11 +186,7 @@ TEST_F(Recorder, NewTakeNeverReplacesAFile)
         }
     }
     for (int take = 0; take < 2; ++take) {
-        recorder->startRecord();
-        runQueued();
-        update();
-        update();
-        pass();
+        startWithFirstFrame();
         recorder->stopRecord();
         runQueued();
     }

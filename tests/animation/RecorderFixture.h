@@ -99,6 +99,17 @@ protected:
 
     void pass() { recorder->onReadAnimationData(); }
 
+    // Starts a recording and writes its first frame: the record thread's start, the update that
+    // only saves the solver state, the first frame and a pass.
+    void startWithFirstFrame()
+    {
+        recorder->startRecord();
+        runQueued();
+        update();
+        update();
+        pass();
+    }
+
     // The queued calls of the recorder and to the GUI side, posted ones included.
     void runQueued()
     {

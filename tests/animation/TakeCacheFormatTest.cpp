@@ -13,17 +13,6 @@ namespace {
 
 using namespace takesamples;
 
-template <typename T>
-T at(const QByteArray &bytes, std::size_t offset)
-{
-    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the test reads fields in the host's order");
-    T value{};
-    EXPECT_LE(offset + sizeof(T), std::size_t(bytes.size())) << "field at " << offset;
-    if (offset + sizeof(T) <= std::size_t(bytes.size()))
-        std::memcpy(&value, bytes.constData() + offset, sizeof(T));
-    return value;
-}
-
 // A converted frame: driving rotations x, y, z, w, the root position in footVectors.
 KeyFrameData converted(int i)
 {

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QString>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -68,6 +70,18 @@ inline std::vector<std::uint8_t> takeBytes(const SolverState &s, int frames, dou
     const auto tail = rawtake::encodeDuration(duration);
     bytes.insert(bytes.end(), tail.begin(), tail.end());
     return bytes;
+}
+
+// A field at an absolute offset, read in the host's order: independent of the format's reader.
+template <typename T>
+T at(const QByteArray &bytes, std::size_t offset)
+{
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the fields are read in the host's order");
+    T value{};
+    EXPECT_LE(offset + sizeof(T), std::size_t(bytes.size())) << "field at " << offset;
+    if (offset + sizeof(T) <= std::size_t(bytes.size()))
+        std::memcpy(&value, bytes.constData() + offset, sizeof(T));
+    return value;
 }
 
 inline QByteArray fileBytes(const QString &path)

@@ -32,7 +32,8 @@ class AnimationRecordManage : public QObject, public ActorRecorder
 public:
     static constexpr double recordLimitSeconds = 600.0;
 
-    // Installs itself as the actors' recorder and its writer in the application context.
+    // Created on the GUI thread, then moved to the record thread. Installs itself as the actors'
+    // recorder and its writer in the application context.
     explicit AnimationRecordManage(QObject *parent = nullptr);
     // Destroy it on its own thread, or once that thread has ended; open takes are finished.
     ~AnimationRecordManage() override;

@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 // Calibrated live actors on the test rig, a test clock, and a recorder writing into
@@ -80,7 +81,8 @@ protected:
         std::unique_ptr<::LiveActor> live =
             ::LiveActor::create(*templateModel, suit,
                                 testpaths::runDir() + QStringLiteral("/Resources/Templates/stdBipedModel.mcc"), &error);
-        EXPECT_TRUE(live) << error.toStdString();
+        if (!live)
+            throw std::runtime_error("no live actor: " + error.toStdString());
         live->start();
         live->actor().calibrated = calibrated ? 1 : 0;
         recorder->addConnection(live->actor().getConnection());

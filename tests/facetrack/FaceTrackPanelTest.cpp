@@ -191,6 +191,19 @@ TEST_F(FaceTrackPanelTest, EveryLineIsOnDiskWhileRecording)
 
 enum class Leave { StopTracking, RecordOff, CameraLost };
 
+std::string leaveName(Leave leave)
+{
+    switch (leave) {
+    case Leave::StopTracking:
+        return "StopTracking";
+    case Leave::RecordOff:
+        return "RecordOff";
+    case Leave::CameraLost:
+        return "CameraLost";
+    }
+    return {};
+}
+
 class LeaveRecordingTest : public FaceTrackPanelTest, public ::testing::WithParamInterface<Leave>
 {
 };
@@ -235,6 +248,7 @@ TEST_P(LeaveRecordingTest, ClosesTheFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Panel, LeaveRecordingTest,
-                         ::testing::Values(Leave::StopTracking, Leave::RecordOff, Leave::CameraLost));
+                         ::testing::Values(Leave::StopTracking, Leave::RecordOff, Leave::CameraLost),
+                         [](const auto &info) { return leaveName(info.param); });
 
 } // namespace

@@ -21,6 +21,16 @@ std::vector<Triple> triples(const LandmarkFrame &points)
     return out;
 }
 
+// Writes `content` as a landmark file in `dir`.
+QString writeLandmarkFile(const QTemporaryDir &dir, const QByteArray &content)
+{
+    const QString path = dir.filePath(QStringLiteral("face.csv"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    return path;
+}
+
 TEST(LandmarkCsv, LineListsEveryPointAndSkipsNone)
 {
     const LandmarkFrame points{{12, 34, 0, true}, {5, 6, 0, false}, {-7, 8, 0, true}};
@@ -57,12 +67,7 @@ class LoaderTest : public ::testing::TestWithParam<LoadCase>
 TEST_P(LoaderTest, ReadsEveryLineAsOneFrame)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("face.csv"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(GetParam().content);
-    file.close();
-
+    const QString path = writeLandmarkFile(dir, GetParam().content);
     ReplayFaceDataManager data;
     ASSERT_TRUE(data.loadFile(path));
     EXPECT_EQ(data.path(), path);
@@ -103,16 +108,12 @@ class ProgressTest : public ::testing::TestWithParam<ProgressCase>
 
 TEST_P(ProgressTest, ReplayLoopsWithAnEmptyStep)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("face.csv"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray content;
     for (int i = 0; i < GetParam().frames; ++i)
-        file.write(QByteArray::number(i) + ",1,0,\r\n");
-    file.close();
-
+        content += QByteArray::number(i) + ",1,0,\r\n";
+    QTemporaryDir dir;
     ReplayFaceDataManager data;
-    ASSERT_TRUE(data.loadFile(path));
+    ASSERT_TRUE(data.loadFile(writeLandmarkFile(dir, content)));
     std::vector<int> progress;
     for (size_t i = 0; i < GetParam().progress.size(); ++i) {
         LandmarkFrame points;
@@ -128,12 +129,8 @@ INSTANTIATE_TEST_SUITE_P(LandmarkFile, ProgressTest,
 TEST(LandmarkFile, EndOfLoopLeavesThePointsAlone)
 {
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("one.csv")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("1,2,0,\r\n");
-    file.close();
     ReplayFaceDataManager data;
-    ASSERT_TRUE(data.loadFile(file.fileName()));
+    ASSERT_TRUE(data.loadFile(writeLandmarkFile(dir, "1,2,0,\r\n")));
     LandmarkFrame points;
     EXPECT_EQ(data.nextFrame(points), 100);
     LandmarkFrame end{{9, 9, 9, false}};
@@ -145,12 +142,8 @@ TEST(LandmarkFile, EndOfLoopLeavesThePointsAlone)
 TEST(LandmarkFile, UnreadableFileLeavesNothingLoaded)
 {
     QTemporaryDir dir;
-    QFile file(dir.filePath(QStringLiteral("one.csv")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("1,2,0,\r\n");
-    file.close();
     ReplayFaceDataManager data;
-    ASSERT_TRUE(data.loadFile(file.fileName()));
+    ASSERT_TRUE(data.loadFile(writeLandmarkFile(dir, "1,2,0,\r\n")));
     EXPECT_FALSE(data.loadFile(dir.filePath(QStringLiteral("missing.csv"))));
     EXPECT_EQ(data.frameCount(), 0);
     EXPECT_TRUE(data.path().isEmpty());

@@ -1,4 +1,4 @@
-#include "animation/SceneAnimationManager.h"
+#include "scene/SceneAnimationManager.h"
 
 SceneAnimationManager::SceneAnimationManager() = default;
 

@@ -1,4 +1,4 @@
-#include "animation/FrameRingBuffer.h"
+#include "actor/FrameRingBuffer.h"
 
 #include <mutex>
 

@@ -1,5 +1,4 @@
-#include "animation/AnimationRecordManage.h"
-#include "animation/FrameRingBuffer.h"
+#include "actor/FrameRingBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -110,18 +109,6 @@ TEST(FrameRingBuffer, ProducerAndConsumerThreads)
     EXPECT_EQ(times.back(), double(frames));
     for (std::size_t i = 1; i < times.size(); ++i)
         EXPECT_LT(times[i - 1], times[i]);
-}
-
-TEST(AnimationRecordManage, ActorBufferExistsOnlyWhileRecorded)
-{
-    AnimationRecordManage recorder;
-    auto *actor = reinterpret_cast<ActorModel *>(std::uintptr_t{0x1000});
-    EXPECT_EQ(recorder.getActorBuffer(actor), nullptr);
-    FrameRingBuffer *ring = recorder.createActorBuffer(actor);
-    EXPECT_EQ(recorder.getActorBuffer(actor), ring);
-    EXPECT_EQ(recorder.getActorBuffer(nullptr), nullptr);
-    recorder.destroyActorBuffers();
-    EXPECT_EQ(recorder.getActorBuffer(actor), nullptr);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "animation/QuatToEuler.h"
+#include "actor/QuatToEuler.h"
 
 #include <algorithm>
 #include <cmath>

@@ -33,11 +33,6 @@ void LandmarkRecorder::close()
     m_file.reset();
 }
 
-QString LandmarkRecorder::fileName() const
-{
-    return m_file ? m_file->fileName() : QString();
-}
-
 bool LandmarkRecorder::open()
 {
     const QString stamp = QLocale::c().toString(m_now(), QStringLiteral("yyyyMMdd_hhmmss"));

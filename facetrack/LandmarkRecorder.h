@@ -26,7 +26,6 @@ public:
     void close();
 
     bool isOpen() const { return m_file != nullptr; }
-    QString fileName() const;
 
 private:
     bool open();

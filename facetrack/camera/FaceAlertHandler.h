@@ -4,8 +4,9 @@
 class FaceAlertHandler
 {
 public:
-    // The alert types a back-end reports; a real back-end passes its SDK's numbers through.
-    enum Alert { NewFaceDetected = 1, FaceNotDetected = 2 };
+    // A real back-end passes its SDK's alert numbers through; the synthetic camera uses the
+    // number of a newly detected face.
+    enum Alert { NewFaceDetected = 1 };
 
     virtual ~FaceAlertHandler() = default;
     virtual void onFiredAlert(int alertType) = 0;

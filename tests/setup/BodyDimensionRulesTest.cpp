@@ -1,3 +1,4 @@
+#include "QStringPrinter.h"
 #include "TemplateActor.h"
 
 #include "setup/BodyDimensionRules.h"

@@ -1,3 +1,4 @@
+#include "QStringPrinter.h"
 #include "TestPaths.h"
 
 #include "setup/BodyDimensionRules.h"

@@ -1,3 +1,4 @@
+#include "QStringPrinter.h"
 #include "TemplateActor.h"
 #include "TestPaths.h"
 
@@ -10,6 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+void PrintTo(const BuiltInBoneTemplate &entry, std::ostream *os)
+{
+    *os << entry.fileName.toStdString();
+}
 
 namespace {
 

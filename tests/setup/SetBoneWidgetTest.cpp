@@ -1,3 +1,4 @@
+#include "QStringPrinter.h"
 #include "RecordingPrompter.h"
 #include "TemplateActor.h"
 

@@ -1,5 +1,5 @@
 #include "QStringPrinter.h"
-#include "TemplateActor.h"
+#include "SetupFixtures.h"
 
 #include "setup/BodyDimensionRules.h"
 
@@ -24,15 +24,9 @@ void expectChainsWhole(const BodyDimensionRules &r)
     EXPECT_NEAR(m(6) / 2, m(11) + m(12) + m(13) + m(14), 1e-3);
 }
 
-// A performer of 175 cm with a foot of 25 cm, its slope 1.
 BodyDimensionRules performer()
 {
-    BodyDimensionRules r;
-    EXPECT_TRUE(r.calculateBoneLen(7, 25));
-    EXPECT_TRUE(r.calculateBoneLen(0, 175));
-    EXPECT_TRUE(r.calculateBoneLen(6, 170));
-    EXPECT_TRUE(r.calculateBoneLen(5, 18));
-    return r;
+    return setupfixtures::performer175();
 }
 
 TEST(BodyDimensionRules, HeightSplitsIntoTrunkAndLegs)

@@ -1,7 +1,7 @@
 #include "QStringPrinter.h"
+#include "SetupFixtures.h"
 #include "TestPaths.h"
 
-#include "setup/BodyDimensionRules.h"
 #include "setup/BoneLengthTemplate.h"
 
 #include <QDir>
@@ -18,15 +18,9 @@ QByteArray fixture(const char *name)
     return file.readAll();
 }
 
-// 175 cm tall, a 25 cm foot, 170 cm arm span and 18 cm hips, as the editor makes them.
 BodyDimensions performer175()
 {
-    BodyDimensionRules r;
-    EXPECT_TRUE(r.calculateBoneLen(7, 25));
-    EXPECT_TRUE(r.calculateBoneLen(0, 175));
-    EXPECT_TRUE(r.calculateBoneLen(6, 170));
-    EXPECT_TRUE(r.calculateBoneLen(5, 18));
-    return r.values;
+    return setupfixtures::performer175().values;
 }
 
 TEST(BoneLengthTemplate, WritesTheGoldenFileAndReadsItBack)

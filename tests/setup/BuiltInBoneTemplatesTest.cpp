@@ -1,5 +1,5 @@
 #include "QStringPrinter.h"
-#include "TemplateActor.h"
+#include "SetupFixtures.h"
 #include "TestPaths.h"
 
 #include "setup/BodyDimensionRules.h"

@@ -1,6 +1,6 @@
 #include "QStringPrinter.h"
 #include "RecordingPrompter.h"
-#include "TemplateActor.h"
+#include "SetupFixtures.h"
 
 #include "setup/BoneLenListLineEdit.h"
 #include "setup/BoneLengthTemplate.h"

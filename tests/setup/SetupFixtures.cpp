@@ -1,4 +1,4 @@
-#include "TemplateActor.h"
+#include "SetupFixtures.h"
 
 #include "TestPaths.h"
 
@@ -6,7 +6,10 @@
 #include "fbx/osg/ReaderWriterFBX.h"
 
 #include <QDir>
+#include <gtest/gtest.h>
 #include <osgDB/ReadFile>
+
+#include <utility>
 
 namespace setupfixtures {
 
@@ -22,6 +25,16 @@ osg::ref_ptr<ActorModel> templateActor()
     actor->initGlobalQuat();
     actor->computeBoneLength();
     return actor;
+}
+
+BodyDimensionRules performer175()
+{
+    BodyDimensionRules rules;
+    for (const auto &[index, value] : {std::pair{7, 25.0}, {0, 175.0}, {6, 170.0}, {5, 18.0}}) {
+        if (!rules.calculateBoneLen(index, value))
+            ADD_FAILURE() << "index " << index << " refused";
+    }
+    return rules;
 }
 
 } // namespace setupfixtures

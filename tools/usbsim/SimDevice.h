@@ -2,6 +2,8 @@
 
 #include "UsbSim.h"
 
+class SuitMotion;
+
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -33,6 +35,8 @@ struct SimDevice
 
     bool generating = false;
     usbsim_suit suit{};
+    const SuitMotion* motion = nullptr; // moves the nodes instead of suit.quat
+    Clock::time_point motionStart{};    // when the performer took the calibration pose
     Clock::time_point nextPacket{};
     uint16_t counter = 0;
     int nextNode = 0;

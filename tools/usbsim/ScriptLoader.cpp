@@ -8,6 +8,7 @@
 // Any device line may add plug_after_ms=T (it appears T ms after the bus is first used) and
 // unplug_after_ms=T (it goes then); two lines at one place describe a re-plug.
 // Numbers may be decimal or 0x hexadecimal; '#' starts a comment.
+#include "MotionLibrary.h"
 #include "SimTimeline.h"
 #include "UsbSim.h"
 
@@ -89,6 +90,10 @@ bool applyRouter(int id, const Line& l, std::string& why)
             return false;
         }
         suit.motion = motion->second;
+        if (suit.motion != USBSIM_MOTION_STILL && !MotionLibrary::sampler()) {
+            why = "no suit motions in this build";
+            return false;
+        }
     }
     suit.kind = uint8_t(kind);
     suit.short_form = uint8_t(shortForm);

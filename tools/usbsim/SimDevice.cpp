@@ -1,7 +1,6 @@
 #include "SimDevice.h"
 
 #include "SensorPacketEncoder.h"
-#include "SuitMotion.h"
 
 #include <cmath>
 #include <cstring>
@@ -68,12 +67,13 @@ std::size_t SimDevice::generate(Clock::time_point now, uint8_t* out)
     const double scale = suit.short_form ? 8192.0 : 1073741824.0;
     if (motion) {
         const double seconds = std::chrono::duration<double>(now - motionStart).count() - suit.stand_s;
-        const SuitMotion::NodeSample sample = motion->sample(node, seconds);
+        usbsim_node_sample sample;
+        motion(suit.motion, node, seconds, &sample); // the kind was checked when the suit was set
         for (int i = 0; i < 4; ++i)
-            f.quat[i] = int32_t(std::lround(sample.quat[std::size_t(i)] * scale));
-        if (SuitMotion::isFootNode(node)) {
+            f.quat[i] = int32_t(std::lround(sample.quat[i] * scale));
+        if (sample.foot) {
             for (int i = 0; i < 3; ++i)
-                f.location[i] = int32_t(std::lround(sample.location[std::size_t(i)] * 65536.0));
+                f.location[i] = int32_t(std::lround(sample.location[i] * 65536.0));
             // A set bit 12 means the foot is on the ground.
             f.flags = sample.planted ? f.flags | 0x1000 : f.flags & ~0x1000;
         }

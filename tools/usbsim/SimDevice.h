@@ -1,8 +1,7 @@
 #pragma once
 
+#include "MotionSample.h"
 #include "UsbSim.h"
-
-class SuitMotion;
 
 #include <array>
 #include <chrono>
@@ -35,7 +34,7 @@ struct SimDevice
 
     bool generating = false;
     usbsim_suit suit{};
-    const SuitMotion* motion = nullptr; // moves the nodes instead of suit.quat
+    usbsim_motion_sample_fn motion = nullptr; // moves the nodes instead of suit.quat
     Clock::time_point motionStart{};    // when the performer took the calibration pose
     Clock::time_point nextPacket{};
     uint16_t counter = 0;

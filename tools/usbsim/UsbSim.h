@@ -66,7 +66,8 @@ int usbsim_add_device(uint16_t vendor, uint16_t product, uint8_t bus, uint8_t po
 int usbsim_unplug(int id);
 
 int usbsim_queue_in(int id, const uint8_t* data, size_t length);
-int usbsim_set_suit(int id, const usbsim_suit* suit); /* NULL stops the generator */
+/* NULL stops the generator; -1 also for a motion this build lacks (libusbsim-motion.so). */
+int usbsim_set_suit(int id, const usbsim_suit* suit);
 void usbsim_default_suit(usbsim_suit* suit, uint32_t suit_number, double rate_hz); /* still nodes; a motion stands 5 s first */
 int usbsim_set_ack(int id, int policy, int k);
 int usbsim_set_idle(int id, int mode);

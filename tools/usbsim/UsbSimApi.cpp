@@ -1,6 +1,6 @@
 // The control interface of the simulated bus (UsbSim.h).
+#include "MotionLibrary.h"
 #include "SimBus.h"
-#include "SuitMotion.h"
 
 #include <cstring>
 
@@ -60,8 +60,15 @@ int usbsim_queue_in(int id, const uint8_t* data, size_t length)
 
 int usbsim_set_suit(int id, const usbsim_suit* suit)
 {
-    // Built on first use: not under the bus lock.
-    const SuitMotion* motion = suit ? SuitMotion::of(suit->motion) : nullptr;
+    // A moving suit needs the motion library; the first sample builds the motion, outside the
+    // bus lock.
+    usbsim_motion_sample_fn motion = nullptr;
+    if (suit && suit->motion != USBSIM_MOTION_STILL) {
+        usbsim_node_sample probe;
+        motion = MotionLibrary::sampler();
+        if (!motion || motion(suit->motion, 0, -1.0, &probe) != 0)
+            return -1;
+    }
     return changeDevice(id, [&](SimDevice& d) {
         d.generating = suit != nullptr;
         if (suit)

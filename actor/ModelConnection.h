@@ -51,8 +51,10 @@ public:
     ~ModelConnection() override;
 
     // Appends the entries of a connection file. False, with errorString() and a printed
-    // "[ERROR]" line, when the file is missing, unreadable, malformed or has no "ModelConnection"
-    // root; nothing is added then.
+    // "[ERROR]" line, when the file is missing, unreadable, larger or deeper than a connection
+    // file can be, malformed, without a "ModelConnection" root, without entries or with more
+    // than a suit can use, or when an entry's rotation is missing its "qw", not finite or zero
+    // (the message names its line); nothing is added then.
     [[nodiscard]] bool loadFile(const QString &path);
     QString errorString() const { return error; }
     QString getFilePath() const { return filePath; }

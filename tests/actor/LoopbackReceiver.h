@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QUdpSocket>
 
 #include <cstdint>
+#include <functional>
 
 // A UDP socket on 127.0.0.1 that collects what the forwarder sends, waiting a bounded time.
 class LoopbackReceiver
@@ -21,6 +23,15 @@ public:
         while (received.size() < count && socket.waitForReadyRead(timeoutMs))
             drain();
         drain();
+        return received;
+    }
+    // Waits up to `timeoutMs` until `done` holds for the datagrams received so far; returns them all.
+    QList<QByteArray> receiveUntil(const std::function<bool(const QList<QByteArray> &)> &done, int timeoutMs)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        drain();
+        while (!done(received) && socket.waitForReadyRead(int(deadline.remainingTime())))
+            drain();
         return received;
     }
     // Datagrams that arrive within a short grace period, for checking that nothing was sent.

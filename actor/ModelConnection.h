@@ -83,6 +83,10 @@ public:
     // The live frame handler (read thread).
     void processSensorFrame(const SensorFrame &frame);
 
+    // Set by the calibration page once it has computed the bone lengths for this connection
+    // (GUI thread only).
+    int boneLengthsDone = 0;
+
     // The bone rotation a sensor quaternion q gives through an entry's rotations.
     static osg::Quat boneRotation(const Entry &entry, const osg::Quat &q);
 

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <functional>
 
-// A UDP socket on 127.0.0.1 that collects what the forwarder sends, waiting a bounded time.
+// A UDP socket on 127.0.0.1 that collects what the forwarder sends, waiting for a condition a
+// bounded time.
 class LoopbackReceiver
 {
 public:
@@ -34,11 +35,15 @@ public:
             drain();
         return received;
     }
-    // Datagrams that arrive within a short grace period, for checking that nothing was sent.
-    QList<QByteArray> settle(int graceMs = 100)
+    // Every datagram sent before `marker`, which the sender sends last through the same socket:
+    // waits for the marker (bounded) and drops it from the list.
+    QList<QByteArray> receivedBefore(const QByteArray &marker, int timeoutMs = 5000)
     {
-        socket.waitForReadyRead(graceMs);
-        drain();
+        const int from = received.size();
+        receiveUntil([&](const QList<QByteArray> &got) { return got.indexOf(marker, from) >= 0; }, timeoutMs);
+        const int at = received.indexOf(marker, from);
+        if (at >= 0)
+            received.removeAt(at);
         return received;
     }
 

@@ -202,11 +202,12 @@ TEST(UdpSocketSend, SwitchDatagramAtEachToggleAndFramesOnlyWhileOn)
     forwarder.enabled = false;
     forwarder.sendData(frame, 4); // off again: dropped
 
+    forwarder.sendSwitchPacket(); // a last switch: whatever was sent before it has arrived with it
+
     const QByteArray on = QByteArray::fromHex("01000000");
-    const QList<QByteArray> expected{on, QByteArray("pose"), on};
-    EXPECT_EQ(first.receive(3), expected);
-    EXPECT_EQ(second.receive(3), expected);
-    EXPECT_EQ(first.settle(), expected) << "nothing after the second switch";
+    const QList<QByteArray> expected{on, QByteArray("pose"), on, on};
+    EXPECT_EQ(first.receive(4), expected);
+    EXPECT_EQ(second.receive(4), expected);
 }
 
 } // namespace

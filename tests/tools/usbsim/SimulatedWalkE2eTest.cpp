@@ -106,10 +106,11 @@ TEST(SimulatedWalk, ActorStandsOnBothFeetThenWalksWithPlantedFeet)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline
            && (poses.size() <= settled || horizontal(poses.back().root, poses[settled].root) < 1.5 * stride)) {
+        // The program's repaint pace: an update every 10 ms or so.
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         actors.updateAll(++frame);
         std::this_thread::sleep_for(std::chrono::milliseconds(8));
-        const QList<QByteArray> all = receiver.settle(0);
+        const QList<QByteArray> all = receiver.receive(0, 0); // what has arrived so far
         for (; decoded < all.size(); ++decoded) {
             pose::Datagram d;
             std::string error;

@@ -1,46 +1,43 @@
 #include "actor/BodyDimensions.h"
 
 #include <cmath>
-#include <initializer_list>
 
 namespace {
 
 enum Field { X = 0, Y = 1, Z = 2, Length = 3 };
 
-float field(const BoneLengthMap &lengths, const char *key, Field f)
+float field(const BoneLengthMap &map, const char *key, Field which)
 {
-    const auto it = lengths.find(QString::fromLatin1(key));
-    return it == lengths.end() ? 0.0f : it->second[f];
+    const auto it = map.find(QString::fromLatin1(key));
+    return it == map.end() ? 0.0f : it->second[which];
 }
 
-float absField(const BoneLengthMap &lengths, const char *key, Field f)
+float absField(const BoneLengthMap &map, const char *key, Field which)
 {
-    return std::fabs(field(lengths, key, f));
+    return std::fabs(field(map, key, which));
 }
 
 } // namespace
 
-void convertBoneLengthsToParams(const BoneLengthMap &lengths, std::map<int, float> &values)
+void convertBoneLengthsToParams(const BoneLengthMap &m, BodyDimensions &values)
 {
-    const auto cm = [](float metres) { return metres * 100.0f; };
-    values[7] = cm(absField(lengths, "LeftFoot", Y) + absField(lengths, "LeftToeBase", Y));
-    values[8] = cm(absField(lengths, "LeftFoot", Z));
-    values[9] = cm(absField(lengths, "LeftLeg", Length));
-    values[10] = cm(absField(lengths, "LeftUpLeg", Length));
+    values[7] = (absField(m, "LeftFoot", Y) + absField(m, "LeftToeBase", Y)) * 100;
+    values[8] = absField(m, "LeftFoot", Z) * 100;
+    values[9] = absField(m, "LeftLeg", Length) * 100;
+    values[10] = absField(m, "LeftUpLeg", Length) * 100;
     values[1] = values[8] + values[9] + values[10];
-    values[2] = cm(absField(lengths, "Spine1Spine2", Length) + absField(lengths, "Spine1LeftUpLeg", Z) +
-                   absField(lengths, "Spine2", Length) + absField(lengths, "Spine3", Length) +
-                   absField(lengths, "Spine4", Length));
-    values[3] = cm(absField(lengths, "NeckHead", Length));
-    values[4] = cm(field(lengths, "Head", Length));
+    values[2] = (absField(m, "Spine1Spine2", Length) + absField(m, "Spine1LeftUpLeg", Z) + absField(m, "Spine2", Length)
+                 + absField(m, "Spine3", Length) + absField(m, "Spine4", Length))
+                * 100;
+    values[3] = absField(m, "NeckHead", Length) * 100;
+    values[4] = field(m, "Head", Length) * 100;
     values[0] = values[1] + values[2] + values[3] + values[4];
-    values[5] = cm(absField(lengths, "Spine1LeftUpLeg", X) * 2.0f);
-    float hand = 0.0f;
-    for (const char *key : {"LeftHandLeftHandMiddle1", "LeftHandMiddle1", "LeftHandMiddle2", "LeftHandMiddle3"})
-        hand += field(lengths, key, Length);
-    values[11] = cm(hand);
-    values[12] = cm(absField(lengths, "LeftForeArm", Length));
-    values[13] = cm(absField(lengths, "LeftArm", Length));
-    values[14] = cm(absField(lengths, "LeftShoulder", Length) + absField(lengths, "NeckLeftShoulder", X));
-    values[6] = (values[11] + values[12] + values[13] + values[14]) * 2.0f;
+    values[5] = absField(m, "Spine1LeftUpLeg", X) * 2 * 100;
+    values[11] = (field(m, "LeftHandLeftHandMiddle1", Length) + field(m, "LeftHandMiddle1", Length)
+                  + field(m, "LeftHandMiddle2", Length) + field(m, "LeftHandMiddle3", Length))
+                 * 100;
+    values[12] = absField(m, "LeftForeArm", Length) * 100;
+    values[13] = absField(m, "LeftArm", Length) * 100;
+    values[14] = (absField(m, "LeftShoulder", Length) + absField(m, "NeckLeftShoulder", X)) * 100;
+    values[6] = (values[11] + values[12] + values[13] + values[14]) * 2;
 }

@@ -4,42 +4,34 @@
 
 namespace {
 
-// The left side measured, absolute values in metres, centimetres out; derived rows summed.
-TEST(BodyDimensions, MeasuredFromTheBoneLengthMap)
+// Each dimension from the bone keys it is measured on; signs are dropped, missing keys are 0.
+TEST(BodyDimensions, MeasuredOnTheLeftSideOfTheBoneLengthMap)
 {
-    const BoneLengthMap lengths{
-        {QStringLiteral("LeftFoot"), {0.0f, -0.1f, -0.08f, 0.13f}},
-        {QStringLiteral("LeftToeBase"), {0.0f, 0.12f, 0.0f, 0.12f}},
-        {QStringLiteral("LeftLeg"), {0.0f, 0.0f, -0.42f, -0.42f}},
-        {QStringLiteral("LeftUpLeg"), {0.0f, 0.0f, -0.45f, 0.45f}},
-        {QStringLiteral("Spine1Spine2"), {0.0f, 0.0f, 0.1f, 0.1f}},
-        {QStringLiteral("Spine1LeftUpLeg"), {0.09f, 0.0f, -0.07f, 0.11f}},
-        {QStringLiteral("Spine2"), {0.0f, 0.0f, 0.11f, 0.11f}},
-        {QStringLiteral("Spine3"), {0.0f, 0.0f, 0.12f, 0.12f}},
-        {QStringLiteral("Spine4"), {0.0f, 0.0f, 0.13f, 0.13f}},
-        {QStringLiteral("NeckHead"), {0.0f, 0.0f, 0.1f, 0.1f}},
-        {QStringLiteral("Head"), {0.0f, 0.0f, 0.2f, 0.2f}},
-        {QStringLiteral("LeftHandLeftHandMiddle1"), {0.08f, 0.0f, 0.0f, 0.08f}},
-        {QStringLiteral("LeftHandMiddle1"), {0.03f, 0.0f, 0.0f, 0.03f}},
-        {QStringLiteral("LeftHandMiddle2"), {0.02f, 0.0f, 0.0f, 0.02f}},
-        {QStringLiteral("LeftHandMiddle3"), {0.02f, 0.0f, 0.0f, 0.02f}},
-        {QStringLiteral("LeftForeArm"), {0.26f, 0.0f, 0.0f, 0.26f}},
-        {QStringLiteral("LeftArm"), {0.3f, 0.0f, 0.0f, 0.3f}},
-        {QStringLiteral("LeftShoulder"), {0.15f, 0.0f, 0.0f, 0.15f}},
-        {QStringLiteral("NeckLeftShoulder"), {-0.04f, 0.0f, 0.0f, 0.04f}},
+    const BoneLengthMap map{
+        {"LeftFoot", {0, -0.15f, -0.08f, 0.17f}},  {"LeftToeBase", {0, -0.06f, 0, 0.06f}},
+        {"LeftLeg", {0, 0, -0.4f, 0.4f}},          {"LeftUpLeg", {0, 0, -0.45f, 0.45f}},
+        {"Spine1Spine2", {0, 0, 0.1f, 0.1f}},      {"Spine1LeftUpLeg", {0.09f, 0, -0.05f, 0.103f}},
+        {"Spine2", {0, 0, 0.12f, 0.12f}},          {"Spine3", {0, 0, 0.13f, 0.13f}},
+        {"Spine4", {0, 0, 0.14f, 0.14f}},          {"NeckHead", {0, 0, 0.1f, 0.1f}},
+        {"Head", {0, 0, 0.2f, 0.2f}},              {"LeftHandLeftHandMiddle1", {0.1f, 0, 0, 0.1f}},
+        {"LeftHandMiddle1", {0.04f, 0, 0, 0.04f}}, {"LeftHandMiddle2", {0.03f, 0, 0, 0.03f}},
+        {"LeftForeArm", {0.25f, 0, 0, 0.25f}},     {"LeftArm", {0.3f, 0, 0, 0.3f}},
+        {"LeftShoulder", {0.1f, 0, 0, 0.1f}},      {"NeckLeftShoulder", {-0.05f, 0, 0, 0.05f}},
+        {"RightLeg", {0, 0, -9, 9}},
     };
-    std::map<int, float> values;
-    convertBoneLengthsToParams(lengths, values);
-    const float expected[15] = {178, 95, 53, 10, 20, 18, 180, 22, 8, 42, 45, 15, 26, 30, 19};
-    ASSERT_EQ(values.size(), 15u);
+    BodyDimensions v;
+    convertBoneLengthsToParams(map, v);
+    const float expected[15] = {
+        (8 + 40 + 45) + (10 + 5 + 12 + 13 + 14) + 10 + 20, // height
+        8 + 40 + 45, 10 + 5 + 12 + 13 + 14, 10, 20,       // crotch, torso, neck, head
+        18,                                               // hips: twice the hip joint's side offset
+        (17 + 25 + 30 + 15) * 2.0f,                       // span (no "LeftHandMiddle3": 0)
+        21, 8, 40, 45,                                    // foot, ankle, shin, thigh
+        17, 25, 30, 15,                                   // hand, forearm, upper arm, shoulder
+    };
+    ASSERT_EQ(v.size(), 15u);
     for (int i = 0; i < 15; ++i)
-        EXPECT_NEAR(values[i], expected[i], 1e-4) << "row " << i;
-
-    values.clear();
-    convertBoneLengthsToParams({}, values);
-    ASSERT_EQ(values.size(), 15u) << "missing keys count as zeros";
-    for (const auto &[index, value] : values)
-        EXPECT_EQ(value, 0.0f) << index;
+        EXPECT_NEAR(v[i], expected[i], 1e-4) << "index " << i;
 }
 
 } // namespace

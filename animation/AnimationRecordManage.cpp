@@ -13,14 +13,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace {
 
-// Frames come once a repaint, every 10 ms at best, and the rings hold seconds of them: a pass
-// that found nothing waits this long rather than poll again at once. Each wake-up costs the
-// record thread CPU, so it sleeps once per pass, not once per actor.
-constexpr std::chrono::milliseconds idleWait{10};
+// The rings hold seconds of frames (one a repaint, every 10 ms at best): the record thread
+// wakes this often and writes all that has come, rather than poll. Each wake-up costs CPU;
+// queued calls (the end of a recording) still wake it at once.
+constexpr std::chrono::milliseconds passInterval{20};
 
 } // namespace
 
@@ -36,8 +35,7 @@ AnimationRecordManage::AnimationRecordManage(QObject *parent)
             Qt::QueuedConnection);
     connect(this, &AnimationRecordManage::onEndRAWRecordSignal, this, &AnimationRecordManage::onEndRecordRAWData,
             Qt::QueuedConnection);
-    // The pass runs again whenever the record thread has nothing else queued.
-    passTimer->setInterval(0);
+    passTimer->setInterval(passInterval);
     connect(passTimer, &QTimer::timeout, this, &AnimationRecordManage::onReadAnimationData);
     connect(rawWriter.get(), &AnimationRecordToRaw::recordWarning, this, &AnimationRecordManage::sigRecordWarning,
             Qt::DirectConnection);
@@ -182,12 +180,11 @@ void AnimationRecordManage::onStartRecordData()
 
 void AnimationRecordManage::onReadAnimationData()
 {
-    bool wrote = false;
-    for (const Recorded &actor : recorded)
-        wrote = writeNext(actor) || wrote;
+    for (const Recorded &actor : recorded) {
+        while (writeNext(actor)) {
+        }
+    }
     rawWriter->flushRawFiles();
-    if (!wrote)
-        std::this_thread::sleep_for(idleWait);
 }
 
 bool AnimationRecordManage::writeNext(const Recorded &actor)
@@ -239,9 +236,9 @@ void AnimationRecordManage::onEndRecordRAWData()
     passTimer->stop();
     // The frames pushed before the stop are part of the take; a reader that fell a whole ring
     // behind has lost some, which the user learns.
-    for (const Recorded &actor : recordedActors()) {
-        while (writeNext(actor)) {
-        }
+    recorded = recordedActors();
+    onReadAnimationData();
+    for (const Recorded &actor : recorded) {
         if (const int dropped = actor.ring->droppedFrames()) {
             const QString message = QStringLiteral("录制 %1 丢失了 %2 帧：录制线程没有跟上。")
                                         .arg(QFileInfo(rawWriter->pathOf(actor.actor)).fileName())

@@ -68,7 +68,7 @@ signals:
     void sigRecordWarning(QString message);
 
 public slots:
-    // Record thread.
+    // Record thread: the start of the passes, one pass (writes all the rings hold), the end.
     void onStartRecordData();
     void onReadAnimationData();
     void onEndRecordRAWData();

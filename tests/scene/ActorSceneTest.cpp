@@ -84,7 +84,7 @@ protected:
 
     QTemporaryDir dir;
     AnimationReplay replay;
-    ActorListDock devices;
+    ActorListDock devices{nullptr};
     std::unique_ptr<MainView> panel;
     ViewerWidget *viewer = nullptr;
 };
@@ -276,12 +276,8 @@ TEST_F(ActorsInScene, ModeSwitchShowsLiveOrReplayedActors)
 
 TEST_F(ActorsInScene, FollowMovesTheCameraWithTheActorUntilSwitchedOff)
 {
-    osg::ref_ptr<ActorModel> actor = new ActorModel(viewer->addActorModel("Actor1(Live)", 0).get());
-    auto connection = QSharedPointer<ModelConnection>::create();
-    connection->setActorModel(actor.get());
-    auto item = QSharedPointer<ActorItem>::create(nullptr, 7, QStringLiteral("Actor1(Live)"));
-    item->setConnection(connection);
-    devices.actorItems[7] = item;
+    ASSERT_TRUE(devices.createLiveActor(7));
+    osg::ref_ptr<ActorModel> actor = devices.getActorItem(7)->getModel().toStrongRef()->getActorModel();
 
     osg::ref_ptr<MCManipulator> camera = viewer->getManipulator();
     camera->panSide = osg::Vec3f(0.5f, 0.0f, 0.0f);

@@ -41,8 +41,6 @@ public:
     // Gives every menu command the key configured in "config.ini" (none when not configured).
     void loadMenuShortcuts();
 
-    Ui_TorvaneClass &form() const { return *ui; }
-
 public slots:
     void onExit();
     void onStartRecord();

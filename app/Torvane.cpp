@@ -9,7 +9,7 @@
 #include "animation/AnimationRecordManage.h"
 #include "animation/AnimationReplay.h"
 #include "animation/FrameAmendDock.h"
-#include "animation/SceneAnimationManager.h"
+#include "scene/SceneAnimationManager.h"
 #include "animation/exportData.h"
 #include "app/FaceTrackDock.h"
 #include "app/PlotShowerDock.h"
@@ -48,6 +48,8 @@ Torvane::~Torvane()
 {
     finishWorkers();
     usb.reset(); // no read thread reaches an actor any more
+    mainView->setReplay(nullptr);
+    mainView->setCameraFollow(nullptr);
     AppContext *context = AppContext::instance();
     context->mainWindow = nullptr;
     context->debugOutputLog = nullptr;
@@ -85,6 +87,7 @@ void Torvane::createComponents()
 
     actorListDock = new ActorListDock(usb.get(), this);
     context->actorListDock = actorListDock;
+    mainView->setCameraFollow(actorListDock);
 
     faceTrackDock = new FaceTrackDock(this);
 
@@ -104,6 +107,7 @@ void Torvane::createComponents()
 
     replay = std::make_unique<AnimationReplay>();
     context->animationReplay = replay.get();
+    mainView->setReplay(replay.get());
     replay->moveToThread(&replayThread);
     replayThread.start(QThread::InheritPriority);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/MotionCaptureSuit_Property.h"
+#include "scene/CameraFollow.h"
 
 #include <QDockWidget>
 #include <QSharedPointer>
@@ -17,7 +18,7 @@ class dvusb;
 // The device list: the place where live actors come into being, one per suit the USB library
 // reports, each in the 3D view and registered with the recorder and the replay. A placeholder
 // actor stands for suit 0 until the first suit is reported. GUI thread only.
-class ActorListDock : public QDockWidget
+class ActorListDock : public QDockWidget, public CameraFollow
 {
     Q_OBJECT
 public:
@@ -50,7 +51,7 @@ public slots:
     void onNewSuitCreated(MotionCaptureSuit_Property prop, uint32_t suitNumber);
     // Switches camera follow on the current actor (the first one when none is current);
     // switching on takes the actor's root translation at this moment as the reference.
-    void onSetFollowCurModel(bool on);
+    void onSetFollowCurModel(bool on) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

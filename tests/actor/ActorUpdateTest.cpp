@@ -1,4 +1,5 @@
 #include "LiveFixture.h"
+#include "OneActorRecorder.h"
 
 #include "actor/ActorModelCallback.h"
 #include "actor/ModelConnection.h"
@@ -6,8 +7,7 @@
 #include "actor/PoseDatagram.h"
 #include "actor/SegmentRecords.h"
 #include "actor/solver/PositionSolver.h"
-#include "animation/AnimationRecordManage.h"
-#include "animation/QuatToEuler.h"
+#include "actor/QuatToEuler.h"
 
 #include <osgUtil/UpdateVisitor>
 
@@ -160,9 +160,9 @@ namespace {
 TEST_F(ActorUpdate, RecordedFrameHoldsTheSampledRotationsAndFootInputs)
 {
     makeActor(9);
-    AnimationRecordManage recorder;
-    AppContext::instance()->animationRecordManage = &recorder;
-    FrameRingBuffer *ring = recorder.createActorBuffer(&live->actor());
+    OneActorRecorder recorder(&live->actor());
+    ActorRecorder::setInstance(&recorder);
+    FrameRingBuffer *ring = &recorder.ring;
     live->actor().getCallback()->recordFlag = 1;
 
     const std::array<double, 3> leftLocation{0.25, 0.5, 0.0};
@@ -181,7 +181,7 @@ TEST_F(ActorUpdate, RecordedFrameHoldsTheSampledRotationsAndFootInputs)
     EXPECT_TRUE(ring->stateSaved());
     live->update(2);
     live->update(3);
-    AppContext::instance()->animationRecordManage = nullptr;
+    ActorRecorder::setInstance(nullptr);
 
     KeyFrameData frame;
     ASSERT_TRUE(ring->pop(frame));

@@ -191,7 +191,7 @@ TEST_F(MainWindowSlots, FaceTrackPanelIsTheDocksContent)
     EXPECT_EQ(dock->windowTitle(), QStringLiteral("面部追踪"));
     QWidget *panel = dock->widget();
     ASSERT_TRUE(panel);
-    EXPECT_EQ(panel->objectName(), "FaceTrackPanel");
+    EXPECT_EQ(panel->objectName(), "FaceTrackDlg");
     EXPECT_FALSE(panel->isWindow()) << "never a window of its own";
     dock->raise();
     ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));

@@ -10,7 +10,7 @@
 #include "animation/AnimationRecordManage.h"
 #include "animation/AnimationReplay.h"
 #include "animation/FrameAmendDock.h"
-#include "animation/SceneAnimationManager.h"
+#include "scene/SceneAnimationManager.h"
 #include "animation/exportData.h"
 #include "app/FaceTrackDock.h"
 #include "app/PlotShowerDock.h"

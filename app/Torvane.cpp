@@ -1,6 +1,7 @@
 #include "app/Torvane.h"
 
 #include "actor/ActorModel.h"
+#include "actor/ActorRecorder.h"
 #include "actor/AppContext.h"
 #include "actor/DebugOutputLog.h"
 #include "actor/NameTables.h"
@@ -9,7 +10,6 @@
 #include "animation/AnimationRecordManage.h"
 #include "animation/AnimationReplay.h"
 #include "animation/FrameAmendDock.h"
-#include "scene/SceneAnimationManager.h"
 #include "animation/exportData.h"
 #include "app/FaceTrackDock.h"
 #include "app/PlotShowerDock.h"
@@ -18,6 +18,7 @@
 #include "app/VersionTexts.h"
 #include "device/dvusb.h"
 #include "scene/MainView.h"
+#include "scene/SceneAnimationManager.h"
 #include "scene/ViewerWidget.h"
 #include "setup/ActorListDock.h"
 #include "setup/ActorOperationsDock.h"
@@ -28,6 +29,7 @@
 
 #include "ui_Torvane.h"
 
+#include <QApplication>
 #include <QSettings>
 
 #include <cstdio>
@@ -50,6 +52,7 @@ Torvane::~Torvane()
     usb.reset(); // no read thread reaches an actor any more
     mainView->setReplay(nullptr);
     mainView->setCameraFollow(nullptr);
+    ActorRecorder::setInstance(nullptr);
     AppContext *context = AppContext::instance();
     context->mainWindow = nullptr;
     context->debugOutputLog = nullptr;
@@ -97,8 +100,8 @@ void Torvane::createComponents()
 
     recorder = std::make_unique<AnimationRecordManage>();
     context->animationRecordManage = recorder.get();
-    recorder->moveToThread(&recordThread);
-    recordThread.start(QThread::InheritPriority);
+    ActorRecorder::setInstance(recorder.get()); // the actors' updates hand it their frames
+    startWorker(recorder.get(), recordThread);
 
     timeLineDock = new TimeLineDock(this);
     context->timeLineDock = timeLineDock;
@@ -108,13 +111,11 @@ void Torvane::createComponents()
     replay = std::make_unique<AnimationReplay>();
     context->animationReplay = replay.get();
     mainView->setReplay(replay.get());
-    replay->moveToThread(&replayThread);
-    replayThread.start(QThread::InheritPriority);
+    startWorker(replay.get(), replayThread);
 
     exporter = std::make_unique<exportData>();
     context->exportData = exporter.get();
-    exporter->moveToThread(&exportThread);
-    exportThread.start(QThread::InheritPriority);
+    startWorker(exporter.get(), exportThread);
 
     actorOperationsDock = new ActorOperationsDock(this);
     context->actorOperationsDock = actorOperationsDock;
@@ -257,6 +258,12 @@ void Torvane::closeEvent(QCloseEvent *)
     finishWorkers();
     std::fflush(nullptr);
     std::_Exit(0);
+}
+
+void Torvane::startWorker(QObject *worker, QThread &thread)
+{
+    worker->moveToThread(&thread);
+    thread.start(QThread::InheritPriority);
 }
 
 void Torvane::finishWorker(QThread &thread, QObject *worker)

@@ -77,6 +77,8 @@ private:
     void layOutDocks();
     void registerTypesAndConnect();
     void showCalibrationNoticeIfNeeded();
+    // Moves `worker` to `thread` and starts the thread at the caller's priority.
+    static void startWorker(QObject *worker, QThread &thread);
     // Runs what `worker`'s thread still has queued, then ends the thread.
     static void finishWorker(QThread &thread, QObject *worker);
     void finishWorkers();

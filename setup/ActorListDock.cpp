@@ -24,6 +24,9 @@ ActorListDock::ActorListDock(dvusb *usb, QWidget *parent)
 {
     setObjectName(QStringLiteral("ActorListDock"));
     setWindowTitle(QStringLiteral("设备列表"));
+    setAllowedAreas(Qt::AllDockWidgetAreas);
+    setMinimumSize(200, 124);
+    setMaximumWidth(200);
 }
 
 ActorListDock::~ActorListDock()

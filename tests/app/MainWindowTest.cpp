@@ -3,6 +3,7 @@
 
 #include "MainWindowFixture.h"
 
+#include "actor/ActorRecorder.h"
 #include "actor/AppContext.h"
 #include "actor/DebugOutputLog.h"
 #include "actor/UdpSocket.h"
@@ -69,6 +70,7 @@ TEST_F(MainWindow, EveryComponentIsRegisteredRightAfterItsCreation)
         EXPECT_EQ(worker->parent(), nullptr);
     }
     EXPECT_NE(workers[0]->thread(), workers[1]->thread());
+    EXPECT_EQ(ActorRecorder::instance(), context.animationRecordManage) << "the actors' frames reach the recorder";
     EXPECT_NE(workers[1]->thread(), workers[2]->thread());
 
     // Not registered, but children of the window all the same.

@@ -15,6 +15,7 @@
 #include "setup/ActorListDock.h"
 #include "setup/ActorOperationsDock.h"
 #include "setup/CalibrationNoticeDialog.h"
+#include "setup/ConfigureDialog.h"
 #include "setup/UpdateNodeDialog.h"
 
 #include "ui_Torvane.h"
@@ -133,7 +134,12 @@ void Torvane::onStartStandarding() {}
 
 void Torvane::onSetRecordBtnStatus(bool) {}
 
-void Torvane::onSetOperations() {}
+void Torvane::onSetOperations()
+{
+    auto *options = new ConfigureDialog(this);
+    connect(options, &ConfigureDialog::shortcutKeysSaved, this, &Torvane::loadMenuShortcuts);
+    options->show();
+}
 
 void Torvane::onTestActionTriger()
 {

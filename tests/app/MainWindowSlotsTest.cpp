@@ -16,6 +16,7 @@
 #include "setup/ActorListDock.h"
 #include "setup/ActorOperationsDock.h"
 #include "setup/CalibrationNoticeDialog.h"
+#include "setup/ConfigureDialog.h"
 #include "setup/UpdateNodeDialog.h"
 
 #include <QCheckBox>
@@ -183,6 +184,18 @@ TEST_F(MainWindowSlots, HelpMenuOpensAboutFirmwareAndGuide)
     action("guideLinesAction")->trigger();
     FolderOpener::setOpener({});
     EXPECT_EQ(shown, QDir::currentPath() + QStringLiteral("/help"));
+}
+
+TEST_F(MainWindowSlots, OptionsDialogsSavedKeysReachTheMenus)
+{
+    action("action_Operations")->trigger();
+    auto *options = window->findChild<ConfigureDialog *>();
+    ASSERT_TRUE(options);
+    EXPECT_TRUE(options->isVisible());
+
+    work.writeConfig("[IndexMenuMap]\n0=FileKeys\n[FileKeys]\n0=Ctrl+Shift+O\n");
+    emit options->shortcutKeysSaved();
+    EXPECT_EQ(action("action_open")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
 }
 
 TEST_F(MainWindowSlots, FaceTrackPanelIsTheDocksContent)

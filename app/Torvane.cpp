@@ -237,16 +237,11 @@ void Torvane::showCalibrationNoticeIfNeeded()
 void Torvane::loadMenuShortcuts()
 {
     QSettings settings(QString::fromLatin1(names::settingsFileName), QSettings::IniFormat);
-    const QList<QAction *> menus = menuBar()->actions();
+    const QList<QMenu *> menus = barMenus(menuBar());
     for (int menuIndex = 0; menuIndex < menus.size(); ++menuIndex) {
-        const QMenu *menu = menus.at(menuIndex)->menu();
-        if (!menu)
-            continue;
-        int commandIndex = 0;
-        for (QAction *command : menu->actions()) {
-            if (!command->isSeparator())
-                command->setShortcut(menuShortcutKeys(readMenuShortcut(settings, menuIndex, commandIndex++)));
-        }
+        const QList<QAction *> commands = menuCommands(menus.at(menuIndex));
+        for (int commandIndex = 0; commandIndex < commands.size(); ++commandIndex)
+            commands.at(commandIndex)->setShortcut(menuShortcutKeys(readMenuShortcut(settings, menuIndex, commandIndex)));
     }
 }
 

@@ -64,8 +64,8 @@ ViewerWidget::ViewerWidget(QWidget *parent, Qt::WindowFlags flags) : QWidget(par
     loadAxes();
     setupScene();
 
-    connect(&repaintTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    repaintTimer.start(10);
+    connect(&frameClock, &QTimer::timeout, this, &ViewerWidget::advanceFrame);
+    frameClock.start(10);
 
     trackGroup->setNodeMask(0);
     gravityGroup->setNodeMask(0);
@@ -76,7 +76,7 @@ ViewerWidget::ViewerWidget(QWidget *parent, Qt::WindowFlags flags) : QWidget(par
 
 ViewerWidget::~ViewerWidget()
 {
-    repaintTimer.stop();
+    frameClock.stop();
     if (ActorScene::instance() == actorScene.get())
         ActorScene::setInstance(nullptr);
 }
@@ -137,9 +137,26 @@ void ViewerWidget::setupScene()
     root->addChild(hudAxis);
 }
 
+void ViewerWidget::advanceFrame()
+{
+    if (done())
+        return;
+    if (_firstFrame) {
+        viewerInit();
+        if (!isRealized())
+            realize();
+        _firstFrame = false;
+    }
+    advance();
+    eventTraversal();
+    updateTraversal();
+    update();
+}
+
 void ViewerWidget::paintEvent(QPaintEvent *)
 {
-    frame();
+    if (!_firstFrame)
+        renderingTraversals();
 }
 
 osg::ref_ptr<SceneAnimationManager> ViewerWidget::getSceneAnimationManager() const

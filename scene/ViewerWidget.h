@@ -111,6 +111,8 @@ protected:
     // One tick of the clock: a frame without its rendering.
     void advanceFrame();
     void paintEvent(QPaintEvent *event) override;
+    // Sets the viewer up once a view can be drawn into; false until then.
+    bool realizeWhenDrawable();
     // A reader of its own for each FBX read, never the registry's shared one.
     virtual osg::ref_ptr<osgDB::ReaderWriter> createFbxReader() const;
 
@@ -122,6 +124,7 @@ private:
     void toolButtonReleased(bool MCManipulator::*latch);
     bool pressPointSet() const;
     osg::MatrixTransform *findDecoration(osg::Group *group, osg::Node *skeleton, const char *suffix) const;
+    void setDecorationMask(osg::Group *group, osg::Node *skeleton, const char *suffix, unsigned mask) const;
 
     QTimer frameClock;
     QPointF pressPoint{-1.0, -1.0};

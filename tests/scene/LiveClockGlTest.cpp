@@ -94,15 +94,18 @@ TEST_P(LiveWhileConcealed, DatagramsAndRecordedFramesKeepComing)
     GetParam().conceal(window);
     ASSERT_TRUE(QTest::qWaitFor([&] { return GetParam().concealed(window, *viewer); }, 10000));
 
+    // What has arrived so far, without waiting: the clock runs on this thread.
+    auto arrived = [&] { return receiver.receiveUntil([](const QList<QByteArray> &) { return true; }, 0); };
     viewer->getModelGroup()->addChild(live->actor().model);
     constexpr int wanted = 100; // a second of the clock
-    EXPECT_TRUE(QTest::qWaitFor([&] { return receiver.settle(0).size() >= wanted; }, 20000))
-        << receiver.settle(0).size() << " datagrams";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return arrived().size() >= wanted; }, 20000))
+        << arrived().size() << " datagrams";
     viewer->getModelGroup()->removeChild(live->actor().model);
     ActorRecorder::setInstance(nullptr);
     drain();
 
-    const QList<QByteArray> datagrams = receiver.settle();
+    // Loopback datagrams are queued by the time they are sent.
+    const QList<QByteArray> datagrams = arrived();
     ASSERT_GE(datagrams.size(), wanted);
     EXPECT_EQ(datagrams.size(), solved);
     // One datagram each frame of the clock, none skipped.

@@ -13,16 +13,7 @@ namespace {
 class DevicesInScene : public ActorsInScene
 {
 protected:
-    DevicesInScene()
-    {
-        AppContext::instance()->actorListDock = &devices;
-        panel->setCameraFollow(&devices);
-    }
-    ~DevicesInScene() override
-    {
-        panel->setCameraFollow(nullptr);
-        AppContext::instance()->actorListDock = nullptr;
-    }
+    DevicesInScene() { panel->setCameraFollow(&devices); }
 
     ActorListDock devices{nullptr};
 };

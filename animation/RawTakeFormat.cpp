@@ -10,12 +10,6 @@ namespace rawtake {
 
 namespace {
 
-struct FileCloser
-{
-    void operator()(std::FILE *file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 // Puts `count` floats of `values` (zeros past its end) at `out`; returns the end.
 std::uint8_t *putFloats(std::uint8_t *out, const std::vector<float> &values, std::size_t count)
 {
@@ -196,7 +190,7 @@ std::size_t readFrames(std::FILE *file, std::vector<KeyFrameData> &frames)
 
 bool readTake(const std::string &path, Take &take, ReadError &error)
 {
-    const File file(std::fopen(path.c_str(), "rb"));
+    const File file = openForReading(path);
     if (!file) {
         error = {"cannot open " + path, 0};
         return false;
@@ -245,7 +239,7 @@ double readDuration(std::FILE *file)
 
 double readDuration(const std::string &path)
 {
-    const File file(std::fopen(path.c_str(), "rb"));
+    const File file = openForReading(path);
     return file ? readDuration(file.get()) : 0.0;
 }
 

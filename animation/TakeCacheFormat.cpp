@@ -1,11 +1,8 @@
 #include "animation/TakeCacheFormat.h"
 
-#include <cerrno>
-#include <cstring>
-#include <memory>
+#include "platform/ReplacingFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <memory>
 
 using namespace takeio;
 
@@ -16,11 +13,6 @@ namespace {
 // Far beyond any solver state (at most 540 values and 22 flags), small enough to allocate.
 constexpr std::int32_t maxStateBytes = 1 << 16;
 constexpr std::int32_t maxContactBytes = 1 << 10;
-
-struct FileCloser
-{
-    void operator()(std::FILE *file) const { std::fclose(file); }
-};
 
 void encodeRecord(const SolverState &state, const ifDerivation &contact, const KeyFrameData &frame, std::uint8_t *out)
 {
@@ -79,19 +71,6 @@ void decodeRecord(const std::uint8_t *in, std::size_t valueCount, std::size_t fl
     frame.contactFlags.assign({in[0] != 0, in[1] != 0});
 }
 
-bool writeAll(int fd, const std::vector<std::uint8_t> &bytes)
-{
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += std::size_t(n);
-    }
-    return true;
-}
-
 } // namespace
 
 std::string cachePath(const std::string &takePath)
@@ -130,24 +109,9 @@ bool write(const std::string &path, const Cache &cache, std::string &error)
     for (std::size_t k = 0; k < count; ++k)
         encodeRecord(cache.states[k], cache.contacts[k], cache.frames[k], bytes.data() + headerSize + k * recordSize);
 
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporary = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        error = "cannot create a file next to " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    const int writeErrno = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot write " + path + ": " + std::strerror(written && closed ? errno : writeErrno);
-        std::remove(temporary.c_str());
+    ReplacingFile file(path);
+    if (!file.write(bytes.data(), bytes.size()) || !file.commit()) {
+        error = file.error();
         return false;
     }
     return true;
@@ -183,7 +147,7 @@ bool read(std::FILE *file, Cache &cache, ReadError &error)
 
 bool read(const std::string &path, Cache &cache, ReadError &error)
 {
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    const File file = openForReading(path);
     if (!file) {
         error = {"cannot open " + path, 0};
         return false;

@@ -35,8 +35,8 @@ struct Cache
 std::string cachePath(const std::string &takePath);
 
 // One record per frame, with states[k] and contacts[k] (states may hold one more, the state
-// after the last frame). Every state must have the first one's sizes. Written to a temporary
-// file in the same folder and renamed over `path`, so an old cache is replaced whole or kept.
+// after the last frame). Every state must have the first one's sizes. An old cache is replaced
+// whole or kept.
 [[nodiscard]] bool write(const std::string &path, const Cache &cache, std::string &error);
 
 // Reads every whole record. A header whose sizes cannot describe a record, or would need an

@@ -2,6 +2,11 @@
 
 namespace takeio {
 
+File openForReading(const std::string &path)
+{
+    return File(std::fopen(path.c_str(), "rb"));
+}
+
 bool readExact(std::FILE *file, void *out, std::size_t size, const char *what, ReadError &error)
 {
     const std::int64_t at = position(file);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 // Little-endian fields and bounded reads shared by the take and cache file formats. Values are
@@ -69,6 +70,14 @@ struct ReadError
     std::string message;
     std::uint64_t offset = 0;
 };
+
+struct FileCloser
+{
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+// A file opened for reading, closed when it goes; null when it cannot be opened.
+using File = std::unique_ptr<std::FILE, FileCloser>;
+File openForReading(const std::string &path);
 
 // Reads exactly `size` bytes; false (with `error` set) when fewer remain.
 [[nodiscard]] bool readExact(std::FILE *file, void *out, std::size_t size, const char *what, ReadError &error);

@@ -19,6 +19,8 @@ public slots:
     void onOpenAction();
     void onExportFile();
     void onExportTimeFile();
+    // A finished take: its path and duration in seconds.
+    void onNewAnimation(QString name, double time);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -8,6 +8,7 @@
 #include "actor/UdpSocket.h"
 #include "animation/AnimationManagerDock.h"
 #include "animation/AnimationRecordManage.h"
+#include "animation/AnimationRecordToRaw.h"
 #include "animation/AnimationReplay.h"
 #include "animation/FrameAmendDock.h"
 #include "animation/exportData.h"
@@ -17,6 +18,7 @@
 #include "app/TimeLineDock.h"
 #include "app/VersionTexts.h"
 #include "device/dvusb.h"
+#include "platform/Prompter.h"
 #include "scene/MainView.h"
 #include "scene/SceneAnimationManager.h"
 #include "scene/ViewerWidget.h"
@@ -222,6 +224,18 @@ void Torvane::registerTypesAndConnect()
     connect(animationManagerDock, &AnimationManagerDock::sendExportStatus, this, &Torvane::onSetExportFileStatus);
     connect(actorOperationsDock->standPosWidget(), &StandPosWidget::startStandarding, this,
             &Torvane::onStartStandarding);
+    connectRecorder();
+}
+
+void Torvane::connectRecorder()
+{
+    // The recorder also stops by itself, at its time limit: the entries follow every stop.
+    connect(recorder.get(), &AnimationRecordManage::onEndRAWRecordSignal, this, [this] { setRecordActions(false); });
+    connect(recorder.get(), &AnimationRecordManage::sigRecordWarning, this, [this](const QString &message) {
+        Prompter::instance().warning(this, QStringLiteral("警告"), message);
+    });
+    connect(recorder->writer(), &AnimationRecordToRaw::sendAnimationName, animationManagerDock,
+            &AnimationManagerDock::onNewAnimation);
 }
 
 void Torvane::showCalibrationNoticeIfNeeded()
@@ -248,8 +262,7 @@ void Torvane::loadMenuShortcuts()
 void Torvane::closeEvent(QCloseEvent *)
 {
     qApp->setProperty("isQuit", true);
-    if (ui->EndRecordAct->isEnabled())
-        onStopRecord();
+    recorder->finishRecording(); // the takes are finished before the record thread ends
     finishWorkers();
     std::fflush(nullptr);
     std::_Exit(0);

@@ -76,7 +76,10 @@ private:
     void createComponents();
     void layOutDocks();
     void registerTypesAndConnect();
+    void connectRecorder();
     void showCalibrationNoticeIfNeeded();
+    // Record and end-record entries for a recording that runs (true) or not.
+    void setRecordActions(bool recording);
     // Moves `worker` to `thread` and starts the thread at the caller's priority.
     static void startWorker(QObject *worker, QThread &thread);
     // Runs what `worker`'s thread still has queued, then ends the thread.

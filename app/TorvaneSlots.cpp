@@ -5,6 +5,7 @@
 
 #include "actor/AppContext.h"
 #include "animation/AnimationManagerDock.h"
+#include "animation/AnimationRecordManage.h"
 #include "animation/FrameAmendDock.h"
 #include "app/AboutStrivora.h"
 #include "app/FaceTrackDock.h"
@@ -38,16 +39,45 @@ void toggleDock(QDockWidget *dock, QAction *entry)
 
 void Torvane::onExit() {}
 
-void Torvane::onStartRecord() {}
+void Torvane::onStartRecord()
+{
+    // Without a calibrated actor nothing would be recorded: the window stays as it is.
+    if (!recorder->hasCalibratedActor())
+        return;
+    recorder->startRecord();
+    setRecordActions(true);
+    timeLineDock->setRecordChecked(true);
+}
 
-void Torvane::onStopRecord() {}
+void Torvane::onStopRecord()
+{
+    recorder->stopRecord();
+    setRecordActions(false);
+    timeLineDock->setRecordChecked(false);
+}
+
+void Torvane::setRecordActions(bool recording)
+{
+    ui->RecordMotionAct->setEnabled(!recording);
+    ui->EndRecordAct->setEnabled(recording);
+}
 
 void Torvane::onUsageGuideLines()
 {
     FolderOpener::open(QDir::currentPath() + QStringLiteral("/help"));
 }
 
-void Torvane::onMoveTrajectory(bool) {}
+void Torvane::onMoveTrajectory(bool bCheck)
+{
+    viewerWidget->clearTracks();
+    if (bCheck) {
+        viewerWidget->getTrackGroup()->setNodeMask(1);
+        viewerWidget->trajectoryOn = 1;
+    } else {
+        osg::Group *markers = viewerWidget->getMarkerGroup().get();
+        markers->removeChildren(0, markers->getNumChildren());
+    }
+}
 
 void Torvane::onGravity(bool bCheck)
 {
@@ -130,9 +160,16 @@ void Torvane::onSetExportFileStatus(bool flag)
     ui->action_ExportTime->setEnabled(flag);
 }
 
-void Torvane::onStartStandarding() {}
+void Torvane::onStartStandarding()
+{
+    ui->RecordMotionAct->setEnabled(true);
+    timeLineDock->setRecordEnabled(true);
+}
 
-void Torvane::onSetRecordBtnStatus(bool) {}
+void Torvane::onSetRecordBtnStatus(bool flag)
+{
+    setRecordActions(flag);
+}
 
 void Torvane::onSetOperations()
 {

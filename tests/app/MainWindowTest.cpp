@@ -9,6 +9,7 @@
 #include "actor/UdpSocket.h"
 #include "animation/AnimationManagerDock.h"
 #include "animation/AnimationRecordManage.h"
+#include "animation/AnimationRecordToRaw.h"
 #include "animation/AnimationReplay.h"
 #include "animation/FrameAmendDock.h"
 #include "scene/SceneAnimationManager.h"
@@ -251,6 +252,7 @@ TEST_F(MainWindow, EveryConnectionIsMadeOnce)
     SceneAnimationManager *clock = w.findChild<ViewerWidget *>()->getSceneAnimationManager().get();
     AnimationReplay *replay = AppContext::instance()->animationReplay;
     dvusb *usb = AppContext::instance()->dvusb;
+    AnimationRecordManage *recorder = AppContext::instance()->animationRecordManage;
     auto triggered = [&](const char *name, void (Torvane::*slot)()) {
         return QObject::disconnect(action(name), &QAction::triggered, &w, slot);
     };
@@ -303,6 +305,10 @@ TEST_F(MainWindow, EveryConnectionIsMadeOnce)
         {"W41", [&] { return QObject::disconnect(replay, &AnimationReplay::currentAnimationTotalTime, timeLine, &TimeLineDock::onSetCurAnimationRange); }},
         {"W42", [&] { return QObject::disconnect(files, &AnimationManagerDock::sendExportStatus, &w, &Torvane::onSetExportFileStatus); }},
         {"W43", [&] { return QObject::disconnect(operations->standPosWidget(), &StandPosWidget::startStandarding, &w, &Torvane::onStartStandarding); }},
+        {"R1", [&] { return QObject::disconnect(recorder, &AnimationRecordManage::onRecordTime, timeLine, &TimeLineDock::onSetRecordTime); }},
+        {"R2", [&] { return QObject::disconnect(recorder, &AnimationRecordManage::onEndRAWRecordSignal, timeLine, &TimeLineDock::onStopTimer); }},
+        {"R3", [&] { return QObject::disconnect(recorder, &AnimationRecordManage::sigRecordChecked, timeLine, &TimeLineDock::setRecordChecked); }},
+        {"R4", [&] { return QObject::disconnect(recorder->writer(), &AnimationRecordToRaw::sendAnimationName, files, &AnimationManagerDock::onNewAnimation); }},
     };
     for (const auto &[name, disconnect] : wires) {
         EXPECT_TRUE(disconnect()) << name << " is missing";

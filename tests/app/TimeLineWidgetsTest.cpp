@@ -163,6 +163,7 @@ TEST(Ruler, RangesWithoutAWholeFrameStillDraw)
     const std::vector<Slider::Tick> part = Slider::rulerTicks(0, 0.5f, 622, 1);
     ASSERT_EQ(part.size(), 1u);
     EXPECT_EQ(part.front().frame, 0);
+    EXPECT_EQ(part.front().x, 11);
     EXPECT_EQ(Slider::rulerTicks(3.2f, 3.9f, 622, 1).size(), 1u);
 
     SliderWidget row;
@@ -381,6 +382,20 @@ TEST_F(RangeBar, LabelDragNeverAnnouncesAnInvertedRange)
     emit bar.rightLabel()->movePosition(5000);
     for (const auto &[from, to] : ranges(announced))
         EXPECT_LE(from, to);
+    EXPECT_EQ(bar.leftEdit()->text(), QStringLiteral("0"));
+    EXPECT_EQ(bar.rightEdit()->text(), QStringLiteral("60"));
+}
+
+TEST(RangeBarWithoutWidth, ThumbMovesChangeNothing)
+{
+    ScrollBar bar; // never laid out
+    bar.strip()->resize(0, 16);
+    QSignalSpy announced(&bar, &ScrollBar::sendRange);
+    for (QPushButton *arrow : bar.findChildren<QPushButton *>())
+        arrow->click();
+    emit bar.strip()->currentPosition(QPoint(0, 0));
+    emit bar.leftLabel()->movePosition(5);
+    EXPECT_TRUE(announced.isEmpty());
     EXPECT_EQ(bar.leftEdit()->text(), QStringLiteral("0"));
     EXPECT_EQ(bar.rightEdit()->text(), QStringLiteral("60"));
 }

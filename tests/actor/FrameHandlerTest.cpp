@@ -2,6 +2,7 @@
 
 #include "actor/ActorItem.h"
 #include "actor/ModelConnection.h"
+#include "platform/DiagnosticLog.h"
 
 #include <osgAnimation/Keyframe>
 
@@ -49,6 +50,7 @@ TEST_P(FrameHandlerModes, KeysOrStoresOnlyFramesOfItsSuitAndSensors)
     const size_t before = keyCount(3);
     testing::internal::CaptureStdout();
     live->item().onNewUsbData(sensorpackets::longFrame(c.suit, c.node, 9, orientation));
+    EXPECT_TRUE(DiagnosticLog::flush());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.what << ": dropped without a message";
     EXPECT_EQ(keyCount(3) - before, c.keysAdded) << c.what;
     EXPECT_EQ(rawCount(5), c.rawStored) << c.what;

@@ -14,7 +14,6 @@
 namespace {
 
 using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 // The library object with what it announces recorded.
 struct Library
@@ -76,7 +75,7 @@ TEST_F(DvusbTest, RoutersComeAndGoWhileSuitsStay)
     Library lib;
     CaptureStdout();
     lib.usb->initUSB();
-    std::string out = GetCapturedStdout();
+    std::string out = capturedOutput();
     EXPECT_EQ(countLines(out, "DeviceHier:<BUS:PORT:DEVICE:ROLE:STAT>01 01 05 DARVETH K7 Router 01\r"), 1);
     EXPECT_EQ(countLines(out, "DeviceHier:<BUS:PORT:DEVICE:ROLE:STAT>01 02 06 DARVETH K7 ChargePlate 01\r"), 1);
     EXPECT_EQ(countLines(out, "DeviceHier:"), 2);
@@ -92,7 +91,7 @@ TEST_F(DvusbTest, RoutersComeAndGoWhileSuitsStay)
     CaptureStdout();
     const int second = addRouter(11, 5);
     ASSERT_TRUE(waitUntil([&] { return lib.plugCounts.size() == 1; }));
-    out = GetCapturedStdout();
+    out = capturedOutput();
     EXPECT_EQ(lib.plugCounts.back(), 3u);
     EXPECT_EQ(countLines(out, "Detect Device Change, add device:DeviceHier:<BUS:PORT:DEVICE:ROLE:STAT>01 05 11"), 1);
     EXPECT_EQ(usbsim_open_handles(second), 1);
@@ -101,7 +100,7 @@ TEST_F(DvusbTest, RoutersComeAndGoWhileSuitsStay)
     CaptureStdout();
     usbsim_unplug(router);
     ASSERT_TRUE(waitUntil([&] { return lib.plugCounts.size() == 2; }));
-    out = GetCapturedStdout();
+    out = capturedOutput();
     EXPECT_EQ(lib.plugCounts.back(), 2u);
     EXPECT_EQ(countLines(out, "router unplug!!!"), 1);
     EXPECT_EQ(countLines(out, "Detect Device Change, erase device:DeviceHier:<BUS:PORT:DEVICE:ROLE:STAT>01 01 05"), 1);
@@ -127,7 +126,7 @@ std::string printedBy(F f, int ms = 200)
     CaptureStdout();
     f();
     SimBusFixture::waitUntil([] { return false; }, ms);
-    return GetCapturedStdout();
+    return SimBusFixture::capturedOutput();
 }
 
 struct OpenFailCase
@@ -179,7 +178,7 @@ TEST_F(DvusbTest, UnplugAndReplugInOneChangeOpensTheNewRouter)
     const int second = addRouter(6);
     feedSuit(second, 7, 50);
     ASSERT_TRUE(waitUntil([&] { return usbsim_open_handles(second) == 1; }));
-    const std::string out = GetCapturedStdout();
+    const std::string out = capturedOutput();
     EXPECT_EQ(countLines(out, "Detect Device Change, erase device:"), 1);
     EXPECT_EQ(countLines(out, "Detect Device Change, add device:"), 1);
     EXPECT_EQ(lib.plugCounts, std::vector<uint32_t>{1});
@@ -195,7 +194,7 @@ TEST_F(DvusbTest, GivenUpRouterIsReopenedAtTheNextChange)
     CaptureStdout();
     lib.usb->initUSB();
     ASSERT_TRUE(waitUntil([&] { return usbsim_open_handles(router) == 0; }));
-    EXPECT_EQ(countLines(GetCapturedStdout(), "[ERROR] Error No is: -9\r"), 1);
+    EXPECT_EQ(countLines(capturedOutput(), "[ERROR] Error No is: -9\r"), 1);
 
     feedSuit(router, 7, 50);
     addForeign(9);

@@ -1,4 +1,5 @@
 #include "device/MotionCaptureSuit.h"
+#include "platform/DiagnosticLog.h"
 #include "platform/TickCount.h"
 
 #include <gtest/gtest.h>
@@ -230,6 +231,7 @@ TEST_F(MotionCaptureSuitTest, NameAndOverwriteWarnings)
     testing::internal::CaptureStdout();
     suit.setSuitNumber(8);
     suit.setSuitProperty(DARVETH_ORX);
+    EXPECT_TRUE(DiagnosticLog::flush());
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("[WARN]suitNumber Overwrite!old value:0x00000007 new value:0x00000008.\r\n"), std::string::npos);
     EXPECT_NE(out.find("[WARN]suitProperty Overwrite!old value:0x0 new value:0x1.\r\n"), std::string::npos);

@@ -2,6 +2,8 @@
 
 #include "SensorPacketEncoder.h"
 
+#include "platform/DiagnosticLog.h"
+
 #include <libusb.h>
 
 #include <sstream>
@@ -49,4 +51,10 @@ int SimBusFixture::countLines(const std::string& text, const std::string& needle
     for (std::string line; std::getline(lines, line);)
         n += line.find(needle) != std::string::npos;
     return n;
+}
+
+std::string SimBusFixture::capturedOutput()
+{
+    EXPECT_TRUE(DiagnosticLog::flush());
+    return testing::internal::GetCapturedStdout();
 }

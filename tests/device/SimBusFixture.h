@@ -39,6 +39,8 @@ public:
         return true;
     }
 
+    // What was printed since CaptureStdout, once the diagnostic log has written it all.
+    static std::string capturedOutput();
     // Counts the lines of captured output that contain `needle`.
     static int countLines(const std::string& text, const std::string& needle);
 };

@@ -16,7 +16,6 @@
 namespace {
 
 using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 // A router's hierarchy with its worker, counting what the worker emits.
 struct Harness
@@ -91,7 +90,7 @@ TEST_F(USBReadWorkerTest, TimeoutWarnsOncePerCycleAndGoesOn)
     ASSERT_TRUE(usbsim_wait_in_total(id, 3, 3000));
     EXPECT_TRUE(h.worker->isRunning());
     h.stop();
-    const std::string out = GetCapturedStdout();
+    const std::string out = capturedOutput();
     EXPECT_EQ(uint64_t(countLines(out, "Libusb Timeout,<BUS 02, PORT 03, DEVICE 05>\r")), usbsim_in_total(id));
     EXPECT_EQ(h.frames, 0);
 }
@@ -106,7 +105,7 @@ TEST_F(USBReadWorkerTest, UnplugEndsTheWorkerOnceWithTheHandleClosed)
     ASSERT_TRUE(waitUntil([&] { return h.frames > 3; }));
     usbsim_unplug(id);
     ASSERT_TRUE(h.worker->wait(3000));
-    const std::string out = GetCapturedStdout();
+    const std::string out = capturedOutput();
     EXPECT_EQ(h.unplugs, 1);
     EXPECT_EQ(h.unplugSuit, 7u);
     EXPECT_EQ(usbsim_open_handles(id), 0);
@@ -161,7 +160,7 @@ TEST_F(USBReadWorkerTest, SuitLearningAndMismatch)
     h.worker->start();
     ASSERT_TRUE(waitUntil([&] { return h.frames == 4; }));
     h.stop();
-    const std::string out = GetCapturedStdout();
+    const std::string out = capturedOutput();
     EXPECT_EQ(h.hierarchy.suitNumber(), 7u);
     EXPECT_EQ(countLines(out, "[ERROR]Fatal Error!!! suitNum should not changed!\r"), 1);
 }
@@ -198,7 +197,7 @@ TEST_F(USBReadWorkerTest, TruncatedPacketIsDroppedNotCompletedFromStaleBytes)
     h.worker->start();
     ASSERT_TRUE(waitUntil([&] { return h.frames == 2; }));
     h.stop();
-    const std::string out = GetCapturedStdout();
+    const std::string out = capturedOutput();
     EXPECT_EQ(h.worker->droppedPackets(), 1u);
     EXPECT_EQ(countLines(out, "dropped (1 so far)"), 1);
     EXPECT_EQ(h.lastPackage, 0x702u);
@@ -234,7 +233,7 @@ TEST_P(TransientErrors, RetriedBeforeGivingUp)
         ASSERT_TRUE(h.worker->wait(3000));
         EXPECT_EQ(h.frames, 0);
     }
-    const std::string out = GetCapturedStdout();
+    const std::string out = capturedOutput();
     EXPECT_EQ(countLines(out, "[ERROR] Error No is:"), c.survives ? 0 : 1);
     EXPECT_EQ(h.unplugs, 1);
     EXPECT_EQ(usbsim_open_handles(id), 0);

@@ -44,6 +44,8 @@ public:
     usbsim_out_hook outHook = nullptr;
     void* outHookUser = nullptr;
 
+    int initError = 0;
+
     struct Registration
     {
         int handle;
@@ -51,6 +53,7 @@ public:
         int vendor, product;
         libusb_hotplug_callback_fn callback;
         void* userData;
+        uint64_t since; // the last event that happened before it was registered
     };
     std::map<int, Registration> registrations;
     int nextRegistration = 1;
@@ -58,13 +61,19 @@ public:
     {
         libusb_device* device; // one reference held by the event
         libusb_hotplug_event event;
+        uint64_t sequence;
     };
     std::deque<Event> events;
+    uint64_t lastEvent = 0;
 
     // Under the lock: the device an id names, or nullptr.
     SimDevice* find(int id);
     // Under the lock: the plugged device a libusb device stands for, or nullptr when unplugged.
     SimDevice* live(libusb_device* device);
+
+    // Under the lock: queues a hot-plug event for the callbacks registered now, as libusb does;
+    // takes a reference to `device` for it.
+    void notify(libusb_device* device, libusb_hotplug_event event);
 
     int addDevice(uint16_t vendor, uint16_t product, uint8_t bus, uint8_t port, uint8_t address);
     int unplug(int id);

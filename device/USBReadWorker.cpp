@@ -148,6 +148,7 @@ void USBReadWorker::finish()
 {
     UsbDeviceTable::closeRouter(m_handle);
     m_handle = nullptr;
+    m_loopEnded.store(true, std::memory_order_release);
     dvPrint("Stop Running Thread:%d.\r\n", dvThreadId());
     if (m_hierarchy) {
         dvPrint("router unplug!!!\r\n");

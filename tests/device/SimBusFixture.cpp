@@ -14,8 +14,14 @@ void SimBusFixture::SetUp()
     ASSERT_EQ(libusb_init(nullptr), 0);
 }
 
+namespace {
+bool capturing = false;
+}
+
 void SimBusFixture::TearDown()
 {
+    if (capturing)
+        (void)capturedOutput();
     usbsim_reset();
     libusb_exit(nullptr);
 }
@@ -53,8 +59,15 @@ int SimBusFixture::countLines(const std::string& text, const std::string& needle
     return n;
 }
 
+void SimBusFixture::captureOutput()
+{
+    capturing = true;
+    testing::internal::CaptureStdout();
+}
+
 std::string SimBusFixture::capturedOutput()
 {
     EXPECT_TRUE(DiagnosticLog::flush());
+    capturing = false;
     return testing::internal::GetCapturedStdout();
 }

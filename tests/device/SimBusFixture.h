@@ -25,9 +25,10 @@ public:
     static void feedSuit(int id, uint32_t suitNumber, double rateHz = 0);
     static std::vector<uint8_t> longPacket(uint32_t packageWord, uint16_t counter = 0);
 
-    // Processes events until `pred` holds; false after `ms`.
+    // Processes events until `pred` holds; false after `ms`, which is generous: a loaded machine
+    // must not fail a test that waits for something that does happen.
     template <typename Pred>
-    static bool waitUntil(Pred pred, int ms = 3000)
+    static bool waitUntil(Pred pred, int ms = 30000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         while (!pred()) {
@@ -39,7 +40,22 @@ public:
         return true;
     }
 
-    // What was printed since CaptureStdout, once the diagnostic log has written it all.
+    // Waits until `pred` holds without handling events, so queued device changes stay queued.
+    template <typename Pred>
+    static bool waitWithoutEvents(Pred pred, int ms = 30000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    // Standard output from captureOutput on, once the diagnostic log has written it all. A test
+    // that stops early leaves the capture to TearDown.
+    static void captureOutput();
     static std::string capturedOutput();
     // Counts the lines of captured output that contain `needle`.
     static int countLines(const std::string& text, const std::string& needle);

@@ -15,7 +15,6 @@
 
 namespace {
 
-using testing::internal::CaptureStdout;
 
 // A router's hierarchy with its worker, counting what the worker emits.
 struct Harness
@@ -85,7 +84,7 @@ TEST_F(USBReadWorkerTest, TimeoutWarnsOncePerCycleAndGoesOn)
     const int id = addRouter(5, 3, 2);
     usbsim_set_timeout_cap_ms(10);
     Harness h(openRouter(5));
-    CaptureStdout();
+    captureOutput();
     h.worker->start();
     ASSERT_TRUE(usbsim_wait_in_total(id, 3, 3000));
     EXPECT_TRUE(h.worker->isRunning());
@@ -100,7 +99,7 @@ TEST_F(USBReadWorkerTest, UnplugEndsTheWorkerOnceWithTheHandleClosed)
     const int id = addRouter(5);
     feedSuit(id, 7, 200);
     Harness h(openRouter(5));
-    CaptureStdout();
+    captureOutput();
     h.worker->start();
     ASSERT_TRUE(waitUntil([&] { return h.frames > 3; }));
     usbsim_unplug(id);
@@ -156,7 +155,7 @@ TEST_F(USBReadWorkerTest, SuitLearningAndMismatch)
     for (uint32_t package : {0x703u, 0x704u, 0x903u, 0x705u})
         usbsim_queue_in(id, longPacket(package).data(), longPacket(package).size());
     Harness h(openRouter(5));
-    CaptureStdout();
+    captureOutput();
     h.worker->start();
     ASSERT_TRUE(waitUntil([&] { return h.frames == 4; }));
     h.stop();
@@ -193,7 +192,7 @@ TEST_F(USBReadWorkerTest, TruncatedPacketIsDroppedNotCompletedFromStaleBytes)
     const auto after = longPacket(0x702);
     usbsim_queue_in(id, after.data(), after.size());
     Harness h(openRouter(5));
-    CaptureStdout();
+    captureOutput();
     h.worker->start();
     ASSERT_TRUE(waitUntil([&] { return h.frames == 2; }));
     h.stop();
@@ -223,7 +222,7 @@ TEST_P(TransientErrors, RetriedBeforeGivingUp)
     const auto packet = longPacket(0x701);
     usbsim_queue_in(id, packet.data(), packet.size());
     Harness h(openRouter(5));
-    CaptureStdout();
+    captureOutput();
     h.worker->start();
     if (c.survives) {
         ASSERT_TRUE(waitUntil([&] { return h.frames == 1; }));

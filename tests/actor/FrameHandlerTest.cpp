@@ -48,6 +48,7 @@ TEST_P(FrameHandlerModes, KeysOrStoresOnlyFramesOfItsSuitAndSensors)
     makeActor(5);
     live->connection().setMode(c.mode);
     const size_t before = keyCount(3);
+    EXPECT_TRUE(DiagnosticLog::flush()); // earlier lines stay out
     testing::internal::CaptureStdout();
     live->item().onNewUsbData(sensorpackets::longFrame(c.suit, c.node, 9, orientation));
     EXPECT_TRUE(DiagnosticLog::flush());

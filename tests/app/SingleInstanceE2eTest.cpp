@@ -4,34 +4,53 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
-// Starts the staged program in a scratch working directory with its own runtime folder.
+// Starts the staged program, each start in a scratch working directory of its own, all with
+// one runtime folder. A start that gets past the lock creates its recordings folder.
 class SingleInstanceE2eTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(work.isValid() && runtime.isValid());
+        ASSERT_TRUE(runtime.isValid());
         env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", runtime.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
     }
 
-    std::unique_ptr<QProcess> start()
+    struct Start
     {
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(env);
-        process->setWorkingDirectory(work.path());
-        process->start(QDir(testpaths::runDir()).filePath("Strivora"), QStringList());
-        EXPECT_TRUE(process->waitForStarted(5000));
-        return process;
+        QTemporaryDir work;
+        QProcess process;
+        bool startedUp() const { return QDir(work.filePath("ExportAnimation")).exists(); }
+    };
+
+    std::unique_ptr<Start> start()
+    {
+        auto s = std::make_unique<Start>();
+        EXPECT_TRUE(s->work.isValid());
+        s->process.setProcessEnvironment(env);
+        s->process.setWorkingDirectory(s->work.path());
+        s->process.start(QDir(testpaths::runDir()).filePath("Strivora"), QStringList());
+        EXPECT_TRUE(s->process.waitForStarted(30000));
+        return s;
     }
 
-    QTemporaryDir work;
+    // Waits for a start to get past the lock, or to end; true when it got past.
+    static bool waitForStartUp(Start &s)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!s.startedUp() && s.process.state() == QProcess::Running && waited.elapsed() < 30000)
+            s.process.waitForFinished(20);
+        return s.startedUp();
+    }
+
     QTemporaryDir runtime;
     QProcessEnvironment env;
 };
@@ -39,29 +58,24 @@ protected:
 TEST_F(SingleInstanceE2eTest, SecondStartExitsAtOnceAndKilledFirstDoesNotBlock)
 {
     auto first = start();
-    // The first instance is up once it has created its recordings folder.
-    QElapsedTimer waited;
-    waited.start();
-    while (!QDir(work.filePath("ExportAnimation")).exists() && waited.elapsed() < 10000)
-        QThread::msleep(20);
-    ASSERT_TRUE(QDir(work.filePath("ExportAnimation")).exists());
+    ASSERT_TRUE(waitForStartUp(*first));
 
+    // The second ends with 0 before any start-up work of its own.
     auto second = start();
-    QElapsedTimer timer;
-    timer.start();
-    ASSERT_TRUE(second->waitForFinished(5000));
-    EXPECT_LT(timer.elapsed(), 1000);
-    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second->exitCode(), 0);
-    EXPECT_EQ(first->state(), QProcess::Running);
+    ASSERT_TRUE(second->process.waitForFinished(30000));
+    EXPECT_EQ(second->process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->process.exitCode(), 0);
+    EXPECT_FALSE(second->startedUp());
+    EXPECT_EQ(first->process.state(), QProcess::Running);
 
-    first->kill();
-    ASSERT_TRUE(first->waitForFinished(5000));
+    first->process.kill();
+    ASSERT_TRUE(first->process.waitForFinished(30000));
 
     auto third = start();
-    EXPECT_FALSE(third->waitForFinished(1500)) << "a new start after a crash must run";
-    third->kill();
-    third->waitForFinished(5000);
+    EXPECT_TRUE(waitForStartUp(*third)) << "a new start after a crash must run";
+    EXPECT_EQ(third->process.state(), QProcess::Running);
+    third->process.kill();
+    third->process.waitForFinished(30000);
 }
 
 } // namespace

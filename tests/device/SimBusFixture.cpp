@@ -61,6 +61,8 @@ int SimBusFixture::countLines(const std::string& text, const std::string& needle
 
 void SimBusFixture::captureOutput()
 {
+    // Lines printed before (by an earlier test's library going away) stay out.
+    EXPECT_TRUE(DiagnosticLog::flush());
     capturing = true;
     testing::internal::CaptureStdout();
 }

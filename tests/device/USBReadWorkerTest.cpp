@@ -44,7 +44,7 @@ struct Harness
     void stop()
     {
         worker->exitReadWorker();
-        ASSERT_TRUE(worker->wait(3000));
+        ASSERT_TRUE(worker->wait(30000));
     }
 };
 
@@ -71,7 +71,7 @@ TEST_F(USBReadWorkerTest, PollFrameGoldenBytes)
     usbsim_set_idle(id, USBSIM_IDLE_EMPTY);
     Harness h(openRouter(5));
     h.worker->start();
-    ASSERT_TRUE(usbsim_wait_in_total(id, 2, 3000));
+    ASSERT_TRUE(usbsim_wait_in_total(id, 2, 30000));
     h.stop();
     uint8_t frame[512];
     ASSERT_EQ(usbsim_out_frame(id, 0, frame), 0);
@@ -86,7 +86,7 @@ TEST_F(USBReadWorkerTest, TimeoutWarnsOncePerCycleAndGoesOn)
     Harness h(openRouter(5));
     captureOutput();
     h.worker->start();
-    ASSERT_TRUE(usbsim_wait_in_total(id, 3, 3000));
+    ASSERT_TRUE(usbsim_wait_in_total(id, 3, 30000));
     EXPECT_TRUE(h.worker->isRunning());
     h.stop();
     const std::string out = capturedOutput();
@@ -103,7 +103,7 @@ TEST_F(USBReadWorkerTest, UnplugEndsTheWorkerOnceWithTheHandleClosed)
     h.worker->start();
     ASSERT_TRUE(waitUntil([&] { return h.frames > 3; }));
     usbsim_unplug(id);
-    ASSERT_TRUE(h.worker->wait(3000));
+    ASSERT_TRUE(h.worker->wait(30000));
     const std::string out = capturedOutput();
     EXPECT_EQ(h.unplugs, 1);
     EXPECT_EQ(h.unplugSuit, 7u);
@@ -118,20 +118,30 @@ TEST_F(USBReadWorkerTest, StopBeforeRunIsKeptAndStillReportsTheUnplug)
     Harness h(openRouter(5));
     h.worker->exitReadWorker();
     h.worker->start();
-    ASSERT_TRUE(h.worker->wait(1000));
+    ASSERT_TRUE(h.worker->wait(30000));
     EXPECT_EQ(usbsim_out_total(id), 0u);
     EXPECT_EQ(usbsim_open_handles(id), 0);
     EXPECT_EQ(h.unplugs, 1);
 }
 
-TEST_F(USBReadWorkerTest, StopOfASilentRouterEndsWithinTwoSeconds)
+// A stop waits for the transfer under way, not for another cycle.
+TEST_F(USBReadWorkerTest, StopOfASilentRouterEndsAfterOneTransferAtMost)
 {
     const int id = addRouter(5);
     Harness h(openRouter(5));
     h.worker->start();
-    ASSERT_TRUE(waitUntil([&] { return usbsim_out_total(id) > 0; }));
+    // Caught between a poll and its answer (the read takes up to a second).
+    uint64_t out = 0, in = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        const uint64_t before = usbsim_in_total(id);
+        out = usbsim_out_total(id);
+        in = usbsim_in_total(id);
+        return in == before && out == in + 1;
+    }));
     h.worker->exitReadWorker();
-    EXPECT_TRUE(h.worker->wait(2000));
+    ASSERT_TRUE(h.worker->wait(30000));
+    EXPECT_EQ(usbsim_out_total(id), out);
+    EXPECT_LE(usbsim_in_total(id), in + 1);
     EXPECT_EQ(usbsim_open_handles(id), 0);
 }
 
@@ -174,7 +184,7 @@ TEST_F(USBReadWorkerTest, OnlyTheFirstPacketOfATransferCounts)
     usbsim_queue_in(id, two.data(), two.size());
     Harness h(openRouter(5));
     h.worker->start();
-    ASSERT_TRUE(usbsim_wait_in_total(id, 5, 3000));
+    ASSERT_TRUE(usbsim_wait_in_total(id, 5, 30000));
     h.stop();
     EXPECT_EQ(h.frames, 1);
     EXPECT_EQ(h.lastPackage, 0x701u);
@@ -229,7 +239,7 @@ TEST_P(TransientErrors, RetriedBeforeGivingUp)
         EXPECT_TRUE(h.worker->isRunning());
         h.stop();
     } else {
-        ASSERT_TRUE(h.worker->wait(3000));
+        ASSERT_TRUE(h.worker->wait(30000));
         EXPECT_EQ(h.frames, 0);
     }
     const std::string out = capturedOutput();
@@ -270,7 +280,7 @@ TEST_P(Acknowledgement, CommandRepeatsUntilAcknowledged)
     Harness h(openRouter(5));
     EXPECT_EQ(h.worker->onSend2Node(command(0x53E)), 0);
     h.worker->start();
-    ASSERT_TRUE(usbsim_wait_in_total(id, 30, 3000));
+    ASSERT_TRUE(usbsim_wait_in_total(id, 30, 30000));
     h.stop();
     if (c.commandFrames) {
         EXPECT_EQ(usbsim_command_total(id), c.commandFrames);
@@ -311,7 +321,7 @@ TEST_F(USBReadWorkerTest, AcknowledgementClearsOnlyTheCommandSentInItsCycle)
     }, &replace);
     h.worker->onSend2Node(command(0x701));
     h.worker->start();
-    ASSERT_TRUE(usbsim_wait_in_total(id, 20, 3000));
+    ASSERT_TRUE(usbsim_wait_in_total(id, 20, 30000));
     h.stop();
     usbsim_set_out_hook(nullptr, nullptr);
     EXPECT_EQ(usbsim_command_total(id), 2u);

@@ -54,6 +54,7 @@ int inTransfer(std::unique_lock<std::mutex>& lock, libusb_device* device, unsign
             const int error = d->inErrors.front();
             d->inErrors.pop_front();
             ++d->inTotal;
+            b.answered.notify_all();
             return error;
         }
         const auto now = SimDevice::Clock::now();
@@ -69,7 +70,7 @@ int inTransfer(std::unique_lock<std::mutex>& lock, libusb_device* device, unsign
             d->inQueue.pop_front();
             if (bytes.size() > std::size_t(length)) {
                 ++d->inTotal;
-                b.changed.notify_all();
+                b.answered.notify_all();
                 return LIBUSB_ERROR_OVERFLOW;
             }
             n = bytes.size();
@@ -82,7 +83,7 @@ int inTransfer(std::unique_lock<std::mutex>& lock, libusb_device* device, unsign
             n = 0;
         } else if (now >= deadline) {
             ++d->inTotal;
-            b.changed.notify_all();
+            b.answered.notify_all();
             return LIBUSB_ERROR_TIMEOUT;
         } else {
             b.changed.wait_until(lock, d->generating ? std::min(deadline, d->nextDue()) : deadline);
@@ -90,7 +91,7 @@ int inTransfer(std::unique_lock<std::mutex>& lock, libusb_device* device, unsign
         }
         *actual = int(n);
         ++d->inTotal;
-        b.changed.notify_all();
+        b.answered.notify_all();
         return LIBUSB_SUCCESS;
     }
 }

@@ -93,4 +93,5 @@ void SimBus::reset()
     for (const Event& e : dropped)
         unref(e.device);
     changed.notify_all();
+    answered.notify_all();
 }

@@ -32,7 +32,8 @@ public:
     ~SimBus() { reset(); }
 
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable changed;  // data, devices or settings changed: transfers look again
+    std::condition_variable answered; // an IN transfer was answered
 
     std::map<int, std::unique_ptr<SimDevice>> devices;
     int nextId = 1;

@@ -168,7 +168,7 @@ uint64_t usbsim_out_total(int id)
 int usbsim_wait_in_total(int id, uint64_t atLeast, unsigned timeoutMs)
 {
     std::unique_lock<std::mutex> lock(bus().mutex);
-    return bus().changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    return bus().answered.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
         SimDevice* d = bus().find(id);
         return d && d->inTotal >= atLeast;
     }) ? 1 : 0;

@@ -30,27 +30,13 @@ public:
     template <typename Pred>
     static bool waitUntil(Pred pred, int ms = 30000)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return poll(pred, ms, true);
     }
-
-    // Waits until `pred` holds without handling events, so queued device changes stay queued.
+    // The same without handling events, so queued device changes stay queued.
     template <typename Pred>
     static bool waitWithoutEvents(Pred pred, int ms = 30000)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (!pred()) {
-            if (std::chrono::steady_clock::now() > end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return poll(pred, ms, false);
     }
 
     // Standard output from captureOutput on, once the diagnostic log has written it all. A test
@@ -59,4 +45,19 @@ public:
     static std::string capturedOutput();
     // Counts the lines of captured output that contain `needle`.
     static int countLines(const std::string& text, const std::string& needle);
+
+private:
+    template <typename Pred>
+    static bool poll(Pred pred, int ms, bool handleEvents)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            if (handleEvents)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
 };

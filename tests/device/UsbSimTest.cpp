@@ -10,7 +10,18 @@
 
 namespace {
 
-class UsbSimTest : public SimBusFixture {};
+class UsbSimTest : public SimBusFixture
+{
+protected:
+    // Loads a script of a router at 1/2/5 followed by `lines`.
+    static int loadScript(const std::string& lines)
+    {
+        QTemporaryDir dir;
+        const std::string path = dir.filePath("bus.usbsim").toStdString();
+        std::ofstream(path) << "timeout_cap_ms 5\nrouter bus=1 port=2 address=5\n" << lines;
+        return usbsim_load_script(path.c_str());
+    }
+};
 
 struct Seen
 {
@@ -134,10 +145,7 @@ class ScriptedFault : public UsbSimTest, public testing::WithParamInterface<Faul
 TEST_P(ScriptedFault, HitsTheDeviceAtItsPlace)
 {
     const FaultCase c = GetParam();
-    QTemporaryDir dir;
-    const std::string path = dir.filePath("faults.usbsim").toStdString();
-    std::ofstream(path) << "timeout_cap_ms 5\nrouter bus=1 port=2 address=5\n" << c.faults;
-    ASSERT_EQ(usbsim_load_script(path.c_str()), 0);
+    ASSERT_EQ(loadScript(c.faults), 0);
     const int id = usbsim_find_device(1, 2, 5);
     ASSERT_GE(id, 0);
 
@@ -202,13 +210,10 @@ class BadFault : public UsbSimTest, public testing::WithParamInterface<BadLine> 
 TEST_P(BadFault, IsRefusedWithItsLine)
 {
     const BadLine c = GetParam();
-    QTemporaryDir dir;
-    const std::string path = dir.filePath("bad.usbsim").toStdString();
-    std::ofstream(path) << "router bus=1 port=2 address=5\n" << c.line << "\n";
     testing::internal::CaptureStderr();
-    EXPECT_EQ(usbsim_load_script(path.c_str()), -1);
+    EXPECT_EQ(loadScript(std::string(c.line) + "\n"), -1);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(std::string(":2: ") + c.why), std::string::npos) << err;
+    EXPECT_NE(err.find(std::string(":3: ") + c.why), std::string::npos) << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(UsbSimTest, BadFault,

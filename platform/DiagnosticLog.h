@@ -1,7 +1,5 @@
 #pragma once
 
-#include "device/DvusbGlobal.h"
-
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +8,8 @@
 // queued and a thread of its own writes it. When the output does not keep up (a pipe nobody
 // reads), lines beyond the queue's room are dropped and counted, and the count is printed once
 // the output moves again. Compiled into dvusb, so the library and the program share one queue
-// and their lines keep their order.
-class DVUSB_EXPORT DiagnosticLog
+// and their lines keep their order; it is visible even where the library hides everything else.
+class __attribute__((visibility("default"))) DiagnosticLog
 {
 public:
     static constexpr std::size_t QueueBytes = 256 * 1024;

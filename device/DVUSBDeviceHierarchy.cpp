@@ -53,12 +53,6 @@ bool DVUSBDeviceHierarchy::workerFinished() const
     return m_state == Opened && m_worker && m_worker->loopEnded();
 }
 
-bool DVUSBDeviceHierarchy::equals(const DVUSBDeviceHierarchy* other) const
-{
-    return other == this
-           || (other && other->m_bus == m_bus && other->m_port == m_port && other->m_address == m_address);
-}
-
 void DVUSBDeviceHierarchy::print() const
 {
     if (m_role != UsbDeviceTable::RoleRouter && m_role != UsbDeviceTable::RoleChargePlate) {

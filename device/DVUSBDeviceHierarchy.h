@@ -48,7 +48,6 @@ public:
     bool openFailureReported() const { return m_openFailureReported; }
     void setOpenFailureReported(bool reported) { m_openFailureReported = reported; }
 
-    bool equals(const DVUSBDeviceHierarchy* other) const;
     void print() const;
 
 signals:

@@ -1,6 +1,7 @@
 // The simulated bus answers as libusb does: hot-plug events, empty packets, scripted faults.
-#include "SimBusFixture.h"
+#include "UsbSim.h"
 
+#include <gtest/gtest.h>
 #include <libusb.h>
 
 #include <QTemporaryDir>
@@ -10,9 +11,25 @@
 
 namespace {
 
-class UsbSimTest : public SimBusFixture
+class UsbSimTest : public testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        usbsim_reset();
+        ASSERT_EQ(libusb_init(nullptr), 0);
+    }
+    void TearDown() override
+    {
+        usbsim_reset();
+        libusb_exit(nullptr);
+    }
+
+    static int addRouter(uint8_t address)
+    {
+        return usbsim_add_device(USBSIM_VENDOR, USBSIM_PRODUCT_ROUTER, 1, 1, address);
+    }
+
     // Loads a script of a router at 1/2/5 followed by `lines`.
     static int loadScript(const std::string& lines)
     {

@@ -134,9 +134,14 @@ TEST(DvusbMonitorTest, ScriptedReplugKeepsOneSuit)
 {
     Monitor m("router bus=1 port=1 address=5 suit=7 rate=50 unplug_after_ms=400\n"
               "router bus=1 port=1 address=6 suit=7 rate=50 plug_after_ms=600\n",
-              {});
+              {"--frames"});
+    // Frames from the second router: counted from when it was opened.
+    int framesAtReplug = -1;
     ASSERT_TRUE(m.waitFor([&] {
-        return m.errors.contains("Create and start Thread for USB of :<REFCNT 1, BUS 01, PORT 01, DEVICE 06>");
+        if (framesAtReplug < 0
+            && m.errors.contains("Create and start Thread for USB of :<REFCNT 1, BUS 01, PORT 01, DEVICE 06>"))
+            framesAtReplug = m.count("frame");
+        return framesAtReplug >= 0 && m.count("frame") > framesAtReplug + 17;
     })) << m.errors.constData();
     EXPECT_EQ(m.stop(), 0);
     EXPECT_EQ(m.count("suit"), 1);

@@ -1,6 +1,6 @@
 #include "animation/AnimationRecordManage.h"
 
-#include <mutex>
+#include "actor/ModelConnection.h"
 
 AnimationRecordManage::AnimationRecordManage(QObject *parent) : QObject(parent) {}
 
@@ -25,4 +25,22 @@ void AnimationRecordManage::destroyActorBuffers()
 {
     std::lock_guard<std::mutex> lock(ringsMutex_);
     rings_.clear();
+}
+
+void AnimationRecordManage::addConnection(const QWeakPointer<ModelConnection> &connection)
+{
+    std::lock_guard<std::mutex> lock(connectionsMutex_);
+    connections_.append(connection);
+}
+
+void AnimationRecordManage::removeConnection(const QWeakPointer<ModelConnection> &connection)
+{
+    std::lock_guard<std::mutex> lock(connectionsMutex_);
+    connections_.removeOne(connection);
+}
+
+QList<QWeakPointer<ModelConnection>> AnimationRecordManage::connections() const
+{
+    std::lock_guard<std::mutex> lock(connectionsMutex_);
+    return connections_;
 }

@@ -3,16 +3,21 @@
 #include "actor/ActorRecorder.h"
 #include "actor/FrameRingBuffer.h"
 
-#include <mutex>
+#include <QList>
 #include <QObject>
+#include <QWeakPointer>
+
+#include <mutex>
 
 #include <map>
 #include <memory>
 
 class ActorModel;
+class ModelConnection;
 
 // The recorder: one FrameRingBuffer per recorded actor, filled by the actors' update callbacks
-// and drained on the record thread. The actor table has its own mutex.
+// and drained on the record thread. The actor table and the connection list each have their
+// own mutex.
 class AnimationRecordManage : public QObject, public ActorRecorder
 {
     Q_OBJECT
@@ -28,7 +33,15 @@ public:
     // Frees every ring when a recording has been finished.
     void destroyActorBuffers();
 
+    // The live actors' connections, in registration order; the device list owns them.
+    void addConnection(const QWeakPointer<ModelConnection> &connection);
+    // Removes the first entry holding the same connection.
+    void removeConnection(const QWeakPointer<ModelConnection> &connection);
+    QList<QWeakPointer<ModelConnection>> connections() const;
+
 private:
+    mutable std::mutex connectionsMutex_;
+    QList<QWeakPointer<ModelConnection>> connections_;
     std::mutex ringsMutex_;
     std::map<ActorModel *, std::unique_ptr<FrameRingBuffer>> rings_;
 };

@@ -1,6 +1,7 @@
 #include "device/DvPrint.h"
 
 #include "platform/DiagnosticLog.h"
+#include "platform/TickCount.h"
 
 #include <cstdarg>
 #include <unistd.h>
@@ -16,4 +17,9 @@ void dvPrint(const char* format, ...)
 int dvThreadId()
 {
     return int(gettid());
+}
+
+long long dvTick()
+{
+    return static_cast<long long>(TickCount::nowMs());
 }

@@ -7,7 +7,6 @@
 #include "device/USBReadWorker.h"
 #include "device/UsbDeviceList.h"
 #include "device/UsbDeviceTable.h"
-#include "platform/TickCount.h"
 
 #include <QThread>
 
@@ -18,11 +17,6 @@
 namespace {
 
 const char* const openFailedText = "USB device is opened in other software.";
-
-long long tick()
-{
-    return static_cast<long long>(TickCount::nowMs());
-}
 
 // The same device, not only the same place: one plugged in again there is another device.
 bool sameDevice(const DVUSBDeviceHierarchy& a, const DVUSBDeviceHierarchy& b)
@@ -47,7 +41,7 @@ dvusb::dvusb(QObject* parent) : QObject(parent)
     });
     const int rc = libusb_init(nullptr);
     if (rc != LIBUSB_SUCCESS) {
-        dvPrint("[ERROR]<TIME:%lld>libusb cannot be initialised (%s): no router will be found.\r\n", tick(),
+        dvPrint("[ERROR]<TIME:%lld>libusb cannot be initialised (%s): no router will be found.\r\n", dvTick(),
                 libusb_strerror(rc));
         return;
     }
@@ -162,7 +156,7 @@ int dvusb::handleDVUSBDeviceHier()
             // libusb does not expose its reference count; the library holds one handle.
             dvPrint("[INFO]<TIME:%lld>Create and start Thread for USB of :<REFCNT %d, BUS %02d, PORT %02d, "
                     "DEVICE %02d>\r\n",
-                    tick(), 1, h->busNumber(), h->portNumber(), h->deviceAddress());
+                    dvTick(), 1, h->busNumber(), h->portNumber(), h->deviceAddress());
             QThread::msleep(100);
         }
     }
@@ -258,7 +252,7 @@ void dvusb::onRecDataFromHier(const SensorFrame& dataFrame, DVUSBDeviceHierarchy
     suit->distributeSF(dataFrame);
     if (created) {
         emit newSuitCreated(kind, n);
-        dvPrint("[INFO]<TIME:%lld>Emit newSuitCreated signal packageNum of:0x%08x\r\n", tick(), n);
+        dvPrint("[INFO]<TIME:%lld>Emit newSuitCreated signal packageNum of:0x%08x\r\n", dvTick(), n);
     }
 }
 
@@ -363,7 +357,7 @@ void dvusb::reSendNewSuitCreateSignal()
 {
     for (MotionCaptureSuit* s : suitList()) {
         emit newSuitCreated(s->getSuitProperty(), s->getSuitNumber());
-        dvPrint("[INFO]<TIME:%lld>Resend newSuitCreated signal suitNumber:0x%08x.\r\n", tick(), s->getSuitNumber());
+        dvPrint("[INFO]<TIME:%lld>Resend newSuitCreated signal suitNumber:0x%08x.\r\n", dvTick(), s->getSuitNumber());
     }
 }
 

@@ -4,53 +4,44 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
 
-// Starts the staged program, each start in a scratch working directory of its own, all with
-// one runtime folder. A start that gets past the lock creates its recordings folder.
+// Starts the staged program in a scratch working directory with its own runtime folder.
 class SingleInstanceE2eTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(runtime.isValid());
+        ASSERT_TRUE(work.isValid() && runtime.isValid());
         env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", runtime.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
     }
 
-    struct Start
+    std::unique_ptr<QProcess> start(const QString &directory = QString())
     {
-        QTemporaryDir work;
-        QProcess process;
-        bool startedUp() const { return QDir(work.filePath("ExportAnimation")).exists(); }
-    };
-
-    std::unique_ptr<Start> start()
-    {
-        auto s = std::make_unique<Start>();
-        EXPECT_TRUE(s->work.isValid());
-        s->process.setProcessEnvironment(env);
-        s->process.setWorkingDirectory(s->work.path());
-        s->process.start(QDir(testpaths::runDir()).filePath("Strivora"), QStringList());
-        EXPECT_TRUE(s->process.waitForStarted(30000));
-        return s;
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(directory.isEmpty() ? work.path() : directory);
+        process->start(QDir(testpaths::runDir()).filePath("Strivora"), QStringList());
+        EXPECT_TRUE(process->waitForStarted(5000));
+        return process;
     }
 
-    // Waits for a start to get past the lock, or to end; true when it got past.
-    static bool waitForStartUp(Start &s)
+    // True once a start in `directory` has created its recordings folder (it got the lock).
+    static bool waitForFolders(const QString &directory)
     {
         QElapsedTimer waited;
         waited.start();
-        while (!s.startedUp() && s.process.state() == QProcess::Running && waited.elapsed() < 30000)
-            s.process.waitForFinished(20);
-        return s.startedUp();
+        while (!QDir(directory).exists("ExportAnimation") && waited.elapsed() < 10000)
+            QThread::msleep(20);
+        return QDir(directory).exists("ExportAnimation");
     }
 
+    QTemporaryDir work;
     QTemporaryDir runtime;
     QProcessEnvironment env;
 };
@@ -58,24 +49,26 @@ protected:
 TEST_F(SingleInstanceE2eTest, SecondStartExitsAtOnceAndKilledFirstDoesNotBlock)
 {
     auto first = start();
-    ASSERT_TRUE(waitForStartUp(*first));
+    ASSERT_TRUE(waitForFolders(work.path()));
 
-    // The second ends with 0 before any start-up work of its own.
-    auto second = start();
-    ASSERT_TRUE(second->process.waitForFinished(30000));
-    EXPECT_EQ(second->process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second->process.exitCode(), 0);
-    EXPECT_FALSE(second->startedUp());
-    EXPECT_EQ(first->process.state(), QProcess::Running);
+    // The second start ends before it creates any folder or window.
+    QTemporaryDir elsewhere;
+    auto second = start(elsewhere.path());
+    ASSERT_TRUE(second->waitForFinished(10000));
+    EXPECT_FALSE(QDir(elsewhere.filePath("ExportAnimation")).exists());
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
 
-    first->process.kill();
-    ASSERT_TRUE(first->process.waitForFinished(30000));
+    first->kill();
+    ASSERT_TRUE(first->waitForFinished(5000));
 
-    auto third = start();
-    EXPECT_TRUE(waitForStartUp(*third)) << "a new start after a crash must run";
-    EXPECT_EQ(third->process.state(), QProcess::Running);
-    third->process.kill();
-    third->process.waitForFinished(30000);
+    QTemporaryDir afterCrash;
+    auto third = start(afterCrash.path());
+    EXPECT_TRUE(waitForFolders(afterCrash.path())) << "a new start after a crash must run";
+    EXPECT_EQ(third->state(), QProcess::Running);
+    third->kill();
+    third->waitForFinished(5000);
 }
 
 } // namespace

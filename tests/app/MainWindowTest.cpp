@@ -57,8 +57,9 @@ TEST_F(MainWindow, EveryComponentIsRegisteredRightAfterItsCreation)
     EXPECT_FALSE(context.udpSocket->enabled) << "forwarding is off until switched on";
     EXPECT_EQ(context.animationManagerDock, child<AnimationManagerDock>());
     EXPECT_EQ(context.frameAmendDock, child<FrameAmendDock>());
-    // Written by the recorder's writer and the exporter's FBX wrapper themselves.
-    EXPECT_EQ(context.animationRecordToRaw, nullptr);
+    // Written by the recorder and the exporter's FBX wrapper themselves.
+    ASSERT_TRUE(context.animationRecordManage);
+    EXPECT_EQ(context.animationRecordToRaw, context.animationRecordManage->writer());
     EXPECT_EQ(context.exportFileToFbx, nullptr);
 
     // The three workers live on three threads of their own, each running its event loop.

@@ -24,6 +24,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
+
+// Signal logs read as text when an expectation fails.
+void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace {
 

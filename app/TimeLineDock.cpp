@@ -14,6 +14,7 @@
 
 #include "ui_TimeLineDock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {

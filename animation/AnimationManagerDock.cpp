@@ -12,8 +12,6 @@ void AnimationManagerDock::onExportFile() {}
 
 void AnimationManagerDock::onExportTimeFile() {}
 
-void AnimationManagerDock::onNewAnimation(QString, double) {}
-
 void AnimationManagerDock::closeEvent(QCloseEvent *event)
 {
     emit sigAnimationManagerDockClose();

@@ -19,8 +19,6 @@ public slots:
     void onOpenAction();
     void onExportFile();
     void onExportTimeFile();
-    // A finished take: its path and duration in seconds.
-    void onNewAnimation(QString name, double time);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

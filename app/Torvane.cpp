@@ -8,7 +8,6 @@
 #include "actor/UdpSocket.h"
 #include "animation/AnimationManagerDock.h"
 #include "animation/AnimationRecordManage.h"
-#include "animation/AnimationRecordToRaw.h"
 #include "animation/AnimationReplay.h"
 #include "animation/FrameAmendDock.h"
 #include "animation/exportData.h"
@@ -234,8 +233,6 @@ void Torvane::connectRecorder()
     connect(recorder.get(), &AnimationRecordManage::sigRecordWarning, this, [this](const QString &message) {
         Prompter::instance().warning(this, QStringLiteral("警告"), message);
     });
-    connect(recorder->writer(), &AnimationRecordToRaw::sendAnimationName, animationManagerDock,
-            &AnimationManagerDock::onNewAnimation);
 }
 
 void Torvane::showCalibrationNoticeIfNeeded()

@@ -9,7 +9,6 @@
 #include "actor/UdpSocket.h"
 #include "animation/AnimationManagerDock.h"
 #include "animation/AnimationRecordManage.h"
-#include "animation/AnimationRecordToRaw.h"
 #include "animation/AnimationReplay.h"
 #include "animation/FrameAmendDock.h"
 #include "scene/SceneAnimationManager.h"
@@ -308,7 +307,6 @@ TEST_F(MainWindow, EveryConnectionIsMadeOnce)
         {"R1", [&] { return QObject::disconnect(recorder, &AnimationRecordManage::onRecordTime, timeLine, &TimeLineDock::onSetRecordTime); }},
         {"R2", [&] { return QObject::disconnect(recorder, &AnimationRecordManage::onEndRAWRecordSignal, timeLine, &TimeLineDock::onStopTimer); }},
         {"R3", [&] { return QObject::disconnect(recorder, &AnimationRecordManage::sigRecordChecked, timeLine, &TimeLineDock::setRecordChecked); }},
-        {"R4", [&] { return QObject::disconnect(recorder->writer(), &AnimationRecordToRaw::sendAnimationName, files, &AnimationManagerDock::onNewAnimation); }},
     };
     for (const auto &[name, disconnect] : wires) {
         EXPECT_TRUE(disconnect()) << name << " is missing";

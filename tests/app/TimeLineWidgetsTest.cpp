@@ -364,6 +364,21 @@ TEST_F(RangeBar, DraggedThumbKeepsFractionsAndTypedEndsApply)
     EXPECT_FLOAT_EQ(announced.front().at(1).toFloat(), 30);
 }
 
+TEST_F(RangeBar, PressOutsideAnOpenEndEditGivesTheLabelBack)
+{
+    emit bar.leftLabel()->LabelDoubleClicked();
+    ScrollLineEdit *edit = bar.leftEdit();
+    ASSERT_TRUE(edit->isEnabled());
+    ASSERT_TRUE(bar.leftLabel()->isHidden());
+    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(edit->width() - 1, 1)); // on the edge
+    EXPECT_TRUE(edit->isEnabled());
+    EXPECT_TRUE(bar.leftLabel()->isHidden());
+    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(edit->width() + 20, 1));
+    EXPECT_FALSE(edit->isEnabled());
+    EXPECT_FALSE(bar.leftLabel()->isHidden());
+    EXPECT_TRUE(bar.rightLabel()->isVisible()) << "the other end is untouched";
+}
+
 // Ends rounded and truncated can cross within a frame: the announced range is then empty,
 // never inverted.
 TEST_F(RangeBar, LabelDragNeverAnnouncesAnInvertedRange)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actor/solver/BoneRecords.h"
+#include "app/PlotWidget.h"
 #include "setup/SelItem.h"
 
 #include <QObject>
@@ -14,7 +15,6 @@
 class ActorModelCallback;
 class PlotShowerDock;
 class PlotSources;
-class PlotWidget;
 class QMimeData;
 class QMouseEvent;
 class QQuaternion;

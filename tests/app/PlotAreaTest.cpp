@@ -2,7 +2,6 @@
 
 #include "actor/solver/BoneRecords.h"
 
-#include <QDeadlineTimer>
 #include <QQuaternion>
 #include <QSignalSpy>
 #include <QTest>
@@ -136,10 +135,7 @@ TEST_F(PlotArea, ANodeSourceReadsItsSuitsLastValuesOnItsOwnTimer)
     QSignalSpy samples(area0, &PlotAreaMgr::NewAnglePostition);
     drop(area0, SelItem::make(SelItem::SensorNode, 4, 7, QStringLiteral("Actor1(Live)")));
 
-    const QDeadlineTimer deadline(10000);
-    while (points(area0) < 2 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_GE(points(area0), 2);
+    ASSERT_TRUE(waitFor([&] { return points(area0) >= 2; }));
     expectAngles(samples.last()[0].value<std::vector<float>>(), QQuaternion(0.8f, 0.0f, 0.6f, 0.0f));
     EXPECT_EQ(samples.last()[1].value<std::vector<float>>(), (std::vector<float>{1.5f, -2.25f, 3.0f}));
 

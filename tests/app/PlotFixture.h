@@ -8,6 +8,7 @@
 #include "setup/SelItem.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDropEvent>
 #include <QMimeData>
 
@@ -18,6 +19,16 @@
 inline void PrintTo(const QString &text, std::ostream *os)
 {
     *os << '"' << text.toStdString() << '"';
+}
+
+// Processes events until `done` holds; false when it still does not after `ms`.
+template <typename Condition>
+bool waitFor(Condition done, int ms = 10000)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
 }
 
 // A plot dock on test sources; area clocks read `nowMs` once manualClock() is called.

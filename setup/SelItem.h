@@ -12,7 +12,8 @@ class QMimeData;
 // The drag record "kinematics/selItem": which sensor node, skeleton segment or joint of which
 // suit a plot shows. The device tree and the joint tree write it, the plots read it. Its 42
 // bytes are an exchange format (other programs may drop it too), so it crosses only through
-// encode() and decode(), field by field in little-endian.
+// encode() and decode(), field by field in little-endian. Packed, its fields may sit unaligned:
+// read and write them by value, never through a reference or a pointer.
 #pragma pack(push, 1)
 struct SelItem
 {

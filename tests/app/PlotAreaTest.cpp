@@ -36,7 +36,7 @@ TEST_P(PlotTitle, ADropNamesTheActorAndTheSourceAndStartsTheDock)
     const TitleCase &c = GetParam();
     drop(area0, SelItem::make(c.kind, c.row, 7, QString::fromUtf8(c.name)));
     EXPECT_EQ(title(area0), QString::fromUtf8(c.title));
-    EXPECT_EQ(area0->selection().kind, c.kind);
+    EXPECT_EQ(int32_t(area0->selection().kind), c.kind);
     EXPECT_TRUE(dock.isRunning());
     EXPECT_EQ(area0->plotWidget()->graphCount(), 3);
 }
@@ -237,7 +237,7 @@ TEST_F(PlotArea, DragsOfOtherKindsAreRefused)
         QCoreApplication::sendEvent(area0->plotWidget(), &dropped);
         EXPECT_FALSE(dropped.isAccepted()) << format;
     }
-    EXPECT_EQ(area0->selection().kind, SelItem::NoSource);
+    EXPECT_EQ(int32_t(area0->selection().kind), SelItem::NoSource);
 
     QMimeData record;
     record.setData(QString::fromLatin1(SelItem::mimeType), SelItem().encode());

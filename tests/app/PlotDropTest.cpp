@@ -52,7 +52,7 @@ TEST_P(CorruptDrop, IsIgnoredAndTheAreaKeepsItsSource)
     drop(area0, record);
 
     EXPECT_EQ(title(area0), QStringLiteral("Actor1(Live)/L3"));
-    EXPECT_EQ(area0->selection().kind, SelItem::SkeletonSegment);
+    EXPECT_EQ(int32_t(area0->selection().kind), SelItem::SkeletonSegment);
     EXPECT_FALSE(dock.isRunning()) << "an ignored drop starts nothing";
 }
 
@@ -84,10 +84,10 @@ TEST_F(PlotDrop, NoSingleByteChangeBreaksTheArea)
             QByteArray record = valid;
             record[at] = value;
             drop(area0, record);
-            const SelItem &now = area0->selection();
-            ASSERT_TRUE(now.kind >= SelItem::NoSource && now.kind <= SelItem::Joint) << at;
-            if (now.kind != SelItem::NoSource) {
-                ASSERT_LT(now.row, SelItem::rowCount(now.kind)) << at;
+            const int32_t kind = area0->selection().kind;
+            ASSERT_TRUE(kind >= SelItem::NoSource && kind <= SelItem::Joint) << at;
+            if (kind != SelItem::NoSource) {
+                ASSERT_LT(area0->selection().row, SelItem::rowCount(kind)) << at;
             }
         }
     }

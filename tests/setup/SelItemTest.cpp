@@ -104,13 +104,15 @@ TEST(SelItem, CorruptionSweep)
             ++refused;
             continue;
         }
-        ASSERT_GE(item->kind, SelItem::NoSource);
-        ASSERT_LE(item->kind, SelItem::Joint);
-        if (item->kind != SelItem::NoSource) {
-            ASSERT_LT(item->row, SelItem::rowCount(item->kind));
+        const int32_t kind = item->kind;
+        const int32_t suit = item->suitNumber;
+        ASSERT_GE(kind, SelItem::NoSource);
+        ASSERT_LE(kind, SelItem::Joint);
+        if (kind != SelItem::NoSource) {
+            ASSERT_LT(item->row, SelItem::rowCount(kind));
         }
-        ASSERT_GE(item->suitNumber, 0);
-        ASSERT_LE(item->suitNumber, 0xFFFFFF);
+        ASSERT_GE(suit, 0);
+        ASSERT_LE(suit, 0xFFFFFF);
         ASSERT_LE(item->actorName().toUtf8().size(), 32 * 3) << "replacement characters at most";
     }
     EXPECT_GT(refused, 42) << "every cut short of 42 bytes at least";

@@ -92,7 +92,7 @@ void PlotAreaMgr::setupPlotArea()
     plot->axisRect()->setupFullAxesBox();
     plot->yAxis->setRange(-180, 180);
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
-    plot->replot(QCustomPlot::rpRefreshHint);
+    replot();
 }
 
 void PlotAreaMgr::createPlotWidget()
@@ -149,6 +149,8 @@ void PlotAreaMgr::startSource()
 
 void PlotAreaMgr::stopSource()
 {
+    if (replotPending)
+        replot();
     nodeTimer.stop();
     if (solver) {
         disconnect(solver, &ActorModelCallback::algCalcPos, this, &PlotAreaMgr::onAlgCalcPos);
@@ -179,6 +181,18 @@ void PlotAreaMgr::addSample(double key, const QQuaternion &rotation, std::vector
 void PlotAreaMgr::showUpTo(double key)
 {
     plot->xAxis->setRange(key - WindowSeconds, key);
+    const double sinceReplot = key - lastReplotKey;
+    if (sinceReplot >= 0.0 && sinceReplot < MinReplotSpacingMs / 1000.0) {
+        replotPending = true;
+        return;
+    }
+    lastReplotKey = key;
+    replot();
+}
+
+void PlotAreaMgr::replot()
+{
+    replotPending = false;
     plot->replot(QCustomPlot::rpRefreshHint);
 }
 

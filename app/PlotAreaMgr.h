@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,10 @@ public:
     static constexpr int PointLimit = 1000;
     static constexpr int NodeIntervalMs = 16;
     static constexpr double WindowSeconds = 8.0;
+    // A sample closer than this to the last replot is drawn by the next one: node samples
+    // (16 ms apart) always replot, solved frames (100 a second) every other one, still more
+    // often than a screen refreshes.
+    static constexpr int MinReplotSpacingMs = 12;
 
     // `dock` restarts every area after a drop; the clock starts now.
     PlotAreaMgr(PlotShowerDock *dock, PlotSources &sources);
@@ -70,6 +75,7 @@ private:
     double nextKey();
     void addSample(double key, const QQuaternion &rotation, std::vector<float> position);
     void showUpTo(double key);
+    void replot();
 
     PlotShowerDock *dock;
     PlotSources &sources;
@@ -78,4 +84,6 @@ private:
     SelItem source;
     QTimer nodeTimer;
     QPointer<ActorModelCallback> solver; // whose solved frames reach this area
+    double lastReplotKey = -std::numeric_limits<double>::infinity();
+    bool replotPending = false; // samples that no replot has drawn yet
 };

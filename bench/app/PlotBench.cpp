@@ -1,8 +1,8 @@
 // Cost of one 16 ms tick of the plot dock with its four areas running at the live rates: a
 // node area samples once per tick, a segment or joint area once per solved frame (100 frames a
-// second, so 1.6 per tick), each sample replots, and the dock is painted. Every area holds its
-// 1000 points. The target is under 3 ms per tick for the four areas together. Run with
-// QT_QPA_PLATFORM=offscreen, or under Xvfb with xcb.
+// second, so 1.6 per tick); samples replot as the areas decide, and the plots are painted. Every
+// area holds its 1000 points. The target is under 3 ms per tick for the four areas together.
+// Run with QT_QPA_PLATFORM=offscreen, or under Xvfb with xcb.
 #include "TestPlotSources.h"
 
 #include "app/PlotAreaMgr.h"
@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -48,7 +49,7 @@ private:
 struct LiveDock
 {
     // `solverAreas` of the four areas show solver sources, the others sensor nodes.
-    explicit LiveDock(int solverAreas)
+    explicit LiveDock(int solverAreas) : solverAreas(solverAreas)
     {
         suit = &sources.addSuit(7);
         actor = &sources.addActor(7);
@@ -61,7 +62,8 @@ struct LiveDock
                                                : SelItem::make(SelItem::SensorNode, uint8_t(i), 7, QStringLiteral("A")));
             area->setupPlotArea();
             area->setClock([this] { return nowMs; });
-            (i < solverAreas ? solverDriven : nodeDriven).push_back(area);
+            if (i >= solverAreas)
+                nodeDriven.push_back(area);
         }
         dock.show();
         if (!QTest::qWaitForWindowExposed(&dock))
@@ -71,17 +73,23 @@ struct LiveDock
             tick();
     }
 
+    // 16 ms of the live road: solved frames 10 ms apart and node samples on the 16 ms timer,
+    // each at its own time on the areas' clock and followed by the repaints it queued.
     void tick()
     {
-        nowMs += PlotAreaMgr::NodeIntervalMs;
-        move();
-        for (PlotAreaMgr *area : nodeDriven)
-            area->realtimeDataSlot();
-        // 100 solved frames a second: 1 or 2 per tick, 8 every 5 ticks.
-        const int frames = int(nowMs / 10) - int((nowMs - PlotAreaMgr::NodeIntervalMs) / 10);
-        for (int i = 0; i < frames; ++i)
-            emit actor->algCalcPos(frame);
-        QCoreApplication::processEvents(); // the queued repaints
+        const qint64 end = nowMs + PlotAreaMgr::NodeIntervalMs;
+        while (nowMs < end) {
+            const qint64 nextFrame = (nowMs / 10 + 1) * 10;
+            nowMs = std::min(nextFrame, end);
+            move();
+            if (nowMs == nextFrame && solverAreas > 0)
+                emit actor->algCalcPos(frame);
+            if (nowMs == end) {
+                for (PlotAreaMgr *area : nodeDriven)
+                    area->realtimeDataSlot();
+            }
+            QCoreApplication::processEvents();
+        }
     }
 
     // Every source turns a little between samples, so the curves are not flat.
@@ -95,6 +103,7 @@ struct LiveDock
             segment.rotationA = {q[0], q[1], q[2], q[3]};
     }
 
+    const int solverAreas;
     TestPlotSources sources;
     MotionCaptureSuit *suit;
     ActorModelCallback *actor;
@@ -102,16 +111,19 @@ struct LiveDock
     qint64 nowMs = 0;
     PlotShowerDock dock{nullptr, &sources};
     std::vector<PlotAreaMgr *> nodeDriven;
-    std::vector<PlotAreaMgr *> solverDriven;
 };
 
 void BM_Tick(benchmark::State &state)
 {
     QuietStdout quiet;
     LiveDock live(int(state.range(0)));
+    int replots = 0;
+    for (int i = 0; i < PlotShowerDock::AreaCount; ++i)
+        QObject::connect(live.dock.plotArea(i)->plotWidget(), &QCustomPlot::afterReplot, [&replots] { ++replots; });
     for (auto _ : state)
         live.tick();
     state.counters["solverAreas"] = double(state.range(0));
+    state.counters["replotsPerTick"] = benchmark::Counter(double(replots) / double(state.iterations()));
 }
 // Four node areas, two of each kind, four solver areas.
 BENCHMARK(BM_Tick)->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -172,6 +172,25 @@ TEST_F(PlotArea, ANodeSourceKeepsItsLast1000PointsAndTheLast8Seconds)
     EXPECT_DOUBLE_EQ(window.upper, 17.6);
 }
 
+TEST_F(PlotArea, SolvedFramesAt100HzReplotEveryOtherFrameAndHaltingDrawsTheLast)
+{
+    ActorModelCallback &actor = sources.addActor(3);
+    drop(area0, SelItem::make(SelItem::SkeletonSegment, 0, 3, QStringLiteral("A")));
+    manualClock(area0);
+    QSignalSpy replots(area0->plotWidget(), &QCustomPlot::afterReplot);
+    for (int frame = 1; frame <= 9; ++frame) {
+        nowMs = 1000 + 10 * frame;
+        emit actor.algCalcPos(solvedFrame());
+    }
+    EXPECT_EQ(points(area0), 9) << "every frame is a point";
+    EXPECT_EQ(replots.count(), 5) << "frames 1, 3, 5, 7 and 9";
+    nowMs += 10;
+    emit actor.algCalcPos(solvedFrame());
+    EXPECT_EQ(replots.count(), 5);
+    dock.haltPlot();
+    EXPECT_EQ(replots.count(), 6) << "the tenth frame is drawn at the halt";
+}
+
 TEST_F(PlotArea, ANodeSourceWithoutSuitOrNodeAddsNothingButScrolls)
 {
     TestPlotSources::report(sources.addSuit(7), 2, {1.0f, 0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f});

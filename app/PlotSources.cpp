@@ -24,10 +24,10 @@ public:
         const ActorListDock *devices = AppContext::instance()->actorListDock;
         if (!devices)
             return nullptr;
-        const auto item = devices->actorItems.find(int(suitNumber));
-        if (item == devices->actorItems.end() || !item->second)
+        const QSharedPointer<ActorItem> item = devices->getActorItem(suitNumber);
+        if (!item)
             return nullptr;
-        const QSharedPointer<ModelConnection> connection = item->second->getConnection().toStrongRef();
+        const QSharedPointer<ModelConnection> connection = item->getConnection().toStrongRef();
         const osg::ref_ptr<ActorModel> actor = connection ? connection->getActorModel() : nullptr;
         return actor ? actor->getCallback().get() : nullptr;
     }

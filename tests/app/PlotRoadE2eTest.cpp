@@ -2,12 +2,18 @@
 // segment of an actor in the device list.
 #include "PlotFixture.h"
 #include "UsbSim.h"
+#include "WorkingDirectory.h"
 
 #include "actor/ActorItem.h"
 #include "actor/ActorModel.h"
+#include "actor/ActorModelCallback.h"
 #include "actor/AppContext.h"
 #include "actor/ModelConnection.h"
+#include "animation/AnimationRecordManage.h"
+#include "animation/AnimationReplay.h"
 #include "device/dvusb.h"
+#include "scene/MainView.h"
+#include "scene/ViewerWidget.h"
 #include "setup/ActorListDock.h"
 
 #include <QQuaternion>
@@ -23,8 +29,13 @@ protected:
     PlotRoad() { qRegisterMetaType<std::vector<float>>(); }
     ~PlotRoad() override
     {
-        AppContext::instance()->dvusb = nullptr;
-        AppContext::instance()->actorListDock = nullptr;
+        AppContext *context = AppContext::instance();
+        context->dvusb = nullptr;
+        context->actorListDock = nullptr;
+        context->mainView = nullptr;
+        context->viewerWidget = nullptr;
+        context->animationRecordManage = nullptr;
+        context->animationReplay = nullptr;
     }
 
     void show(const SelItem &item)
@@ -67,14 +78,22 @@ TEST_F(PlotRoad, ANodeOfASimulatedSuitIsPlottedWithItsOrientation)
 
 TEST_F(PlotRoad, ASegmentFollowsTheSolvedFramesOfTheDeviceListsActor)
 {
-    ActorListDock devices;
-    AppContext::instance()->actorListDock = &devices;
-    osg::ref_ptr<ActorModel> actor = new ActorModel(new osg::Group);
-    auto connection = QSharedPointer<ModelConnection>::create();
-    connection->setActorModel(actor.get());
-    auto item = QSharedPointer<ActorItem>::create(nullptr, 7, QStringLiteral("Actor1(Live)"));
-    item->setConnection(connection);
-    devices.actorItems[7] = item;
+    // The device list makes its actor on the 3D view's template, in a scratch working
+    // directory over the staged run tree.
+    WorkingDirectory work;
+    MainView panel;
+    AnimationRecordManage recorder;
+    AnimationReplay replay;
+    AppContext *context = AppContext::instance();
+    context->mainView = &panel;
+    context->viewerWidget = panel.viewerWidget;
+    context->animationRecordManage = &recorder;
+    context->animationReplay = &replay;
+    panel.viewerWidget->loadDefaultModel(QStringLiteral("Resources/Models/KaActorRig.fbx"));
+    ActorListDock devices{nullptr};
+    context->actorListDock = &devices;
+    ASSERT_TRUE(devices.createLiveActor(7));
+    const osg::ref_ptr<ActorModel> actor = devices.getActorItem(7)->getConnection().toStrongRef()->getActorModel();
 
     show(SelItem::make(SelItem::SkeletonSegment, 6, 7, QStringLiteral("Actor1(Live)")));
     emit actor->getCallback()->algCalcPos(makeSolverOutputs());
@@ -83,6 +102,7 @@ TEST_F(PlotRoad, ASegmentFollowsTheSolvedFramesOfTheDeviceListsActor)
     show(SelItem::make(SelItem::SkeletonSegment, 6, 8, QStringLiteral("Actor2(Live)")));
     emit actor->getCallback()->algCalcPos(makeSolverOutputs());
     EXPECT_EQ(area->plotWidget()->graph(0)->dataCount(), 0) << "suit 8 has no actor";
+    dock.haltPlot();
 }
 
 } // namespace

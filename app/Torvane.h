@@ -15,6 +15,7 @@ class FaceTrackDock;
 class FrameAmendDock;
 class MainView;
 class PlotShowerDock;
+struct SelItem;
 class StatusBarWidget;
 class TimeLineDock;
 class Ui_TorvaneClass;
@@ -40,6 +41,9 @@ public:
 
     // Gives every menu command the key configured in "config.ini" (none when not configured).
     void loadMenuShortcuts();
+    // Shows `item` (a node, segment or joint) in the first plot area, the other areas keep
+    // theirs, and shows the plot dock with every area running.
+    void showPlot(const SelItem &item);
 
 public slots:
     void onExit();

@@ -1,5 +1,5 @@
-// The main window's slots: dock toggles, the default layout, action states and the dialogs
-// opened from the menus.
+// The main window's slots: dock toggles, the default layout, action states, the dialogs
+// opened from the menus, and the plot of a node, segment or joint.
 
 #include "app/Torvane.h"
 
@@ -9,6 +9,7 @@
 #include "animation/FrameAmendDock.h"
 #include "app/AboutStrivora.h"
 #include "app/FaceTrackDock.h"
+#include "app/PlotAreaMgr.h"
 #include "app/PlotShowerDock.h"
 #include "app/TimeLineDock.h"
 #include "platform/FolderOpener.h"
@@ -17,6 +18,7 @@
 #include "setup/ActorOperationsDock.h"
 #include "setup/CalibrationNoticeDialog.h"
 #include "setup/ConfigureDialog.h"
+#include "setup/SelItem.h"
 #include "setup/UpdateNodeDialog.h"
 
 #include "ui_Torvane.h"
@@ -186,4 +188,15 @@ void Torvane::onTestActionTriger()
 void Torvane::onSetFramesAmendFlag(bool flag)
 {
     ui->action_SaveFramesAmend->setEnabled(flag);
+}
+
+void Torvane::showPlot(const SelItem &item)
+{
+    PlotAreaMgr *first = plotShowerDock->plotArea(0);
+    first->setSelection(item);
+    first->setupPlotArea();
+    plotShowerDock->startPlot();
+    plotShowerDock->show();
+    // The menu entry follows the dock, as with every other way of showing it.
+    ui->action_Plot->setChecked(true);
 }

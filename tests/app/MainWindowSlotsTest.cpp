@@ -12,6 +12,7 @@
 #include "animation/FrameAmendDock.h"
 #include "app/AboutStrivora.h"
 #include "app/FaceTrackDock.h"
+#include "app/PlotAreaMgr.h"
 #include "app/PlotShowerDock.h"
 #include "app/StatusBarWidget.h"
 #include "app/TimeLineDock.h"
@@ -22,6 +23,7 @@
 #include "setup/ActorOperationsDock.h"
 #include "setup/CalibrationNoticeDialog.h"
 #include "setup/ConfigureDialog.h"
+#include "setup/SelItem.h"
 #include "setup/StandPosWidget.h"
 #include "setup/UpdateNodeDialog.h"
 
@@ -246,6 +248,26 @@ TEST_F(MainWindowSlots, FaceTrackPanelIsTheDocksContent)
     EXPECT_FALSE(panel->isVisible());
     action("action_FaceTrack")->trigger();
     EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(MainWindowSlots, ShowPlotReplacesTheFirstAreasSourceOnly)
+{
+    auto *plots = child<PlotShowerDock>();
+    const SelItem kept = SelItem::make(SelItem::Joint, 4, 0, QStringLiteral("Actor1(Live)"));
+    for (int area = 1; area < PlotShowerDock::AreaCount; ++area)
+        plots->plotArea(area)->setSelection(kept);
+    action("action_Plot")->trigger();
+    ASSERT_TRUE(plots->isHidden());
+
+    const SelItem shown = SelItem::make(SelItem::SkeletonSegment, 3, 0, QStringLiteral("Actor1(Live)"));
+    window->showPlot(shown);
+    EXPECT_EQ(plots->plotArea(0)->selection().encode(), shown.encode());
+    EXPECT_TRUE(plots->plotArea(0)->plotWidget());
+    for (int area = 1; area < PlotShowerDock::AreaCount; ++area)
+        EXPECT_EQ(plots->plotArea(area)->selection().encode(), kept.encode()) << area;
+    EXPECT_FALSE(plots->isHidden());
+    EXPECT_TRUE(plots->isRunning());
+    EXPECT_TRUE(action("action_Plot")->isChecked());
 }
 
 // The record entries and the time line's record button, with the placeholder actor of suit 0

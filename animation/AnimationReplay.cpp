@@ -16,9 +16,7 @@
 #include <osgAnimation/Animation>
 #include <osgAnimation/Channel>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -165,9 +163,8 @@ bool AnimationReplay::loadAnimationFile(const QString &path)
         tell(QStringLiteral("正在录制，请停止录制后再切换到回放模式!"));
         return false;
     }
-    HFileBufferInputStream reader(path, &stores.bodyDimensions, &stores.frames, &stores.convertedFrames,
-                                  &stores.states, &stores.contacts, &stores.geometry);
-    reader.setSolveBuffers(&stores.solve);
+    HFileBufferInputStream reader(path, stores);
+    reader.setSolveBuffers(&solveBuffers);
     WorkerJob::run(reader, &HFileBufferInputStream::analysisFile, &HFileBufferInputStream::finished,
                    QStringLiteral("加载中，请稍后..."));
     if (!reader.getResult()) {
@@ -378,29 +375,4 @@ void AnimationReplay::showSkin(bool show)
 {
     for (const auto &take : replayModels)
         take.second->showSkin(show);
-}
-
-bool AnimationReplay::beginExport(ActorModel *actor)
-{
-    const bool loaded = std::any_of(replayModels.begin(), replayModels.end(),
-                                    [actor](const auto &take) { return actor && take.second.get() == actor; });
-    if (!loaded)
-        return false;
-    std::lock_guard<std::mutex> lock(exportMutex);
-    ++exporting[actor];
-    return true;
-}
-
-void AnimationReplay::endExport(ActorModel *actor)
-{
-    std::lock_guard<std::mutex> lock(exportMutex);
-    const auto it = exporting.find(actor);
-    if (it != exporting.end() && --it->second <= 0)
-        exporting.erase(it);
-}
-
-bool AnimationReplay::isExporting(const ActorModel *actor) const
-{
-    std::lock_guard<std::mutex> lock(exportMutex);
-    return exporting.count(actor) != 0;
 }

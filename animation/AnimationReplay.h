@@ -1,8 +1,7 @@
 #pragma once
 
-#include "actor/KeyFrameData.h"
-#include "actor/solver/BoneRecords.h"
 #include "animation/HFileBufferInputStream.h"
+#include "animation/LoadedTake.h"
 #include "scene/SceneReplay.h"
 
 #include <osg/ref_ptr>
@@ -14,9 +13,8 @@
 #include <QTimer>
 #include <QWeakPointer>
 
-#include <array>
+#include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,8 +27,7 @@ class ModelConnection;
 // blinks when it is selected), and switches the 3D view between the live actors and the takes.
 //
 // Every operation runs on the GUI thread, whatever thread the object was moved to; a take is
-// read on a short-lived worker thread while the GUI thread waits. The export guard alone may be
-// taken and released from any thread.
+// read on a short-lived worker thread while the GUI thread waits.
 class AnimationReplay : public QObject, public SceneReplay
 {
     Q_OBJECT
@@ -66,13 +63,12 @@ public:
     void showBone(bool show);
     void showSkin(bool show);
 
-    // The export guard. An export takes it on the GUI thread, for the actor it samples (the
-    // current one), before it starts, and gives it back, from any thread, once it has finished
-    // or was cancelled; meanwhile that take is neither unloaded nor re-solved. Guards of one
-    // actor count. beginExport is false when the actor is not a loaded take's.
-    bool beginExport(ActorModel *actor);
-    void endExport(ActorModel *actor);
-    bool isExporting(const ActorModel *actor) const;
+    // Whether the export is sampling an actor's take, asked from the GUI thread. Such a take is
+    // neither unloaded nor re-solved (its keys rebuilt) until the export ends; the program hands
+    // over the exporter's answer.
+    using ExportCheck = std::function<bool(const ActorModel *actor)>;
+    void setExportCheck(ExportCheck check) { exportCheck = std::move(check); }
+    bool isExporting(const ActorModel *actor) const { return exportCheck && exportCheck(actor); }
 
     // Live actors' connections; weak, the device list owns them.
     QList<QWeakPointer<ModelConnection>> connections;
@@ -82,17 +78,8 @@ public:
     // What a load reads into before it hands the take to its actor. Kept from load to load, with
     // the solve's working memory, and refilled from the takes unloaded, so that later loads
     // reuse memory instead of touching new memory.
-    struct LoadStores
-    {
-        std::vector<KeyFrameData> frames;
-        std::vector<KeyFrameData> convertedFrames;
-        std::vector<SolverState> states;
-        std::vector<ifDerivation> contacts;
-        std::map<int, float> bodyDimensions;
-        std::array<float, 100> geometry{};
-        TakeSolveBuffers solve;
-    };
-    LoadStores stores;
+    LoadedTake stores;
+    TakeSolveBuffers solveBuffers;
 
 signals:
     // The duration (seconds) of the take just loaded; -1 when the last one was unloaded.
@@ -119,7 +106,5 @@ private:
     QTimer blinkTimer;
     ActorModel *current = nullptr;
     int blinkCount = 0;
-
-    mutable std::mutex exportMutex;
-    std::map<const ActorModel *, int> exporting;
+    ExportCheck exportCheck;
 };

@@ -2,12 +2,13 @@
 
 #include "actor/solver/SolverSegments.h"
 #include "actor/solver/TakeSolver.h"
+#include "animation/LoadedTake.h"
 #include "animation/RawTakeFormat.h"
 #include "animation/TakeCacheFormat.h"
+#include "platform/DiagnosticLog.h"
 
 #include <QFile>
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -66,6 +67,12 @@ HFileBufferInputStream::HFileBufferInputStream(const QString &path, std::map<int
 {
 }
 
+HFileBufferInputStream::HFileBufferInputStream(const QString &path, LoadedTake &take, QObject *parent)
+    : HFileBufferInputStream(path, &take.bodyDimensions, &take.frames, &take.convertedFrames, &take.states,
+                             &take.contacts, &take.geometry, parent)
+{
+}
+
 HFileBufferInputStream::~HFileBufferInputStream() = default;
 
 double HFileBufferInputStream::readAnimationReplayTime(const QString &strFile)
@@ -80,9 +87,9 @@ void HFileBufferInputStream::analysisFile()
     result = read();
     file.reset();
     if (!result)
-        std::printf("[ERROR]%s\r\n", note.toLocal8Bit().constData());
+        DiagnosticLog::print("[ERROR]%s\r\n", note.toLocal8Bit().constData());
     else if (!note.isEmpty())
-        std::printf("[WARN]%s\r\n", note.toLocal8Bit().constData());
+        DiagnosticLog::print("[WARN]%s\r\n", note.toLocal8Bit().constData());
     emit finished();
 }
 

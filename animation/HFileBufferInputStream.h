@@ -6,13 +6,15 @@
 #include "animation/TakeFileIo.h"
 
 #include <QObject>
+#include <QString>
 
 #include <cstdio>
-#include <QString>
 
 #include <array>
 #include <map>
 #include <vector>
+
+struct LoadedTake;
 
 namespace takecache {
 struct Cache;
@@ -38,6 +40,8 @@ public:
                            std::vector<KeyFrameData> *frames, std::vector<KeyFrameData> *convertedFrames,
                            std::vector<SolverState> *states, std::vector<ifDerivation> *contacts,
                            std::array<float, 100> *geometry, QObject *parent = nullptr);
+    // The same with the stores of one LoadedTake.
+    HFileBufferInputStream(const QString &path, LoadedTake &take, QObject *parent = nullptr);
     ~HFileBufferInputStream() override;
 
     // Working memory for the solve, not owned; without it a solve takes fresh memory.

@@ -5,6 +5,7 @@
 #include "SyntheticTake.h"
 
 #include "animation/HFileBufferInputStream.h"
+#include "animation/LoadedTake.h"
 #include "animation/TakeCacheFormat.h"
 
 #include <QString>
@@ -18,22 +19,37 @@ namespace {
 
 constexpr int takeFrames = 60000;
 
+// The replay's load stores: the take and the solve's working memory, kept from load to load.
 struct Stores
 {
-    std::map<int, float> bodyDimensions;
-    std::vector<KeyFrameData> frames;
-    std::vector<KeyFrameData> converted;
-    std::vector<SolverState> states;
-    std::vector<ifDerivation> contacts;
-    std::array<float, 100> geometry{};
+    LoadedTake take;
+    TakeSolveBuffers solve;
 
     bool load(const QString &path, bool expectCache)
     {
-        HFileBufferInputStream stream(path, &bodyDimensions, &frames, &converted, &states, &contacts, &geometry);
+        HFileBufferInputStream stream(path, take);
+        stream.setSolveBuffers(&solve);
         stream.analysisFile();
         return stream.getResult() && stream.cacheUsed() == expectCache;
     }
 };
+
+// Bytes a loaded take holds on the heap.
+double footprint(const LoadedTake &take)
+{
+    std::size_t bytes = take.bodyDimensions.size() * 48 + sizeof take.geometry;
+    for (const std::vector<KeyFrameData> *list : {&take.frames, &take.convertedFrames}) {
+        bytes += list->capacity() * sizeof(KeyFrameData);
+        for (const KeyFrameData &f : *list)
+            bytes += 4 * (f.rotations.capacity() + f.footVectors.capacity() + f.toePoints.capacity()) +
+                     f.contactFlags.capacity() * sizeof f.contactFlags[0];
+    }
+    bytes += take.states.capacity() * sizeof(SolverState);
+    for (const SolverState &s : take.states)
+        bytes += 4 * s.values.capacity() + (s.flags.capacity() + 7) / 8;
+    bytes += take.contacts.capacity() * sizeof(ifDerivation);
+    return double(bytes);
+}
 
 struct Take
 {
@@ -67,7 +83,7 @@ void firstLoad(benchmark::State &state)
         if (!stores.load(take().path, false))
             state.SkipWithError("the take did not load");
     }
-    state.counters["frames"] = double(stores.frames.size());
+    state.counters["frames"] = double(stores.take.frames.size());
 }
 BENCHMARK(firstLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(6);
 
@@ -80,8 +96,23 @@ void cachedLoad(benchmark::State &state)
         if (!stores.load(take().path, true))
             state.SkipWithError("the cache was not used");
     }
-    state.counters["frames"] = double(stores.frames.size());
+    state.counters["frames"] = double(stores.take.frames.size());
 }
 BENCHMARK(cachedLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What one loaded take keeps: recorded and solved frames, solver states and contact records
+// (the replay actor's animation keys come on top: 23 rotation, one position and two colour keys
+// per frame).
+void takeMemory(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Stores stores;
+        if (!stores.load(take().path, true) && !stores.load(take().path, false))
+            state.SkipWithError("the take did not load");
+        state.counters["MB"] = footprint(stores.take) / 1e6;
+        state.counters["bytesPerFrame"] = footprint(stores.take) / double(stores.take.frames.size());
+    }
+}
+BENCHMARK(takeMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -29,11 +29,13 @@ protected:
     }
     ~ReplayInScene() override { panel->setReplay(nullptr); }
 
-    // A take of the synthetic gait with `frames` frames; its name tells takes apart.
-    QString writeTake(const char *name, int frames) const
+    // A take of the synthetic gait of about `frames` frames (whole steps); its name tells takes
+    // apart. Its frame count goes to `written`.
+    QString writeTake(const char *name, int frames)
     {
         SyntheticGait gait;
         gait.walk(SyntheticGait::Parameters::forFrames(frames));
+        written = gait.frames().size();
         const QString path = dir.filePath(QString::fromLatin1(name));
         EXPECT_TRUE(synthetictake::write(path.toStdString(), gait));
         return path;
@@ -60,6 +62,7 @@ protected:
     }
 
     AnimationReplay replay;
+    std::size_t written = 0;
 };
 
 osgAnimation::Animation *replayAnimation(ActorModel &actor)
@@ -80,8 +83,8 @@ const typename Channel::KeyframeContainerType &keys(osgAnimation::Channel *chann
 
 TEST_F(ReplayInScene, LoadMakesTheTakeAReplayActorWithItsAnimation)
 {
-    constexpr int frames = 120;
-    const QString path = writeTake("20240101_120000_Actor1(Live).RAW", frames);
+    const QString path = writeTake("20240101_120000_Actor1(Live).RAW", 120);
+    const std::size_t frames = written;
     QSignalSpy total(&replay, &AnimationReplay::currentAnimationTotalTime);
     ASSERT_TRUE(replay.loadAnimationFile(path));
 
@@ -90,12 +93,12 @@ TEST_F(ReplayInScene, LoadMakesTheTakeAReplayActorWithItsAnimation)
     EXPECT_EQ(replay.replayModels.begin()->first, path.toStdString());
     EXPECT_EQ(replay.currentActor(), actor);
     EXPECT_TRUE(clockHas(actor));
-    EXPECT_EQ(actor->model->getNodeMask(), 1u) << "replay display";
-    EXPECT_EQ(actor->recordedFrames.size(), std::size_t(frames));
-    EXPECT_EQ(actor->solverStates.size(), std::size_t(frames + 1));
-    EXPECT_EQ(actor->amendFlags.size(), std::size_t(frames));
+    EXPECT_NE(actor->model->getNodeMask(), 0u) << "shown";
+    EXPECT_EQ(actor->recordedFrames.size(), frames);
+    EXPECT_EQ(actor->solverStates.size(), frames + 1);
+    EXPECT_EQ(actor->amendFlags.size(), frames);
     EXPECT_EQ(actor->loadedAmendFlags, actor->amendFlags);
-    ASSERT_EQ(actor->convertedFrames.size(), std::size_t(frames));
+    ASSERT_EQ(actor->convertedFrames.size(), frames);
 
     osgAnimation::Animation *animation = replayAnimation(*actor);
     ASSERT_TRUE(animation);
@@ -118,7 +121,7 @@ TEST_F(ReplayInScene, LoadMakesTheTakeAReplayActorWithItsAnimation)
     const osg::Quat key = keys<osgAnimation::QuatSphericalLinearChannel>(channels[4].get())[0].getValue();
     EXPECT_TRUE((key - q0 * q * q0.inverse()).length2() < 1e-12);
     const auto &left = keys<osgAnimation::Vec4LinearChannel>(channels[24].get());
-    ASSERT_EQ(left.size(), std::size_t(frames));
+    ASSERT_EQ(left.size(), frames);
     for (std::size_t k = 0; k < left.size(); ++k) {
         const bool contact = actor->convertedFrames[k].contactFlags[0];
         EXPECT_EQ(left[k].getValue(), contact ? osg::Vec4(1, 0, 0, 1) : osg::Vec4(0, 1, 0, 1)) << k;

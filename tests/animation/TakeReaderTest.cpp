@@ -164,6 +164,11 @@ struct CacheDamage
     std::function<void(QByteArray &)> damage;
 };
 
+void PrintTo(const CacheDamage &damage, std::ostream *out)
+{
+    *out << damage.name;
+}
+
 class CacheThatDoesNotBelong : public TakeReader, public ::testing::WithParamInterface<CacheDamage>
 {
 };
@@ -257,6 +262,11 @@ struct BrokenTake
     const char *name;
     std::function<void(QByteArray &)> damage;
 };
+
+void PrintTo(const BrokenTake &damage, std::ostream *out)
+{
+    *out << damage.name;
+}
 
 class BrokenTakeFails : public TakeReader, public ::testing::WithParamInterface<BrokenTake>
 {

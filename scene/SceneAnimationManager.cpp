@@ -31,10 +31,10 @@ void SceneAnimationManager::update(double time)
         if (dt > minStep) {
             if (playMode == Forward) {
                 low += speed * dt;
-                forwardEnd(time);
+                reachEnd(true, time);
             } else {
                 high -= speed * dt;
-                backwardEnd(time);
+                reachEnd(false, time);
             }
             return;
         }
@@ -46,10 +46,10 @@ void SceneAnimationManager::update(double time)
             const int frames = int(speed * dt * fps + 0.5);
             if (playMode == ForwardByFrame) {
                 low += frames / fps;
-                forwardEnd(time);
+                reachEnd(true, time);
             } else {
                 high -= frames / fps;
-                backwardEnd(time);
+                reachEnd(false, time);
             }
             return;
         }
@@ -61,36 +61,25 @@ void SceneAnimationManager::update(double time)
     lastUpdateTime = time;
 }
 
-void SceneAnimationManager::forwardEnd(double time)
+void SceneAnimationManager::reachEnd(bool forward, double time)
 {
     // Range times: frames divided by the frame rate in single precision.
-    high = double(controls->playRangeEnd() / controls->currentFps());
+    const double start = double(controls->playRangeStart() / controls->currentFps());
+    const double end = double(controls->playRangeEnd() / controls->currentFps());
+    // Forward play moves low and bounds it by the range end, backward play the other way round.
+    double &position = forward ? low : high;
+    double &bound = forward ? high : low;
+    bound = forward ? end : start;
     if (low >= high) {
         if (controls->isLoopPlay()) {
-            low = double(controls->playRangeStart() / controls->currentFps());
+            position = forward ? start : end;
         } else {
-            low = high;
+            position = bound;
             playing = false;
         }
     }
-    poseActors(low);
-    emit currentUpdateTime(low);
-    lastUpdateTime = time;
-}
-
-void SceneAnimationManager::backwardEnd(double time)
-{
-    low = double(controls->playRangeStart() / controls->currentFps());
-    if (low >= high) {
-        if (controls->isLoopPlay()) {
-            high = double(controls->playRangeEnd() / controls->currentFps());
-        } else {
-            high = low;
-            playing = false;
-        }
-    }
-    poseActors(high);
-    emit currentUpdateTime(high);
+    poseActors(position);
+    emit currentUpdateTime(position);
     lastUpdateTime = time;
 }
 

@@ -68,8 +68,9 @@ protected:
     ~SceneAnimationManager() override = default;
 
 private:
-    void forwardEnd(double time);
-    void backwardEnd(double time);
+    // The end of an advancing update: the position bounded by the play range, looped or stopped
+    // there, the actors posed and the position reported.
+    void reachEnd(bool forward, double time);
     void poseActors(double time);
 
     PlaybackControls *controls = nullptr;

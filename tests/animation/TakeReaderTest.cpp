@@ -158,34 +158,45 @@ TEST_F(TakeReader, CachedLoadGivesByteIdenticalFrames)
     expectSameSolve(solved, reused);
 }
 
-struct CacheDamage
+// A change to a file's bytes, named for the test's name.
+struct Damage
 {
     const char *name;
-    std::function<void(QByteArray &)> damage;
+    std::function<void(QByteArray &)> apply;
 };
 
-void PrintTo(const CacheDamage &damage, std::ostream *out)
+void PrintTo(const Damage &damage, std::ostream *out)
 {
     *out << damage.name;
 }
 
-class CacheThatDoesNotBelong : public TakeReader, public ::testing::WithParamInterface<CacheDamage>
+std::string nameOf(const ::testing::TestParamInfo<Damage> &info)
 {
+    return info.param.name;
+}
+
+class DamagedFile : public TakeReader, public ::testing::WithParamInterface<Damage>
+{
+protected:
+    static void damage(const QString &name)
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        GetParam().apply(bytes);
+        ASSERT_TRUE(file.resize(0) && file.seek(0));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
 };
+
+using CacheThatDoesNotBelong = DamagedFile;
 
 // A cache that is not the take's own is solved again and replaced; the next load uses it.
 TEST_P(CacheThatDoesNotBelong, IsSolvedAgainAndReplaced)
 {
     LoadedTake reference;
     ASSERT_TRUE(load(reference).ok);
-    QFile file(cache());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray bytes = file.readAll();
-    file.close();
-    GetParam().damage(bytes);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
+    damage(cache());
 
     LoadedTake take;
     const Load again = load(take);
@@ -219,28 +230,28 @@ std::size_t recordSize(const QByteArray &bytes)
 INSTANTIATE_TEST_SUITE_P(
     Damages, CacheThatDoesNotBelong,
     ::testing::Values(
-        CacheDamage{"Short", [](QByteArray &b) { b.chop(int(recordSize(b))); }},
-        CacheDamage{"CutRecord", [](QByteArray &b) { b.chop(5); }},
-        CacheDamage{"ExtraRecord", [](QByteArray &b) { b.append(b.right(int(recordSize(b)))); }},
-        CacheDamage{"Empty", [](QByteArray &b) { b.clear(); }},
-        CacheDamage{"OtherStartState",
+        Damage{"Short", [](QByteArray &b) { b.chop(int(recordSize(b))); }},
+        Damage{"CutRecord", [](QByteArray &b) { b.chop(5); }},
+        Damage{"ExtraRecord", [](QByteArray &b) { b.append(b.right(int(recordSize(b)))); }},
+        Damage{"Empty", [](QByteArray &b) { b.clear(); }},
+        Damage{"OtherStartState",
                     [](QByteArray &b) { b[int(takecache::headerSize)] = char(b[int(takecache::headerSize)] ^ 0x40); }},
-        CacheDamage{"OtherTime",
+        Damage{"OtherTime",
                     [](QByteArray &b) {
                         // Frame 3's time: after three records and the state and contact bytes.
                         const std::size_t at = takecache::headerSize + 3 * recordSize(b) +
                                                std::size_t(headerValue(b, 0) + headerValue(b, 4) + headerValue(b, 8));
                         b[int(at)] = char(b[int(at)] ^ 0x01);
                     }},
-        CacheDamage{"OtherFlagCount",
+        Damage{"OtherFlagCount",
                     [](QByteArray &b) {
                         // Same record size, one flag more and one state float less.
                         setHeaderValue(b, 0, headerValue(b, 0) - 4);
                         setHeaderValue(b, 4, headerValue(b, 4) + 4);
                     }},
-        CacheDamage{"HugeSizes", [](QByteArray &b) { setHeaderValue(b, 0, 0x7ffffff0); }},
-        CacheDamage{"NegativeSizes", [](QByteArray &b) { setHeaderValue(b, 4, -8); }}),
-    [](const ::testing::TestParamInfo<CacheDamage> &info) { return std::string(info.param.name); });
+        Damage{"HugeSizes", [](QByteArray &b) { setHeaderValue(b, 0, 0x7ffffff0); }},
+        Damage{"NegativeSizes", [](QByteArray &b) { setHeaderValue(b, 4, -8); }}),
+    nameOf);
 
 TEST_F(TakeReader, UnwritableCacheLeavesTheTakeLoadable)
 {
@@ -257,33 +268,12 @@ TEST_F(TakeReader, UnwritableCacheLeavesTheTakeLoadable)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "no half-written cache is left";
 }
 
-struct BrokenTake
-{
-    const char *name;
-    std::function<void(QByteArray &)> damage;
-};
-
-void PrintTo(const BrokenTake &damage, std::ostream *out)
-{
-    *out << damage.name;
-}
-
-class BrokenTakeFails : public TakeReader, public ::testing::WithParamInterface<BrokenTake>
-{
-};
+using BrokenTakeFails = DamagedFile;
 
 // A take that cannot be read fails once, writes no cache and needs no memory it claims.
 TEST_P(BrokenTakeFails, WithOneFinishedAndNoCache)
 {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray bytes = file.readAll();
-    file.close();
-    GetParam().damage(bytes);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
-
+    damage(path);
     LoadedTake take;
     const Load failed = load(take);
     EXPECT_FALSE(failed.ok);
@@ -299,13 +289,13 @@ void putU32(QByteArray &b, qint64 at, std::uint32_t v)
 
 INSTANTIATE_TEST_SUITE_P(
     Damages, BrokenTakeFails,
-    ::testing::Values(BrokenTake{"CutInTheHeader", [](QByteArray &b) { b.truncate(16000); }},
-                      BrokenTake{"FourteenBodyDimensions", [](QByteArray &b) { putU32(b, 16384, 14); }},
-                      BrokenTake{"StateCountBeyondTheFile", [](QByteArray &b) { putU32(b, stateCountAt, 0x7fffffffu); }},
-                      BrokenTake{"FlagCountBeyondTheFile",
+    ::testing::Values(Damage{"CutInTheHeader", [](QByteArray &b) { b.truncate(16000); }},
+                      Damage{"FourteenBodyDimensions", [](QByteArray &b) { putU32(b, 16384, 14); }},
+                      Damage{"StateCountBeyondTheFile", [](QByteArray &b) { putU32(b, stateCountAt, 0x7fffffffu); }},
+                      Damage{"FlagCountBeyondTheFile",
                                  [](QByteArray &b) { putU32(b, stateCountAt + 4, 0xfffffff0u); }},
-                      BrokenTake{"CutInTheState", [](QByteArray &b) { b.truncate(int(stateCountAt) + 12); }}),
-    [](const ::testing::TestParamInfo<BrokenTake> &info) { return std::string(info.param.name); });
+                      Damage{"CutInTheState", [](QByteArray &b) { b.truncate(int(stateCountAt) + 12); }}),
+    nameOf);
 
 TEST_F(TakeReader, MissingTakeFails)
 {

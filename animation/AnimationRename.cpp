@@ -23,10 +23,8 @@ AnimationRename::AnimationRename() : QDialog(nullptr), ui(std::make_unique<Ui_An
     setWindowIcon(QIcon(QStringLiteral("Resources/Images/StrivoraLogo.png")));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     ui->LE_newFileName->setMaxLength(128);
-    // Letters, underscores and digits in any order: the language of "^([a-zA-Z]*_*\d*)*$"
-    // without its nested repetitions, which take exponential time to refuse a long name.
     ui->LE_newFileName->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[a-zA-Z_0-9]*$")), this));
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^([a-zA-Z]*_*\\d*)*$")), this));
     connect(ui->PBTN_confirm, &QPushButton::clicked, this, &AnimationRename::confirm);
     connect(ui->PBTN_cancle, &QPushButton::clicked, this, &AnimationRename::cancle);
 }

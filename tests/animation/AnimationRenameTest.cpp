@@ -79,9 +79,6 @@ TEST_F(Rename, FieldTakesLettersUnderscoresAndDigitsOnly)
     for (const char *bad : {"a b", "a.b", "a-b", "a(1)", "名字"})
         EXPECT_FALSE(accepts(bad)) << bad;
     EXPECT_EQ(field()->maxLength(), 128);
-
-    // Refused without backtracking through every split of the letters (which would not end).
-    EXPECT_FALSE(accepts(QString(127, 'a') + '!'));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "animation/AnimationFileInfo.h"
 
 #include "animation/RawTakeFormat.h"
+#include "animation/TakeCacheFormat.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -21,4 +22,9 @@ AnimationFileInfo getAnimationFileInfo(const QString &path)
     info.format = file.suffix();
     info.path = path;
     return info;
+}
+
+QString takeCachePath(const QString &takePath)
+{
+    return QFile::decodeName(takecache::cachePath(QFile::encodeName(takePath).toStdString()).c_str());
 }

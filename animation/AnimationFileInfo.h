@@ -15,3 +15,6 @@ struct AnimationFileInfo
 // The duration comes from the take's duration tail, or, for a take whose writer died before
 // writing it, from its last whole frame.
 AnimationFileInfo getAnimationFileInfo(const QString &path);
+
+// The cache file of a take: its path with the last three characters replaced by "TRE".
+QString takeCachePath(const QString &takePath);

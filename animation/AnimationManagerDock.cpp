@@ -6,7 +6,6 @@
 #include "animation/AnimationRecordManage.h"
 #include "animation/AnimationRecordToRaw.h"
 #include "animation/AnimationRename.h"
-#include "animation/TakeCacheFormat.h"
 #include "platform/FolderOpener.h"
 #include "platform/Prompter.h"
 #include "scene/MainView.h"
@@ -22,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -37,11 +37,6 @@ QString takeKey(const QString &path)
 QString durationText(double seconds)
 {
     return QString::asprintf("%.2f", seconds < 0.0 ? 0.0 : seconds);
-}
-
-QString cacheOf(const QString &takePath)
-{
-    return QFile::decodeName(takecache::cachePath(QFile::encodeName(takePath).toStdString()).c_str());
 }
 
 } // namespace
@@ -132,6 +127,8 @@ QTreeWidgetItem *AnimationManagerDock::rowOf(const QString &path) const
 void AnimationManagerDock::loadAnimationList()
 {
     const QString folder = QString::fromLatin1(names::recordingDir);
+    // The current take is the one to find again, whatever row the filling tree makes current.
+    QSignalBlocker quiet(ui->treeWidget);
     if (QDir(folder).exists()) {
         // Name filters match in any letter case: ".raw" takes are listed too.
         QDirIterator files(folder, {QStringLiteral("*.RAW")}, QDir::Files | QDir::NoSymLinks,
@@ -143,6 +140,7 @@ void AnimationManagerDock::loadAnimationList()
         }
     }
     ui->treeWidget->sortItems(CreationColumn, Qt::DescendingOrder);
+    quiet.unblock();
     selectCurrentOrTop();
 }
 
@@ -304,7 +302,7 @@ void AnimationManagerDock::onDeleteAnimat()
                                      QStringLiteral("无法删除录制文件“%1”。").arg(QFileInfo(path).fileName()));
         return;
     }
-    QFile::remove(cacheOf(path));
+    QFile::remove(takeCachePath(path));
     currentRow = nullptr; // the next row becomes current as this one goes
     delete row;
 }

@@ -1,21 +1,12 @@
 #include "animation/AnimationRename.h"
 
-#include "animation/TakeCacheFormat.h"
+#include "animation/AnimationFileInfo.h"
 #include "ui_AnimationRename.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <QRegularExpressionValidator>
-
-namespace {
-
-QString cacheOf(const QString &takePath)
-{
-    return QFile::decodeName(takecache::cachePath(QFile::encodeName(takePath).toStdString()).c_str());
-}
-
-} // namespace
 
 AnimationRename::AnimationRename() : QDialog(nullptr), ui(std::make_unique<Ui_AnimationRename>())
 {
@@ -58,8 +49,8 @@ void AnimationRename::confirm()
             return;
         }
         // A cache left under the new name belongs to no take; it must not pass for this one's.
-        QFile::remove(cacheOf(newPath));
-        QFile::rename(cacheOf(currentPath), cacheOf(newPath));
+        QFile::remove(takeCachePath(newPath));
+        QFile::rename(takeCachePath(currentPath), takeCachePath(newPath));
         currentPath = newPath;
     }
     close();

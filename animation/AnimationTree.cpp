@@ -3,7 +3,6 @@
 #include "actor/NameTables.h"
 
 #include <QDragEnterEvent>
-#include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -32,12 +31,7 @@ void AnimationTree::copyDroppedFiles(const QList<QUrl> &urls)
 
 void AnimationTree::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (!event->mimeData()->hasUrls()) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    event->setDropAction(Qt::CopyAction);
+    dragMoveEvent(event);
 }
 
 // Over the rows as well: the items themselves accept no drops.

@@ -9,10 +9,12 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTreeWidgetItem>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -349,6 +351,42 @@ TEST_F(FileDock, CancelledOpenChangesNothing)
     EXPECT_EQ(RecordingPrompter::current().prompts.last().title, QStringLiteral("选择要打开的文件"));
     EXPECT_EQ(loads.size(), 0);
     EXPECT_EQ(tree()->topLevelItemCount(), 1);
+}
+
+// The entries of the menu that `act` pops up (closed at once), none when it pops up none.
+QStringList menuEntries(const std::function<void()> &act)
+{
+    QStringList offered;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            poll.stop();
+            for (QAction *entry : menu->actions())
+                offered << entry->text();
+            menu->close();
+        }
+    });
+    poll.start(1);
+    act();
+    return offered;
+}
+
+TEST_F(FileDock, ContextMenuActsOnTheRowUnderTheCursor)
+{
+    const QString a = writeTake("ExportAnimation/a.RAW", 1.0);
+    const QString b = writeTake("ExportAnimation/b.RAW", 2.0);
+    open().show();
+    makeCurrent(a);
+
+    const QPoint onB = tree()->visualItemRect(row(b)).center();
+    EXPECT_EQ(menuEntries([&] { dock->onConnectionListMenu(onB); }),
+              (QStringList{"打开", "删除文件", "重命名", "添加至播放队列", "从播放队列移除", "打开所在文件夹",
+                           "导出时间轴范围内的数据", "刷新列表"}));
+    EXPECT_EQ(AnimationManagerDock::pathOf(tree()->currentItem()), b);
+
+    const QPoint belowTheRows(5, tree()->viewport()->height() - 2);
+    EXPECT_TRUE(menuEntries([&] { dock->onConnectionListMenu(belowTheRows); }).isEmpty());
+    EXPECT_EQ(AnimationManagerDock::pathOf(tree()->currentItem()), b);
 }
 
 TEST_F(FileDock, OpenFolderShowsTheTakesOwnFolder)

@@ -23,28 +23,6 @@ osg::Quat interpolate(const osg::Quat &a, const osg::Quat &b, float blend)
     return q;
 }
 
-// The keys of `keys` from the last one at or before begin to the first one at or after last.
-template <typename Container, typename Value>
-void copyRange(const Container &keys, double begin, double last, std::vector<double> &times,
-               std::vector<Value> &values)
-{
-    times.clear();
-    values.clear();
-    const auto before = [](const auto &key, double t) { return key.getTime() < t; };
-    auto first = std::lower_bound(keys.begin(), keys.end(), begin, before);
-    if (first != keys.begin() && (first == keys.end() || first->getTime() > begin))
-        --first;
-    auto end = std::lower_bound(first, keys.end(), last, before);
-    if (end != keys.end())
-        ++end;
-    times.reserve(std::size_t(end - first));
-    values.reserve(std::size_t(end - first));
-    for (auto key = first; key != end; ++key) {
-        times.push_back(key->getTime());
-        values.push_back(key->getValue());
-    }
-}
-
 } // namespace
 
 int ExportSampler::sampleCount(double begin, double end, double step)
@@ -58,14 +36,13 @@ int ExportSampler::sampleCount(double begin, double end, double step)
     return count;
 }
 
-void ExportSampler::capture(const ActorModel &model, const ExportSkeleton &skeleton, double begin, double last)
+void ExportSampler::capture(const ActorModel &model, const ExportSkeleton &skeleton, double begin)
 {
+    release();
     begin_ = begin;
     const ExportSkeleton::Joint *hips = skeleton.find("Hips");
     hipsRest_ = hips ? hips->position : osg::Vec3f();
     hipsRestRotation_ = hips ? hips->localRotation : osg::Quat();
-    hips_ = {};
-    bones_ = {};
     AnimationFinder finder;
     model.model->accept(finder);
     auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(finder.getManager());
@@ -76,49 +53,57 @@ void ExportSampler::capture(const ActorModel &model, const ExportSkeleton &skele
             const std::string &target = channel->getTargetName();
             if (target == "Hips") {
                 if (auto *c = dynamic_cast<osgAnimation::Vec3LinearChannel *>(channel.get()))
-                    copyRange(*c->getOrCreateSampler()->getOrCreateKeyframeContainer(), begin, last, hips_.times,
-                              hips_.values);
+                    hips_.keys = c->getOrCreateSampler()->getOrCreateKeyframeContainer();
             } else if (const auto index = names::modelBoneIndex(target)) {
-                if (auto *c = dynamic_cast<osgAnimation::QuatSphericalLinearChannel *>(channel.get())) {
-                    Track<osg::Quat> &track = bones_[std::size_t(*index)];
-                    copyRange(*c->getOrCreateSampler()->getOrCreateKeyframeContainer(), begin, last, track.times,
-                              track.values);
-                }
+                if (auto *c = dynamic_cast<osgAnimation::QuatSphericalLinearChannel *>(channel.get()))
+                    bones_[std::size_t(*index)].keys = c->getOrCreateSampler()->getOrCreateKeyframeContainer();
             }
         }
     }
 }
 
+void ExportSampler::release()
+{
+    hips_ = {};
+    bones_ = {};
+}
+
 template <typename Value>
 Value ExportSampler::Track<Value>::at(double t)
 {
-    if (times.empty())
+    if (!keys || keys->empty())
         return Value();
-    if (t >= times.back())
-        return values.back();
-    if (t <= times.front())
-        return values.front();
+    const auto &k = *keys;
+    if (t >= k.back().getTime())
+        return k.back().getValue();
+    if (t <= k.front().getTime())
+        return k.front().getValue();
     // Samples come in time order: the cursor only moves forward, unless asked for the past.
-    if (times[cursor] > t)
-        cursor = std::size_t(std::upper_bound(times.begin(), times.end(), t) - times.begin()) - 1;
-    while (times[cursor + 1] <= t)
+    if (cursor + 1 >= k.size() || k[cursor].getTime() > t) {
+        const auto after = std::upper_bound(k.begin(), k.end(), t,
+                                            [](double time, const auto &key) { return time < key.getTime(); });
+        cursor = std::size_t(after - k.begin()) - 1;
+    }
+    while (k[cursor + 1].getTime() <= t)
         ++cursor;
-    const float blend = float((t - times[cursor]) / (times[cursor + 1] - times[cursor]));
-    return interpolate(values[cursor], values[cursor + 1], blend);
+    const float blend = float((t - k[cursor].getTime()) / (k[cursor + 1].getTime() - k[cursor].getTime()));
+    return interpolate(k[cursor].getValue(), k[cursor + 1].getValue(), blend);
 }
 
 void ExportSampler::sampleAt(double t, std::vector<boneSample> &samples)
 {
     const auto &names = ExportSkeleton::jointNames();
-    samples.resize(names.size());
+    if (samples.size() != names.size()) {
+        samples.resize(names.size());
+        for (std::size_t i = 0; i < names.size(); ++i)
+            samples[i].name = names[i];
+    }
     const double time = t - begin_;
-    samples[0].name = names[0];
     samples[0].time = time;
     samples[0].rotation = osg::Quat();
     samples[0].position = hipsRest_ + hipsRestRotation_ * hips_.at(t);
     for (std::size_t i = 0; i < bones_.size(); ++i) {
         boneSample &sample = samples[i + 1];
-        sample.name = names[i + 1];
         sample.time = time;
         sample.rotation = bones_[i].at(t);
         sample.position = osg::Vec3f();

@@ -68,6 +68,7 @@ bool exportData::exportAnimation(ActorModel *model, double begin, double end, do
         return false;
     }
     state_ = State::Prepared;
+    exported_ = model;
     stopRequested_ = false;
     lock.unlock();
     emit startExportData(begin, end, step);
@@ -84,16 +85,13 @@ bool exportData::prepare(ActorModel *model, std::string &error)
     if (!skeleton_.capture(*model, error))
         return false;
     const int frames = ExportSampler::sampleCount(begin_, end_, step_);
-    double last = begin_;
-    for (int i = 0; i < frames; ++i)
-        last += step_;
-    sampler_.capture(*model, skeleton_, begin_, last);
+    sampler_.capture(*model, skeleton_, begin_);
     sampler_.sampleAt(begin_, samples_);
     if (bvh_)
         return bvhWriter_.open(targetPath_, error) && bvhWriter_.writeHeader(skeleton_, frames, step_, error);
     fbxWriter_.setType(targetType_);
     return fbxWriter_.loadTemplateScene(error) && fbxWriter_.open(targetPath_ + ".fbx", error) &&
-           fbxWriter_.initBoneCurves(skeleton_, samples_, error);
+           fbxWriter_.initBoneCurves(skeleton_, samples_, frames + 1, error);
 }
 
 void exportData::onExportData(double beginTime, const double &engTime, const double &frameRate)
@@ -130,10 +128,12 @@ void exportData::onExportData(double beginTime, const double &engTime, const dou
     const bool written = reachedEnd && finish(error);
     if (!reachedEnd)
         discard();
+    sampler_.release();
     const QString path = QString::fromStdString(bvh_ ? bvhWriter_.path() : fbxWriter_.path());
     {
         std::lock_guard<std::mutex> lock(mutex_);
         state_ = State::Idle;
+        exported_ = nullptr;
         stopRequested_ = false;
     }
     idle_.notify_all();
@@ -160,6 +160,7 @@ void exportData::discard()
 {
     bvhWriter_.discard();
     fbxWriter_.clearCurves();
+    sampler_.release();
 }
 
 void exportData::cancel()
@@ -168,10 +169,17 @@ void exportData::cancel()
     if (state_ == State::Prepared) {
         discard();
         state_ = State::Idle;
+        exported_ = nullptr;
     } else if (state_ == State::Running) {
         stopRequested_ = true;
         idle_.wait(lock, [this] { return state_ == State::Idle; });
     }
+}
+
+bool exportData::isExporting(const ActorModel *model)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return model && model == exported_;
 }
 
 void exportData::report(const QString &summary, const std::string &detail)

@@ -19,9 +19,9 @@ class ActorModel;
 
 // Exports the replayed take of an actor, whole or over a range, to a BVH or FBX file. The main
 // window moves it to the export thread. exportAnimation prepares on the GUI thread: it copies
-// what the export reads of the actor, opens the writer and hands it the pose at the begin;
-// the loop then samples the copy on the export thread, one step at a time, and reports
-// progress. The file takes its name only when complete: a failed or cancelled export leaves
+// the actor's rest pose, takes hold of its key lists, opens the writer and hands it the pose at
+// the begin; the loop then samples the keys on the export thread, one step at a time, and
+// reports progress. The file takes its name only when complete: a failed or cancelled export leaves
 // an earlier file of that name as it was.
 class exportData : public QObject
 {
@@ -44,6 +44,11 @@ public:
     // GUI thread: stops an export that is prepared or running, waits for its loop to return and
     // removes the partial file; nothing happens when no export is under way.
     void cancel();
+
+    // Any thread: true from a successful exportAnimation of `model` until its export ends. The
+    // export reads the actor's key lists as they are: while this holds, the replay must not
+    // re-solve the take or rebuild its keys (unloading it is safe).
+    bool isExporting(const ActorModel *model);
 
     void setFbxTemplatePath(const std::string &path) { fbxWriter_.setTemplatePath(path); }
     // The file the current or last export writes, with its extension.
@@ -72,6 +77,7 @@ private:
     std::mutex mutex_;
     std::condition_variable idle_;
     State state_ = State::Idle;
+    const ActorModel *exported_ = nullptr;
     std::atomic<bool> stopRequested_{false};
 
     // Chosen in the dialog (GUI thread).

@@ -32,7 +32,7 @@ bool fbxWriter::open(const std::string &path, std::string &error)
     return file_.create(path, error);
 }
 
-bool fbxWriter::initBoneCurves(const ExportSkeleton &skeleton, const std::vector<boneSample> &samples,
+bool fbxWriter::initBoneCurves(const ExportSkeleton &skeleton, const std::vector<boneSample> &samples, int keyCount,
                                std::string &error)
 {
     curves_.clear();
@@ -68,6 +68,13 @@ bool fbxWriter::initBoneCurves(const ExportSkeleton &skeleton, const std::vector
                     translation ? scene_->curve(*translation, axes[a], true) : nullptr;
         }
     }
+    for (Curves &curves : curves_)
+        for (auto *curve : curves.rotation)
+            if (curve)
+                curve->reserve(std::size_t(keyCount));
+    for (auto *curve : curves_[0].translation)
+        if (curve)
+            curve->reserve(std::size_t(keyCount));
     lastKey_ = fbx::FbxTime();
     writeBoneKeys(samples);
     return true;
@@ -124,7 +131,8 @@ bool fbxWriter::exportScene(double frameRate, std::string &error)
         error = "no file was open";
         return false;
     }
-    if (!scene_->save(file_.temporaryPath(), format, error) || !file_.commit(error)) {
+    // Long takes deflate in a fraction of the time at the fastest level.
+    if (!scene_->save(file_.temporaryPath(), format, error, nullptr, fbx::FbxDeflate::Fastest) || !file_.commit(error)) {
         file_.discard();
         return false;
     }

@@ -28,11 +28,11 @@ public:
     [[nodiscard]] bool loadTemplateScene(std::string &error);
     // Starts the file `path` (staged beside it); false when its folder takes no file.
     [[nodiscard]] bool open(const std::string &path, std::string &error);
-    // Curves for every exported joint, with their first keys at time 0 from the samples of the
-    // export's begin; false naming a joint the template lacks, or a template without an
-    // animation stack and layer.
+    // Curves for every exported joint, with room for keyCount keys and their first keys at time
+    // 0 from the samples of the export's begin; false naming a joint the template lacks, or a
+    // template without an animation stack and layer.
     [[nodiscard]] bool initBoneCurves(const ExportSkeleton &skeleton, const std::vector<boneSample> &samples,
-                                      std::string &error);
+                                      int keyCount, std::string &error);
     // Keys of every joint from the samples of one instant, in ExportSkeleton::jointNames() order.
     void writeBoneKeys(const std::vector<boneSample> &samples);
     // Writes the scene at frameRate and puts the file in place; false with the reason (the file

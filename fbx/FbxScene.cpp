@@ -343,10 +343,11 @@ void FbxScene::flushCurves()
             curve.writeTo(*record);
 }
 
-bool FbxScene::save(const std::string &path, int formatIndex, std::string &error, std::string *note)
+bool FbxScene::save(const std::string &path, int formatIndex, std::string &error, std::string *note,
+                    FbxDeflate deflate)
 {
     flushCurves();
-    return writeFbxFile(path, document_, FbxWriterRegistry::encodingFor(formatIndex, note), error);
+    return writeFbxFile(path, document_, FbxWriterRegistry::encodingFor(formatIndex, note), error, deflate);
 }
 
 } // namespace fbx

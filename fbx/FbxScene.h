@@ -26,7 +26,7 @@ public:
 
     // Writes the scene, curves included, in the format at that index of the writer registry.
     [[nodiscard]] bool save(const std::string &path, int formatIndex, std::string &error,
-                            std::string *note = nullptr);
+                            std::string *note = nullptr, FbxDeflate deflate = FbxDeflate::Default);
 
     // Object identity: name without the class suffix, class ("Model") and subclass ("LimbNode").
     std::string name(ObjectId id) const;

@@ -5,6 +5,7 @@
 #include "TestPaths.h"
 #include "actor/FinderVisitors.h"
 #include "actor/QuatToEuler.h"
+#include "animation/ExportSampler.h"
 
 #include <gtest/gtest.h>
 
@@ -175,24 +176,30 @@ TEST_F(ExportDriver, WriteFailureAtTheEndIsReported)
     }
 }
 
-// The export samples a copy: an actor unloaded right after the export started is not read.
-TEST_F(ExportDriver, ExportReadsItsOwnCopyOfTheTake)
+// The export holds the take's keys: a take unloaded right after the export started is
+// exported whole; the replay is told which actor is being exported until the end.
+TEST_F(ExportDriver, AnUnloadedTakeStillExportsWhole)
 {
     exporter.setTarget("Biovision BVH", path("copy"));
     QThread thread;
     exporter.moveToThread(&thread);
+    EXPECT_FALSE(exporter.isExporting(actor.get()));
     ASSERT_TRUE(exporter.exportAnimation(actor.get(), 0.0, 2.0, 1.0 / 30));
+    EXPECT_TRUE(exporter.isExporting(actor.get()));
+    const ActorModel *exported = actor.get();
     actor = nullptr; // the replay lets go of the take
     int last = -1;
     QObject context;
     QObject::connect(&exporter, &exportData::onSendProgressBarValue, &context, [&](int v) { last = v; });
     thread.start();
     EXPECT_TRUE(waitFor([&] { return last == 100; }));
+    EXPECT_FALSE(exporter.isExporting(exported));
     thread.quit();
     thread.wait();
     bvhcheck::File file;
     std::string error;
     EXPECT_TRUE(bvhcheck::read(readFile(path("copy.bvh")), file, error)) << error;
+    EXPECT_EQ(file.frameCount, ExportSampler::sampleCount(0.0, 2.0, 1.0 / 30));
 }
 
 // The export thread: cancel stops the loop and removes what it wrote.

@@ -98,12 +98,11 @@ void bvhWriter::setRotationOrder(int order)
 bool bvhWriter::open(const std::string &path, std::string &error)
 {
     discard();
-    if (!file_.create(path + ".bvh", error))
-        return false;
-    stream_ = std::fopen(file_.temporaryPath().c_str(), "w");
-    if (!stream_) {
-        error = "cannot open " + file_.temporaryPath();
-        file_.discard();
+    path_ = path + ".bvh";
+    file_ = std::make_unique<ReplacingFile>(path_);
+    if (!file_->error().empty()) {
+        error = file_->error();
+        file_.reset();
         return false;
     }
     return true;
@@ -169,7 +168,7 @@ bool bvhWriter::writeHeader(const ExportSkeleton &skeleton, int frameCount, doub
 
 void bvhWriter::writeFrame(const std::vector<boneSample> &samples)
 {
-    if (!stream_ || !failure_.empty())
+    if (!file_ || !failure_.empty())
         return;
     text_ += '\n';
     for (std::size_t i = 0; i < samples.size() && i < restRotations_.size(); ++i) {
@@ -200,10 +199,10 @@ void bvhWriter::writeFrame(const std::vector<boneSample> &samples)
 
 void bvhWriter::flushText(bool force)
 {
-    if (!stream_ || (!force && text_.size() < flushSize))
+    if (!file_ || (!force && text_.size() < flushSize))
         return;
-    if (std::fwrite(text_.data(), 1, text_.size(), stream_) != text_.size())
-        fail("cannot write " + file_.targetPath());
+    if (!file_->write(text_.data(), text_.size()))
+        fail(file_->error());
     text_.clear();
 }
 
@@ -213,39 +212,23 @@ void bvhWriter::fail(const std::string &reason)
         failure_ = reason;
 }
 
-void bvhWriter::closeStream()
-{
-    if (!stream_)
-        return;
-    flushText(true);
-    if (std::ferror(stream_) != 0)
-        fail("cannot write " + file_.targetPath());
-    if (std::fclose(stream_) != 0)
-        fail("cannot write " + file_.targetPath());
-    stream_ = nullptr;
-    text_.clear();
-}
-
 bool bvhWriter::finish(std::string &error)
 {
-    if (!stream_ && failure_.empty())
+    if (!file_ && failure_.empty())
         failure_ = "no file was open";
-    closeStream();
-    if (failure_.empty() && file_.commit(error))
+    flushText(true);
+    if (failure_.empty() && file_->commit()) {
+        file_.reset();
         return true;
-    if (error.empty())
-        error = failure_;
+    }
+    error = failure_.empty() ? file_->error() : failure_;
     discard();
     return false;
 }
 
 void bvhWriter::discard()
 {
-    if (stream_) {
-        std::fclose(stream_);
-        stream_ = nullptr;
-    }
+    file_.reset(); // an uncommitted file removes what it wrote
     text_.clear();
     failure_.clear();
-    file_.discard();
 }

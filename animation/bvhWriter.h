@@ -1,10 +1,10 @@
 #pragma once
 
 #include "animation/BoneSample.h"
-#include "animation/StagedFile.h"
+#include "platform/ReplacingFile.h"
 
 #include <array>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,8 +22,8 @@ public:
     bvhWriter(const bvhWriter &) = delete;
     bvhWriter &operator=(const bvhWriter &) = delete;
 
-    // Starts the file `path` + ".bvh" (staged beside it); false with the reason when the
-    // folder takes no file. An export still open is discarded first.
+    // Starts the file `path` + ".bvh" (written beside it until finish); false with the reason
+    // when the folder takes no file. An export still open is discarded first.
     [[nodiscard]] bool open(const std::string &path, std::string &error);
     // HIERARCHY with the skeleton's rest offsets, then the MOTION header for frameCount lines of
     // step seconds each; false naming a joint or end bone the skeleton lacks.
@@ -33,21 +33,20 @@ public:
     // Closes the file and puts it in place; false with the reason when anything failed since
     // open (the file is then removed and an earlier file of the name kept).
     [[nodiscard]] bool finish(std::string &error);
-    // Abandons the export: the staged file is removed, an earlier file of the name kept.
+    // Abandons the export: what was written is removed, an earlier file of the name kept.
     void discard();
 
     // Axis order of the rotation channels, 0 "XYZ" to 5 "ZYX"; other values change nothing.
     void setRotationOrder(int order);
     // The file being written, with its extension.
-    const std::string &path() const { return file_.targetPath(); }
+    const std::string &path() const { return path_; }
 
 private:
-    void closeStream();
     void fail(const std::string &reason);
     void flushText(bool force);
 
-    StagedFile file_;
-    std::FILE *stream_ = nullptr;
+    std::string path_;
+    std::unique_ptr<ReplacingFile> file_;
     std::string text_;
     std::string failure_;
     int rotationOrder_ = 4;

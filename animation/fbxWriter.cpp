@@ -2,6 +2,7 @@
 
 #include "actor/QuatToEuler.h"
 #include "animation/ExportSkeleton.h"
+#include "platform/ReplacingFile.h"
 
 #include <cmath>
 
@@ -29,7 +30,11 @@ bool fbxWriter::loadTemplateScene(std::string &error)
 
 bool fbxWriter::open(const std::string &path, std::string &error)
 {
-    return file_.create(path, error);
+    path_ = path;
+    // The file is written whole at the end; a file that cannot start fails the export now.
+    const ReplacingFile probe(path);
+    error = probe.error();
+    return error.empty();
 }
 
 bool fbxWriter::initBoneCurves(const ExportSkeleton &skeleton, const std::vector<boneSample> &samples, int keyCount,
@@ -127,21 +132,13 @@ bool fbxWriter::exportScene(double frameRate, std::string &error)
     }
     scene_->setTimeSpan(*stack_, fbx::FbxTime(), lastKey_);
     scene_->setFrameRate(frameRate);
-    if (file_.temporaryPath().empty()) {
-        error = "no file was open";
-        return false;
-    }
-    // Long takes deflate in a fraction of the time at the fastest level.
-    if (!scene_->save(file_.temporaryPath(), format, error, nullptr, fbx::FbxDeflate::Fastest) || !file_.commit(error)) {
-        file_.discard();
-        return false;
-    }
-    return true;
+    // Long takes deflate in a fraction of the time at the fastest level. A file not written
+    // whole leaves an earlier one of the name as it was.
+    return scene_->save(path_, format, error, nullptr, fbx::FbxDeflate::Fastest);
 }
 
 void fbxWriter::clearCurves()
 {
-    file_.discard();
     curves_.clear();
     stack_.reset();
     scene_.reset();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "animation/BoneSample.h"
-#include "animation/StagedFile.h"
 #include "fbx/FbxScene.h"
 
 #include <array>
@@ -26,7 +25,7 @@ public:
 
     // Reads the template scene; false with the reason when it is missing or unreadable.
     [[nodiscard]] bool loadTemplateScene(std::string &error);
-    // Starts the file `path` (staged beside it); false when its folder takes no file.
+    // The file to write; false with the reason when its folder takes no file.
     [[nodiscard]] bool open(const std::string &path, std::string &error);
     // Curves for every exported joint, with room for keyCount keys and their first keys at time
     // 0 from the samples of the export's begin; false naming a joint the template lacks, or a
@@ -38,11 +37,10 @@ public:
     // Writes the scene at frameRate and puts the file in place; false with the reason (the file
     // is then removed and an earlier file of the name kept).
     [[nodiscard]] bool exportScene(double frameRate, std::string &error);
-    // Releases the export's scene and removes a file not put in place; the writer is ready for
-    // the next export.
+    // Releases the export's scene; the writer is ready for the next export.
     void clearCurves();
     // The file being written.
-    const std::string &path() const { return file_.targetPath(); }
+    const std::string &path() const { return path_; }
 
 private:
     struct Curves
@@ -55,7 +53,7 @@ private:
 
     std::string type_ = "FBX binary";
     std::string templatePath_ = defaultTemplatePath;
-    StagedFile file_;
+    std::string path_;
     std::unique_ptr<fbx::FbxScene> scene_;
     std::optional<fbx::FbxScene::ObjectId> stack_;
     // In sample order: "Hips", then the rig bones.

@@ -36,7 +36,7 @@ void writeFile(const QString &path, const std::string &text)
 
 QStringList leftovers(const QString &folder)
 {
-    return QDir(folder).entryList({"*.part"}, QDir::Files | QDir::Hidden);
+    return QDir(folder).entryList({"*.tmp-*"}, QDir::Files | QDir::Hidden);
 }
 
 } // namespace exportfixture

@@ -27,7 +27,7 @@ Outcome runExport(exportData &exporter, ActorModel *model, const QString &type, 
 // The whole file, or "" when it cannot be read.
 std::string readFile(const QString &path);
 void writeFile(const QString &path, const std::string &text);
-// Files of a folder whose names end in ".part": what a write left behind.
+// Temporary files a write left behind in a folder.
 QStringList leftovers(const QString &folder);
 
 } // namespace exportfixture

@@ -13,28 +13,15 @@ namespace {
 class DevicesInScene : public ActorsInScene
 {
 protected:
-    DevicesInScene()
-    {
-        AppContext::instance()->actorListDock = &devices;
-        panel->setCameraFollow(&devices);
-    }
-    ~DevicesInScene() override
-    {
-        panel->setCameraFollow(nullptr);
-        AppContext::instance()->actorListDock = nullptr;
-    }
+    DevicesInScene() { panel->setCameraFollow(&devices); }
 
-    ActorListDock devices;
+    ActorListDock devices{nullptr};
 };
 
 TEST_F(DevicesInScene, FollowMovesTheCameraWithTheActorUntilSwitchedOff)
 {
-    osg::ref_ptr<ActorModel> actor = new ActorModel(viewer->addActorModel("Actor1(Live)", 0).get());
-    auto connection = QSharedPointer<ModelConnection>::create();
-    connection->setActorModel(actor.get());
-    auto item = QSharedPointer<ActorItem>::create(nullptr, 7, QStringLiteral("Actor1(Live)"));
-    item->setConnection(connection);
-    devices.actorItems[7] = item;
+    ASSERT_TRUE(devices.createLiveActor(7));
+    osg::ref_ptr<ActorModel> actor = devices.getActorItem(7)->getModel().toStrongRef()->getActorModel();
 
     osg::ref_ptr<MCManipulator> camera = viewer->getManipulator();
     camera->panSide = osg::Vec3f(0.5f, 0.0f, 0.0f);

@@ -1,9 +1,9 @@
 #include "animation/ExportFileDialog.h"
 
-#include "animation/ExportTimeLine.h"
 #include "animation/exportData.h"
 #include "fbx/FbxWriterRegistry.h"
 #include "platform/Prompter.h"
+#include "scene/PlaybackControls.h"
 #include "ui_ExportFileDialog.h"
 
 #include <QIcon>
@@ -16,7 +16,7 @@ const QString noticeStyle = QStringLiteral("QPushButton { width:50px; height:20p
 
 } // namespace
 
-ExportFileDialog::ExportFileDialog(exportData *exporter, ExportTimeLine *timeLine, ModelSource currentModel,
+ExportFileDialog::ExportFileDialog(exportData *exporter, const PlaybackControls *timeLine, ModelSource currentModel,
                                    QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui_ExportFileDialog>()), exporter_(exporter), timeLine_(timeLine),
       currentModel_(std::move(currentModel))
@@ -84,11 +84,9 @@ void ExportFileDialog::onExportBtnClicked()
         begin = timeLine_->playRangeStart() / fps;
         end = timeLine_->playRangeEnd() / fps;
     }
-    if (timeLine_) {
-        const float frame = float(begin * fps);
-        const int whole = int(frame);
-        timeLine_->setFrameDisplay(whole, int((frame - float(whole)) * 100));
-    }
+    const float frame = float(begin * fps);
+    const int whole = int(frame);
+    emit showExportFrame(whole, int((frame - float(whole)) * 100));
     wholeTake_ = false;
     exporter_->exportAnimation(currentModel_ ? currentModel_() : nullptr, begin, end, 1.0 / rate);
 }

@@ -5,7 +5,7 @@
 #include "RecordingPrompter.h"
 #include "TestPaths.h"
 #include "animation/ExportFileDialog.h"
-#include "animation/ExportTimeLine.h"
+#include "scene/PlaybackControls.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +22,14 @@ using namespace exportfixture;
 
 namespace {
 
-class FakeTimeLine : public ExportTimeLine
+class FakeTimeLine : public PlaybackControls
 {
 public:
+    float currentSpeed() const override { return 1; }
     float currentFps() const override { return fps; }
     float playRangeStart() const override { return first; }
     float playRangeEnd() const override { return last; }
-    void setFrameDisplay(int frame, int hundredths) override { shown = {frame, hundredths}; }
+    bool isLoopPlay() const override { return false; }
 
     float fps = 60, first = 60, last = 120;
     std::pair<int, int> shown{-1, -1};
@@ -44,6 +45,8 @@ protected:
         installReplay(*actor, swingMotion(), 2.0, 50.0);
         RecordingPrompter::current().prompts.clear();
         RecordingPrompter::current().paths.clear();
+        QObject::connect(&dialog, &ExportFileDialog::showExportFrame,
+                         [this](int frame, int hundredths) { timeLine.shown = {frame, hundredths}; });
         dialog.show();
     }
 

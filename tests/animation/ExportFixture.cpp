@@ -4,6 +4,7 @@
 #include "actor/BoneStackVisitors.h"
 #include "actor/FinderVisitors.h"
 #include "actor/NameTables.h"
+#include "actor/solver/SyntheticGait.h"
 #include "fbx/osg/ReaderWriterFBX.h"
 
 #include <osg/FrameStamp>
@@ -17,7 +18,9 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace exportfixture {
 
@@ -32,6 +35,43 @@ Motion swingMotion()
     };
     motion.translation = [](double t) {
         return osg::Vec3(float(0.2 * std::sin(1.5 * t)), float(-0.8 * t), float(0.03 * std::sin(6 * t)));
+    };
+    return motion;
+}
+
+Motion solvedWalk(const ActorModel &actor, double duration)
+{
+    const int frames = int(std::lround(duration * takeRate)) + 1;
+    SyntheticGait gait;
+    gait.walk(SyntheticGait::Parameters::forFrames(frames));
+    TakeSolverStore store;
+    store.states.resize(1);
+    auto solved = std::make_shared<TakeSolveResult>(solveTake(TakeSolveMode::Load, gait.geometry(), gait.frames(), 0, store));
+    if (!solved->ok || solved->frames.empty())
+        return {};
+    auto frameAt = [solved](double t) -> const SolvedFrame & {
+        const auto k = std::size_t(std::clamp(std::floor(t * takeRate + 1e-9), 0.0, double(solved->frames.size() - 1)));
+        return solved->frames[k];
+    };
+    auto restOf = [](const ActorModel::QuatMap &map, const std::string &bone) {
+        const auto found = map.find(bone);
+        return found == map.end() ? osg::Quat() : found->second;
+    };
+    std::array<osg::Quat, 23> rest;
+    for (std::size_t i = 0; i < rest.size(); ++i)
+        rest[i] = restOf(actor.boneGlobalQuats, names::modelBoneNames[i]);
+    const osg::Quat hipsRest = restOf(actor.boneLocalQuats, "Hips");
+
+    Motion motion;
+    // The replay's key of bone i: the solved rotation seen from the bone's rest frame.
+    motion.rotation = [frameAt, rest](int bone, double t) {
+        const SolverQuat &q = frameAt(t).rotations[std::size_t(bone)];
+        const osg::Quat &q0 = rest[std::size_t(bone)];
+        return q0 * osg::Quat(q.x, q.y, q.z, q.w) * q0.inverse();
+    };
+    motion.translation = [frameAt, hipsRest](double t) {
+        const SolverVec3 &p = frameAt(t).positions[0];
+        return osg::Vec3((hipsRest * osg::Quat(p.x, p.y, p.z, 0.0) * hipsRest.inverse()).asVec3());
     };
     return motion;
 }

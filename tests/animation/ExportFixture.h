@@ -28,6 +28,13 @@ struct Motion
 // and swaying: no joint reaches the 90 degrees where Euler angles lose an axis.
 Motion swingMotion();
 
+// A take as the replay keys it: a synthetic walk run through the take solver, each frame's
+// driving rotations turned into the bones' rest frames and the pelvis point into the Hips
+// translation, at `takeRate` frames per second; the motion holds the frame at or before t.
+// Empty functions when the solver refuses the take.
+constexpr double takeRate = 100.0;
+Motion solvedWalk(const ActorModel &actor, double duration);
+
 // The template model of the run tree ("Resources/Models/KaActorRig.fbx"), read as the program
 // reads it and wrapped as an actor with its rest rotations recorded; null when it cannot be read.
 osg::ref_ptr<ActorModel> loadTemplateActor(const QString &runDir);

@@ -1,6 +1,7 @@
 // Independent readers open every export: assimp always, Blender when it is installed
 // (scripts/install-deps --interop). Each must find the take's frame count and rate, and each
-// exported joint's rotation (within 0.1 degrees) and position at sampled frames. A missing
+// exported joint's rotation (within 0.1 degrees) and position at sampled frames, for a take
+// the solver made of a walk and for every bone swinging about an axis of its own. A missing
 // reader skips its test, unless STRIVORA_REQUIRE_INTEROP is set (./scripts/test --interop).
 #include "ExportTestSupport.h"
 #include "TestPaths.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <map>
+#include <tuple>
 
 using namespace exportfixture;
 
@@ -48,17 +50,26 @@ QString output(const QString &program, const QStringList &arguments, int timeout
     return QString::fromUtf8(process.readAll());
 }
 
-class ExportInterop : public testing::TestWithParam<Format>
+struct Take
+{
+    const char *name;
+    bool solvedWalk;
+};
+
+class ExportInterop : public testing::TestWithParam<std::tuple<Format, Take>>
 {
 protected:
     void SetUp() override
     {
         actor = loadTemplateActor(testpaths::runDir());
         ASSERT_TRUE(actor);
-        installReplay(*actor, swingMotion(), duration, 100.0);
-        file = QDir(dir.path()).filePath(QString("take.") + GetParam().extension);
+        const Motion motion = std::get<Take>(GetParam()).solvedWalk ? solvedWalk(*actor, duration) : swingMotion();
+        ASSERT_TRUE(motion.rotation);
+        ASSERT_GT((motion.translation(duration) - motion.translation(0.0)).length(), 0.1) << "the take does not move";
+        installReplay(*actor, motion, duration, takeRate);
+        file = QDir(dir.path()).filePath(QString("take.") + format().extension);
         const Outcome outcome =
-            runExport(exporter, actor.get(), GetParam().type, QDir(dir.path()).filePath("take"), 0.0, duration, 1.0 / rate);
+            runExport(exporter, actor.get(), format().type, QDir(dir.path()).filePath("take"), 0.0, duration, 1.0 / rate);
         ASSERT_TRUE(outcome.failures.isEmpty()) << outcome.failures.join("\n").toStdString();
     }
 
@@ -75,7 +86,8 @@ protected:
         return path;
     }
 
-    bool isFbx() const { return QString(GetParam().type).contains("FBX"); }
+    static const Format &format() { return std::get<Format>(GetParam()); }
+    bool isFbx() const { return QString(format().type).contains("FBX"); }
     // Frames the file holds: BVH the samples, FBX also the begin pose as its first key.
     int frames() const { return ExportSampler::sampleCount(0.0, duration, 1.0 / rate) + (isFbx() ? 1 : 0); }
     // The take's time of a frame of the file.
@@ -205,7 +217,7 @@ TEST_P(ExportInterop, AssimpReadsTheTake)
 
 TEST_P(ExportInterop, BlenderReadsTheTake)
 {
-    if (!GetParam().blenderReads)
+    if (!format().blenderReads)
         GTEST_SKIP() << "Blender imports binary FBX files only";
     const QString blender = reader("blender", "scripts/install-deps --interop");
     if (blender.isEmpty())
@@ -251,9 +263,12 @@ TEST_P(ExportInterop, BlenderReadsTheTake)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, ExportInterop,
-                         testing::Values(Format{"Bvh", "Biovision BVH", "bvh", true},
-                                         Format{"FbxBinary", "FBX binary", "fbx", true},
-                                         Format{"FbxAscii", "FBX ascii", "fbx", false}),
-                         [](const testing::TestParamInfo<Format> &info) { return info.param.name; });
+                         testing::Combine(testing::Values(Format{"Bvh", "Biovision BVH", "bvh", true},
+                                                          Format{"FbxBinary", "FBX binary", "fbx", true},
+                                                          Format{"FbxAscii", "FBX ascii", "fbx", false}),
+                                          testing::Values(Take{"SolvedWalk", true}, Take{"Swing", false})),
+                         [](const testing::TestParamInfo<ExportInterop::ParamType> &info) {
+                             return std::string(std::get<Format>(info.param).name) + std::get<Take>(info.param).name;
+                         });
 
 } // namespace

@@ -82,6 +82,8 @@ void FbxAnimCurve::writeTo(FbxRecord &record) const
     std::vector<std::int32_t> flags;
     std::vector<float> data;
     std::vector<std::int32_t> refCounts;
+    times.reserve(keys_.size());
+    values.reserve(keys_.size());
     for (const Key &key : keys_) {
         times.push_back(key.time.ticks());
         values.push_back(key.value);

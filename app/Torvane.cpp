@@ -52,6 +52,7 @@ Torvane::~Torvane()
     finishWorkers();
     usb.reset(); // no read thread reaches an actor any more
     mainView->setReplay(nullptr);
+    viewerWidget->getSceneAnimationManager()->setPlaybackControls(nullptr); // the views may outlive the time line
     mainView->setCameraFollow(nullptr);
     ActorRecorder::setInstance(nullptr);
     AppContext *context = AppContext::instance();
@@ -216,6 +217,8 @@ void Torvane::registerTypesAndConnect()
     connect(timeLineDock, &TimeLineDock::setPlayTime, clock, &SceneAnimationManager::setAnimationAtTime);
     connect(timeLineDock, &TimeLineDock::setplayData, clock, &SceneAnimationManager::setPlayData);
     connect(timeLineDock, &TimeLineDock::setPlayModel, clock, &SceneAnimationManager::setPlayModel);
+    // The clock reads the speed, rate, range and loop switch from the time line at every update.
+    clock->setPlaybackControls(timeLineDock);
     connect(timeLineDock, &TimeLineDock::setStartRecord, this, &Torvane::onSetRecordBtnStatus);
     connect(frameAmendDock, &FrameAmendDock::sigSetFramesAmend, this, &Torvane::onSetFramesAmendFlag);
     connect(replay.get(), &AnimationReplay::currentAnimationTotalTime, timeLineDock,

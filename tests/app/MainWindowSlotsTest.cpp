@@ -12,12 +12,14 @@
 #include "animation/FrameAmendDock.h"
 #include "app/AboutStrivora.h"
 #include "app/FaceTrackDock.h"
+#include "app/LCDNumber.h"
 #include "app/PlotAreaMgr.h"
 #include "app/PlotShowerDock.h"
 #include "app/StatusBarWidget.h"
 #include "app/TimeLineDock.h"
 #include "facetrack/FaceTrackManager.h"
 #include "platform/FolderOpener.h"
+#include "scene/SceneAnimationManager.h"
 #include "scene/ViewerWidget.h"
 #include "setup/ActorListDock.h"
 #include "setup/ActorOperationsDock.h"
@@ -28,6 +30,7 @@
 #include "setup/UpdateNodeDialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QSignalSpy>
@@ -248,6 +251,23 @@ TEST_F(MainWindowSlots, FaceTrackPanelIsTheDocksContent)
     EXPECT_FALSE(panel->isVisible());
     action("action_FaceTrack")->trigger();
     EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(MainWindowSlots, ReplayClockPlaysAsTheTimeLineSays)
+{
+    auto *timeLine = child<TimeLineDock>();
+    auto *display = timeLine->findChild<LCDNumber *>();
+    auto *speeds = timeLine->findChild<QComboBox *>(QStringLiteral("_playSpeedCom"));
+    ASSERT_TRUE(display && speeds);
+    speeds->setCurrentIndex(1); // "0.5X"
+    emit speeds->activated(1);
+    timeLine->findChild<QToolButton *>(QStringLiteral("_forwardPlayBtn"))->click();
+
+    // Half a second of scene time, at the time line's half speed: a quarter second of the take.
+    SceneAnimationManager *clock = window->findChild<ViewerWidget *>()->getSceneAnimationManager().get();
+    clock->update(clock->latestUpdateTime() + 0.5);
+    EXPECT_NEAR(display->frameValue(), 15.0f, 1.0f);
+    emit timeLine->stopAnimation();
 }
 
 TEST_F(MainWindowSlots, ShowPlotReplacesTheFirstAreasSourceOnly)

@@ -21,8 +21,9 @@ class PositionSolver
 public:
     PositionSolver();
 
-    // One normal solve. Inputs and outputs must hold 23 records each; otherwise nothing is
-    // solved and false is returned.
+    // One normal solve. Inputs and outputs must hold 23 records each, and every input value
+    // must be finite; otherwise nothing is solved, state and outputs stay as they were and
+    // false is returned.
     [[nodiscard]] bool solveFrame(std::vector<boneInput> &inputs, std::vector<boneOutput> &outputs);
     // A solve whose support foot is given by supportMarkLeft / supportMarkRight.
     [[nodiscard]] bool solveFrameForcedContact(std::vector<boneInput> &inputs, std::vector<boneOutput> &outputs);
@@ -92,6 +93,7 @@ private:
     enum class Entry { Normal, Forced };
     static constexpr int kHistoryLength = 5;
 
+    static bool acceptable(const std::vector<boneInput> &inputs, const std::vector<boneOutput> &outputs);
     bool solve(Entry entry, std::vector<boneInput> &inputs, std::vector<boneOutput> &outputs);
     void copyInputs(const std::vector<boneInput> &inputs);
     void initFirstFrame(const std::vector<boneInput> &inputs, std::vector<boneOutput> &outputs);

@@ -693,11 +693,13 @@ void PositionSolver::recentreOutputs(std::vector<boneOutput> &outputs) const
     }
 }
 
-void PositionSolver::standardize(bool enable, const ArmPose &first, const ArmPose &second)
+std::vector<std::string> PositionSolver::standardize(bool enable, const ArmPose &first, const ArmPose &second)
 {
+    static const char *const limbNames[] = {"right upper arm", "right forearm", "left upper arm", "left forearm"};
+    std::vector<std::string> refusals;
     if (!enable || squaredNorm(first[0]) == 0.0f || squaredNorm(second[0]) == 0.0f) {
         m_limbCalibrated.fill(false);
-        return;
+        return refusals;
     }
     for (std::size_t limb = 0; limb < m_limbCalibration.size(); ++limb) {
         const std::size_t entry = limb + 1;
@@ -706,9 +708,13 @@ void PositionSolver::standardize(bool enable, const ArmPose &first, const ArmPos
             m_limbCalibrated[limb] = false;
             continue;
         }
-        m_limbCalibrated[limb] =
-            calibrateLimb(side, first[0], second[0], first[entry], second[entry], m_limbCalibration[limb]);
+        std::string refusal;
+        m_limbCalibrated[limb] = calibrateLimb(side, first[0], second[0], first[entry], second[entry],
+                                               m_limbCalibration[limb], refusal);
+        if (!m_limbCalibrated[limb])
+            refusals.push_back(std::string(limbNames[limb]) + ": " + refusal);
     }
+    return refusals;
 }
 
 void PositionSolver::saveState(SolverState &state) const

@@ -4,6 +4,7 @@
 #include "actor/solver/LimbCalibration.h"
 
 #include <array>
+#include <string>
 #include <vector>
 
 // Body position solver of one actor: from the 23 segment rotations of a frame it decides the
@@ -32,8 +33,10 @@ public:
     [[nodiscard]] bool resolveFrame(ifDerivation &contact, std::vector<boneInput> &inputs,
                                     std::vector<boneOutput> &outputs);
 
-    // Arm calibration from the T pose (first) and S pose (second).
-    void standardize(bool enable, const ArmPose &first, const ArmPose &second);
+    // Arm calibration from the T pose (first) and S pose (second). A limb without samples (a
+    // zero rotation) stays uncalibrated silently; one whose poses cannot give a stable
+    // correction stays uncalibrated too, with a line saying why in the returned list.
+    std::vector<std::string> standardize(bool enable, const ArmPose &first, const ArmPose &second);
     // Rewrites this solver's offset quaternion table from inclineAngle.
     void updateOffsetQuats();
 

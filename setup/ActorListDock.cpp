@@ -7,12 +7,9 @@
 
 void ActorListDock::onSetFollowCurModel(bool on)
 {
-    if (actorItems.empty())
-        return;
-    auto item = actorItems.find(currentSuit);
-    if (item == actorItems.end())
-        item = actorItems.begin();
-    if (!item->second)
+    // Without a current row the tree's invisible root stands in, which means suit 0.
+    const auto item = actorItems.find(currentSuit < 0 ? 0 : currentSuit);
+    if (item == actorItems.end() || !item->second)
         return;
     const QSharedPointer<ModelConnection> connection = item->second->getModel().toStrongRef();
     const osg::ref_ptr<ActorModel> actor = connection ? connection->getActorModel() : nullptr;

@@ -20,7 +20,8 @@ public:
     int currentSuit = -1;
 
 public slots:
-    // Switches camera follow on the current actor (the first one when no row is current);
-    // switching on takes the actor's root translation at this moment as the reference.
+    // Switches camera follow on the current row's actor (suit 0's when no row is current;
+    // nothing without such an actor); switching on takes the actor's root translation at this
+    // moment as the reference.
     void onSetFollowCurModel(bool on);
 };

@@ -15,12 +15,15 @@
 
 #include <osg/AutoTransform>
 #include <osg/Geode>
+#include <osg/observer_ptr>
 #include <osgText/Text>
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -99,6 +102,20 @@ TEST_F(ActorsInScene, TemplateActorJoinsTheReplayClock)
     ViewerWidget bare;
     EXPECT_FALSE(bare.addActorModel("nobody", 0)) << "no template, no actor";
     EXPECT_EQ(bare.getModelGroup()->getNumChildren(), 0u);
+}
+
+// The replay clock lists the template's actor by raw pointer: loading a template again keeps
+// the first one alive.
+TEST_F(ActorsInScene, SecondTemplateKeepsTheFirstActorListed)
+{
+    const std::vector<ActorModel *> &listed = viewer->getSceneAnimationManager()->actors;
+    ASSERT_EQ(listed.size(), 1u);
+    const osg::observer_ptr<ActorModel> first(listed.front());
+    viewer->loadDefaultModel(scenefixtures::writeActorTemplate(dir.path()));
+    ASSERT_EQ(listed.size(), 2u);
+    osg::ref_ptr<ActorModel> alive;
+    EXPECT_TRUE(first.lock(alive));
+    EXPECT_EQ(alive.get(), listed.front());
 }
 
 TEST_F(ActorsInScene, CopyCarriesTheNameLabelUnderHips)
@@ -282,6 +299,7 @@ TEST_F(ActorsInScene, FollowMovesTheCameraWithTheActorUntilSwitchedOff)
     auto item = QSharedPointer<ActorItem>::create(nullptr, 7, QStringLiteral("Actor1(Live)"));
     item->setConnection(connection);
     devices.actorItems[7] = item;
+    devices.currentSuit = 7;
 
     osg::ref_ptr<MCManipulator> camera = viewer->getManipulator();
     camera->panSide = osg::Vec3f(0.5f, 0.0f, 0.0f);
@@ -299,4 +317,42 @@ TEST_F(ActorsInScene, FollowMovesTheCameraWithTheActorUntilSwitchedOff)
     EXPECT_FALSE(camera->followLatch);
     ActorScene::instance()->followActor(osg::Vec3f(3.0f, 3.0f, 0.0f));
     EXPECT_EQ(camera->panSide, osg::Vec3f(0.75f, 1.0f, 0.0f)) << "the camera stays where following left it";
+}
+
+// Follow takes the actor of the current row; without a current row the tree's invisible root
+// stands in, which means suit 0, and a suit without an actor follows nothing.
+TEST_F(ActorsInScene, FollowTakesTheCurrentRowsActor)
+{
+    const struct
+    {
+        const char *name;
+        int currentSuit;
+        std::vector<int> suits;
+        int followed;  // -1: none
+    } cases[] = {{"no row, no suit 0", -1, {7}, -1},
+                 {"no row", -1, {0, 7}, 0},
+                 {"current row", 7, {0, 7}, 7},
+                 {"row without an actor", 5, {0, 7}, -1}};
+    for (const auto &c : cases) {
+        std::map<int, osg::ref_ptr<ActorModel>> actors;
+        std::vector<QSharedPointer<ModelConnection>> connections;
+        devices.actorItems.clear();
+        for (int suit : c.suits) {
+            osg::ref_ptr<ActorModel> actor = new ActorModel(viewer->addActorModel("Actor", 0).get());
+            actor->getSkeleton()->setMatrix(osg::Matrixd::translate(double(suit) + 1.0, 0.0, 0.0));
+            connections.push_back(QSharedPointer<ModelConnection>::create());
+            connections.back()->setActorModel(actor.get());
+            auto item = QSharedPointer<ActorItem>::create(nullptr, suit, QStringLiteral("Actor"));
+            item->setConnection(connections.back());
+            devices.actorItems[suit] = item;
+            actors[suit] = actor;
+        }
+        devices.currentSuit = c.currentSuit;
+        devices.onSetFollowCurModel(true);
+        for (const auto &[suit, actor] : actors) {
+            const osg::Vec3d expected = suit == c.followed ? osg::Vec3d(suit + 1.0, 0.0, 0.0) : osg::Vec3d();
+            EXPECT_EQ(actor->getCallback()->followOrigin, expected) << c.name << ", suit " << suit;
+        }
+    }
+    devices.actorItems.clear();
 }

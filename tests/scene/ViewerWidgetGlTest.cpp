@@ -193,9 +193,9 @@ TEST_F(ViewerGl, FourViewsTwiceThenOneView)
     MCViewManage &views = *viewer->getViewManage();
     for (int round = 0; round < 2; ++round) {
         views.showFourViews();
-        QTest::qWait(30);
+        // The view manager lays the four views out from a timer once they exist.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->getGridLayout()->count() == 4; }, 10000)) << round;
         EXPECT_EQ(viewer->getNumViews(), 4u) << round;
-        EXPECT_EQ(viewer->getGridLayout()->count(), 4) << round;
         EXPECT_EQ(gridItemsNamed("LEFTUP_VIEW", 0, 0) + gridItemsNamed("RIGHTUP_VIEW", 0, 1)
                       + gridItemsNamed("LEFTDOWN_VIEW", 1, 0) + gridItemsNamed("RIGHTDOWN_VIEW", 1, 1),
                   4);
@@ -273,7 +273,7 @@ TEST_F(ViewerGl, ActorColourReadsClearlyWhateverElseIsDrawn)
     EXPECT_LE(colourDistance(torso(0), alone), 3) << "with the gravity markers";
 
     views.showFourViews();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->getNumViews() == 4u; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->getGridLayout()->count() == 4; }, 10000));
     for (int index = 0; index < 4; ++index) {
         const QColor colour = torso(index);
         EXPECT_GT(colourDistance(colour, clearColour), 60) << names[index] << " " << colour.name().toStdString();
@@ -301,10 +301,9 @@ TEST(ViewPanelGl, FullWindowAndEscapeBack)
     ViewerWidget *viewer = panel.viewerWidget;
     QWidget *shower = panel.findChild<QWidget *>(QStringLiteral("MainShower"));
     panel.findChild<QAction *>(QStringLiteral("FullWindow"))->trigger();
-    QTest::qWait(50);
-    EXPECT_TRUE(viewer->isWindow());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->isWindow() && (viewer->windowState() & Qt::WindowFullScreen); },
+                                10000));
     EXPECT_TRUE(shower->isWindow());
-    EXPECT_TRUE(viewer->windowState() & Qt::WindowFullScreen);
 
     // Escape reaches the main manipulator through the view's event queue at the next frame.
     QWidget *view = viewer->findChild<QOpenGLWidget *>(QStringLiteral("LEFTUP_VIEW"));
@@ -312,10 +311,9 @@ TEST(ViewPanelGl, FullWindowAndEscapeBack)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
     QCoreApplication::sendEvent(view, &escape);
     viewer->frame();
-    QTest::qWait(50);
-    EXPECT_FALSE(viewer->isWindow());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer->isWindow() && !(viewer->windowState() & Qt::WindowFullScreen); },
+                                10000));
     EXPECT_FALSE(shower->isWindow());
-    EXPECT_FALSE(viewer->windowState() & Qt::WindowFullScreen);
     EXPECT_EQ(viewer->windowFlags() & Qt::WindowType_Mask, Qt::SubWindow);
     EXPECT_TRUE(viewer->isVisible());
 }

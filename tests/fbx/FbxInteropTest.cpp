@@ -1,5 +1,6 @@
 // Independent readers open the files we write: assimp always, Blender when it is installed
-// (scripts/install-deps --interop). Each test skips with a clear line when its reader is absent.
+// (scripts/install-deps --interop). Each test skips with a clear line when its reader is absent,
+// except under CI (CI=true), where the readers are installed and a missing one is a failure.
 #include "RigFbxBuilder.h"
 #include "RigTable.h"
 #include "fbx/FbxScene.h"
@@ -12,6 +13,14 @@
 #include <QTemporaryDir>
 
 #include <map>
+
+// Skips the calling test when a reader is missing; fails it under CI.
+#define SKIP_WITHOUT_READER(message)                                                                     \
+    do {                                                                                                 \
+        if (qEnvironmentVariable("CI") == QLatin1String("true"))                                          \
+            FAIL() << message << " under CI, which installs it";                                         \
+        GTEST_SKIP() << message << "; interop check skipped";                                            \
+    } while (false)
 
 namespace {
 
@@ -86,7 +95,7 @@ TEST(FbxInterop, AssimpListsEveryBoneOfEveryFile)
 {
     const QString assimp = QStandardPaths::findExecutable("assimp");
     if (assimp.isEmpty())
-        GTEST_SKIP() << "assimp is not installed (Debian package assimp-utils); interop check skipped";
+        SKIP_WITHOUT_READER("assimp is not installed (Debian package assimp-utils)");
     QTemporaryDir dir;
     for (const File &file : files) {
         for (auto encoding : {fbx::FbxEncoding::Binary, fbx::FbxEncoding::Ascii}) {
@@ -111,7 +120,7 @@ TEST(FbxInterop, BlenderImportsAnArmatureStandingOnTheFloor)
 {
     const QString blender = QStandardPaths::findExecutable("blender");
     if (blender.isEmpty())
-        GTEST_SKIP() << "Blender is not installed (scripts/install-deps --interop); interop check skipped";
+        SKIP_WITHOUT_READER("Blender is not installed (scripts/install-deps --interop)");
     const QString script = qEnvironmentVariable("STRIVORA_BLENDER_SCRIPT");
     ASSERT_FALSE(script.isEmpty());
     QTemporaryDir dir;

@@ -17,6 +17,9 @@ public:
     ActorItem(QObject *parent, int suitNumber, const QString &name);
 
     void setConnection(const QSharedPointer<ModelConnection> &connection);
+    // Weak: empty once the connection has been released. The device list calls it getModel,
+    // the calibration page getConnection.
+    QWeakPointer<ModelConnection> getConnection() const { return connection; }
     QWeakPointer<ModelConnection> getModel() const { return connection; }
     QString getStatus() const { return status; }
     void setStatus(const QString &text) { status = text; }

@@ -2,18 +2,19 @@
 
 #include "actor/ActorModel.h"
 #include "actor/ActorPosBuffer.h"
+#include "actor/ActorRecorder.h"
 #include "actor/ActorScene.h"
 #include "actor/AppContext.h"
 #include "actor/BoneMeasureVisitors.h"
 #include "actor/DebugOutputLog.h"
 #include "actor/FootTrackBuffer.h"
+#include "actor/FrameRingBuffer.h"
 #include "actor/ModelConnection.h"
 #include "actor/NameTables.h"
 #include "actor/QuatOrder.h"
 #include "actor/SegmentRecords.h"
 #include "actor/solver/GravityCenter.h"
 #include "actor/solver/PositionSolver.h"
-#include "animation/AnimationRecordManage.h"
 
 #include <osg/AutoTransform>
 #include <osg/Geode>
@@ -200,7 +201,7 @@ void ActorModelCallback::refreshChannelSegments()
 
 void ActorModelCallback::recordFrame(const double &t, const std::vector<boneInput> &inputs)
 {
-    AnimationRecordManage *recorder = AppContext::instance()->animationRecordManage;
+    ActorRecorder *recorder = ActorRecorder::instance();
     FrameRingBuffer *buffer = recorder != nullptr ? recorder->getActorBuffer(model) : nullptr;
     if (buffer == nullptr || !model->solver || inputs.size() <= leftToeInput)
         return;

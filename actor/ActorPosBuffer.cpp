@@ -6,7 +6,7 @@
 #include "actor/NameTables.h"
 #include "actor/QuatOrder.h"
 #include "actor/UdpSocket.h"
-#include "animation/QuatToEuler.h"
+#include "actor/QuatToEuler.h"
 
 ActorPosBuffer::ActorPosBuffer() : buffer(pose::bufferSize, 0) {}
 

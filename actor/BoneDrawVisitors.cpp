@@ -1,6 +1,6 @@
 #include "actor/BoneDrawVisitors.h"
 
-#include "scene/ToolkitDraw.h"
+#include "actor/BoneShapes.h"
 
 #include <osg/Geode>
 #include <osg/ShapeDrawable>
@@ -37,7 +37,7 @@ void drawBoneVisitor::apply(osg::Transform &node)
 {
     auto *bone = dynamic_cast<osgAnimation::Bone *>(&node);
     if (isClass(&node, "Skeleton")) {
-        node.asGroup()->addChild(ToolkitDraw::createJointAxes());
+        node.asGroup()->addChild(BoneShapes::createJointAxes());
     } else if (bone && bone->getBoneParent()) {
         const unsigned childCount = bone->getNumChildren();
         osg::ref_ptr<osg::Geode> geode = new osg::Geode;
@@ -56,9 +56,9 @@ void drawBoneVisitor::apply(osg::Transform &node)
         if (!hasChildBone) {
             // An end bone: its own offset gives the joint size.
             length = bone->getMatrix().getTrans().length();
-            bone->addChild(ToolkitDraw::createJointAxes());
+            bone->addChild(BoneShapes::createJointAxes());
             if (bone->getName() == "Head")
-                bone->addChild(ToolkitDraw::createBoneNode());
+                bone->addChild(BoneShapes::createBoneNode());
         }
 
         osg::ref_ptr<osg::TessellationHints> hints = new osg::TessellationHints;
@@ -66,11 +66,11 @@ void drawBoneVisitor::apply(osg::Transform &node)
         geode->addDrawable(new osg::ShapeDrawable(new osg::Sphere(osg::Vec3(), float(length * 0.0625)), hints));
         for (unsigned i = 0; i < childCount; ++i) {
             if (auto *childBone = dynamic_cast<osgAnimation::Bone *>(bone->getChild(i)))
-                geode->addDrawable(ToolkitDraw::createBoneGeometry(childBone->getMatrix()));
+                geode->addDrawable(BoneShapes::createBoneGeometry(childBone->getMatrix()));
         }
         if (childCount >= 1) {
             bone->addChild(geode);
-            bone->addChild(ToolkitDraw::createJointAxes());
+            bone->addChild(BoneShapes::createJointAxes());
         }
     }
     traverse(node);

@@ -6,16 +6,59 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QXmlStreamReader>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
 #include <mutex>
 
-#include <cstdio>
-
 namespace {
+
+// A connection file binds the few dozen sensors of a suit three levels below its root. A file
+// beyond these bounds is no connection file: refused before a tree is built, a hostile nesting
+// cannot exhaust the stack and a huge list cannot stall the GUI thread.
+constexpr qint64 maxFileBytes = 256 * 1024;
+constexpr int maxDepth = 16;
+constexpr int maxEntries = 64;
 
 // inv(q) = conj(q) / |q|^2, as osg::Quat::inverse.
 osg::Quat inv(const osg::Quat &q)
 {
     return q.inverse();
+}
+
+// The line where the elements first nest deeper than maxDepth, scanned without building a
+// tree; none for a shallower file (or one the tree builder will refuse as malformed).
+std::optional<qint64> lineTooDeep(const QByteArray &bytes)
+{
+    QXmlStreamReader reader(bytes);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > maxDepth)
+            return reader.lineNumber();
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return std::nullopt;
+}
+
+// Why an entry's rotation cannot drive a bone; empty when it can. A missing "qw" would make
+// the identity (qw="1") a zero rotation, which turns every bone key into (0, 0, 0, 0).
+QString rotationProblem(const QDomElement &e, const osg::Quat &q)
+{
+    for (int k = 0; k < 4; ++k) {
+        if (!std::isfinite(q[k]))
+            return QStringLiteral("has a rotation that is not finite");
+    }
+    bool hasW = false;
+    e.attribute(QStringLiteral("qw")).toDouble(&hasW);
+    if (!hasW)
+        return QStringLiteral("has no number \"qw\"");
+    if (q.length2() < 1e-12)
+        return QStringLiteral("has a zero rotation");
+    return QString();
 }
 
 void readEntry(const QDomNode &node, ModelConnection::Entry &entry)
@@ -61,35 +104,55 @@ bool ModelConnection::loadFile(const QString &path)
         return fail(QStringLiteral("connection file %1 does not exist").arg(path));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return fail(QStringLiteral("open file fail! %1: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.read(maxFileBytes + 1);
+    file.close();
+    if (bytes.size() > maxFileBytes)
+        return fail(QStringLiteral("%1 is larger than a connection file can be (more than %2 bytes)")
+                        .arg(path).arg(maxFileBytes));
+    if (const std::optional<qint64> line = lineTooDeep(bytes))
+        return fail(QStringLiteral("%1 nests deeper than a connection file can at line %2 (more than %3 levels)")
+                        .arg(path).arg(*line).arg(maxDepth));
 
     QDomDocument document;
     QString parseError;
     int line = 0;
     int column = 0;
-    if (!document.setContent(&file, false, &parseError, &line, &column))
+    if (!document.setContent(bytes, false, &parseError, &line, &column))
         return fail(QStringLiteral("parse file failed at line%1,column%2,%3 (%4)")
                         .arg(line).arg(column).arg(parseError, path));
-    file.close();
 
     const QDomElement root = document.firstChildElement(QStringLiteral("ModelConnection"));
     if (root.isNull())
         return fail(QStringLiteral("%1 has no root element \"ModelConnection\"").arg(path));
 
     const uint32_t number = root.firstChildElement(QStringLiteral("dataPackageNumber")).text().trimmed().toUInt();
+    const QDomElement list = root.firstChildElement(QStringLiteral("connectionList"));
+    if (list.isNull() || list.firstChildElement().isNull())
+        return fail(QStringLiteral("%1 binds no sensor: \"connectionList\" is missing or empty").arg(path));
+    const QDomNodeList children = list.childNodes();
+    if (children.count() > maxEntries)
+        return fail(QStringLiteral("%1 has %2 entries in \"connectionList\", more than a suit can use (%3)")
+                        .arg(path).arg(children.count()).arg(maxEntries));
+
+    std::vector<std::unique_ptr<Entry>> loaded;
+    for (int i = 0; i < children.count(); ++i) {
+        auto entry = std::make_unique<Entry>();
+        const QDomNode child = children.at(i);
+        readEntry(child, *entry);
+        if (child.isElement()) {
+            const QString problem = rotationProblem(child.toElement(), entry->fileRotation);
+            if (!problem.isEmpty())
+                return fail(QStringLiteral("entry at line %1 %2 (%3)").arg(child.lineNumber()).arg(problem, path));
+        }
+        loaded.push_back(std::move(entry));
+    }
     modelFileName = root.firstChildElement(QStringLiteral("modelFileName")).text();
     internaltype = root.firstChildElement(QStringLiteral("internaltype")).text();
-
-    QList<Entry *> loaded;
-    const QDomNodeList children = root.firstChildElement(QStringLiteral("connectionList")).childNodes();
-    for (int i = 0; i < children.count(); ++i) {
-        auto *entry = new Entry;
-        readEntry(children.at(i), *entry);
-        loaded.append(entry);
-    }
     {
         const std::lock_guard<std::mutex> lock(mutex);
         suitNumber = number;
-        entries.append(loaded);
+        for (std::unique_ptr<Entry> &entry : loaded)
+            entries.append(entry.release());
     }
     modified = false;
     return true;

@@ -51,8 +51,10 @@ public:
     ~ModelConnection() override;
 
     // Appends the entries of a connection file. False, with errorString() and a printed
-    // "[ERROR]" line, when the file is missing, unreadable, malformed or has no "ModelConnection"
-    // root; nothing is added then.
+    // "[ERROR]" line, when the file is missing, unreadable, larger or deeper than a connection
+    // file can be, malformed, without a "ModelConnection" root, without entries or with more
+    // than a suit can use, or when an entry's rotation is missing its "qw", not finite or zero
+    // (the message names its line); nothing is added then.
     [[nodiscard]] bool loadFile(const QString &path);
     QString errorString() const { return error; }
     QString getFilePath() const { return filePath; }
@@ -80,6 +82,10 @@ public:
 
     // The live frame handler (read thread).
     void processSensorFrame(const SensorFrame &frame);
+
+    // Set by the calibration page once it has computed the bone lengths for this connection
+    // (GUI thread only).
+    int boneLengthsDone = 0;
 
     // The bone rotation a sensor quaternion q gives through an entry's rotations.
     static osg::Quat boneRotation(const Entry &entry, const osg::Quat &q);

@@ -23,6 +23,10 @@ bool NetAddress::parse(const QString &text)
         return false;
     }
     const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() != 2) {
+        reject(text, "not of the form address:port");
+        return false;
+    }
     QHostAddress host;
     if (!host.setAddress(parts.at(0).trimmed()) || host.protocol() != QAbstractSocket::IPv4Protocol) {
         reject(text, "not an IPv4 address");

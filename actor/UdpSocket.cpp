@@ -2,11 +2,39 @@
 
 #include "actor/PoseDatagram.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QStringList>
 #include <QUdpSocket>
 
 #include <cstdio>
+#include <optional>
+
+namespace {
+
+// The value of `key` in `section` exactly as written, from its last line; none when the file
+// has no such line.
+std::optional<QString> rawIniValue(const QString &path, const QString &section, const QString &key)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    std::optional<QString> value;
+    QString current;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            current = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (current == section && equals > 0 && line.left(equals).trimmed() == key)
+            value = line.mid(equals + 1).trimmed();
+    }
+    return value;
+}
+
+} // namespace
 
 UdpSocket::UdpSocket(const QString &settingsPath)
     : settingsPath(settingsPath), socket(new QUdpSocket(this))
@@ -25,6 +53,17 @@ QList<NetAddress> UdpSocket::parseAddressList(const QString &text)
     return list;
 }
 
+QString UdpSocket::readAddressList(const QString &settingsPath)
+{
+    // The settings library takes an unquoted ";" for the start of a comment, which would keep
+    // only the first target of a list written by hand: such a line is read as written.
+    const std::optional<QString> raw =
+        rawIniValue(settingsPath, QStringLiteral("NetUDP"), QStringLiteral("AddressList"));
+    if (raw && !raw->startsWith(QLatin1Char('"')))
+        return *raw;
+    return QSettings(settingsPath, QSettings::IniFormat).value(QStringLiteral("NetUDP/AddressList")).toString();
+}
+
 int UdpSocket::axisOrderCode(const QString &name)
 {
     static const char *const names[] = {"XYZ", "XZY", "YXZ", "YZX", "ZXY", "ZYX"};
@@ -38,7 +77,7 @@ int UdpSocket::axisOrderCode(const QString &name)
 void UdpSocket::loadSettings()
 {
     QSettings settings(settingsPath, QSettings::IniFormat);
-    targets = parseAddressList(settings.value(QStringLiteral("NetUDP/AddressList")).toString());
+    targets = parseAddressList(readAddressList(settingsPath));
     sendQuat = settings.value(QStringLiteral("TransUDP/Quat"), true).toBool();
     sendEuler = settings.value(QStringLiteral("TransUDP/Euler"), true).toBool();
     sendBoneLen = settings.value(QStringLiteral("TransUDP/BoneLen"), true).toBool();

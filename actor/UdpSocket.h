@@ -30,6 +30,9 @@ public:
 
     // Parses an address list: entries "address:port", each followed by ";"; bad entries are skipped.
     static QList<NetAddress> parseAddressList(const QString &text);
+    // The text of "NetUDP/AddressList" in the INI file `settingsPath`, whether the list was
+    // written quoted (as the settings library writes it) or by hand without quotes.
+    static QString readAddressList(const QString &settingsPath);
     // "XYZ".."ZYX" give 0..5; anything else gives -1.
     static int axisOrderCode(const QString &name);
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "animation/FrameRingBuffer.h"
+#include "actor/ActorRecorder.h"
+#include "actor/FrameRingBuffer.h"
 
 #include <mutex>
 #include <QObject>
@@ -12,7 +13,7 @@ class ActorModel;
 
 // The recorder: one FrameRingBuffer per recorded actor, filled by the actors' update callbacks
 // and drained on the record thread. The actor table has its own mutex.
-class AnimationRecordManage : public QObject
+class AnimationRecordManage : public QObject, public ActorRecorder
 {
     Q_OBJECT
 public:
@@ -20,7 +21,7 @@ public:
     ~AnimationRecordManage() override;
 
     // The ring of `actor`, or null when it is not being recorded. Only waits for the table lock.
-    [[nodiscard]] FrameRingBuffer *getActorBuffer(ActorModel *actor);
+    [[nodiscard]] FrameRingBuffer *getActorBuffer(ActorModel *actor) override;
 
     // Creates (or replaces) the ring of `actor` when a recording starts.
     FrameRingBuffer *createActorBuffer(ActorModel *actor);

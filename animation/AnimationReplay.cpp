@@ -43,6 +43,16 @@ void AnimationReplay::removeConnection(const QSharedPointer<ModelConnection> &co
     }
 }
 
+std::vector<const ActorModel *> AnimationReplay::replayedActors() const
+{
+    std::vector<const ActorModel *> actors;
+    for (const auto &take : replayModels) {
+        if (take.second)
+            actors.push_back(take.second.get());
+    }
+    return actors;
+}
+
 void AnimationReplay::setReplayMode(bool live)
 {
     for (const QWeakPointer<ModelConnection> &entry : connections) {

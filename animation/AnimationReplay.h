@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/SceneReplay.h"
+
 #include <osg/ref_ptr>
 
 #include <QList>
@@ -9,13 +11,14 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class ActorModel;
 class ModelConnection;
 
 // Replay of recorded takes. So far it holds what the mode switch of the view panel needs: the
 // live actors' connections and the loaded takes' actors, and shows one kind or the other.
-class AnimationReplay : public QObject
+class AnimationReplay : public QObject, public SceneReplay
 {
     Q_OBJECT
 public:
@@ -28,7 +31,8 @@ public:
     // Real-time display (live true): live frames are keyed again and the live actors with
     // their trajectories and markers are shown, the replayed ones hidden; replay display the
     // other way round, with live frames ignored.
-    void setReplayMode(bool live);
+    void setReplayMode(bool live) override;
+    std::vector<const ActorModel *> replayedActors() const override;
 
     // Live actors' connections; weak, the device list owns them.
     QList<QWeakPointer<ModelConnection>> connections;

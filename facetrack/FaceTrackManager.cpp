@@ -1,24 +1,52 @@
 #include "FaceTrackManager.h"
 
-#include <QWidget>
+#include "facetrack/FaceTrackDlg.h"
 
-FaceTrackManager::FaceTrackManager(QObject *parent)
-    : QObject(parent), m_panel(new QWidget)
+#include <QPointer>
+
+static_assert(sizeof(FaceTrackManager) == 2 * sizeof(void *), "hosts allocate the handle themselves");
+
+namespace {
+
+// The handles are the panel's one owner. A host puts the panel into a window of its own, whose
+// Qt parent deletes its children: when that parent goes first, the guard is empty and the last
+// handle has nothing left to delete.
+struct PanelDeleter
 {
-    m_panel->setObjectName("FaceTrackPanel");
+    QPointer<QWidget> panel;
+
+    void operator()(QWidget *) const { delete panel.data(); }
+};
+
+} // namespace
+
+FaceTrackManager::FaceTrackManager()
+{
+    auto *panel = new FaceTrackDlg;
+    m_panel = std::shared_ptr<QWidget>(panel, PanelDeleter{panel});
 }
 
-FaceTrackManager::~FaceTrackManager()
-{
-    delete m_panel;
-}
+FaceTrackManager::FaceTrackManager(const FaceTrackManager &other) = default;
+
+FaceTrackManager &FaceTrackManager::operator=(const FaceTrackManager &other) = default;
+
+FaceTrackManager::~FaceTrackManager() = default;
 
 QWidget *FaceTrackManager::getMainWidget() const
 {
-    return m_panel;
+    const PanelDeleter *owner = std::get_deleter<PanelDeleter>(m_panel);
+    return owner ? owner->panel.data() : nullptr;
 }
 
 void FaceTrackManager::showTaceTrackDlg(bool show)
 {
-    m_panel->setVisible(show);
+    QWidget *panel = getMainWidget();
+    if (!panel)
+        return;
+    if (show) {
+        panel->setWindowFlags(Qt::Widget);
+        panel->show();
+    } else {
+        panel->hide();
+    }
 }

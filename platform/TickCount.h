@@ -1,13 +1,12 @@
 #pragma once
 
-#include "device/DvusbGlobal.h"
-
 #include <cstdint>
 
 // The system tick: milliseconds of the monotonic clock. Device time stamps and the program's
-// comparisons with them must read the same clock, so it lives in dvusb and the program uses
-// dvusb's copy. Tests may replace the source.
-class DVUSB_EXPORT TickCount
+// comparisons with them must read the same clock, so it is compiled into dvusb and the program
+// uses dvusb's copy; it is visible even where the library hides everything else. Tests may
+// replace the source.
+class __attribute__((visibility("default"))) TickCount
 {
 public:
     using Source = uint64_t (*)();

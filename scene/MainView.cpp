@@ -3,12 +3,12 @@
 #include "ui_MainView.h"
 
 #include "actor/AppContext.h"
-#include "animation/AnimationReplay.h"
+#include "scene/CameraFollow.h"
 #include "scene/MCManipulator.h"
 #include "scene/MCViewManage.h"
+#include "scene/SceneReplay.h"
 #include "scene/ToolkitDraw.h"
 #include "scene/ViewerWidget.h"
-#include "setup/ActorListDock.h"
 
 #include <QGridLayout>
 #include <QMenu>
@@ -88,8 +88,19 @@ void MainView::setReplayMode(bool replay)
     replayMode = replay ? 1 : 0;
     ui->_ReplayModelAction->setChecked(replay);
     ui->_NormalModelAction->setChecked(!replay);
-    if (AnimationReplay *replayer = AppContext::instance()->animationReplay)
-        replayer->setReplayMode(!replay);
+    if (this->replay)
+        this->replay->setReplayMode(!replay);
+}
+
+void MainView::setReplay(SceneReplay *replay)
+{
+    this->replay = replay;
+    viewerWidget->setReplay(replay);
+}
+
+void MainView::setCameraFollow(CameraFollow *follow)
+{
+    cameraFollow = follow;
 }
 
 void MainView::onReplayModel()
@@ -141,8 +152,8 @@ void MainView::onShowFloarTrigled(bool bShow)
 
 void MainView::onButtonFollowClick(bool bFolow)
 {
-    if (ActorListDock *devices = AppContext::instance()->actorListDock)
-        devices->onSetFollowCurModel(bFolow);
+    if (cameraFollow)
+        cameraFollow->onSetFollowCurModel(bFolow);
     osg::ref_ptr<MCManipulator> manipulator = viewerWidget->getManipulator();
     if (bFolow)
         manipulator->followBase = manipulator->panSide;

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class CameraFollow;
+class SceneReplay;
 class ViewerWidget;
 class QMouseEvent;
 class Ui_MainView;
@@ -20,6 +22,11 @@ public:
     // Replay mode (true) shows the loaded takes and ignores live frames; real-time mode
     // (false) the live actors. Every call repeats every step.
     void setReplayMode(bool replay);
+
+    // The replay and the device list sit above the panel; the program hands them over. The
+    // replay goes on to the 3D view. Not owned; nullptr removes one.
+    void setReplay(SceneReplay *replay);
+    void setCameraFollow(CameraFollow *follow);
 
     ViewerWidget *viewerWidget = nullptr;
     // 1 in replay mode, 0 in real-time mode; read when an actor is added to the scene.
@@ -41,4 +48,6 @@ protected:
 
 private:
     std::unique_ptr<Ui_MainView> ui;
+    SceneReplay *replay = nullptr;
+    CameraFollow *cameraFollow = nullptr;
 };

@@ -4,8 +4,6 @@
 #include "actor/AppContext.h"
 #include "actor/FinderVisitors.h"
 #include "actor/NameTables.h"
-#include "animation/AnimationReplay.h"
-#include "animation/SceneAnimationManager.h"
 #include "fbx/osg/ReaderWriterFBX.h"
 #include "platform/Prompter.h"
 #include "scene/ActorDecorations.h"
@@ -13,6 +11,8 @@
 #include "scene/MCManipulator.h"
 #include "scene/MCViewManage.h"
 #include "scene/MainView.h"
+#include "scene/SceneAnimationManager.h"
+#include "scene/SceneReplay.h"
 #include "scene/ToolkitDraw.h"
 #include "scene/ViewerActorScene.h"
 
@@ -336,10 +336,10 @@ void ViewerWidget::clearTracks()
     trajectoryOn = 0;
     trackGroup->setNodeMask(0);
     std::set<std::string> replayed;
-    if (const AnimationReplay *replay = AppContext::instance()->animationReplay) {
-        for (const auto &take : replay->replayModels) {
-            if (take.second && take.second->getSkeleton())
-                replayed.insert(ActorModel::decorationKey(take.second->getSkeleton().get()) + "track");
+    if (replay) {
+        for (const ActorModel *actor : replay->replayedActors()) {
+            if (actor->getSkeleton())
+                replayed.insert(ActorModel::decorationKey(actor->getSkeleton().get()) + "track");
         }
     }
     for (unsigned int i = 0; i < trackGroup->getNumChildren(); ++i) {

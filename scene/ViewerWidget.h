@@ -23,6 +23,7 @@ class MCViewManage;
 class QGridLayout;
 class QMouseEvent;
 class SceneAnimationManager;
+class SceneReplay;
 class ViewerActorScene;
 
 // The 3D view: a widget that is at the same time the composite viewer of every view. It owns
@@ -68,6 +69,8 @@ public:
     void removeGravityPoint(osg::Node *skeleton);
     // Hides the trajectories and empties those of the live actors; replayed takes keep theirs.
     void clearTracks();
+    // The replay, which tells the replayed actors; not owned, nullptr removes it.
+    void setReplay(SceneReplay *replay) { this->replay = replay; }
 
     osg::ref_ptr<osg::Group> getRoot() const { return root; }
     osg::ref_ptr<osg::Group> getModelGroup() const { return modelGroup; }
@@ -135,6 +138,7 @@ private:
     QGridLayout *gridLayout = nullptr;
     osg::ref_ptr<MCManipulator> manipulator;
     std::unique_ptr<ViewerActorScene> actorScene;
+    SceneReplay *replay = nullptr;
 };
 
 // `text` in the GB18030 code page, cut at its first zero byte; empty without the codec.

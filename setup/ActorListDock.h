@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/CameraFollow.h"
+
 #include <QDockWidget>
 #include <QSharedPointer>
 
@@ -9,7 +11,7 @@ class ActorItem;
 
 // The device list: one item per live suit, keyed by suit number. So far it serves the view
 // panel's camera follow; the tree of suits and nodes comes with the device list itself.
-class ActorListDock : public QDockWidget
+class ActorListDock : public QDockWidget, public CameraFollow
 {
     Q_OBJECT
 public:
@@ -23,5 +25,5 @@ public slots:
     // Switches camera follow on the current row's actor (suit 0's when no row is current;
     // nothing without such an actor); switching on takes the actor's root translation at this
     // moment as the reference.
-    void onSetFollowCurModel(bool on);
+    void onSetFollowCurModel(bool on) override;
 };

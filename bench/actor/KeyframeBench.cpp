@@ -1,7 +1,7 @@
 // Cost of one rotation key on the read thread (lookup, lateness rule, append, and the trim that
 // keeps a channel under 10,000 keys), and of copying the raw calibration frames of a suit.
 
-#include "../../tests/actor/ActorFixture.h"
+#include "ActorFixture.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Throughput of the live road: the frame handler on the read thread, the per-frame update per
 // actor, and the time from a packet's arrival to its datagram leaving.
 
-#include "../../tests/actor/SensorPackets.h"
-#include "../../tests/actor/TestRig.h"
+#include "SensorPackets.h"
+#include "TestRig.h"
 
 #include "actor/ActorItem.h"
 #include "actor/ActorModel.h"

@@ -1,4 +1,5 @@
 #include "LiveFixture.h"
+#include "OneActorRecorder.h"
 
 #include "actor/ActorModelCallback.h"
 #include "actor/ModelConnection.h"
@@ -6,8 +7,7 @@
 #include "actor/PoseDatagram.h"
 #include "actor/SegmentRecords.h"
 #include "actor/solver/PositionSolver.h"
-#include "animation/AnimationRecordManage.h"
-#include "animation/QuatToEuler.h"
+#include "actor/QuatToEuler.h"
 
 #include <osgUtil/UpdateVisitor>
 
@@ -36,7 +36,7 @@ TEST_F(ActorUpdate, SolvesOncePerFrameNumberAndOnlyWhenEnabled)
     feedSuit(4, 1, orientation);
     advance(0.2);
     live->update(1); // not started: only traverses
-    EXPECT_TRUE(receiver.settle().isEmpty());
+    EXPECT_TRUE(sentSoFar().isEmpty());
 
     live->start();
     feedSuit(4, 2, orientation);
@@ -44,8 +44,8 @@ TEST_F(ActorUpdate, SolvesOncePerFrameNumberAndOnlyWhenEnabled)
     live->update(2);
     live->update(2); // the second parent's arrival
     live->update(3);
-    const QList<QByteArray> datagrams = receiver.receive(2);
-    ASSERT_EQ(receiver.settle().size(), 2);
+    const QList<QByteArray> datagrams = sentSoFar();
+    ASSERT_EQ(datagrams.size(), 2);
     EXPECT_EQ(decode(datagrams[0]).frame, 2u);
     EXPECT_EQ(decode(datagrams[1]).frame, 3u);
     EXPECT_EQ(decode(datagrams[1]).name, "Actor4(Live)");
@@ -66,7 +66,7 @@ TEST_F(ActorUpdate, ReleasedConnectionFreezesTheActor)
     osgUtil::UpdateVisitor visitor;
     visitor.setFrameStamp(stamp.get());
     actor->model->accept(visitor);
-    EXPECT_TRUE(receiver.settle().isEmpty());
+    EXPECT_TRUE(sentSoFar().isEmpty());
 }
 
 } // namespace
@@ -126,7 +126,7 @@ TEST_F(ActorUpdate, SuitOrientationReachesEveryDatagram)
 
     // Past the key delay every sample is the last key.
     advance(0.2);
-    const int before = receiver.settle().size();
+    const int before = sentSoFar().size();
     for (int i = 0; i < 3; ++i) {
         ++frame;
         live->update(frame);
@@ -160,9 +160,9 @@ namespace {
 TEST_F(ActorUpdate, RecordedFrameHoldsTheSampledRotationsAndFootInputs)
 {
     makeActor(9);
-    AnimationRecordManage recorder;
-    AppContext::instance()->animationRecordManage = &recorder;
-    FrameRingBuffer *ring = recorder.createActorBuffer(&live->actor());
+    OneActorRecorder recorder(&live->actor());
+    ActorRecorder::setInstance(&recorder);
+    FrameRingBuffer *ring = &recorder.ring;
     live->actor().getCallback()->recordFlag = 1;
 
     const std::array<double, 3> leftLocation{0.25, 0.5, 0.0};
@@ -181,7 +181,7 @@ TEST_F(ActorUpdate, RecordedFrameHoldsTheSampledRotationsAndFootInputs)
     EXPECT_TRUE(ring->stateSaved());
     live->update(2);
     live->update(3);
-    AppContext::instance()->animationRecordManage = nullptr;
+    ActorRecorder::setInstance(nullptr);
 
     KeyFrameData frame;
     ASSERT_TRUE(ring->pop(frame));
@@ -249,7 +249,7 @@ TEST_F(ActorUpdate, DatagramFollowsTheForwardingRules)
         forwarder->sendEuler = c.euler;
         forwarder->sendQuat = c.quat;
         forwarder->axisOrder = c.axisOrder;
-        const int before = receiver.settle(10).size();
+        const int before = sentSoFar().size();
         live->update(++frame);
         const QList<QByteArray> all = receiver.receive(before + 1);
         ASSERT_EQ(all.size(), before + 1);

@@ -101,16 +101,23 @@ TEST(FootTrackBuffer, KeepsOnlyTheFeetAndLeavesMissingOutputsAlone)
     EXPECT_EQ(right.flag, 5) << "a cleared buffer has no track";
 }
 
-// The read thread appends while the update samples and the calibration clears; run under the
-// sanitizers this shows that no track is freed while in use.
+// The read thread appends while the update samples and the calibration clears (under the
+// sanitizers this also shows that no track is freed while in use). Left samples lie on x = i,
+// right ones on x = -i, so a sample in the wrong track or out of order shows at the end.
 TEST(FootTrackBuffer, ClearWhileAppendingAndSampling)
 {
+    constexpr int appends = 20000;
+    constexpr int lastPhase = 1000; // appended after the last clear
     FootTrackBuffer buffer;
-    std::atomic<bool> stop{false};
+    std::atomic<bool> clearing{true};
     std::thread reader([&] {
-        for (int i = 0; i < 20000 && !stop; ++i)
-            buffer.addFootSample(i % 2 ? FootTrackBuffer::leftFootSensor : FootTrackBuffer::rightFootSensor, i & 4,
-                                 {float(i), 0, 0}, i * 0.001);
+        for (int i = 0; i < appends; ++i) {
+            while (i == appends - lastPhase && clearing)
+                std::this_thread::yield();
+            const bool left = i % 2 != 0;
+            buffer.addFootSample(left ? FootTrackBuffer::leftFootSensor : FootTrackBuffer::rightFootSensor, i & 4,
+                                 {left ? float(i) : -float(i), 0, 0}, i * 0.001);
+        }
     });
     for (int i = 0; i < 2000; ++i) {
         FootSample left, right;
@@ -118,9 +125,16 @@ TEST(FootTrackBuffer, ClearWhileAppendingAndSampling)
         if (i % 100 == 0)
             buffer.clear();
     }
-    stop = true;
+    clearing = false;
     reader.join();
-    SUCCEED();
+
+    EXPECT_GE(buffer.trackSize(FootTrackBuffer::leftFootSensor), size_t(lastPhase / 2));
+    EXPECT_GE(buffer.trackSize(FootTrackBuffer::rightFootSensor), size_t(lastPhase / 2));
+    // Between the last two samples of each foot: left 19995 and 19997, right 19996 and 19998.
+    FootSample left, right;
+    buffer.getFootPositions(19.9975, &left, &right);
+    EXPECT_NEAR(left.position[0], 19997.5f, 0.01f);
+    EXPECT_NEAR(right.position[0], -19997.5f, 0.01f);
 }
 
 } // namespace

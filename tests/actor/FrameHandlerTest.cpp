@@ -85,15 +85,44 @@ TEST_F(FrameHandler, KeysTheBoneRotationOfTheEntry)
     EXPECT_GT((got - q).length(), 0.01) << "the pose reading was applied";
 }
 
+// A frame that keys the actor reaches no one once the actor is gone, and nothing is printed.
 TEST_F(FrameHandler, ItemWithoutConnectionOrConnectionWithoutActorDropsFrames)
 {
+    makeActor(5);
+    const SensorFrame frame = sensorpackets::longFrame(5, 2, 9, orientation);
+    const size_t before = keyCount(3);
+    live->item().onNewUsbData(frame);
+    ASSERT_EQ(keyCount(3), before + 1) << "the frame keys the actor while it is set";
+
+    testing::internal::CaptureStdout();
     ActorItem bare(nullptr, 5, QStringLiteral("Actor5(Live)"));
-    bare.onNewUsbData(sensorpackets::longFrame(5, 2, 9, orientation)); // nothing to reach
-    ModelConnection alone;
-    alone.setSuitNumber(5);
-    alone.setMode(ModelConnection::Bone);
-    alone.processSensorFrame(sensorpackets::longFrame(5, 2, 9, orientation));
-    SUCCEED();
+    bare.onNewUsbData(frame);
+    live->connection().setActorModel(nullptr);
+    for (int mode : {ModelConnection::Raw, ModelConnection::Bone}) {
+        live->connection().setMode(mode);
+        live->item().onNewUsbData(frame);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(keyCount(3), before + 1);
+    EXPECT_EQ(rawCount(5), 0);
+}
+
+// The item shares the connection and hands it out weakly, under both of its names.
+TEST(ActorItem, HandsOutItsConnectionWeakly)
+{
+    auto connection = QSharedPointer<ModelConnection>::create();
+    EXPECT_EQ(connection->boneLengthsDone, 0);
+    ActorItem item(nullptr, 5, QStringLiteral("Actor5(Live)"));
+    EXPECT_EQ(item.getStatus(), QStringLiteral("未校准"));
+    EXPECT_TRUE(item.getConnection().isNull());
+    item.setConnection(connection);
+    const QWeakPointer<ModelConnection> weak = item.getConnection();
+    EXPECT_EQ(weak.toStrongRef(), connection);
+    EXPECT_EQ(item.getModel().toStrongRef(), connection);
+    connection.reset();
+    EXPECT_FALSE(weak.isNull()) << "the item keeps its share";
+    item.setConnection({});
+    EXPECT_TRUE(weak.isNull()) << "released with the item's share";
 }
 
 } // namespace

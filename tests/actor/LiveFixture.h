@@ -67,6 +67,13 @@ protected:
             live->item().onNewUsbData(sensorpackets::longFrame(suit, node, counter, wxyz));
     }
 
+    // Every datagram sent so far: a switch datagram sent last through the forwarder marks the end.
+    QList<QByteArray> sentSoFar()
+    {
+        forwarder->sendSwitchPacket();
+        return receiver.receivedBefore(QByteArray::fromHex("01000000"));
+    }
+
     QTemporaryDir dir;
     LoopbackReceiver receiver;
     std::unique_ptr<UdpSocket> forwarder;

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QUdpSocket>
 
 #include <cstdint>
+#include <functional>
 
-// A UDP socket on 127.0.0.1 that collects what the forwarder sends, waiting a bounded time.
+// A UDP socket on 127.0.0.1 that collects what the forwarder sends, waiting for a condition a
+// bounded time.
 class LoopbackReceiver
 {
 public:
@@ -23,11 +26,24 @@ public:
         drain();
         return received;
     }
-    // Datagrams that arrive within a short grace period, for checking that nothing was sent.
-    QList<QByteArray> settle(int graceMs = 100)
+    // Waits up to `timeoutMs` until `done` holds for the datagrams received so far; returns them all.
+    QList<QByteArray> receiveUntil(const std::function<bool(const QList<QByteArray> &)> &done, int timeoutMs)
     {
-        socket.waitForReadyRead(graceMs);
+        const QDeadlineTimer deadline(timeoutMs);
         drain();
+        while (!done(received) && socket.waitForReadyRead(int(deadline.remainingTime())))
+            drain();
+        return received;
+    }
+    // Every datagram sent before `marker`, which the sender sends last through the same socket:
+    // waits for the marker (bounded) and drops it from the list.
+    QList<QByteArray> receivedBefore(const QByteArray &marker, int timeoutMs = 5000)
+    {
+        const int from = received.size();
+        receiveUntil([&](const QList<QByteArray> &got) { return got.indexOf(marker, from) >= 0; }, timeoutMs);
+        const int at = received.indexOf(marker, from);
+        if (at >= 0)
+            received.removeAt(at);
         return received;
     }
 

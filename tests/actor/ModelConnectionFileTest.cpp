@@ -25,7 +25,7 @@ QByteArray connectionFile(const QByteArray &list)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ModelConnection>\n"
            "<dataPackageNumber>7</dataPackageNumber><modelFileName>rig.fbx</modelFileName>"
-           "<internaltype>biped</internaltype><connectionList>"
+           "<internaltype>biped</internaltype><connectionList>\n"
            + list + "</connectionList></ModelConnection>\n";
 }
 
@@ -36,7 +36,7 @@ TEST(ModelConnectionFile, ReadsEveryChildOfTheListAsAnEntry)
         "<c sensorType=\"3\" nodeName=\"头\" connectedBone=\"Head\" parentType=\"2\" qx=\"0.5\" qy=\"-0.5\" "
         "qz=\"0.25\" qw=\"0.75\" rotationpattern=\"1\" navigatenode=\"0\" RotateYFirst=\"No\" PosOneZRotate=\"1.5\"/>"
         "<!-- a comment is a child too -->"
-        "<other sensorType=\"x9\" qx=\"1e-1\" RotateYFirst=\"no\" navigatenode=\"-2\"/>";
+        "<other sensorType=\"x9\" qx=\"1e-1\" qw=\"1\" RotateYFirst=\"no\" navigatenode=\"-2\"/>";
     ModelConnection connection;
     ASSERT_TRUE(connection.loadFile(writeFile(dir, connectionFile(list))));
     EXPECT_FALSE(connection.isModified());
@@ -61,11 +61,11 @@ TEST(ModelConnectionFile, ReadsEveryChildOfTheListAsAnEntry)
     EXPECT_TRUE(entries[1]->RotateYFirst);
     EXPECT_EQ(entries[1]->fileRotation, osg::Quat(0, 0, 0, 0));
 
-    // Non-numeric reads as 0, a missing "qw" gives a zero component, only "No" is false.
+    // Non-numeric reads as 0, missing "qx".."qz" give zero components, only "No" is false.
     const ModelConnection::Entry &other = *entries[2];
     EXPECT_EQ(other.sensorType, 0u);
     EXPECT_EQ(other.navigatenode, -2);
-    EXPECT_EQ(other.fileRotation, osg::Quat(0.1, 0, 0, 0));
+    EXPECT_EQ(other.fileRotation, osg::Quat(0.1, 0, 0, 1));
     EXPECT_TRUE(other.RotateYFirst);
 
     EXPECT_EQ(connection.findEntryBySensor(3), entries[0]);
@@ -74,33 +74,91 @@ TEST(ModelConnectionFile, ReadsEveryChildOfTheListAsAnEntry)
     EXPECT_FALSE(connection.fileRotationOf(20).has_value());
 }
 
-TEST(ModelConnectionFile, BadFilesGiveAClearErrorAndNoEntries)
+QByteArray entries(int count)
+{
+    QByteArray list;
+    for (int i = 0; i < count; ++i)
+        list += "<c sensorType=\"" + QByteArray::number(i % 17 + 1) + "\" connectedBone=\"Head\" qw=\"1\"/>\n";
+    return list;
+}
+
+QByteArray nested(int depth, bool closed = true)
+{
+    return QByteArray("<a>").repeated(depth) + QByteArray(closed ? "</a>" : "").repeated(depth);
+}
+
+struct BadFileCase
+{
+    const char *what;
+    QByteArray content; // empty: no file at all
+    const char *errorPart;
+};
+
+void PrintTo(const BadFileCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class BadConnectionFile : public testing::TestWithParam<BadFileCase>
+{
+};
+
+// connectionFile() puts the first entry of the list on line 4.
+TEST_P(BadConnectionFile, GivesAClearErrorAndNoEntries)
+{
+    const BadFileCase &c = GetParam();
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("absent.mcc"));
+    if (!c.content.isEmpty())
+        path = writeFile(dir, c.content);
+    ModelConnection connection;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(connection.loadFile(path));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(connection.errorString().contains(QLatin1String(c.errorPart)))
+        << connection.errorString().toStdString();
+    EXPECT_EQ(printed, "[ERROR]" + connection.errorString().toStdString() + "\r\n");
+    EXPECT_TRUE(connection.getEntries().isEmpty());
+    EXPECT_TRUE(connection.isModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadConnectionFile, testing::Values(
+    BadFileCase{"missing", QByteArray(), "does not exist"},
+    BadFileCase{"malformed", "<ModelConnection><connectionList><c sensorType=\"1\"></ModelConnection>", "line"},
+    BadFileCase{"wrong root", "<BonesLength><connectionList><c sensorType=\"1\"/></connectionList></BonesLength>",
+                "ModelConnection"},
+    BadFileCase{"empty", " ", "line"},
+    BadFileCase{"nested 40,000 deep", connectionFile(nested(40000, false)), "nests deeper"},
+    BadFileCase{"nested 17 deep", connectionFile(nested(15)), "nests deeper than a connection file can at line 4"},
+    BadFileCase{"larger than 256 KiB", connectionFile(entries(17) + "<!--" + QByteArray(256 * 1024, 'x') + "-->"),
+                "larger than a connection file"},
+    BadFileCase{"20,000 entries", connectionFile(entries(20000)), "larger than a connection file"},
+    BadFileCase{"65 entries", connectionFile(entries(65)), "65 entries"},
+    BadFileCase{"no connectionList", connectionFile("").replace("<connectionList></connectionList>", ""),
+                "binds no sensor"},
+    BadFileCase{"empty connectionList", connectionFile(""), "binds no sensor"},
+    BadFileCase{"only a comment in the list", connectionFile("<!-- none -->"), "binds no sensor"},
+    BadFileCase{"qw missing", connectionFile(entries(2) + "<c sensorType=\"3\" qx=\"1\"/>"),
+                "entry at line 6 has no number \"qw\""},
+    BadFileCase{"qw not a number", connectionFile("<c sensorType=\"3\" qw=\"one\"/>"),
+                "entry at line 4 has no number \"qw\""},
+    BadFileCase{"NaN", connectionFile("<c sensorType=\"3\" qx=\"nan\" qw=\"1\"/>"),
+                "entry at line 4 has a rotation that is not finite"},
+    BadFileCase{"infinite", connectionFile("<c sensorType=\"3\" qy=\"-inf\" qw=\"1\"/>"),
+                "entry at line 4 has a rotation that is not finite"},
+    BadFileCase{"beyond a double", connectionFile("<c sensorType=\"3\" qw=\"1e999\"/>"),
+                "entry at line 4 has a rotation that is not finite"},
+    BadFileCase{"zero", connectionFile(entries(1) + "<c sensorType=\"3\" qx=\"0\" qy=\"0\" qz=\"0\" qw=\"0\"/>"),
+                "entry at line 5 has a zero rotation"}));
+
+// Limits in pairs: the largest connection file still reads.
+TEST(ModelConnectionFile, SixtyFourEntriesSixteenLevelsRead)
 {
     QTemporaryDir dir;
-    struct Case
-    {
-        const char *what;
-        QByteArray content; // empty: no file at all
-        const char *errorPart;
-    };
-    const Case cases[] = {
-        {"missing", QByteArray(), "does not exist"},
-        {"malformed", "<ModelConnection><connectionList><c sensorType=\"1\"></ModelConnection>", "line"},
-        {"wrong root", "<BonesLength><connectionList><c sensorType=\"1\"/></connectionList></BonesLength>",
-         "ModelConnection"},
-        {"empty", " ", "line"},
-    };
-    for (const Case &c : cases) {
-        QString path = dir.filePath(QStringLiteral("absent.mcc"));
-        if (!c.content.isEmpty())
-            path = writeFile(dir, c.content);
-        ModelConnection connection;
-        EXPECT_FALSE(connection.loadFile(path)) << c.what;
-        EXPECT_TRUE(connection.errorString().contains(QLatin1String(c.errorPart))) << c.what << ": "
-                                                                                  << connection.errorString().toStdString();
-        EXPECT_TRUE(connection.getEntries().isEmpty()) << c.what;
-        EXPECT_TRUE(connection.isModified()) << c.what;
-    }
+    ModelConnection connection;
+    ASSERT_TRUE(connection.loadFile(writeFile(dir, connectionFile(entries(63) + "<c qw=\"1\">" + nested(13) + "</c>"))))
+        << connection.errorString().toStdString();
+    EXPECT_EQ(connection.getEntries().size(), 64);
 }
 
 TEST(ModelConnectionFile, StandardBipedTemplateBindsEachSensorToItsBone)

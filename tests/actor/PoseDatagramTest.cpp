@@ -157,7 +157,90 @@ TEST(PoseDatagram, SwitchDatagramIsInt32One)
 
 #include "actor/PoseJson.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <random>
+
 namespace {
+
+QJsonObject parseLine(const std::string &line)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << " in " << line;
+    EXPECT_TRUE(document.isObject()) << line;
+    return document.object();
+}
+
+struct NameCase
+{
+    const char *what;
+    std::string bytes;
+    std::string shown; // UTF-8 of the "name" a JSON reader gets
+    bool hex;          // the raw bytes are given as "nameHex"
+};
+
+void PrintTo(const NameCase &c, std::ostream *os)
+{
+    *os << c.what;
+}
+
+class PoseJsonName : public testing::TestWithParam<NameCase>
+{
+};
+
+// Whatever bytes a datagram's name holds, its line is valid JSON.
+TEST_P(PoseJsonName, IsValidJsonWhateverTheBytes)
+{
+    const NameCase &c = GetParam();
+    std::vector<uint8_t> buffer(pose::bufferSize);
+    const size_t length = pose::write(buffer.data(), c.bytes, 3, 9, pose::Rules{}, bones(23));
+    const QJsonObject line = parseLine(pose::datagramJson(buffer.data(), length));
+    EXPECT_EQ(line.value(QStringLiteral("name")).toString(), QString::fromStdString(c.shown));
+    EXPECT_EQ(line.contains(QStringLiteral("nameHex")), c.hex);
+    if (c.hex) {
+        EXPECT_EQ(line.value(QStringLiteral("nameHex")).toString().toStdString(),
+                  QByteArray::fromStdString(c.bytes).toHex().toStdString());
+    }
+    EXPECT_EQ(line.value(QStringLiteral("suit")).toInt(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PoseJsonName, testing::Values(
+    NameCase{"ASCII", "Actor1(Live)", "Actor1(Live)", false},
+    NameCase{"Chinese", "\xE6\xBC\x94\xE5\x91\x98", "\xE6\xBC\x94\xE5\x91\x98", false},
+    NameCase{"four-byte character", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", false},
+    NameCase{"quote, backslash, control", std::string("a\"\\\x01\0b", 6), std::string("a\"\\\x01\0b", 6), false},
+    NameCase{"Latin-1", "\xE9t\xE9", "\xEF\xBF\xBDt\xEF\xBF\xBD", true},
+    NameCase{"character cut at the end", "A\xE6\xBC", "A\xEF\xBF\xBD\xEF\xBF\xBD", true},
+    NameCase{"stray continuation byte", "\x80", "\xEF\xBF\xBD", true},
+    NameCase{"overlong slash", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD", true},
+    NameCase{"surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", true},
+    NameCase{"beyond U+10FFFF", "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", true},
+    NameCase{"0xFF", "\xFF", "\xEF\xBF\xBD", true}));
+
+// Random names and random damage: every line, pose or error, is a JSON object.
+TEST(PoseJson, EveryDatagramGivesAValidLine)
+{
+    std::mt19937 random(1003);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::vector<uint8_t> buffer(pose::bufferSize);
+    for (int i = 0; i < 2000; ++i) {
+        std::string name(size_t(byte(random)) % (pose::maxNameBytes + 1), '\0');
+        for (char &ch : name)
+            ch = char(byte(random));
+        size_t length = pose::write(buffer.data(), name, uint32_t(i), uint32_t(i), pose::Rules{}, bones(23));
+        for (int k = byte(random) % 4; k > 0; --k)
+            buffer[size_t(byte(random)) % 160] = uint8_t(byte(random));
+        if (i % 5 == 0)
+            length = size_t(byte(random)) * length / 255;
+        const std::string line = pose::datagramJson(buffer.data(), length);
+        const QJsonObject object = parseLine(line);
+        EXPECT_TRUE(object.contains(QStringLiteral("error")) || object.contains(QStringLiteral("name"))
+                    || object.contains(QStringLiteral("type")))
+            << line;
+    }
+}
 
 TEST(PoseJson, RendersTheSwitchedOnPartsInRealUnits)
 {
@@ -171,6 +254,7 @@ TEST(PoseJson, RendersTheSwitchedOnPartsInRealUnits)
     std::string error;
     ASSERT_TRUE(pose::read(buffer.data(), length, d, error)) << error;
     const std::string json = pose::toJson(d);
+    EXPECT_EQ(pose::datagramJson(buffer.data(), length), json);
     EXPECT_EQ(json.rfind(R"({"type":1003,"name":"A\"b\\c","suit":3,"frame":9,"bones":[)"
                          R"({"index":0,"bone":"Spine","euler":[-106,0.5,-1],"quat":[0,0,-0.70703125,0.70703125]},)",
                          0),

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 QByteArray readAll(const QString &path)
@@ -92,13 +94,25 @@ INSTANTIATE_TEST_SUITE_P(Settings, AppContextWaitTime,
                                          WaitTimeCase{"[Other]\nX=1\n", 3},
                                          WaitTimeCase{"[ActorConfig]\nWaitTime=abc\n", 0}));
 
-TEST(AppContext, OneInstanceWithEmptyPointers)
+// One registry for the process: what a component stores there, every other caller finds, on
+// any thread.
+TEST(AppContext, OneRegistryForEveryCallerAndThread)
 {
     AppContext *context = AppContext::instance();
-    EXPECT_EQ(context, AppContext::instance());
     EXPECT_EQ(context->mainView, nullptr);
     EXPECT_EQ(context->dvusb, nullptr);
-    EXPECT_NE(context->settingsBag, nullptr);
+    ASSERT_NE(context->settingsBag, nullptr);
+    EXPECT_EQ(context->settingsBag->parent(), nullptr);
+
+    QTemporaryDir dir;
+    DebugOutputLog log(dir.filePath(QStringLiteral("run.log")));
+    context->debugOutputLog = &log;
+    DebugOutputLog *seenElsewhere = nullptr;
+    std::thread([&seenElsewhere] { seenElsewhere = AppContext::instance()->debugOutputLog; }).join();
+    const DebugOutputLog *seenHere = AppContext::instance()->debugOutputLog;
+    context->debugOutputLog = nullptr;
+    EXPECT_EQ(seenHere, &log);
+    EXPECT_EQ(seenElsewhere, &log);
 }
 
 TEST(GbkText, DecodesGbkAndEmpty)

@@ -55,4 +55,21 @@ TEST(TemplateBoneLengths, EveryKeyPresentAndPositive)
     EXPECT_GT(actor->solver->pelvisToL3, 0.0f);
 }
 
+// The solver hangs the right hip joint from the left one by twice the pelvis segment: a pelvis
+// that is not level stands the actor on one foot with the other in the air.
+TEST(TemplateBoneLengths, PelvisRunsLevelFromHipJointToHipJoint)
+{
+    osg::ref_ptr<osg::Node> model = readTemplate();
+    ASSERT_TRUE(model) << names::actorTemplateModelPath;
+    osg::ref_ptr<ActorModel> actor = new ActorModel(model.get());
+    actor->computeBoneLength();
+    std::vector<boneInput> segments;
+    buildSegmentList(segments, actor->boneLengths);
+    const SolverVec3 &pelvis = segments.front().segmentVector;
+    const auto &leftHip = actor->boneLengths.at(QStringLiteral("Spine1LeftUpLeg"));
+    const auto &rightHip = actor->boneLengths.at(QStringLiteral("Spine1RightUpLeg"));
+    EXPECT_NEAR(pelvis.z, 0.0f, 1e-6f);
+    EXPECT_NEAR(2.0f * pelvis.x, rightHip[0] - leftHip[0], 1e-6f);
+}
+
 } // namespace

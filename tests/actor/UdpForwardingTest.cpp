@@ -1,4 +1,5 @@
 #include "LoopbackReceiver.h"
+#include "TestPaths.h"
 
 #include "actor/NetAddress.h"
 #include "actor/UdpSocket.h"
@@ -18,6 +19,11 @@ struct AddressCase
     uint16_t port;
 };
 
+void PrintTo(const AddressCase &c, std::ostream *os)
+{
+    *os << '"' << c.text << '"';
+}
+
 class NetAddressParse : public ::testing::TestWithParam<AddressCase>
 {
 };
@@ -28,7 +34,13 @@ TEST_P(NetAddressParse, AcceptsOnlyDottedIpv4WithAUsablePort)
     NetAddress target;
     target.address = QHostAddress(QStringLiteral("10.9.8.7"));
     target.port = 4242;
-    ASSERT_EQ(target.parse(QString::fromUtf8(c.text)), c.accepted) << c.text;
+    testing::internal::CaptureStdout();
+    const bool accepted = target.parse(QString::fromUtf8(c.text));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(accepted, c.accepted) << c.text;
+    if (!c.accepted && *c.text != '\0') {
+        EXPECT_EQ(printed.rfind(std::string("[WARN]UDP target \"") + c.text + "\" skipped", 0), 0u) << printed;
+    }
     if (c.accepted) {
         EXPECT_EQ(target.address, QHostAddress(QString::fromLatin1(c.address)));
         EXPECT_EQ(target.port, c.port);
@@ -52,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Table, NetAddressParse,
                       AddressCase{"300.1.1.1:5001", false, "", 0},
                       AddressCase{"x127.0.0.1:5001", false, "", 0},  // text around the match
                       AddressCase{"127.0.0.1:5001x", false, "", 0},
+                      AddressCase{"127.0.0.1:5001:7000", false, "", 0},
                       AddressCase{"", false, "", 0}));
 
 struct ListCase
@@ -88,6 +101,61 @@ QString writeSettings(const QTemporaryDir &dir, const QList<QPair<QString, QStri
         settings.setValue(kv.first, kv.second);
     settings.sync();
     return path;
+}
+
+struct HandWrittenCase
+{
+    const char *line; // the line of section [NetUDP]
+    std::vector<uint16_t> ports;
+};
+
+void PrintTo(const HandWrittenCase &c, std::ostream *os)
+{
+    *os << c.line;
+}
+
+class HandWrittenAddressList : public ::testing::TestWithParam<HandWrittenCase>
+{
+};
+
+// A list typed into the file reaches every target, quoted or not: the settings library alone
+// would take the first unquoted ";" for the start of a comment.
+TEST_P(HandWrittenAddressList, ReachesEveryTarget)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("config.ini"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
+        file.write(QByteArray("[TransUDP]\nQuat=true\n\n[NetUDP]\n") + GetParam().line + "\nisBrodcast=true\n");
+    }
+    testing::internal::CaptureStdout();
+    const UdpSocket forwarder(path);
+    testing::internal::GetCapturedStdout();
+    std::vector<uint16_t> ports;
+    for (const NetAddress &t : forwarder.targets)
+        ports.push_back(t.port);
+    EXPECT_EQ(ports, GetParam().ports) << GetParam().line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HandWrittenAddressList,
+    ::testing::Values(HandWrittenCase{"AddressList=127.0.0.1:40123;127.0.0.1:40124;", {40123, 40124}},
+                      HandWrittenCase{"AddressList=\"127.0.0.1:40123;127.0.0.1:40124;\"", {40123, 40124}},
+                      HandWrittenCase{"AddressList = 127.0.0.1:40123 ; 127.0.0.1:40124", {40123, 40124}},
+                      HandWrittenCase{"AddressList=127.0.0.1:40123;127.0.0.1:5001:7000;10.0.0.2:40125", {40123, 40125}},
+                      HandWrittenCase{"AddressList=127.0.0.1:40123, 127.0.0.1:40124", {}},
+                      HandWrittenCase{"; AddressList=127.0.0.1:40123;", {}},
+                      HandWrittenCase{"AddressList=", {}}));
+
+// The shipped settings file writes its list the way the settings library reads it whole.
+TEST(UdpSocketSettings, ShippedFileQuotesItsAddressList)
+{
+    const QString shipped = testpaths::sourceDir() + QStringLiteral("/resources/config.ini");
+    ASSERT_TRUE(QFile::exists(shipped));
+    const QString list = QSettings(shipped, QSettings::IniFormat).value(QStringLiteral("NetUDP/AddressList")).toString();
+    EXPECT_EQ(list, UdpSocket::readAddressList(shipped));
+    EXPECT_EQ(UdpSocket::parseAddressList(list).size(), list.count(QLatin1Char(';'))) << list.toStdString();
+    EXPECT_FALSE(list.isEmpty());
 }
 
 TEST(UdpSocketSettings, ReadsRulesAxisOrderAndTargets)
@@ -134,11 +202,12 @@ TEST(UdpSocketSend, SwitchDatagramAtEachToggleAndFramesOnlyWhileOn)
     forwarder.enabled = false;
     forwarder.sendData(frame, 4); // off again: dropped
 
+    forwarder.sendSwitchPacket(); // a last switch: whatever was sent before it has arrived with it
+
     const QByteArray on = QByteArray::fromHex("01000000");
-    const QList<QByteArray> expected{on, QByteArray("pose"), on};
-    EXPECT_EQ(first.receive(3), expected);
-    EXPECT_EQ(second.receive(3), expected);
-    EXPECT_EQ(first.settle(), expected) << "nothing after the second switch";
+    const QList<QByteArray> expected{on, QByteArray("pose"), on, on};
+    EXPECT_EQ(first.receive(4), expected);
+    EXPECT_EQ(second.receive(4), expected);
 }
 
 } // namespace

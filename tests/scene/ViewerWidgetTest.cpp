@@ -1,7 +1,7 @@
 #include "RecordingPrompter.h"
 #include "SceneFixtures.h"
 
-#include "animation/SceneAnimationManager.h"
+#include "scene/SceneAnimationManager.h"
 #include "scene/HUDAxis.h"
 #include "scene/ViewerWidget.h"
 

@@ -25,7 +25,9 @@ constexpr double shoulder = 0.1768 * halfSpan;
 // Free choices of the rig, in centimetres.
 constexpr double hipWidth = 18.0;      // between the hip joints
 constexpr double pelvisDrop = 7.0;     // Spine1 above the hip joints
-constexpr double hipsAboveSpine1 = -2.0;
+// Hips and Spine at the height of the hip joints: the actor's pelvis segment (Spine to Spine1
+// plus Spine1 to the hip joint) then runs level from one hip joint to the other.
+constexpr double hipsAboveSpine1 = -pelvisDrop;
 constexpr double clavicleOut = 3.0;    // shoulder joint beside the neck base
 constexpr double clavicleDrop = 2.0;
 constexpr double footForward = 15.0;   // ankle to ball of the foot

@@ -5,15 +5,17 @@
 
 #include "actor/AppContext.h"
 #include "actor/LiveActorSet.h"
+#include "actor/ModelConnection.h"
 #include "actor/UdpSocket.h"
 #include "device/dvusb.h"
 #include "fbx/osg/ReaderWriterFBX.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QTimer>
 
-#include <osgDB/ReadFile>
+#include <osgDB/Registry>
 
 #include <atomic>
 #include <csignal>
@@ -27,6 +29,33 @@ std::atomic<bool> stopRequested{false};
 void requestStop(int)
 {
     stopRequested = true;
+}
+
+// Why a file named on the command line cannot be opened for reading; empty when it can.
+QString unreadable(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
+}
+
+// The actor model through the reader registry; null with `why` set when it cannot be read.
+osg::ref_ptr<osg::Node> readModel(const QString &path, std::string &why)
+{
+    if (const QString problem = unreadable(path); !problem.isEmpty()) {
+        why = problem.toStdString();
+        return nullptr;
+    }
+    const osg::ref_ptr<osgDB::Options> options = new osgDB::Options("UseFbxRoot ZUp");
+    osgDB::ReaderWriter::ReadResult result = osgDB::Registry::instance()->readNode(path.toStdString(), options);
+    if (result.validNode())
+        return result.getNode();
+    if (!result.message().empty())
+        why = result.message();
+    else if (result.status() == osgDB::ReaderWriter::ReadResult::FILE_NOT_HANDLED)
+        why = "no reader for this kind of file";
+    else
+        why = "the reader returned no scene";
+    return nullptr;
 }
 
 } // namespace
@@ -55,19 +84,34 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    // Every file is checked before anything starts, so a run never ends without saying why.
+    const QString configPath = parser.value(QStringLiteral("config"));
+    if (const QString problem = unreadable(configPath); !problem.isEmpty()) {
+        std::fprintf(stderr, "pose-forward: cannot read the settings file %s: %s\n", qPrintable(configPath),
+                     qPrintable(problem));
+        return 1;
+    }
+    const QString connectionPath = parser.value(QStringLiteral("connection"));
+    {
+        ModelConnection probe;
+        if (!probe.loadFile(connectionPath)) {
+            std::fprintf(stderr, "pose-forward: cannot use the connection file: %s\n",
+                         qPrintable(probe.errorString()));
+            return 1;
+        }
+    }
     fbx::registerFbxReader();
     const QString modelPath = parser.value(QStringLiteral("model"));
-    const osg::ref_ptr<osgDB::Options> options = new osgDB::Options("UseFbxRoot ZUp");
-    const osg::ref_ptr<osg::Node> model = osgDB::readNodeFile(modelPath.toStdString(), options.get());
+    std::string why;
+    const osg::ref_ptr<osg::Node> model = readModel(modelPath, why);
     if (!model) {
-        std::fprintf(stderr, "pose-forward: cannot read the actor model %s\n", qPrintable(modelPath));
+        std::fprintf(stderr, "pose-forward: cannot read the actor model %s: %s\n", qPrintable(modelPath), why.c_str());
         return 1;
     }
 
-    UdpSocket forwarder(parser.value(QStringLiteral("config")));
+    UdpSocket forwarder(configPath);
     if (forwarder.targets.isEmpty()) {
-        std::fprintf(stderr, "pose-forward: no targets in \"NetUDP/AddressList\" of %s\n",
-                     qPrintable(parser.value(QStringLiteral("config"))));
+        std::fprintf(stderr, "pose-forward: no targets in \"NetUDP/AddressList\" of %s\n", qPrintable(configPath));
         return 2;
     }
     UdpSocket::printAddressList(forwarder.targets);
@@ -76,7 +120,7 @@ int main(int argc, char **argv)
     forwarder.enabled = true;
 
     auto usb = std::make_unique<dvusb>();
-    LiveActorSet actors(*usb, *model, parser.value(QStringLiteral("connection")));
+    LiveActorSet actors(*usb, *model, connectionPath);
     QObject::connect(&actors, &LiveActorSet::actorAdded, &app, [](uint32_t suit) {
         std::printf("[INFO]Actor%u(Live) forwarding\r\n", unsigned(suit));
         std::fflush(stdout);

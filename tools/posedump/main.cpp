@@ -2,7 +2,6 @@
 //   posedump [--port N] [--bind ADDRESS] [--count N]
 // It binds to 127.0.0.1 unless told otherwise; --count stops after N datagrams.
 
-#include "actor/PoseDatagram.h"
 #include "actor/PoseJson.h"
 
 #include <QCommandLineParser>
@@ -53,16 +52,8 @@ int main(int argc, char **argv)
             const qint64 length = socket.readDatagram(data.data(), data.size());
             if (length < 0)
                 continue;
-            const auto *bytes = reinterpret_cast<const uint8_t *>(data.constData());
-            std::string line;
-            pose::Datagram datagram;
-            std::string error;
-            if (pose::isSwitchDatagram(bytes, size_t(length)))
-                line = pose::switchJson();
-            else if (pose::read(bytes, size_t(length), datagram, error))
-                line = pose::toJson(datagram);
-            else
-                line = pose::errorJson(error, size_t(length));
+            const std::string line =
+                pose::datagramJson(reinterpret_cast<const uint8_t *>(data.constData()), size_t(length));
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);
             if (count != 0 && ++received >= count) {

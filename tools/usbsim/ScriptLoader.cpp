@@ -1,12 +1,14 @@
 // Scripts describe a simulated bus for separate processes (USBSIM_SCRIPT). One item per line:
 //   latency_us N | timeout_cap_ms N | hotplug 0|1
 //   router bus=B port=P address=A [suit=N rate=HZ kind=K short=0|1 flags=F battery=B nodes=MASK
-//          quat=w,x,y,z ack=now|never|refuse|after:K idle=timeout|empty]
+//          quat=w,x,y,z ack=now|never|refuse|after:K idle=timeout|empty
+//          motion=still|stand|walk|armswing stand_s=SECONDS]
 //   plate bus=B port=P address=A
 //   device bus=B port=P address=A vendor=V product=P
 // Any device line may add plug_after_ms=T (it appears T ms after the bus is first used) and
 // unplug_after_ms=T (it goes then); two lines at one place describe a re-plug.
 // Numbers may be decimal or 0x hexadecimal; '#' starts a comment.
+#include "MotionLibrary.h"
 #include "SimTimeline.h"
 #include "UsbSim.h"
 
@@ -69,11 +71,29 @@ bool applyRouter(int id, const Line& l, std::string& why)
         return false;
     }
     usbsim_default_suit(&suit, uint32_t(suitNumber), rate);
-    double kind, shortForm, flags, battery, nodes;
+    double kind, shortForm, flags, battery, nodes, standSeconds;
     if (!number(l, "kind", 0, kind) || !number(l, "short", 0, shortForm) || !number(l, "flags", suit.flags, flags)
-        || !number(l, "battery", suit.battery, battery) || !number(l, "nodes", 0, nodes)) {
+        || !number(l, "battery", suit.battery, battery) || !number(l, "nodes", 0, nodes)
+        || !number(l, "stand_s", suit.stand_s, standSeconds) || standSeconds < 0) {
         why = "bad suit field";
         return false;
+    }
+    suit.stand_s = standSeconds;
+    if (l.keys.count("motion")) {
+        static const std::map<std::string, int> motions = {{"still", USBSIM_MOTION_STILL},
+                                                           {"stand", USBSIM_MOTION_STAND},
+                                                           {"walk", USBSIM_MOTION_WALK},
+                                                           {"armswing", USBSIM_MOTION_ARMSWING}};
+        const auto motion = motions.find(l.keys.at("motion"));
+        if (motion == motions.end()) {
+            why = "unknown motion";
+            return false;
+        }
+        suit.motion = motion->second;
+        if (suit.motion != USBSIM_MOTION_STILL && !MotionLibrary::sampler()) {
+            why = "no suit motions in this build";
+            return false;
+        }
     }
     suit.kind = uint8_t(kind);
     suit.short_form = uint8_t(shortForm);

@@ -64,11 +64,28 @@ std::size_t SimDevice::generate(Clock::time_point now, uint8_t* out)
     f.counter = counter++;
     f.packageWord = (suit.suit_number << 8) | (uint32_t(suit.kind & 3u) << 6) | uint32_t(node);
     f.flags = suit.flags;
-    const float* q = suit.quat[node];
-    const bool identity = q[0] == 0 && q[1] == 0 && q[2] == 0 && q[3] == 0;
     const double scale = suit.short_form ? 8192.0 : 1073741824.0;
-    for (int i = 0; i < 4; ++i)
-        f.quat[i] = int32_t(std::lround((identity ? (i == 0 ? 1.0 : 0.0) : double(q[i])) * scale));
+    if (motion) {
+        const double seconds = std::chrono::duration<double>(now - motionStart).count() - suit.stand_s;
+        usbsim_node_sample sample;
+        motion(suit.motion, node, seconds, &sample); // the kind was checked when the suit was set
+        for (int i = 0; i < 4; ++i)
+            f.quat[i] = int32_t(std::lround(sample.quat[i] * scale));
+        if (sample.foot) {
+            for (int i = 0; i < 3; ++i)
+                f.location[i] = int32_t(std::lround(sample.location[i] * 65536.0));
+            // A set bit 12 means the foot is on the ground.
+            f.flags = sample.planted ? f.flags | 0x1000 : f.flags & ~0x1000;
+        }
+        // A heading of 180°: the calibration then turns the performer's facing direction by nothing.
+        f.flags |= 0x0040;
+        f.angle = 180 << 16;
+    } else {
+        const float* q = suit.quat[node];
+        const bool identity = q[0] == 0 && q[1] == 0 && q[2] == 0 && q[3] == 0;
+        for (int i = 0; i < 4; ++i)
+            f.quat[i] = int32_t(std::lround((identity ? (i == 0 ? 1.0 : 0.0) : double(q[i])) * scale));
+    }
     f.battery = suit.battery;
 
     if (suit.rate_hz > 0) {

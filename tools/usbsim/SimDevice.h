@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MotionSample.h"
 #include "UsbSim.h"
 
 #include <array>
@@ -33,6 +34,8 @@ struct SimDevice
 
     bool generating = false;
     usbsim_suit suit{};
+    usbsim_motion_sample_fn motion = nullptr; // moves the nodes instead of suit.quat
+    Clock::time_point motionStart{};    // when the performer took the calibration pose
     Clock::time_point nextPacket{};
     uint16_t counter = 0;
     int nextNode = 0;

@@ -31,6 +31,15 @@ enum usbsim_idle_mode {
     USBSIM_IDLE_EMPTY = 1,   /* succeeds at once with 0 bytes */
 };
 
+/* How a generated suit's nodes move. A motion replaces the fixed quaternions: the performer
+ * stands in the calibration pose for stand_s seconds, then moves. */
+enum usbsim_motion {
+    USBSIM_MOTION_STILL = 0,    /* every node keeps its quat entry */
+    USBSIM_MOTION_STAND = 1,    /* standing on both feet in the calibration pose */
+    USBSIM_MOTION_WALK = 2,     /* walking a circle, feet planted in turn */
+    USBSIM_MOTION_ARMSWING = 3, /* standing, swinging the arms and turning the upper body */
+};
+
 /* A suit whose nodes the packet generator makes. */
 typedef struct usbsim_suit {
     uint32_t suit_number;
@@ -41,6 +50,8 @@ typedef struct usbsim_suit {
     double rate_hz;     /* frames per node and second; 0 means a packet for every poll */
     uint32_t node_mask; /* nodes 0..16 that report; 0 means all 17 */
     float quat[17][4];  /* w, x, y, z per node; an all-zero entry means identity */
+    int motion;         /* usbsim_motion */
+    double stand_s;     /* seconds in the calibration pose before the motion starts */
 } usbsim_suit;
 
 typedef struct usbsim_command {
@@ -55,8 +66,9 @@ int usbsim_add_device(uint16_t vendor, uint16_t product, uint8_t bus, uint8_t po
 int usbsim_unplug(int id);
 
 int usbsim_queue_in(int id, const uint8_t* data, size_t length);
-int usbsim_set_suit(int id, const usbsim_suit* suit); /* NULL stops the generator */
-void usbsim_default_suit(usbsim_suit* suit, uint32_t suit_number, double rate_hz);
+/* NULL stops the generator; -1 also for a motion this build lacks (libusbsim-motion.so). */
+int usbsim_set_suit(int id, const usbsim_suit* suit);
+void usbsim_default_suit(usbsim_suit* suit, uint32_t suit_number, double rate_hz); /* still nodes; a motion stands 5 s first */
 int usbsim_set_ack(int id, int policy, int k);
 int usbsim_set_idle(int id, int mode);
 

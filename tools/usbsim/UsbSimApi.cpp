@@ -1,4 +1,5 @@
 // The control interface of the simulated bus (UsbSim.h).
+#include "MotionLibrary.h"
 #include "SimBus.h"
 
 #include <cstring>
@@ -59,11 +60,21 @@ int usbsim_queue_in(int id, const uint8_t* data, size_t length)
 
 int usbsim_set_suit(int id, const usbsim_suit* suit)
 {
+    // A moving suit needs the motion library; the first sample builds the motion, outside the
+    // bus lock.
+    usbsim_motion_sample_fn motion = nullptr;
+    if (suit && suit->motion != USBSIM_MOTION_STILL) {
+        usbsim_node_sample probe;
+        motion = MotionLibrary::sampler();
+        if (!motion || motion(suit->motion, 0, -1.0, &probe) != 0)
+            return -1;
+    }
     return changeDevice(id, [&](SimDevice& d) {
         d.generating = suit != nullptr;
         if (suit)
             d.suit = *suit;
-        d.nextPacket = SimDevice::Clock::now();
+        d.motion = motion;
+        d.nextPacket = d.motionStart = SimDevice::Clock::now();
         d.nextNode = 0;
     });
 }
@@ -75,6 +86,7 @@ void usbsim_default_suit(usbsim_suit* suit, uint32_t suitNumber, double rateHz)
     suit->flags = 0x0001 | 0x0080 | 0x0C00 | 0x2000; // quaternion, location, calibrated, battery
     suit->battery = 90;
     suit->rate_hz = rateHz;
+    suit->stand_s = 5.0;
 }
 
 int usbsim_set_ack(int id, int policy, int k)

@@ -1,0 +1,19 @@
+#pragma once
+
+class QColor;
+class QPainter;
+class QPixmap;
+class QPoint;
+class QSize;
+
+// Drawing shared by the live and the replay view.
+namespace FaceDrawing {
+
+// Draws `picture` scaled into `area` keeping its aspect ratio, centred along the side with room
+// to spare. The picture itself is left as it is, so every paint scales from the source.
+void drawFitted(QPainter &painter, const QPixmap &picture, const QSize &area);
+
+// A landmark's mark: "*" with its baseline at `baseline`, in crisp pixels of `colour`.
+void drawMark(QPainter &painter, const QPoint &baseline, const QColor &colour);
+
+} // namespace FaceDrawing

@@ -1,0 +1,3 @@
+#include "FaceTrackLog.h"
+
+Q_LOGGING_CATEGORY(lcFaceTrack, "strivora.facetrack")

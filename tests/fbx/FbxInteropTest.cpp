@@ -15,11 +15,11 @@
 #include <map>
 
 // Skips the calling test when a reader is missing; fails it under CI.
-#define SKIP_WITHOUT_READER(message)                                                                     \
-    do {                                                                                                 \
-        if (qEnvironmentVariable("CI") == QLatin1String("true"))                                          \
-            FAIL() << message << " under CI, which installs it";                                         \
-        GTEST_SKIP() << message << "; interop check skipped";                                            \
+#define SKIP_WITHOUT_READER(message)                             \
+    do {                                                         \
+        if (qEnvironmentVariable("CI") == QLatin1String("true")) \
+            FAIL() << message << " under CI, which installs it"; \
+        GTEST_SKIP() << message << "; interop check skipped";    \
     } while (false)
 
 namespace {

@@ -103,6 +103,7 @@ void ActorModel::removeFromScene()
             continue;
         for (const char *suffix : {"gravity", "track"}) {
             FinderNodeVister finder(key + suffix);
+            finder.setNodeMaskOverride(~0u); // hidden groups hold decorations too
             path.front()->accept(finder);
             if (osg::Node *decoration = finder.getNode())
                 detachFromParents(decoration);

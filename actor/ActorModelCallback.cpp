@@ -7,6 +7,7 @@
 #include "actor/AppContext.h"
 #include "actor/BoneMeasureVisitors.h"
 #include "actor/DebugOutputLog.h"
+#include "actor/DecorationHandle.h"
 #include "actor/FootTrackBuffer.h"
 #include "actor/FrameRingBuffer.h"
 #include "actor/ModelConnection.h"
@@ -271,80 +272,67 @@ void ActorModelCallback::storeGlobalQuats(std::vector<boneOutput> &outputs) cons
 void ActorModelCallback::updateGravityCenter()
 {
     ActorScene *scene = ActorScene::instance();
-    osg::Group *group = scene != nullptr ? scene->gravityGroup() : nullptr;
     osgAnimation::Skeleton *skeleton = model->getSkeleton().get();
-    if (group == nullptr || skeleton == nullptr)
+    osg::MatrixTransform *transform = scene != nullptr ? gravityMarker.in(scene->gravityGroup(), skeleton) : nullptr;
+    if (transform == nullptr)
         return;
     const osg::Vec3f r(skeleton->getMatrix().getTrans());
-    const std::string key = ActorModel::decorationKey(skeleton) + "gravity";
     static const char *const joints[GravityCenter::kJointCount] = {
         "Hips", "Spine3", "Neck", "HeadNub", "LeftArm", "LeftForeArm", "LeftHand", "LeftHandMiddleNub",
         "RightArm", "RightForeArm", "RightHand", "RightHandMiddleNub", "LeftUpLeg", "LeftLeg", "LeftFoot",
         "LeftToeBase", "RightUpLeg", "RightLeg", "RightFoot", "RightToeBase"};
-    for (unsigned i = 0; i < group->getNumChildren(); ++i) {
-        auto *transform = dynamic_cast<osg::MatrixTransform *>(group->getChild(i));
-        if (transform == nullptr || transform->getNumChildren() == 0 || transform->getName() != key)
+    std::map<std::string, osg::Vec3f> translations;
+    boneTransVisitor visitor(&translations);
+    model->model->accept(visitor);
+    std::vector<SolverVec3> points;
+    points.reserve(GravityCenter::kJointCount);
+    for (const char *joint : joints) {
+        const auto found = translations.find(joint);
+        const osg::Vec3f p = found != translations.end() ? found->second : osg::Vec3f();
+        points.push_back(SolverVec3{p.x(), p.y(), p.z()});
+    }
+    SolverVec3 c;
+    if (!GravityCenter().calculate(points, c))
+        return;
+    for (unsigned k = 0; k < transform->getNumChildren(); ++k) {
+        auto *marker = dynamic_cast<osg::AutoTransform *>(transform->getChild(k));
+        if (marker == nullptr)
             continue;
-        std::map<std::string, osg::Vec3f> translations;
-        boneTransVisitor visitor(&translations);
-        model->model->accept(visitor);
-        std::vector<SolverVec3> points;
-        points.reserve(GravityCenter::kJointCount);
-        for (const char *joint : joints) {
-            const auto found = translations.find(joint);
-            const osg::Vec3f p = found != translations.end() ? found->second : osg::Vec3f();
-            points.push_back(SolverVec3{p.x(), p.y(), p.z()});
-        }
-        SolverVec3 c;
-        if (!GravityCenter().calculate(points, c))
-            continue;
-        for (unsigned k = 0; k < transform->getNumChildren(); ++k) {
-            auto *marker = dynamic_cast<osg::AutoTransform *>(transform->getChild(k));
-            if (marker == nullptr)
-                continue;
-            if (marker->getName() == "gravity")
-                marker->setPosition(osg::Vec3d(c.x + r.x(), c.y + r.y(), c.z + r.z()));
-            else if (marker->getName() == "gravityPt")
-                marker->setPosition(osg::Vec3d(c.x + r.x(), c.y + r.y(), 0.0));
-        }
+        if (marker->getName() == "gravity")
+            marker->setPosition(osg::Vec3d(c.x + r.x(), c.y + r.y(), c.z + r.z()));
+        else if (marker->getName() == "gravityPt")
+            marker->setPosition(osg::Vec3d(c.x + r.x(), c.y + r.y(), 0.0));
     }
 }
 
 void ActorModelCallback::updateFootTracks()
 {
     ActorScene *scene = ActorScene::instance();
-    osg::Group *group = scene != nullptr && scene->trajectoryOn() ? scene->trackGroup() : nullptr;
-    osgAnimation::Skeleton *skeleton = model->getSkeleton().get();
-    if (group == nullptr || skeleton == nullptr)
+    osg::MatrixTransform *transform = scene != nullptr && scene->trajectoryOn()
+                                          ? footTrack.in(scene->trackGroup(), model->getSkeleton().get())
+                                          : nullptr;
+    osg::Geode *geode = transform != nullptr ? transform->getChild(0)->asGeode() : nullptr;
+    if (geode == nullptr)
         return;
-    const std::string key = ActorModel::decorationKey(skeleton) + "track";
-    for (unsigned i = 0; i < group->getNumChildren(); ++i) {
-        auto *transform = dynamic_cast<osg::MatrixTransform *>(group->getChild(i));
-        if (transform == nullptr || transform->getNumChildren() == 0 || transform->getName() != key)
+    for (unsigned d = 0; d < geode->getNumDrawables(); ++d) {
+        osg::Geometry *geometry = geode->getDrawable(d)->asGeometry();
+        if (geometry == nullptr || geometry->getNumPrimitiveSets() == 0)
             continue;
-        osg::Geode *geode = transform->getChild(0)->asGeode();
-        if (geode == nullptr)
+        osg::Vec3f p;
+        if (geometry->getName() == "geomLeftTrack")
+            p = leftToePosition();
+        else if (geometry->getName() == "geomRightTrack")
+            p = rightToePosition();
+        else
             continue;
-        for (unsigned d = 0; d < geode->getNumDrawables(); ++d) {
-            osg::Geometry *geometry = geode->getDrawable(d)->asGeometry();
-            if (geometry == nullptr || geometry->getNumPrimitiveSets() == 0)
-                continue;
-            osg::Vec3f p;
-            if (geometry->getName() == "geomLeftTrack")
-                p = leftToePosition();
-            else if (geometry->getName() == "geomRightTrack")
-                p = rightToePosition();
-            else
-                continue;
-            auto *vertices = dynamic_cast<osg::Vec3Array *>(geometry->getVertexArray());
-            auto *strip = dynamic_cast<osg::DrawArrays *>(geometry->getPrimitiveSet(0));
-            if (vertices == nullptr || strip == nullptr)
-                continue;
-            if (!vertices->empty() && (p - vertices->back()).length() <= 0.02f)
-                continue;
-            vertices->push_back(p);
-            strip->setCount(strip->getCount() + 1);
-            geometry->setVertexArray(vertices);
-        }
+        auto *vertices = dynamic_cast<osg::Vec3Array *>(geometry->getVertexArray());
+        auto *strip = dynamic_cast<osg::DrawArrays *>(geometry->getPrimitiveSet(0));
+        if (vertices == nullptr || strip == nullptr)
+            continue;
+        if (!vertices->empty() && (p - vertices->back()).length() <= 0.02f)
+            continue;
+        vertices->push_back(p);
+        strip->setCount(strip->getCount() + 1);
+        geometry->setVertexArray(vertices);
     }
 }

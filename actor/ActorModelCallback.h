@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actor/DecorationHandle.h"
 #include "actor/solver/BoneRecords.h"
 
 #include <QObject>
@@ -60,4 +61,7 @@ private:
 
     std::vector<const osgAnimation::Channel *> cachedChannels;
     std::vector<int> channelSegments;
+    // The actor's decorations in the view, found by name once and then held.
+    DecorationHandle gravityMarker{"gravity"};
+    DecorationHandle footTrack{"track"};
 };

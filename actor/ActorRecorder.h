@@ -1,20 +1,18 @@
 #pragma once
 
+#include "actor/Installed.h"
+
 class ActorModel;
 class FrameRingBuffer;
 
 // What an actor's per-frame update needs of the recorder, without depending on it: the ring
 // into which a recorded actor's frames go. The recorder implements it and the program installs
 // it where it puts the recorder together with the actors; without one nothing is recorded.
-class ActorRecorder
+class ActorRecorder : public Installed<ActorRecorder>
 {
 public:
     virtual ~ActorRecorder() = default;
 
     // The ring of `actor`, or null when it is not being recorded.
     [[nodiscard]] virtual FrameRingBuffer *getActorBuffer(ActorModel *actor) = 0;
-
-    static ActorRecorder *instance();
-    // Not owned; nullptr removes it.
-    static void setInstance(ActorRecorder *recorder);
 };

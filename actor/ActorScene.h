@@ -1,5 +1,7 @@
 #pragma once
 
+#include "actor/Installed.h"
+
 #include <osg/Vec3f>
 
 namespace osg {
@@ -10,7 +12,7 @@ class Group;
 // that hold the actors' centre-of-gravity markers and foot tracks, the trajectory switch and
 // the camera that may follow an actor. The view installs its implementation; without one the
 // update poses the actor and skips the decorations.
-class ActorScene
+class ActorScene : public Installed<ActorScene>
 {
 public:
     virtual ~ActorScene() = default;
@@ -20,8 +22,4 @@ public:
     virtual bool trajectoryOn() const = 0;
     // Moves the followed camera to its follow base plus `displacement` when its latch is set.
     virtual void followActor(const osg::Vec3f &displacement) = 0;
-
-    static ActorScene *instance();
-    // Not owned; nullptr removes it.
-    static void setInstance(ActorScene *scene);
 };

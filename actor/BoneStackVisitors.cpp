@@ -53,36 +53,28 @@ void UpdateBoneLength::apply(osg::Node &node)
 }
 
 getBoneStackVisitor::getBoneStackVisitor(std::string name)
-    : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), name_(std::move(name))
+    : NamedTransformVisitor(std::move(name), [this](osg::Transform &node) {
+          auto *bone = dynamic_cast<osgAnimation::Bone *>(&node);
+          if (!bone)
+              return false;
+          if (osgAnimation::StackedTransform *stack = prepareBone(*bone)) {
+              stackMatrix = stack->getMatrix();
+              skeletonMatrix = bone->getMatrixInSkeletonSpace();
+              stack->push_back(new osgAnimation::StackedQuaternionElement("MCQuaternion", osg::Quat()));
+          }
+          return true;
+      })
 {
-}
-
-void getBoneStackVisitor::apply(osg::Transform &node)
-{
-    auto *bone = node.getName() == name_ ? dynamic_cast<osgAnimation::Bone *>(&node) : nullptr;
-    if (!bone) {
-        traverse(node);
-        return;
-    }
-    if (osgAnimation::StackedTransform *stack = prepareBone(*bone)) {
-        stackMatrix = stack->getMatrix();
-        skeletonMatrix = bone->getMatrixInSkeletonSpace();
-        stack->push_back(new osgAnimation::StackedQuaternionElement("MCQuaternion", osg::Quat()));
-    }
 }
 
 getBoneTranslateVisitor::getBoneTranslateVisitor(std::string name)
-    : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), name_(std::move(name))
+    : NamedTransformVisitor(std::move(name), [](osg::Transform &node) {
+          auto *bone = dynamic_cast<osgAnimation::Bone *>(&node);
+          if (!bone)
+              return false;
+          if (osgAnimation::StackedTransform *stack = prepareBone(*bone))
+              stack->push_back(new osgAnimation::StackedTranslateElement("MCTranslate", osg::Vec3()));
+          return true;
+      })
 {
-}
-
-void getBoneTranslateVisitor::apply(osg::Transform &node)
-{
-    auto *bone = node.getName() == name_ ? dynamic_cast<osgAnimation::Bone *>(&node) : nullptr;
-    if (!bone) {
-        traverse(node);
-        return;
-    }
-    if (osgAnimation::StackedTransform *stack = prepareBone(*bone))
-        stack->push_back(new osgAnimation::StackedTranslateElement("MCTranslate", osg::Vec3()));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "actor/FinderVisitors.h"
+
 #include <osg/Matrixd>
 #include <osg/NodeVisitor>
 #include <osg/Transform>
@@ -26,26 +28,18 @@ private:
 // Prepares the named bone for a rotation channel: its update callback takes the bone's name
 // and gets an identity "MCQuaternion" element. Keeps the bone's stacked-transform matrix and
 // skeleton-space matrix as they were before (identity when no such bone).
-class getBoneStackVisitor : public osg::NodeVisitor
+class getBoneStackVisitor : public NamedTransformVisitor
 {
 public:
     explicit getBoneStackVisitor(std::string name);
-    void apply(osg::Transform &node) override;
 
     osg::Matrixd stackMatrix;
     osg::Matrixd skeletonMatrix;
-
-private:
-    std::string name_;
 };
 
 // Prepares the named bone for a translation channel with a zero "MCTranslate" element.
-class getBoneTranslateVisitor : public osg::NodeVisitor
+class getBoneTranslateVisitor : public NamedTransformVisitor
 {
 public:
     explicit getBoneTranslateVisitor(std::string name);
-    void apply(osg::Transform &node) override;
-
-private:
-    std::string name_;
 };

@@ -12,32 +12,24 @@ void FindSkeletonVisitor::apply(osg::Transform &node)
     traverse(node);
 }
 
-boneFinderVisitor::boneFinderVisitor(std::string name)
-    : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), name_(std::move(name))
+NamedTransformVisitor::NamedTransformVisitor(std::string name, std::function<bool(osg::Transform &)> found)
+    : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), name_(std::move(name)), found_(std::move(found))
 {
 }
 
-void boneFinderVisitor::apply(osg::Transform &node)
+void NamedTransformVisitor::apply(osg::Transform &node)
 {
-    if (node.getName() == name_) {
-        bone_ = dynamic_cast<osgAnimation::Bone *>(&node);
+    if (node.getName() == name_ && found_(node))
         return;
-    }
     traverse(node);
 }
 
 FinderNodeVister::FinderNodeVister(std::string name)
-    : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), name_(std::move(name))
+    : NamedTransformVisitor(std::move(name), [this](osg::Transform &node) {
+          node_ = &node;
+          return true;
+      })
 {
-}
-
-void FinderNodeVister::apply(osg::Transform &node)
-{
-    if (node.getName() == name_) {
-        node_ = &node;
-        return;
-    }
-    traverse(node);
 }
 
 AnimationFinder::AnimationFinder() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
@@ -53,15 +45,9 @@ void AnimationFinder::apply(osg::Node &node)
     traverse(node);
 }
 
-AnimationManagerFinder::AnimationManagerFinder() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
-
 void AnimationManagerFinder::apply(osg::Node &node)
 {
-    if (manager_)
-        return;
-    if (auto *manager = dynamic_cast<osgAnimation::AnimationManagerBase *>(node.getUpdateCallback())) {
-        manager_ = new osgAnimation::BasicAnimationManager(*manager, osg::CopyOp::SHALLOW_COPY);
-        return;
-    }
-    traverse(node);
+    AnimationFinder::apply(node);
+    if (!copy_ && AnimationFinder::getManager())
+        copy_ = new osgAnimation::BasicAnimationManager(*AnimationFinder::getManager(), osg::CopyOp::SHALLOW_COPY);
 }

@@ -7,10 +7,23 @@
 #include <osgAnimation/Bone>
 #include <osgAnimation/Skeleton>
 
+#include <functional>
 #include <string>
 
 // Visitors that find one node or callback in an actor's graph. Those that match by name stop
 // below a match but still visit the other branches, so a later match replaces an earlier one.
+
+// Hands each transform named `name` to `found`, which returns whether to stop below it.
+class NamedTransformVisitor : public osg::NodeVisitor
+{
+public:
+    NamedTransformVisitor(std::string name, std::function<bool(osg::Transform &)> found);
+    void apply(osg::Transform &node) override;
+
+private:
+    std::string name_;
+    std::function<bool(osg::Transform &)> found_;
+};
 
 // The last skeleton met (an actor has one).
 class FindSkeletonVisitor : public osg::NodeVisitor
@@ -23,30 +36,23 @@ private:
     osg::ref_ptr<osgAnimation::Skeleton> *found_;
 };
 
-// The bone of a name; null when the transform of that name is not a bone.
-class boneFinderVisitor : public osg::NodeVisitor
-{
-public:
-    explicit boneFinderVisitor(std::string name);
-    void apply(osg::Transform &node) override;
-    osgAnimation::Bone *getBone() const { return bone_; }
-
-private:
-    std::string name_;
-    osgAnimation::Bone *bone_ = nullptr;
-};
-
 // Any transform of a name (name label, centre-of-gravity marker).
-class FinderNodeVister : public osg::NodeVisitor
+class FinderNodeVister : public NamedTransformVisitor
 {
 public:
     explicit FinderNodeVister(std::string name);
-    void apply(osg::Transform &node) override;
     osg::Transform *getNode() const { return node_; }
 
 private:
-    std::string name_;
     osg::Transform *node_ = nullptr;
+};
+
+// The bone of a name; null when the transform of that name is not a bone.
+class boneFinderVisitor : public FinderNodeVister
+{
+public:
+    using FinderNodeVister::FinderNodeVister;
+    osgAnimation::Bone *getBone() const { return dynamic_cast<osgAnimation::Bone *>(getNode()); }
 };
 
 // The first animation manager installed as a node's update callback.
@@ -63,13 +69,12 @@ private:
 
 // Like AnimationFinder, but hands back a shallow copy as a BasicAnimationManager, so that an
 // actor can install a manager of its own over the template's.
-class AnimationManagerFinder : public osg::NodeVisitor
+class AnimationManagerFinder : public AnimationFinder
 {
 public:
-    AnimationManagerFinder();
     void apply(osg::Node &node) override;
-    osgAnimation::BasicAnimationManager *getManager() const { return manager_.get(); }
+    osgAnimation::BasicAnimationManager *getManager() const { return copy_.get(); }
 
 private:
-    osg::ref_ptr<osgAnimation::BasicAnimationManager> manager_;
+    osg::ref_ptr<osgAnimation::BasicAnimationManager> copy_;
 };

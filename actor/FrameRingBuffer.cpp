@@ -18,6 +18,7 @@ void FrameRingBuffer::push(const KeyFrameData &frame)
         // The write landed on the oldest unread slot: skip it rather than read it out of order.
         readIndex_ = (readIndex_ + 1) % slotCount;
         pending_ = slotCount - 1;
+        ++droppedFrames_;
     }
 }
 
@@ -39,6 +40,12 @@ bool FrameRingBuffer::pop(KeyFrameData &out)
     --pending_;
     lastPopFound_ = true;
     return true;
+}
+
+int FrameRingBuffer::droppedFrames() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return droppedFrames_;
 }
 
 double FrameRingBuffer::firstFrameTime() const

@@ -18,8 +18,8 @@ public:
     using ForcedContact = ifDerivation; // left support, right support, forced mode
 
     // Stores a copy in the next slot. The first frame's time becomes the start time. When the
-    // writer laps the reader the oldest unread frame is dropped, so every frame popped is
-    // returned once and in order.
+    // writer laps the reader the oldest unread frame is dropped and counted, so every frame
+    // popped is returned once and in order.
     void push(const KeyFrameData &frame);
     // The first pop returns the newest frame pushed so far; later pops return each further
     // frame once, in push order. False when nothing is ready.
@@ -27,6 +27,8 @@ public:
 
     double firstFrameTime() const;
     bool lastPopFound() const;
+    // Frames dropped unread because the reader fell a whole ring behind.
+    int droppedFrames() const;
 
     // Written once by the update callback when recording starts.
     void setSavedState(std::vector<float> values, std::vector<bool> flags);
@@ -49,6 +51,7 @@ private:
     bool readingStarted_ = false;
     int pending_ = 0; // unread frames minus one once reading started
     bool lastPopFound_ = false;
+    int droppedFrames_ = 0;
     double firstFrameTime_ = -0.1;
     std::vector<float> stateValues_;
     std::vector<bool> stateFlags_;

@@ -10,6 +10,14 @@
 std::unique_ptr<LiveActor> LiveActor::create(const osg::Node &templateModel, uint32_t suitNumber,
                                              const QString &connectionFile, QString *error)
 {
+    auto *copy = static_cast<osg::Node *>(templateModel.clone(osg::CopyOp::DEEP_COPY_ALL));
+    return adopt(copy, suitNumber, QStringLiteral("Actor%1(Live)").arg(suitNumber), connectionFile, error);
+}
+
+std::unique_ptr<LiveActor> LiveActor::adopt(osg::Node *model, uint32_t suitNumber, const QString &name,
+                                            const QString &connectionFile, QString *error)
+{
+    const osg::ref_ptr<osg::Node> keep(model); // released on the early return
     std::unique_ptr<LiveActor> live(new LiveActor);
     live->modelConnection = QSharedPointer<ModelConnection>::create();
     if (!live->modelConnection->loadFile(connectionFile)) {
@@ -19,16 +27,14 @@ std::unique_ptr<LiveActor> LiveActor::create(const osg::Node &templateModel, uin
     }
     live->modelConnection->setSuitNumber(suitNumber);
 
-    // The device list's order: a deep copy of the template, rotations set up, then the connection.
-    auto *copy = static_cast<osg::Node *>(templateModel.clone(osg::CopyOp::DEEP_COPY_ALL));
-    live->actorModel = new ActorModel(copy);
-    const QString name = QStringLiteral("Actor%1(Live)").arg(suitNumber);
+    // The device list's order: the rotations set up, then the connection.
+    live->actorModel = new ActorModel(model);
     live->actorModel->name = name.toStdString();
     live->actorModel->suitNumber = suitNumber;
     live->actorModel->initGlobalQuat();
     live->modelConnection->setActorModel(live->actorModel.get());
     live->actorModel->setConnection(live->modelConnection);
-    live->actorItem = std::make_unique<ActorItem>(nullptr, int(suitNumber), name);
+    live->actorItem = QSharedPointer<ActorItem>::create(nullptr, int(suitNumber), name);
     live->actorItem->setConnection(live->modelConnection);
     live->frameStamp = new osg::FrameStamp;
     return live;

@@ -14,16 +14,21 @@ class ActorItem;
 class ActorModel;
 class ModelConnection;
 
-// One live actor without a window: the template model's copy, the suit's connection read from
-// a connection file, the device-list item that receives the suit's frames, and update
-// traversals run on request. The forwarding tool, the end-to-end checks and the benchmarks
-// drive actors through it.
+// One live actor: its copy of the template model, the suit's connection read from a connection
+// file, and the device-list item that receives the suit's frames. The device list makes the
+// program's live actors through it; the forwarding tool, the end-to-end checks and the
+// benchmarks too, running update traversals on request since they have no view.
 class LiveActor
 {
 public:
-    // Null, with `error` set, when the connection file cannot be read.
+    // An actor on a deep copy of the template, named "Actor<suit number>(Live)". Null, with
+    // `error` set, when the connection file cannot be read.
     [[nodiscard]] static std::unique_ptr<LiveActor> create(const osg::Node &templateModel, uint32_t suitNumber,
                                                            const QString &connectionFile, QString *error);
+    // An actor on `model`, a copy of the template the caller made (the 3D view's, already in
+    // its scene). Null, with `error` set, when the connection file cannot be read.
+    [[nodiscard]] static std::unique_ptr<LiveActor> adopt(osg::Node *model, uint32_t suitNumber, const QString &name,
+                                                          const QString &connectionFile, QString *error);
     ~LiveActor();
 
     // What a finished calibration does: bone geometry measured, "MCQuaternion" elements on the
@@ -33,6 +38,8 @@ public:
     void update(unsigned frameNumber);
 
     ActorItem &item() const { return *actorItem; }
+    QSharedPointer<ActorItem> sharedItem() const { return actorItem; }
+    QSharedPointer<ModelConnection> sharedConnection() const { return modelConnection; }
     ActorModel &actor() const { return *actorModel; }
     ModelConnection &connection() const { return *modelConnection; }
 
@@ -41,6 +48,6 @@ private:
 
     QSharedPointer<ModelConnection> modelConnection;
     osg::ref_ptr<ActorModel> actorModel;
-    std::unique_ptr<ActorItem> actorItem;
+    QSharedPointer<ActorItem> actorItem;
     osg::ref_ptr<osg::FrameStamp> frameStamp;
 };

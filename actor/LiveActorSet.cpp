@@ -1,39 +1,21 @@
 #include "actor/LiveActorSet.h"
 
-#include "actor/ActorItem.h"
 #include "actor/LiveActor.h"
 #include "device/dvusb.h"
 
 #include <cstdio>
 
 LiveActorSet::LiveActorSet(dvusb &usb, const osg::Node &templateModel, const QString &connectionFile)
-    : usb(usb), templateModel(&templateModel), connectionFile(connectionFile)
+    : frames(usb), templateModel(&templateModel), connectionFile(connectionFile)
 {
-    // Emitted on a read thread: the frames are hooked there, the actor is made on this thread.
-    connect(&usb, &dvusb::newSuitCreated, this,
-            [this](MotionCaptureSuit_Property, uint32_t suitNumber) { hookSuit(suitNumber); }, Qt::DirectConnection);
     connect(&usb, &dvusb::newSuitCreated, this,
             [this](MotionCaptureSuit_Property, uint32_t suitNumber) { addSuit(suitNumber); }, Qt::QueuedConnection);
 }
 
-void LiveActorSet::hookSuit(uint32_t suitNumber)
-{
-    if (MotionCaptureSuit *suit = usb.getMotionCaptureSuit(suitNumber))
-        connect(suit, &MotionCaptureSuit::newDatafromSuit, this, &LiveActorSet::onFrame, Qt::DirectConnection);
-}
-
-void LiveActorSet::onFrame(const SensorFrame &frame)
-{
-    const std::lock_guard<std::mutex> lock(itemsMutex);
-    const auto item = items.find(frame.suitNumber());
-    if (item != items.end())
-        item->second->onNewUsbData(frame);
-}
-
 LiveActorSet::~LiveActorSet()
 {
-    const std::lock_guard<std::mutex> lock(itemsMutex);
-    items.clear();
+    for (const auto &entry : actors)
+        frames.stop(entry.first);
 }
 
 void LiveActorSet::addSuit(uint32_t suitNumber)
@@ -47,10 +29,7 @@ void LiveActorSet::addSuit(uint32_t suitNumber)
         return;
     }
     live->start();
-    {
-        const std::lock_guard<std::mutex> lock(itemsMutex);
-        items[suitNumber] = &live->item();
-    }
+    frames.feed(suitNumber, &live->item());
     actors[suitNumber] = std::move(live);
     emit actorAdded(suitNumber);
 }

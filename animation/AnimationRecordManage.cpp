@@ -1,28 +1,267 @@
 #include "animation/AnimationRecordManage.h"
 
-#include <mutex>
+#include "actor/ActorModel.h"
+#include "actor/ActorModelCallback.h"
+#include "actor/AppContext.h"
+#include "actor/ModelConnection.h"
+#include "animation/AnimationRecordToRaw.h"
 
-AnimationRecordManage::AnimationRecordManage(QObject *parent) : QObject(parent) {}
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThread>
+#include <QTimer>
 
-AnimationRecordManage::~AnimationRecordManage() = default;
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+// The rings hold seconds of frames (one a repaint, every 10 ms at best): the record thread
+// wakes this often and writes all that has come, rather than poll. Each wake-up costs CPU;
+// queued calls (the end of a recording) still wake it at once.
+constexpr std::chrono::milliseconds passInterval{20};
+
+} // namespace
+
+AnimationRecordManage::AnimationRecordManage(QObject *parent)
+    : QObject(parent), rawWriter(std::make_unique<AnimationRecordToRaw>()), guiSide(std::make_unique<QObject>()),
+      passTimer(new QTimer(this))
+{
+    AppContext::instance()->animationRecordToRaw = rawWriter.get();
+    ActorRecorder::setInstance(this);
+    // Queued even while the recorder shares the caller's thread: the record loop never runs
+    // inside startRecord or stopRecord.
+    connect(this, &AnimationRecordManage::onStartRAWRecordSignal, this, &AnimationRecordManage::onStartRecordData,
+            Qt::QueuedConnection);
+    connect(this, &AnimationRecordManage::onEndRAWRecordSignal, this, &AnimationRecordManage::onEndRecordRAWData,
+            Qt::QueuedConnection);
+    passTimer->setInterval(passInterval);
+    connect(passTimer, &QTimer::timeout, this, &AnimationRecordManage::onReadAnimationData);
+    connect(rawWriter.get(), &AnimationRecordToRaw::recordWarning, this, &AnimationRecordManage::sigRecordWarning,
+            Qt::DirectConnection);
+}
+
+AnimationRecordManage::~AnimationRecordManage()
+{
+    if (ActorRecorder::instance() == this)
+        ActorRecorder::setInstance(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(ringsMutex);
+        acceptingFrames = false;
+    }
+    // What the rings still hold goes into the takes, which are then finished, never deleted.
+    if (recording || finishing)
+        onEndRecordRAWData();
+    if (AppContext::instance()->animationRecordToRaw == rawWriter.get())
+        AppContext::instance()->animationRecordToRaw = nullptr;
+    rawWriter.reset();
+}
+
+void AnimationRecordManage::addConnection(const QWeakPointer<ModelConnection> &connection)
+{
+    std::lock_guard<std::mutex> lock(connectionsMutex);
+    connectionList.append(connection);
+}
+
+void AnimationRecordManage::removeConnection(const QWeakPointer<ModelConnection> &connection)
+{
+    std::lock_guard<std::mutex> lock(connectionsMutex);
+    connectionList.removeOne(connection);
+}
+
+QList<QWeakPointer<ModelConnection>> AnimationRecordManage::connections() const
+{
+    std::lock_guard<std::mutex> lock(connectionsMutex);
+    return connectionList;
+}
 
 FrameRingBuffer *AnimationRecordManage::getActorBuffer(ActorModel *actor)
 {
-    std::lock_guard<std::mutex> lock(ringsMutex_);
-    const auto it = rings_.find(actor);
-    return it == rings_.end() ? nullptr : it->second.get();
+    std::lock_guard<std::mutex> lock(ringsMutex);
+    if (!acceptingFrames)
+        return nullptr;
+    const auto it = rings.find(actor);
+    return it == rings.end() ? nullptr : it->second.get();
 }
 
-FrameRingBuffer *AnimationRecordManage::createActorBuffer(ActorModel *actor)
+void AnimationRecordManage::startRecord()
 {
-    std::lock_guard<std::mutex> lock(ringsMutex_);
-    auto &ring = rings_[actor];
-    ring = std::make_unique<FrameRingBuffer>();
-    return ring.get();
+    if (recording)
+        return;
+    emit sigRecordChecked(true);
+    if (finishing) {
+        startPending = true;
+        return;
+    }
+    bool started = false;
+    for (const QWeakPointer<ModelConnection> &weak : connections()) {
+        const QSharedPointer<ModelConnection> connection = weak.toStrongRef();
+        if (!connection || connection->getMode() == ModelConnection::Idle)
+            continue;
+        const osg::ref_ptr<ActorModel> actor = connection->getActorModel();
+        if (!actor || actor->calibrated == 0 || !rawWriter->createRawFile(actor.get()))
+            continue;
+        {
+            std::lock_guard<std::mutex> lock(ringsMutex);
+            rings[actor.get()] = std::make_unique<FrameRingBuffer>();
+        }
+        if (const osg::ref_ptr<ActorModelCallback> callback = actor->getCallback())
+            callback->recordFlag = 1;
+        started = true;
+    }
+    if (!started)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(ringsMutex);
+        acceptingFrames = true;
+    }
+    ++session;
+    recording = true;
+    emit onStartRAWRecordSignal();
 }
 
-void AnimationRecordManage::destroyActorBuffers()
+void AnimationRecordManage::stopRecord()
 {
-    std::lock_guard<std::mutex> lock(ringsMutex_);
-    rings_.clear();
+    if (startPending) {
+        startPending = false;
+        emit sigRecordChecked(false);
+        return;
+    }
+    if (!recording)
+        return;
+    emit sigRecordChecked(false);
+    for (const QWeakPointer<ModelConnection> &weak : connections()) {
+        const QSharedPointer<ModelConnection> connection = weak.toStrongRef();
+        const osg::ref_ptr<ActorModel> actor = connection ? connection->getActorModel() : nullptr;
+        if (const osg::ref_ptr<ActorModelCallback> callback = actor ? actor->getCallback() : nullptr)
+            callback->recordFlag = 0;
+    }
+    {
+        std::lock_guard<std::mutex> lock(ringsMutex);
+        acceptingFrames = false;
+    }
+    recording = false;
+    finishing = true;
+    emit onEndRAWRecordSignal();
+}
+
+void AnimationRecordManage::finishRecording()
+{
+    startPending = false;
+    stopRecord();
+    if (!finishing)
+        return;
+    QThread *recordThread = thread();
+    if (recordThread == QThread::currentThread())
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    else if (recordThread != nullptr && recordThread->isRunning())
+        QMetaObject::invokeMethod(this, [] {}, Qt::BlockingQueuedConnection); // after the end of the recording
+    else
+        onEndRecordRAWData(); // nothing else will run it
+    finishing = false;
+}
+
+std::vector<AnimationRecordManage::Recorded> AnimationRecordManage::recordedActors() const
+{
+    std::lock_guard<std::mutex> lock(ringsMutex);
+    std::vector<Recorded> list;
+    for (const auto &[actor, ring] : rings)
+        list.push_back({actor, ring.get()});
+    return list;
+}
+
+void AnimationRecordManage::onStartRecordData()
+{
+    recorded = recordedActors();
+    loopSession = session;
+    limitRequested = false;
+    passTimer->start();
+}
+
+void AnimationRecordManage::onReadAnimationData()
+{
+    for (const Recorded &actor : recorded) {
+        while (writeNext(actor)) {
+        }
+    }
+    rawWriter->flushRawFiles();
+}
+
+bool AnimationRecordManage::writeNext(const Recorded &actor)
+{
+    FrameRingBuffer &ring = *actor.ring;
+    if (!ring.headerWritten) {
+        if (!ring.stateSaved() || !ring.forcedContactCopied())
+            return false;
+        SolverState state;
+        ring.savedState(state.values, state.flags);
+        rawWriter->onWriteConvertBasicDataToFile(actor.actor, state.values, state.flags);
+        rawWriter->onWriteFrameAmendDataToFile(actor.actor, ring.forcedContact());
+        ring.headerWritten = true;
+    }
+    if (!ring.pop(frame))
+        return false;
+    frame.time -= ring.firstFrameTime();
+    if (frame.time > recordLimitSeconds) {
+        requestLimitStop();
+        return true;
+    }
+    if (frame.time - lastReportedSecond >= 1.0) {
+        emit onRecordTime(int(frame.time));
+        lastReportedSecond = frame.time;
+    }
+    rawWriter->onWriteBoneDataToFile(actor.actor, frame);
+    return true;
+}
+
+void AnimationRecordManage::requestLimitStop()
+{
+    if (limitRequested)
+        return;
+    limitRequested = true;
+    // The GUI thread stops as the user does, so no update callback pushes into a ring that is
+    // about to go; frames past the limit are not written meanwhile.
+    const int stopping = loopSession;
+    QMetaObject::invokeMethod(
+        guiSide.get(),
+        [this, stopping] {
+            if (session == stopping && recording)
+                stopRecord();
+        },
+        Qt::QueuedConnection);
+}
+
+void AnimationRecordManage::onEndRecordRAWData()
+{
+    passTimer->stop();
+    // The frames pushed before the stop are part of the take; a reader that fell a whole ring
+    // behind has lost some, which the user learns.
+    recorded = recordedActors();
+    onReadAnimationData();
+    for (const Recorded &actor : recorded) {
+        if (const int dropped = actor.ring->droppedFrames()) {
+            const QString message = QStringLiteral("录制 %1 丢失了 %2 帧：录制线程没有跟上。")
+                                        .arg(QFileInfo(rawWriter->pathOf(actor.actor)).fileName())
+                                        .arg(dropped);
+            std::printf("[WARN]%s\r\n", message.toLocal8Bit().constData());
+            emit sigRecordWarning(message);
+        }
+    }
+    recorded.clear();
+    rawWriter->finishRawFiles();
+    {
+        std::lock_guard<std::mutex> lock(ringsMutex);
+        rings.clear();
+    }
+    lastReportedSecond = 0.0;
+    QMetaObject::invokeMethod(guiSide.get(), [this] { onRecordingFinished(); }, Qt::QueuedConnection);
+}
+
+void AnimationRecordManage::onRecordingFinished()
+{
+    finishing = false;
+    if (startPending) {
+        startPending = false;
+        startRecord();
+    }
 }

@@ -3,32 +3,110 @@
 #include "actor/ActorRecorder.h"
 #include "actor/FrameRingBuffer.h"
 
-#include <mutex>
+#include <QList>
 #include <QObject>
+#include <QWeakPointer>
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class ActorModel;
+class AnimationRecordToRaw;
+class ModelConnection;
+class QTimer;
 
-// The recorder: one FrameRingBuffer per recorded actor, filled by the actors' update callbacks
-// and drained on the record thread. The actor table has its own mutex.
+// The recorder. startRecord and stopRecord run on the GUI thread: a take file and a
+// FrameRingBuffer for every calibrated live actor, filled by the actors' update callbacks. On
+// the record thread (the object is moved there) a pass over the rings writes the frames, reports
+// the recording time and stops the recording at the limit; the end of a recording writes what
+// the rings still hold, then finishes and announces the takes.
+//
+// A start that comes while the record thread is still finishing the previous recording waits
+// for it, so that no take is closed or announced as part of another recording's stop.
 class AnimationRecordManage : public QObject, public ActorRecorder
 {
     Q_OBJECT
 public:
+    static constexpr double recordLimitSeconds = 600.0;
+
+    // Created on the GUI thread, then moved to the record thread. Installs itself as the actors'
+    // recorder and its writer in the application context.
     explicit AnimationRecordManage(QObject *parent = nullptr);
+    // Destroy it on its own thread, or once that thread has ended; open takes are finished.
     ~AnimationRecordManage() override;
 
-    // The ring of `actor`, or null when it is not being recorded. Only waits for the table lock.
+    // GUI thread.
+    void startRecord();
+    void stopRecord();
+    // Stops a recording and returns once the record thread has finished every take: the last
+    // call before the program ends.
+    void finishRecording();
+    bool isRecording() const { return recording; }
+
+    // The live actors' connections, in registration order; the device list owns them.
+    void addConnection(const QWeakPointer<ModelConnection> &connection);
+    // Removes the first entry holding the same connection.
+    void removeConnection(const QWeakPointer<ModelConnection> &connection);
+    QList<QWeakPointer<ModelConnection>> connections() const;
+
+    // The ring of `actor` while it is being recorded, else null. Only waits for the table lock.
     [[nodiscard]] FrameRingBuffer *getActorBuffer(ActorModel *actor) override;
 
-    // Creates (or replaces) the ring of `actor` when a recording starts.
-    FrameRingBuffer *createActorBuffer(ActorModel *actor);
-    // Frees every ring when a recording has been finished.
-    void destroyActorBuffers();
+    AnimationRecordToRaw *writer() const { return rawWriter.get(); }
+
+signals:
+    void onStartRAWRecordSignal();
+    void onEndRAWRecordSignal();
+    // Whole seconds recorded, about once a second.
+    void onRecordTime(int time);
+    // The state the time line's record button should show.
+    void sigRecordChecked(bool checked);
+    // A take that could not be created or written, or lost frames: a text for the user.
+    void sigRecordWarning(QString message);
+
+public slots:
+    // Record thread: the start of the passes, one pass (writes all the rings hold), the end.
+    void onStartRecordData();
+    void onReadAnimationData();
+    void onEndRecordRAWData();
 
 private:
-    std::mutex ringsMutex_;
-    std::map<ActorModel *, std::unique_ptr<FrameRingBuffer>> rings_;
+    struct Recorded
+    {
+        ActorModel *actor;
+        FrameRingBuffer *ring;
+    };
+
+    std::vector<Recorded> recordedActors() const;
+    // Writes the state block when it is ready, then the next frame; false when nothing was ready.
+    bool writeNext(const Recorded &recorded);
+    void requestLimitStop();
+    void onRecordingFinished();
+
+    mutable std::mutex connectionsMutex;
+    QList<QWeakPointer<ModelConnection>> connectionList;
+    std::unique_ptr<AnimationRecordToRaw> rawWriter;
+    std::atomic<bool> recording{false};
+    std::atomic<int> session{0};
+
+    // GUI thread only.
+    bool finishing = false;    // stopped, the record thread not done yet
+    bool startPending = false; // a start waiting for it
+    std::unique_ptr<QObject> guiSide; // stays on the GUI thread: the record thread's calls to it
+
+    // Record thread only.
+    QTimer *passTimer;
+    std::vector<Recorded> recorded;
+    double lastReportedSecond = 0.0;
+    int loopSession = 0;
+    bool limitRequested = false;
+    KeyFrameData frame;
+
+    // The rings of the current recording; handed out while frames are accepted.
+    mutable std::mutex ringsMutex;
+    std::map<ActorModel *, std::unique_ptr<FrameRingBuffer>> rings;
+    bool acceptingFrames = false;
 };

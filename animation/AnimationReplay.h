@@ -38,4 +38,8 @@ public:
     QList<QWeakPointer<ModelConnection>> connections;
     // Loaded takes: recording path (UTF-8) to the take's actor.
     std::map<std::string, osg::ref_ptr<ActorModel>> replayModels;
+
+signals:
+    // The duration (seconds) of the take just loaded; -1 when the last one was unloaded.
+    void currentAnimationTotalTime(double seconds);
 };

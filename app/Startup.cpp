@@ -13,7 +13,9 @@ const char *const singleInstanceMutexName = "{FCA3E452-BF14-4BE2-9652-BB1F591307
 
 void ensureStartupDirectories()
 {
-    for (const char *folder : {"/Resources/Templates/", "./ExportAnimation/"}) {
+    // Relative to the working directory, beside the shipped templates: a folder at the root of
+    // the file system is not ours to write.
+    for (const char *folder : {"./Resources/Templates/", "./ExportAnimation/"}) {
         QDir dir(folder);
         if (!dir.exists())
             dir.mkdir(dir.absolutePath()); // one level; a failure is ignored

@@ -1,11 +1,12 @@
 #include "Startup.h"
 #include "ThemeStyleSheets.h"
+#include "app/Torvane.h"
 #include "platform/SingleInstanceLock.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 #include <clocale>
+#include <memory>
 
 int main(int argc, char *argv[])
 {
@@ -24,12 +25,12 @@ int main(int argc, char *argv[])
     Startup::applyTheme(app);
     Startup::applyApplicationFont(app);
 
-    QMainWindow window;
-    window.setWindowTitle("Strivora");
-    window.resize(1280, 800);
-    window.show();
-
+    // Closing the window ends the process from inside the event loop; the steps after it run
+    // only when the loop is left some other way.
+    auto window = std::make_unique<Torvane>();
+    window->show();
     const int result = app.exec();
     clearThemeStyleSheets();
+    window.reset();
     return result;
 }

@@ -1,5 +1,7 @@
 #include "device/DvPrint.h"
 
+#include "platform/TickCount.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <unistd.h>
@@ -18,4 +20,9 @@ void dvPrint(const char* format, ...)
 int dvThreadId()
 {
     return int(gettid());
+}
+
+long long dvTick()
+{
+    return static_cast<long long>(TickCount::nowMs());
 }

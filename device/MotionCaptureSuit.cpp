@@ -9,11 +9,6 @@
 
 namespace {
 
-long long tick()
-{
-    return static_cast<long long>(TickCount::nowMs());
-}
-
 // Stores `value` in the record field and marks whether it changed.
 void track(uint8_t& field, uint8_t& changed, uint8_t value)
 {
@@ -150,7 +145,7 @@ void MotionCaptureSuit::setSuitProperty(MotionCaptureSuit_Property prop)
 
 void MotionCaptureSuit::motionCaptureSuitPrintf(MotionCaptureSuit& suit)
 {
-    dvPrint("<TIME:%lld><%s>", tick(), suit.getSuitName().c_str());
+    dvPrint("<TIME:%lld><%s>", dvTick(), suit.getSuitName().c_str());
     dvPrint("[INFO]<SuitNumber:0x%08x><packageProperty:%s><extense:%d>\r\n", suit.m_suitNumber,
             suit.m_property == DARVETH_K7 ? "DARVETH_K7" : "DARVETH_ORX", int(suit.m_extended));
     std::lock_guard<std::mutex> lock(suit.m_lock);
@@ -166,7 +161,7 @@ void MotionCaptureSuit::motionCaptureSuitPrintf(MotionCaptureSuit& suit)
 
 void MotionCaptureSuit::dvk7SensorStatusVecPrintf(std::vector<MotionCaptureSuit::DVK7SensorStatus> vec)
 {
-    dvPrint("[INFO]<TIME:%lld>SensorStatus Vector\r\n", tick());
+    dvPrint("[INFO]<TIME:%lld>SensorStatus Vector\r\n", dvTick());
     for (const DVK7SensorStatus& s : vec)
         dvPrint("LINK:%02d %01d BTY:%03d %01d MAGD:%02d %01d CALI:%02d %01d\r\n", s.link, s.linkChanged ? 1 : 0,
                 s.battery, s.batteryChanged ? 1 : 0, s.magnetic ? 1 : 0, s.magneticChanged ? 1 : 0, s.calibration,

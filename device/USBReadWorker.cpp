@@ -4,18 +4,8 @@
 #include "device/DvPrint.h"
 #include "device/SensorFrame.h"
 #include "device/UsbDeviceTable.h"
-#include "platform/TickCount.h"
 
 #include <libusb.h>
-
-namespace {
-
-long long tick()
-{
-    return static_cast<long long>(TickCount::nowMs());
-}
-
-} // namespace
 
 USBReadWorker::USBReadWorker(libusb_device_handle* handle, DVUSBDeviceHierarchy* hierarchy)
     : m_hierarchy(hierarchy), m_handle(handle)
@@ -79,7 +69,7 @@ uint64_t USBReadWorker::prepareOut()
 
 void USBReadWorker::run()
 {
-    dvPrint("[INFO]<TIME:%lld>Start USBReadWorker Thread ID:%d.\r\n", tick(), dvThreadId());
+    dvPrint("[INFO]<TIME:%lld>Start USBReadWorker Thread ID:%d.\r\n", dvTick(), dvThreadId());
     int transientErrors = 0;
     while (m_handle && !m_stopRequested.load(std::memory_order_acquire)) {
         const uint64_t sentGeneration = prepareOut();
@@ -92,12 +82,12 @@ void USBReadWorker::run()
         int length = 0;
         const int rc = bulkRead(&length);
         if (rc == LIBUSB_ERROR_TIMEOUT) {
-            dvPrint("[WARN]<Time:%lld>Libusb Timeout,<BUS %02d, PORT %02d, DEVICE %02d>\r\n", tick(), m_bus, m_port,
+            dvPrint("[WARN]<Time:%lld>Libusb Timeout,<BUS %02d, PORT %02d, DEVICE %02d>\r\n", dvTick(), m_bus, m_port,
                     m_address);
             continue;
         }
         if ((rc == LIBUSB_ERROR_PIPE || rc == LIBUSB_ERROR_OVERFLOW) && ++transientErrors <= MaxTransientErrors) {
-            dvPrint("[WARN]<TIME:%lld>Libusb transfer error %d (%s), retry %d of %d.\r\n", tick(), rc,
+            dvPrint("[WARN]<TIME:%lld>Libusb transfer error %d (%s), retry %d of %d.\r\n", dvTick(), rc,
                     libusb_strerror(rc), transientErrors, MaxTransientErrors);
             if (rc == LIBUSB_ERROR_PIPE)
                 (void)libusb_clear_halt(m_handle, EndpointIn);
@@ -122,7 +112,7 @@ void USBReadWorker::handleIn(int length, uint64_t sentGeneration)
         if (SensorFrame::checkedLength(m_in.data(), std::size_t(length), form) == 0) {
             const uint64_t dropped = m_dropped.fetch_add(1, std::memory_order_relaxed) + 1;
             dvPrint("[WARN]<TIME:%lld>Sensor packet longer than the %d bytes received, dropped (%llu so far).\r\n",
-                    tick(), length, static_cast<unsigned long long>(dropped));
+                    dvTick(), length, static_cast<unsigned long long>(dropped));
             return;
         }
         SensorFrame frame;

@@ -7,7 +7,6 @@
 #include "device/USBReadWorker.h"
 #include "device/UsbDeviceList.h"
 #include "device/UsbDeviceTable.h"
-#include "platform/TickCount.h"
 
 #include <QThread>
 
@@ -18,11 +17,6 @@
 namespace {
 
 const char* const openFailedText = "USB device is opened in other software.";
-
-long long tick()
-{
-    return static_cast<long long>(TickCount::nowMs());
-}
 
 bool sameDevice(const DVUSBDeviceHierarchy& a, const DVUSBDeviceHierarchy& b)
 {
@@ -138,7 +132,7 @@ int dvusb::handleDVUSBDeviceHier()
             // libusb does not expose its reference count; the library holds one handle.
             dvPrint("[INFO]<TIME:%lld>Create and start Thread for USB of :<REFCNT %d, BUS %02d, PORT %02d, "
                     "DEVICE %02d>\r\n",
-                    tick(), 1, h->busNumber(), h->portNumber(), h->deviceAddress());
+                    dvTick(), 1, h->busNumber(), h->portNumber(), h->deviceAddress());
             QThread::msleep(100);
         }
     }
@@ -221,7 +215,7 @@ void dvusb::onRecDataFromHier(const SensorFrame& dataFrame, DVUSBDeviceHierarchy
     suit->distributeSF(dataFrame);
     if (created) {
         emit newSuitCreated(kind, n);
-        dvPrint("[INFO]<TIME:%lld>Emit newSuitCreated signal packageNum of:0x%08x\r\n", tick(), n);
+        dvPrint("[INFO]<TIME:%lld>Emit newSuitCreated signal packageNum of:0x%08x\r\n", dvTick(), n);
     }
 }
 
@@ -321,7 +315,7 @@ void dvusb::reSendNewSuitCreateSignal()
 {
     for (MotionCaptureSuit* s : suitList()) {
         emit newSuitCreated(s->getSuitProperty(), s->getSuitNumber());
-        dvPrint("[INFO]<TIME:%lld>Resend newSuitCreated signal suitNumber:0x%08x.\r\n", tick(), s->getSuitNumber());
+        dvPrint("[INFO]<TIME:%lld>Resend newSuitCreated signal suitNumber:0x%08x.\r\n", dvTick(), s->getSuitNumber());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "fbx/FbxAsciiWriter.h"
 #include "fbx/FbxBinaryReader.h"
 #include "fbx/FbxBinaryWriter.h"
+#include "platform/ReplacingFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -81,9 +82,10 @@ bool writeFbxFile(const std::string &path, const FbxDocument &document, FbxEncod
         data = text.data();
         size = text.size();
     }
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(data, static_cast<std::streamsize>(size)) || !out.flush()) {
-        error = "cannot write " + path;
+    // A failed write leaves the file that was there before.
+    ReplacingFile out(path);
+    if (!out.write(data, size) || !out.commit()) {
+        error = out.error();
         return false;
     }
     return true;

@@ -133,18 +133,6 @@ osg::ref_ptr<osg::MatrixTransform> ActorDecorations::createGravityPoint(const st
     return transform;
 }
 
-osg::MatrixTransform *ActorDecorations::find(osg::Group *group, const std::string &name, bool needsChild)
-{
-    if (!group)
-        return nullptr;
-    for (unsigned int i = 0; i < group->getNumChildren(); ++i) {
-        auto *transform = dynamic_cast<osg::MatrixTransform *>(group->getChild(i));
-        if (transform && transform->getName() == name && (!needsChild || transform->getNumChildren() > 0))
-            return transform;
-    }
-    return nullptr;
-}
-
 osg::Geometry *ActorDecorations::strip(osg::MatrixTransform *track, const char *name)
 {
     osg::Geode *geode = track && track->getNumChildren() > 0 ? track->getChild(0)->asGeode() : nullptr;

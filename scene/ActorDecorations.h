@@ -11,8 +11,8 @@
 
 // The nodes with which the 3D view decorates each actor: the floating name label, the foot
 // trajectory (two line strips) and the centre-of-gravity marker. The per-frame update and the
-// replay find the trajectory and the marker again by name: the actor's decoration key followed
-// by "track" or "gravity".
+// replay find the trajectory and the marker again by name (DecorationHandle): the actor's
+// decoration key followed by "track" or "gravity".
 class ActorDecorations
 {
 public:
@@ -26,9 +26,6 @@ public:
     // The marker transform key + "gravity": the ball "gravity" and its ground disk "gravityPt".
     static osg::ref_ptr<osg::MatrixTransform> createGravityPoint(const std::string &key);
 
-    // The first direct child of `group` that is a transform named `name` (with a child of its
-    // own when `needsChild`); null when there is none.
-    static osg::MatrixTransform *find(osg::Group *group, const std::string &name, bool needsChild);
     // A strip of a trajectory transform by name; null when missing or without primitives.
     static osg::Geometry *strip(osg::MatrixTransform *track, const char *name);
     // Appends the first point, then every point farther than 0.02 from that first point.

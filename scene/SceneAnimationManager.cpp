@@ -6,3 +6,14 @@ SceneAnimationManager::SceneAnimationManager(const SceneAnimationManager &other,
     : QObject(), osgAnimation::BasicAnimationManager(other, copyOp), actors(other.actors), playing(other.playing)
 {
 }
+
+void SceneAnimationManager::stopPlayAnimation()
+{
+    playing = false;
+}
+
+void SceneAnimationManager::setAnimationAtTime(double) {}
+
+void SceneAnimationManager::setPlayData(double, double) {}
+
+void SceneAnimationManager::setPlayModel(int) {}

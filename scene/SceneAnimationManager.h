@@ -25,6 +25,19 @@ public:
     std::vector<ActorModel *> actors;
     bool playing = false;
 
+signals:
+    // The play position (seconds) after each advancing update.
+    void currentUpdateTime(double time);
+
+public slots:
+    void stopPlayAnimation();
+    // Poses every actor at `time` (seconds).
+    void setAnimationAtTime(double time);
+    // Plays between the two times (seconds).
+    void setPlayData(double startTime, double endTime);
+    // 0 forward, 1 backward, 2 forward by whole frames, 3 backward by whole frames.
+    void setPlayModel(int model);
+
 protected:
     ~SceneAnimationManager() override = default;
 };

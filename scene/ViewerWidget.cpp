@@ -2,6 +2,7 @@
 
 #include "actor/ActorModel.h"
 #include "actor/AppContext.h"
+#include "actor/DecorationHandle.h"
 #include "actor/FinderVisitors.h"
 #include "actor/NameTables.h"
 #include "fbx/osg/ReaderWriterFBX.h"
@@ -64,8 +65,8 @@ ViewerWidget::ViewerWidget(QWidget *parent, Qt::WindowFlags flags) : QWidget(par
     loadAxes();
     setupScene();
 
-    connect(&repaintTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    repaintTimer.start(10);
+    connect(&frameClock, &QTimer::timeout, this, &ViewerWidget::advanceFrame);
+    frameClock.start(10);
 
     trackGroup->setNodeMask(0);
     gravityGroup->setNodeMask(0);
@@ -76,7 +77,7 @@ ViewerWidget::ViewerWidget(QWidget *parent, Qt::WindowFlags flags) : QWidget(par
 
 ViewerWidget::~ViewerWidget()
 {
-    repaintTimer.stop();
+    frameClock.stop();
     if (ActorScene::instance() == actorScene.get())
         ActorScene::setInstance(nullptr);
 }
@@ -137,9 +138,38 @@ void ViewerWidget::setupScene()
     root->addChild(hudAxis);
 }
 
+void ViewerWidget::advanceFrame()
+{
+    if (done())
+        return;
+    realizeWhenDrawable();
+    advance();
+    eventTraversal();
+    updateTraversal();
+    update();
+}
+
 void ViewerWidget::paintEvent(QPaintEvent *)
 {
-    frame();
+    if (realizeWhenDrawable())
+        renderingTraversals();
+}
+
+bool ViewerWidget::realizeWhenDrawable()
+{
+    if (_firstFrame) {
+        // Realizing restarts osg's clock for the windows that can be drawn into; one that
+        // cannot yet would keep stamping its events from the old start.
+        Contexts drawable;
+        getContexts(drawable);
+        if (drawable.empty())
+            return false;
+        viewerInit();
+        if (!isRealized())
+            realize();
+        _firstFrame = false;
+    }
+    return true;
 }
 
 osg::ref_ptr<SceneAnimationManager> ViewerWidget::getSceneAnimationManager() const
@@ -257,7 +287,13 @@ osg::MatrixTransform *ViewerWidget::findDecoration(osg::Group *group, osg::Node 
         return nullptr;
     // Only the marker must hold its ball and disk to count.
     const bool needsChild = group == gravityGroup.get();
-    return ActorDecorations::find(group, ActorModel::decorationKey(bones) + suffix, needsChild);
+    return DecorationHandle::find(group, ActorModel::decorationKey(bones) + suffix, needsChild);
+}
+
+void ViewerWidget::setDecorationMask(osg::Group *group, osg::Node *skeleton, const char *suffix, unsigned mask) const
+{
+    if (osg::MatrixTransform *decoration = findDecoration(group, skeleton, suffix))
+        decoration->setNodeMask(mask);
 }
 
 void ViewerWidget::createTrack(osg::Node *skeleton, osg::Vec3Array *left, osg::Vec3Array *right, int visible)
@@ -273,37 +309,26 @@ void ViewerWidget::updateTrack(osg::Node *skeleton, const osg::Vec3Array *left, 
 {
     if (!left || !right || left->empty() || right->empty())
         return;
-    const auto *bones = dynamic_cast<const osgAnimation::Skeleton *>(skeleton);
-    if (!bones)
-        return;
-    const std::string name = ActorModel::decorationKey(bones) + "track";
-    for (unsigned int i = 0; i < trackGroup->getNumChildren(); ++i) {
-        auto *track = dynamic_cast<osg::MatrixTransform *>(trackGroup->getChild(i));
-        if (!track || track->getName() != name || track->getNumChildren() == 0)
-            continue;
-        if (osg::Geometry *strip = ActorDecorations::strip(track, "geomLeftTrack"))
-            ActorDecorations::appendPoints(strip, *left);
-        if (osg::Geometry *strip = ActorDecorations::strip(track, "geomRightTrack"))
-            ActorDecorations::appendPoints(strip, *right);
-    }
+    osg::MatrixTransform *track = findDecoration(trackGroup.get(), skeleton, "track");
+    if (osg::Geometry *strip = ActorDecorations::strip(track, "geomLeftTrack"))
+        ActorDecorations::appendPoints(strip, *left);
+    if (osg::Geometry *strip = ActorDecorations::strip(track, "geomRightTrack"))
+        ActorDecorations::appendPoints(strip, *right);
 }
 
 void ViewerWidget::enableTrack(osg::Node *skeleton)
 {
-    if (osg::MatrixTransform *track = findDecoration(trackGroup.get(), skeleton, "track"))
-        track->setNodeMask(1);
+    setDecorationMask(trackGroup.get(), skeleton, "track", 1u);
 }
 
 void ViewerWidget::disableTrack(osg::Node *skeleton)
 {
-    if (osg::MatrixTransform *track = findDecoration(trackGroup.get(), skeleton, "track"))
-        track->setNodeMask(0);
+    setDecorationMask(trackGroup.get(), skeleton, "track", 0u);
 }
 
 void ViewerWidget::removeTrack(osg::Node *skeleton)
 {
-    if (osg::MatrixTransform *track = findDecoration(trackGroup.get(), skeleton, "track"))
-        trackGroup->removeChild(track);
+    trackGroup->removeChild(findDecoration(trackGroup.get(), skeleton, "track"));
 }
 
 void ViewerWidget::createGravityPoint(osg::Node *skeleton)
@@ -315,20 +340,17 @@ void ViewerWidget::createGravityPoint(osg::Node *skeleton)
 
 void ViewerWidget::enableGravityPoint(osg::Node *skeleton)
 {
-    if (osg::MatrixTransform *marker = findDecoration(gravityGroup.get(), skeleton, "gravity"))
-        marker->setNodeMask(1);
+    setDecorationMask(gravityGroup.get(), skeleton, "gravity", 1u);
 }
 
 void ViewerWidget::disableGravityPoint(osg::Node *skeleton)
 {
-    if (osg::MatrixTransform *marker = findDecoration(gravityGroup.get(), skeleton, "gravity"))
-        marker->setNodeMask(0);
+    setDecorationMask(gravityGroup.get(), skeleton, "gravity", 0u);
 }
 
 void ViewerWidget::removeGravityPoint(osg::Node *skeleton)
 {
-    if (osg::MatrixTransform *marker = findDecoration(gravityGroup.get(), skeleton, "gravity"))
-        gravityGroup->removeChild(marker);
+    gravityGroup->removeChild(findDecoration(gravityGroup.get(), skeleton, "gravity"));
 }
 
 void ViewerWidget::clearTracks()

@@ -28,8 +28,10 @@ class ViewerActorScene;
 
 // The 3D view: a widget that is at the same time the composite viewer of every view. It owns
 // the one scene graph all views show, the actor template, the replay clock at the scene root,
-// the main camera manipulator, the corner axis of view 0 and the view manager. A 10 ms timer
-// repaints it and every paint runs one whole single-threaded viewer frame on the GUI thread.
+// the main camera manipulator, the corner axis of view 0 and the view manager. Everything runs
+// single-threaded on the GUI thread: a 10 ms clock advances the scene and runs its event and
+// update traversals, shown or not (the live actors forward and record there), and asks for a
+// paint, which renders the views; Qt paints only a view that is shown, and paints coalesce.
 class ViewerWidget : public QWidget, public osgViewer::CompositeViewer
 {
     Q_OBJECT
@@ -107,7 +109,11 @@ public:
     void handleMouseMove(QMouseEvent *e);
 
 protected:
+    // One tick of the clock: a frame without its rendering.
+    void advanceFrame();
     void paintEvent(QPaintEvent *event) override;
+    // Sets the viewer up once a view can be drawn into; false until then.
+    bool realizeWhenDrawable();
     // A reader of its own for each FBX read, never the registry's shared one.
     virtual osg::ref_ptr<osgDB::ReaderWriter> createFbxReader() const;
 
@@ -119,8 +125,9 @@ private:
     void toolButtonReleased(bool MCManipulator::*latch);
     bool pressPointSet() const;
     osg::MatrixTransform *findDecoration(osg::Group *group, osg::Node *skeleton, const char *suffix) const;
+    void setDecorationMask(osg::Group *group, osg::Node *skeleton, const char *suffix, unsigned mask) const;
 
-    QTimer repaintTimer;
+    QTimer frameClock;
     QPointF pressPoint{-1.0, -1.0};
     osg::ref_ptr<SceneAnimationManager> sceneAnimationManager;
     osg::ref_ptr<osg::Group> root;

@@ -32,29 +32,6 @@ QSettings configFile()
     return QSettings(QString::fromUtf8(names::settingsFileName), QSettings::IniFormat);
 }
 
-// The commands of a menu, separators not counted: the command indices of the shortcut store.
-QList<QAction *> menuCommands(QMenu *menu)
-{
-    QList<QAction *> commands;
-    for (QAction *action : menu->actions()) {
-        if (!action->isSeparator())
-            commands << action;
-    }
-    return commands;
-}
-
-QList<QMenu *> barMenus(QMenuBar *bar)
-{
-    QList<QMenu *> menus;
-    if (!bar)
-        return menus;
-    for (QAction *action : bar->actions()) {
-        if (action->menu())
-            menus << action->menu();
-    }
-    return menus;
-}
-
 // "打开(&O)" is listed as "打开".
 QString withoutAccelerator(const QString &text)
 {

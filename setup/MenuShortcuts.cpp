@@ -1,6 +1,8 @@
 #include "setup/MenuShortcuts.h"
 
 #include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSettings>
 
 namespace {
@@ -12,6 +14,28 @@ QString commandKey(QSettings &settings, const char *map, int menuIndex, int comm
 }
 
 } // namespace
+
+QList<QMenu *> barMenus(QMenuBar *bar)
+{
+    QList<QMenu *> menus;
+    if (!bar)
+        return menus;
+    for (QAction *action : bar->actions()) {
+        if (action->menu())
+            menus << action->menu();
+    }
+    return menus;
+}
+
+QList<QAction *> menuCommands(QMenu *menu)
+{
+    QList<QAction *> commands;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            commands << action;
+    }
+    return commands;
+}
 
 QString readMenuShortcut(QSettings &settings, int menuIndex, int commandIndex)
 {

@@ -223,7 +223,7 @@ void PositionSolver::initStandPose()
     }
     // A re-initialisation must not carry a broken heel of the previous pose into the new one.
     m_leftHeelWorld = m_rightHeelWorld = SolverVec3{};
-    chainFromLeftToe();
+    chainFromToe(Left);
     m_previousLeftHeel = m_leftHeel;
     m_previousRightHeel = m_rightHeel;
     if (footLength != 0.0f)
@@ -287,28 +287,28 @@ void PositionSolver::decideSupport()
 
     if (cl && cr && ld && rd) {
         if (m_supportIsLeft) {
-            supportLeft();
-            handOverToRight();
+            support(Left);
+            handOverTo(Right);
         } else {
-            supportRight();
-            handOverToLeft();
+            support(Right);
+            handOverTo(Left);
         }
     } else if (cl && ld) {
-        supportLeft();
+        support(Left);
         m_supportIsLeft = true;
-        handOverToRight();
+        handOverTo(Right);
     } else if (cr && rd) {
-        supportRight();
+        support(Right);
         m_supportIsLeft = false;
-        handOverToLeft();
+        handOverTo(Left);
     } else if (cl) {
         const bool right = cr && !m_supportIsLeft;
-        right ? holdRight() : holdLeft();
+        hold(right ? Right : Left);
         groundLowestPoint(false);
         m_supportIsLeft = !right;
         groundLowestPoint(true);
     } else if (cr) {
-        holdRight();
+        hold(Right);
         groundLowestPoint(false);
         m_supportIsLeft = false;
         groundLowestPoint(true);
@@ -316,12 +316,12 @@ void PositionSolver::decideSupport()
         const bool leftTipUp = m_leftToeTip.z >= 0.0f;
         const bool rightTipUp = m_rightToeTip.z >= 0.0f;
         if (ld && rd && leftTipUp && rightTipUp && !m_moving) {
-            m_supportIsLeft ? supportLeft() : supportRight();
+            support(m_supportIsLeft ? Left : Right);
         } else if (ld && leftTipUp && !m_moving) {
-            supportLeft();
+            support(Left);
             m_supportIsLeft = true;
         } else if (rd && rightTipUp && !m_moving) {
-            supportRight();
+            support(Right);
             m_supportIsLeft = false;
         } else {
             followSwing();
@@ -333,83 +333,64 @@ void PositionSolver::decideSupport()
 void PositionSolver::decideForcedSupport()
 {
     if (supportMarkLeft) {
-        supportLeft();
+        support(Left);
         m_supportIsLeft = true;
     } else if (supportMarkRight) {
-        supportRight();
+        support(Right);
         m_supportIsLeft = false;
     } else {
         followSwing();
     }
 }
 
-void PositionSolver::supportLeft()
+PositionSolver::Leg PositionSolver::leg(Side side)
 {
-    if (m_leftHeelLower) {
-        m_leftHeel = {m_previousLeftHeel.x, m_previousLeftHeel.y, 0.0f};
-        chainFromLeftHeel();
+    if (side == Left)
+        return {m_leftHeel,       m_previousLeftHeel, m_leftHeelWorld, m_leftToeTip, m_leftHeelLower,
+                SegLeftUpperLeg,  SegLeftLowerLeg,    SegLeftFoot,     SegLeftToe};
+    return {m_rightHeel,      m_previousRightHeel, m_rightHeelWorld, m_rightToeTip, m_rightHeelLower,
+            SegRightUpperLeg, SegRightLowerLeg,    SegRightFoot,     SegRightToe};
+}
+
+void PositionSolver::markSupport(Side side)
+{
+    supportMarkLeft = side == Left ? 1 : 0;
+    supportMarkRight = side == Right ? 1 : 0;
+}
+
+void PositionSolver::support(Side side)
+{
+    const Leg foot = leg(side);
+    if (foot.heelLower) {
+        foot.heel = {foot.previousHeel.x, foot.previousHeel.y, 0.0f};
+        chainFromHeel(side);
     } else {
-        Segment &toe = m_segments[SegLeftToe];
+        Segment &toe = m_segments[foot.toe];
         toe.joint = {toe.previousJoint.x, toe.previousJoint.y, 0.0f};
-        chainFromLeftToe();
+        chainFromToe(side);
     }
-    supportMarkLeft = 1;
-    supportMarkRight = 0;
+    markSupport(side);
 }
 
-void PositionSolver::supportRight()
+void PositionSolver::hold(Side side)
 {
-    if (m_rightHeelLower) {
-        m_rightHeel = {m_previousRightHeel.x, m_previousRightHeel.y, 0.0f};
-        chainFromRightHeel();
+    const Leg foot = leg(side);
+    if (foot.heelLower) {
+        foot.heel = foot.previousHeel;
+        chainFromHeel(side);
     } else {
-        Segment &toe = m_segments[SegRightToe];
-        toe.joint = {toe.previousJoint.x, toe.previousJoint.y, 0.0f};
-        chainFromRightToe();
+        m_segments[foot.toe].joint = m_segments[foot.toe].previousJoint;
+        chainFromToe(side);
     }
-    supportMarkLeft = 0;
-    supportMarkRight = 1;
+    markSupport(side);
 }
 
-void PositionSolver::holdLeft()
+void PositionSolver::handOverTo(Side side)
 {
-    if (m_leftHeelLower) {
-        m_leftHeel = m_previousLeftHeel;
-        chainFromLeftHeel();
-    } else {
-        m_segments[SegLeftToe].joint = m_segments[SegLeftToe].previousJoint;
-        chainFromLeftToe();
-    }
-    supportMarkLeft = 1;
-    supportMarkRight = 0;
-}
-
-void PositionSolver::holdRight()
-{
-    if (m_rightHeelLower) {
-        m_rightHeel = m_previousRightHeel;
-        chainFromRightHeel();
-    } else {
-        m_segments[SegRightToe].joint = m_segments[SegRightToe].previousJoint;
-        chainFromRightToe();
-    }
-    supportMarkLeft = 0;
-    supportMarkRight = 1;
-}
-
-void PositionSolver::handOverToRight()
-{
-    if (m_rightHeel.z < 0.0f && m_rightToeTip.z >= 0.0f && !m_moving) {
-        supportRight();
-        m_supportIsLeft = false;
-    }
-}
-
-void PositionSolver::handOverToLeft()
-{
-    if (m_leftHeel.z < 0.0f && m_leftToeTip.z >= 0.0f && !m_moving) {
-        supportLeft();
-        m_supportIsLeft = true;
+    const Leg foot = leg(side);
+    if (foot.heel.z < 0.0f && foot.toeTip.z >= 0.0f && !m_moving) {
+        support(side);
+        m_supportIsLeft = side == Left;
     }
 }
 
@@ -438,10 +419,10 @@ void PositionSolver::groundLowestPoint(bool onlyBelowGround)
         return;
     point.z = 0.0f;
     switch (lowest) {
-    case LeftHeel: chainFromLeftHeel(); break;
-    case LeftToe: chainFromLeftToe(); break;
-    case RightHeel: chainFromRightHeel(); break;
-    case RightToe: chainFromRightToe(); break;
+    case LeftHeel: chainFromHeel(Left); break;
+    case LeftToe: chainFromToe(Left); break;
+    case RightHeel: chainFromHeel(Right); break;
+    case RightToe: chainFromToe(Right); break;
     }
 }
 
@@ -465,70 +446,47 @@ void PositionSolver::followSwing()
     }
     if (rightDrives) {
         m_segments[SegRightToe].joint = m_segments[SegRightToe].joint + dr;
-        chainFromRightToe();
+        chainFromToe(Right);
     } else {
         m_segments[SegLeftToe].joint = m_segments[SegLeftToe].joint + dl;
-        chainFromLeftToe();
+        chainFromToe(Left);
     }
     groundLowestPoint(true);
 }
 
-void PositionSolver::chainFromLeftToe()
+void PositionSolver::chainFromToe(Side side)
 {
+    const Leg foot = leg(side);
     Segment *s = m_segments.data();
-    s[SegLeftFoot].joint = s[SegLeftToe].joint - s[SegLeftFoot].worldVector;
-    m_leftHeel = s[SegLeftFoot].joint + m_leftHeelWorld;
-    chainFromLeftAnkle();
+    s[foot.foot].joint = s[foot.toe].joint - s[foot.foot].worldVector;
+    foot.heel = s[foot.foot].joint + foot.heelWorld;
+    chainFromAnkle(side);
 }
 
-void PositionSolver::chainFromLeftHeel()
+void PositionSolver::chainFromHeel(Side side)
 {
+    const Leg foot = leg(side);
     Segment *s = m_segments.data();
-    s[SegLeftFoot].joint = m_leftHeel - m_leftHeelWorld;
-    s[SegLeftToe].joint = s[SegLeftFoot].joint + s[SegLeftFoot].worldVector;
-    chainFromLeftAnkle();
+    s[foot.foot].joint = foot.heel - foot.heelWorld;
+    s[foot.toe].joint = s[foot.foot].joint + s[foot.foot].worldVector;
+    chainFromAnkle(side);
 }
 
-void PositionSolver::chainFromLeftAnkle()
+void PositionSolver::chainFromAnkle(Side side)
 {
+    const Leg up = leg(side);
+    const Leg down = leg(side == Left ? Right : Left);
     Segment *s = m_segments.data();
-    s[SegLeftLowerLeg].joint = s[SegLeftFoot].joint - s[SegLeftLowerLeg].worldVector;
-    s[SegLeftUpperLeg].joint = s[SegLeftLowerLeg].joint - s[SegLeftUpperLeg].worldVector;
-    s[SegPelvis].joint = s[SegLeftUpperLeg].joint + s[SegPelvis].worldVector;
-    s[SegRightUpperLeg].joint = s[SegPelvis].joint + s[SegPelvis].worldVector;
-    s[SegRightLowerLeg].joint = s[SegRightUpperLeg].joint + s[SegRightUpperLeg].worldVector;
-    s[SegRightFoot].joint = s[SegRightLowerLeg].joint + s[SegRightLowerLeg].worldVector;
-    s[SegRightToe].joint = s[SegRightFoot].joint + s[SegRightFoot].worldVector;
-    m_rightHeel = s[SegRightFoot].joint + m_rightHeelWorld;
-}
-
-void PositionSolver::chainFromRightToe()
-{
-    Segment *s = m_segments.data();
-    s[SegRightFoot].joint = s[SegRightToe].joint - s[SegRightFoot].worldVector;
-    m_rightHeel = s[SegRightFoot].joint + m_rightHeelWorld;
-    chainFromRightAnkle();
-}
-
-void PositionSolver::chainFromRightHeel()
-{
-    Segment *s = m_segments.data();
-    s[SegRightFoot].joint = m_rightHeel - m_rightHeelWorld;
-    s[SegRightToe].joint = s[SegRightFoot].joint + s[SegRightFoot].worldVector;
-    chainFromRightAnkle();
-}
-
-void PositionSolver::chainFromRightAnkle()
-{
-    Segment *s = m_segments.data();
-    s[SegRightLowerLeg].joint = s[SegRightFoot].joint - s[SegRightLowerLeg].worldVector;
-    s[SegRightUpperLeg].joint = s[SegRightLowerLeg].joint - s[SegRightUpperLeg].worldVector;
-    s[SegPelvis].joint = s[SegRightUpperLeg].joint - s[SegPelvis].worldVector;
-    s[SegLeftUpperLeg].joint = s[SegPelvis].joint - s[SegPelvis].worldVector;
-    s[SegLeftLowerLeg].joint = s[SegLeftUpperLeg].joint + s[SegLeftUpperLeg].worldVector;
-    s[SegLeftFoot].joint = s[SegLeftLowerLeg].joint + s[SegLeftLowerLeg].worldVector;
-    s[SegLeftToe].joint = s[SegLeftFoot].joint + s[SegLeftFoot].worldVector;
-    m_leftHeel = s[SegLeftFoot].joint + m_leftHeelWorld;
+    s[up.lowerLeg].joint = s[up.foot].joint - s[up.lowerLeg].worldVector;
+    s[up.upperLeg].joint = s[up.lowerLeg].joint - s[up.upperLeg].worldVector;
+    // The pelvis vector leads from the left hip to the pelvis and on to the right hip.
+    const SolverVec3 &across = s[SegPelvis].worldVector;
+    s[SegPelvis].joint = side == Left ? s[up.upperLeg].joint + across : s[up.upperLeg].joint - across;
+    s[down.upperLeg].joint = side == Left ? s[SegPelvis].joint + across : s[SegPelvis].joint - across;
+    s[down.lowerLeg].joint = s[down.upperLeg].joint + s[down.upperLeg].worldVector;
+    s[down.foot].joint = s[down.lowerLeg].joint + s[down.lowerLeg].worldVector;
+    s[down.toe].joint = s[down.foot].joint + s[down.foot].worldVector;
+    down.heel = s[down.foot].joint + down.heelWorld;
 }
 
 void PositionSolver::updateMovingFlag()

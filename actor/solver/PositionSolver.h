@@ -117,20 +117,33 @@ private:
     void computeLocalQuats(std::vector<boneOutput> &outputs) const;
     void recentreOutputs(std::vector<boneOutput> &outputs) const;
 
-    void supportLeft();
-    void supportRight();
-    void holdLeft();
-    void holdRight();
-    void handOverToRight();
-    void handOverToLeft();
+    // The two legs are mirror images: each step below works on the given side.
+    enum Side { Left, Right };
+    struct Leg
+    {
+        SolverVec3 &heel;
+        const SolverVec3 &previousHeel;
+        const SolverVec3 &heelWorld;
+        const SolverVec3 &toeTip;
+        bool heelLower;
+        int upperLeg, lowerLeg, foot, toe;
+    };
+    Leg leg(Side side);
+    void markSupport(Side side);
+    // Plants the side's lower point (heel or toe) where it was, on the ground.
+    void support(Side side);
+    // Keeps the side's lower point where it was, height included.
+    void hold(Side side);
+    // Support passes to `side` when its heel is below the ground, its toe tip is not and the
+    // actor stands still.
+    void handOverTo(Side side);
     void groundLowestPoint(bool onlyBelowGround);
     void followSwing();
-    void chainFromLeftToe();
-    void chainFromLeftHeel();
-    void chainFromRightToe();
-    void chainFromRightHeel();
-    void chainFromLeftAnkle();
-    void chainFromRightAnkle();
+    // The whole leg chain placed from the side's toe, heel or ankle: up that leg to the pelvis
+    // and down the other.
+    void chainFromToe(Side side);
+    void chainFromHeel(Side side);
+    void chainFromAnkle(Side side);
 
     std::array<Segment, kSolverSegmentCount> m_segments;
     std::array<SolverQuat, kSolverSegmentCount> m_offsets{};

@@ -48,8 +48,11 @@ TEST(FrameRingBuffer, FirstPopTakesNewestThenEveryFrameOnceInOrder)
 TEST(FrameRingBuffer, WrapsAndDropsOldestWhenTheWriterLapsTheReader)
 {
     auto ring = std::make_unique<FrameRingBuffer>();
+    // Frames skipped before reading starts (the first pop takes the newest) are not losses.
+    ring->push(frameAt(-1));
     ring->push(frameAt(0));
     EXPECT_EQ(popAll(*ring), std::vector<double>{0.0});
+    EXPECT_EQ(ring->droppedFrames(), 0);
     const int pushed = FrameRingBuffer::slotCount + 100;
     for (int i = 1; i <= pushed; ++i)
         ring->push(frameAt(i));
@@ -58,6 +61,7 @@ TEST(FrameRingBuffer, WrapsAndDropsOldestWhenTheWriterLapsTheReader)
     ASSERT_EQ(times.size(), static_cast<std::size_t>(FrameRingBuffer::slotCount));
     for (std::size_t i = 0; i < times.size(); ++i)
         EXPECT_EQ(times[i], double(pushed - FrameRingBuffer::slotCount + 1 + int(i)));
+    EXPECT_EQ(ring->droppedFrames(), 100);
 }
 
 TEST(FrameRingBuffer, StateAndForcedContactFlags)
@@ -107,6 +111,7 @@ TEST(FrameRingBuffer, ProducerAndConsumerThreads)
     producer.join();
     ASSERT_FALSE(times.empty());
     EXPECT_EQ(times.back(), double(frames));
+    EXPECT_EQ(times.size() + std::size_t(ring->droppedFrames()), std::size_t(frames)); // every loss counted
     for (std::size_t i = 1; i < times.size(); ++i)
         EXPECT_LT(times[i - 1], times[i]);
 }

@@ -1,21 +1,304 @@
-#include "animation/AnimationRecordManage.h"
+#include "RecorderFixture.h"
+#include "TakeSamples.h"
 
-#include <gtest/gtest.h>
+#include "actor/ActorModelCallback.h"
+#include "actor/BodyDimensions.h"
+#include "actor/ModelConnection.h"
+#include "actor/SegmentRecords.h"
+#include "animation/TakeCacheFormat.h"
 
-#include <cstdint>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSignalSpy>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
-TEST(AnimationRecordManage, ActorBufferExistsOnlyWhileRecorded)
+using Recorder = RecorderFixture;
+
+QString stampAt(const QDateTime &time)
 {
-    AnimationRecordManage recorder;
-    auto *actor = reinterpret_cast<ActorModel *>(std::uintptr_t{0x1000});
-    EXPECT_EQ(recorder.getActorBuffer(actor), nullptr);
-    FrameRingBuffer *ring = recorder.createActorBuffer(actor);
-    EXPECT_EQ(recorder.getActorBuffer(actor), ring);
-    EXPECT_EQ(recorder.getActorBuffer(nullptr), nullptr);
-    recorder.destroyActorBuffers();
-    EXPECT_EQ(recorder.getActorBuffer(actor), nullptr);
+    return QLocale::c().toString(time, QStringLiteral("yyyyMMdd_hhmmss"));
+}
+
+// The take holds the actor's body dimensions, geometry and solver state, then every frame once
+// and in order, timed from its first frame; the time line hears the seconds and the button.
+TEST_F(Recorder, RecordsEveryFrameOnceAfterTheActorsHeader)
+{
+    ::LiveActor &live = addActor(1);
+    startWithFirstFrame();
+    for (int i = 0; i < 150; ++i) {
+        update();
+        pass();
+    }
+    EXPECT_TRUE(recorder->isRecording());
+    recorder->stopRecord();
+    EXPECT_EQ(recorder->getActorBuffer(&live.actor()), nullptr);
+    EXPECT_EQ(live.actor().getCallback()->recordFlag, 0);
+    runQueued();
+
+    ASSERT_EQ(takeFiles().size(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{8}_\\d{6}_Actor1\\(Live\\)\\.RAW$")).match(takeFiles()[0]).hasMatch())
+        << takeFiles()[0].toStdString();
+    const std::vector<Announcement> done = announcements();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(QFileInfo(done[0].path).fileName(), takeFiles()[0]);
+
+    const rawtake::Take take = read(done[0].path);
+    ASSERT_EQ(take.frames.size(), 151u);
+    EXPECT_EQ(take.frames.front().time, 0.0);
+    EXPECT_NEAR(take.frames.back().time, 1.5, 1e-6);
+    for (std::size_t i = 1; i < take.frames.size(); ++i)
+        EXPECT_NEAR(take.frames[i].time - take.frames[i - 1].time, 0.01, 1e-6);
+    EXPECT_EQ(done[0].duration, rawtake::roundDuration(take.frames.back().time));
+    EXPECT_EQ(rawtake::readDuration(done[0].path.toStdString()), done[0].duration);
+
+    std::map<int, float> dimensions;
+    convertBoneLengthsToParams(live.actor().boneLengths, dimensions);
+    EXPECT_EQ(take.header.bodyDimensions, dimensions);
+    std::vector<boneInput> segments;
+    buildSegmentList(segments, live.actor().boneLengths);
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+        EXPECT_EQ(take.header.geometry[4 * s], segments[s].segmentVector.x);
+        EXPECT_EQ(take.header.geometry[4 * s + 3], segments[s].length);
+    }
+    EXPECT_EQ(take.header.geometry[96], live.actor().boneLengths.at(QStringLiteral("Hips"))[0]);
+    EXPECT_EQ(take.header.forcedContactLength, 3);
+    EXPECT_EQ(take.state.values.size(), 512u);
+    EXPECT_EQ(take.state.flags.size(), 22u);
+
+    EXPECT_EQ(recordTimes, std::vector<int>{1});
+    EXPECT_EQ(recordChecked, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(warnings.isEmpty());
+}
+
+// A record thread that fell a whole ring behind loses the oldest frames: the take goes on in
+// order without repeats, and the user learns how many were lost.
+TEST_F(Recorder, RingOverrunIsReportedNeverWrittenTwice)
+{
+    addActor(1);
+    startWithFirstFrame();
+    const int behind = FrameRingBuffer::slotCount + 120;
+    for (int i = 0; i < behind; ++i)
+        update();
+    recorder->stopRecord();
+    runQueued();
+
+    ASSERT_EQ(announcements().size(), 1u);
+    const rawtake::Take take = read(announcements()[0].path);
+    EXPECT_EQ(take.frames.size(), 1u + FrameRingBuffer::slotCount);
+    expectInOrder(take.frames);
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral(" 120 "))) << warnings[0].toStdString();
+}
+
+// Past 600 s the GUI thread stops the recording as the user would; the frame past the limit is
+// not written.
+TEST_F(Recorder, StopsItselfAtTheLimit)
+{
+    ::LiveActor &live = addActor(1);
+    startWithFirstFrame();
+    clock.advanceMs(599995.0 - 10.0);
+    update();
+    pass();
+    update();
+    pass();
+    EXPECT_TRUE(recorder->isRecording()) << "the stop is the GUI thread's";
+    runQueued();
+
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(live.actor().getCallback()->recordFlag, 0);
+    EXPECT_EQ(recordChecked.back(), false);
+    ASSERT_EQ(announcements().size(), 1u);
+    const rawtake::Take take = read(announcements()[0].path);
+    ASSERT_EQ(take.frames.size(), 2u);
+    EXPECT_NEAR(take.frames.back().time, 599.995, 1e-6);
+    EXPECT_LE(announcements()[0].duration, 600.0);
+    EXPECT_EQ(recordTimes.back(), 599);
+}
+
+// A start that comes before the record thread has finished the previous recording waits for
+// it: the finish closes and announces only the old take, and the new one is made afterwards.
+TEST_F(Recorder, StartRightAfterStopWaitsForTheFinish)
+{
+    addActor(1);
+    startWithFirstFrame();
+    recorder->stopRecord();
+    recorder->startRecord();
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(recordChecked, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(takeFiles().size(), 1) << "nothing new before the old take is finished";
+
+    runQueued();
+    ASSERT_EQ(announcements().size(), 1u);
+    EXPECT_TRUE(recorder->isRecording());
+    ASSERT_EQ(takeFiles().size(), 2);
+    runQueued();
+    update();
+    update();
+    pass();
+    update();
+    pass();
+    recorder->finishRecording();
+
+    const std::vector<Announcement> done = announcements();
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_NE(done[0].path, done[1].path);
+    EXPECT_EQ(read(done[0].path).frames.size(), 1u);
+    EXPECT_EQ(read(done[1].path).frames.size(), 2u);
+}
+
+// A stop cancels a start still waiting.
+TEST_F(Recorder, StopCancelsAWaitingStart)
+{
+    addActor(1);
+    recorder->startRecord();
+    runQueued();
+    recorder->stopRecord();
+    recorder->startRecord();
+    recorder->stopRecord();
+    runQueued();
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(takeFiles().size(), 1);
+    EXPECT_EQ(recordChecked, (std::vector<bool>{true, false, true, false}));
+}
+
+// Two takes of one actor in one second get two names; an existing file, or the cache a deleted
+// take left, is never taken over.
+TEST_F(Recorder, NewTakeNeverReplacesAFile)
+{
+    addActor(1);
+    QDir().mkpath(QStringLiteral("ExportAnimation"));
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList kept;
+    for (const QDateTime &second : {now, now.addSecs(1)}) {
+        const QString stem = QStringLiteral("ExportAnimation/") + stampAt(second) + QStringLiteral("_Actor1(Live)");
+        for (const QString &name : {stem + QStringLiteral(".RAW"), stem + QStringLiteral("_2.TRE")}) {
+            QFile file(name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("precious");
+            kept << name;
+        }
+    }
+    for (int take = 0; take < 2; ++take) {
+        startWithFirstFrame();
+        recorder->stopRecord();
+        runQueued();
+    }
+
+    for (const QString &name : kept)
+        EXPECT_EQ(takesamples::fileBytes(name), QByteArray("precious")) << name.toStdString();
+    const std::vector<Announcement> done = announcements();
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_NE(done[0].path, done[1].path);
+    for (const Announcement &take : done) {
+        EXPECT_FALSE(kept.contains(QFileInfo(take.path).filePath().mid(2))) << take.path.toStdString();
+        EXPECT_FALSE(take.path.endsWith(QStringLiteral("_2.RAW"))) << "its cache name is taken";
+        EXPECT_EQ(read(take.path).frames.size(), 1u);
+    }
+}
+
+TEST_F(Recorder, DestroyingTheRecorderFinishesItsTakes)
+{
+    addActor(1);
+    recorder->startRecord();
+    runQueued();
+    update();
+    for (int i = 0; i < 4; ++i)
+        update();
+    pass();
+    update();
+    update();
+    recorder.reset();
+
+    ASSERT_EQ(takeFiles().size(), 1);
+    const QString path = QStringLiteral("ExportAnimation/") + takeFiles()[0];
+    EXPECT_EQ(read(path).frames.size(), 3u) << "the newest frame at the first pass, then the rest of the ring";
+    EXPECT_EQ(rawtake::readDuration(path.toStdString()), 0.05);
+    ASSERT_EQ(announcements().size(), 1u);
+}
+
+TEST_F(Recorder, DestroyingTheWriterFinishesItsTakes)
+{
+    ::LiveActor &live = addActor(1);
+    recorder.reset();
+    auto writer = std::make_unique<AnimationRecordToRaw>();
+    ASSERT_TRUE(writer->createRawFile(&live.actor()));
+    const QString path = writer->pathOf(&live.actor());
+    writer->onWriteConvertBasicDataToFile(&live.actor(), {1.0f, 2.0f}, {true});
+    writer->onWriteFrameAmendDataToFile(&live.actor(), {0, 1, 0});
+    writer->onWriteBoneDataToFile(&live.actor(), takesamples::frame(0, 0.0));
+    writer->onWriteBoneDataToFile(&live.actor(), takesamples::frame(1, 0.25));
+    writer.reset();
+
+    const rawtake::Take take = read(path);
+    EXPECT_EQ(take.frames.size(), 2u);
+    EXPECT_EQ(take.header.forcedContact, (ifDerivation{0, 1, 0}));
+    EXPECT_EQ(take.state.values, (std::vector<float>{1.0f, 2.0f}));
+    EXPECT_EQ(rawtake::readDuration(path.toStdString()), 0.25);
+}
+
+// On the record thread: every calibrated live actor gets its take, the others none; the takes
+// finished together share one duration.
+TEST_F(Recorder, RecordsEveryCalibratedLiveActorOnTheRecordThread)
+{
+    addActor(1);
+    addActor(2);
+    addActor(3, false);
+    addActor(4).connection().setMode(ModelConnection::Idle);
+    useRecordThread();
+    QSignalSpy started(recorder.get(), &AnimationRecordManage::onStartRAWRecordSignal);
+    recorder->startRecord();
+    for (int i = 0; i < 50; ++i)
+        update();
+    recorder->finishRecording();
+
+    EXPECT_EQ(started.count(), 1);
+    EXPECT_FALSE(recorder->isRecording());
+    ASSERT_EQ(takeFiles().size(), 2);
+    EXPECT_TRUE(takeFiles()[0].endsWith(QStringLiteral("_Actor1(Live).RAW")));
+    EXPECT_TRUE(takeFiles()[1].endsWith(QStringLiteral("_Actor2(Live).RAW")));
+    const std::vector<Announcement> done = announcements();
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_EQ(done[0].duration, done[1].duration);
+    EXPECT_EQ(done[0].duration, 0.49 - 0.01);
+    for (const Announcement &announced : done) {
+        const rawtake::Take take = read(announced.path);
+        ASSERT_FALSE(take.frames.empty());
+        expectInOrder(take.frames);
+        EXPECT_NEAR(take.frames.back().time, 0.48, 1e-6);
+    }
+}
+
+// A take is on disk within about a second while it is still being recorded.
+TEST_F(Recorder, FramesReachTheDiskWhileRecording)
+{
+    addActor(1);
+    useRecordThread();
+    recorder->startRecord();
+    for (int i = 0; i < 6; ++i)
+        update();
+    QString path;
+    QElapsedTimer waited;
+    waited.start();
+    rawtake::Take take;
+    while (waited.elapsed() < 10000) {
+        path = recorder->writer()->pathOf(&actors[0]->actor());
+        take = {};
+        takeio::ReadError error;
+        if (rawtake::readTake(path.toStdString(), take, error) && !take.frames.empty() &&
+            std::abs(take.frames.back().time - 0.04) < 1e-6)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_FALSE(take.frames.empty()) << "no frame on disk after " << waited.elapsed() << " ms";
+    EXPECT_NEAR(take.frames.back().time, 0.04, 1e-6);
+    EXPECT_TRUE(recorder->isRecording());
 }
 
 } // namespace

@@ -9,16 +9,7 @@ namespace {
 class ReplayInScene : public ActorsInScene
 {
 protected:
-    ReplayInScene()
-    {
-        AppContext::instance()->animationReplay = &replay;
-        panel->setReplay(&replay);
-    }
-    ~ReplayInScene() override
-    {
-        panel->setReplay(nullptr);
-        AppContext::instance()->animationReplay = nullptr;
-    }
+    ReplayInScene() { panel->setReplay(&replay); }
 
     AnimationReplay replay;
 };

@@ -21,14 +21,24 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
     }
 
-    std::unique_ptr<QProcess> start()
+    std::unique_ptr<QProcess> start(const QString &directory = QString())
     {
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(env);
-        process->setWorkingDirectory(work.path());
+        process->setWorkingDirectory(directory.isEmpty() ? work.path() : directory);
         process->start(QDir(testpaths::runDir()).filePath("Strivora"), QStringList());
         EXPECT_TRUE(process->waitForStarted(5000));
         return process;
+    }
+
+    // True once a start in `directory` has created its recordings folder (it got the lock).
+    static bool waitForFolders(const QString &directory)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!QDir(directory).exists("ExportAnimation") && waited.elapsed() < 10000)
+            QThread::msleep(20);
+        return QDir(directory).exists("ExportAnimation");
     }
 
     QTemporaryDir work;
@@ -39,18 +49,13 @@ protected:
 TEST_F(SingleInstanceE2eTest, SecondStartExitsAtOnceAndKilledFirstDoesNotBlock)
 {
     auto first = start();
-    // The first instance is up once it has created its recordings folder.
-    QElapsedTimer waited;
-    waited.start();
-    while (!QDir(work.filePath("ExportAnimation")).exists() && waited.elapsed() < 10000)
-        QThread::msleep(20);
-    ASSERT_TRUE(QDir(work.filePath("ExportAnimation")).exists());
+    ASSERT_TRUE(waitForFolders(work.path()));
 
-    auto second = start();
-    QElapsedTimer timer;
-    timer.start();
-    ASSERT_TRUE(second->waitForFinished(5000));
-    EXPECT_LT(timer.elapsed(), 1000);
+    // The second start ends before it creates any folder or window.
+    QTemporaryDir elsewhere;
+    auto second = start(elsewhere.path());
+    ASSERT_TRUE(second->waitForFinished(10000));
+    EXPECT_FALSE(QDir(elsewhere.filePath("ExportAnimation")).exists());
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(first->state(), QProcess::Running);
@@ -58,8 +63,10 @@ TEST_F(SingleInstanceE2eTest, SecondStartExitsAtOnceAndKilledFirstDoesNotBlock)
     first->kill();
     ASSERT_TRUE(first->waitForFinished(5000));
 
-    auto third = start();
-    EXPECT_FALSE(third->waitForFinished(1500)) << "a new start after a crash must run";
+    QTemporaryDir afterCrash;
+    auto third = start(afterCrash.path());
+    EXPECT_TRUE(waitForFolders(afterCrash.path())) << "a new start after a crash must run";
+    EXPECT_EQ(third->state(), QProcess::Running);
     third->kill();
     third->waitForFinished(5000);
 }

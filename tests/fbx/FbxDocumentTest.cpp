@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <limits>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -174,6 +181,39 @@ TEST(FbxDocument, ReadsAsciiAsOtherWritersWriteIt)
     EXPECT_EQ(std::get<std::vector<float>>(curve.child("KeyValueFloat")->properties[0].value()),
               (std::vector<float>{-15.0f, 0.25f}));
     EXPECT_EQ(objects.children[2].child("Content")->properties[0].toString(), "aGVsbG8=");
+}
+
+// A write that fails part-way (here at the file-size limit, as at a full disk) keeps the file
+// that was there before, and leaves nothing beside it.
+TEST(FbxDocument, FailedWriteKeepsTheOldFile)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("fbx-replace-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    const std::string path = (folder / "take.fbx").string();
+    const std::string old(64, 'o');
+    std::ofstream(path, std::ios::binary) << old;
+
+    const fbx::FbxDocument document = fbxtest::everyTypeDocument(7400);
+    const std::size_t size = fbxtest::binaryBytes(document).size();
+    ASSERT_GT(size, 2 * old.size());
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = size / 2;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    const bool written = fbx::writeFbxFile(path, document, fbx::FbxEncoding::Binary, error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    fs::remove_all(folder);
 }
 
 } // namespace

@@ -16,29 +16,16 @@ namespace {
 class DevicesInScene : public ActorsInScene
 {
 protected:
-    DevicesInScene()
-    {
-        AppContext::instance()->actorListDock = &devices;
-        panel->setCameraFollow(&devices);
-    }
-    ~DevicesInScene() override
-    {
-        panel->setCameraFollow(nullptr);
-        AppContext::instance()->actorListDock = nullptr;
-    }
+    DevicesInScene() { panel->setCameraFollow(&devices); }
 
-    ActorListDock devices;
+    ActorListDock devices{nullptr};
 };
 
 TEST_F(DevicesInScene, FollowMovesTheCameraWithTheActorUntilSwitchedOff)
 {
-    osg::ref_ptr<ActorModel> actor = new ActorModel(viewer->addActorModel("Actor1(Live)", 0).get());
-    auto connection = QSharedPointer<ModelConnection>::create();
-    connection->setActorModel(actor.get());
-    auto item = QSharedPointer<ActorItem>::create(nullptr, 7, QStringLiteral("Actor1(Live)"));
-    item->setConnection(connection);
-    devices.actorItems[7] = item;
+    ASSERT_TRUE(devices.createLiveActor(7));
     devices.currentSuit = 7;
+    osg::ref_ptr<ActorModel> actor = devices.getActorItem(7)->getModel().toStrongRef()->getActorModel();
 
     osg::ref_ptr<MCManipulator> camera = viewer->getManipulator();
     camera->panSide = osg::Vec3f(0.5f, 0.0f, 0.0f);
@@ -58,42 +45,35 @@ TEST_F(DevicesInScene, FollowMovesTheCameraWithTheActorUntilSwitchedOff)
     EXPECT_EQ(camera->panSide, osg::Vec3f(0.75f, 1.0f, 0.0f)) << "the camera stays where following left it";
 }
 
-// Follow takes the actor of the current row; without a current row the tree's invisible root
-// stands in, which means suit 0, and a suit without an actor follows nothing.
-TEST_F(DevicesInScene, FollowTakesTheCurrentRowsActor)
+// Follow takes the current actor; without one the tree's invisible root stands in, which
+// means suit 0, and a suit without an actor follows nothing.
+TEST_F(DevicesInScene, FollowTakesTheCurrentActor)
 {
     const struct
     {
         const char *name;
         int currentSuit;
-        std::vector<int> suits;
+        std::vector<uint32_t> suits;
         int followed;  // -1: none
-    } cases[] = {{"no row, no suit 0", -1, {7}, -1},
-                 {"no row", -1, {0, 7}, 0},
-                 {"current row", 7, {0, 7}, 7},
-                 {"row without an actor", 5, {0, 7}, -1}};
+    } cases[] = {{"none current, no suit 0", -1, {7}, -1},
+                 {"none current", -1, {0, 7}, 0},
+                 {"current", 7, {0, 7}, 7},
+                 {"current without an actor", 5, {0, 7}, -1}};
     for (const auto &c : cases) {
-        std::map<int, osg::ref_ptr<ActorModel>> actors;
-        std::vector<QSharedPointer<ModelConnection>> connections;
-        devices.actorItems.clear();
-        for (int suit : c.suits) {
-            osg::ref_ptr<ActorModel> actor = new ActorModel(viewer->addActorModel("Actor", 0).get());
-            actor->getSkeleton()->setMatrix(osg::Matrixd::translate(double(suit) + 1.0, 0.0, 0.0));
-            connections.push_back(QSharedPointer<ModelConnection>::create());
-            connections.back()->setActorModel(actor.get());
-            auto item = QSharedPointer<ActorItem>::create(nullptr, suit, QStringLiteral("Actor"));
-            item->setConnection(connections.back());
-            devices.actorItems[suit] = item;
-            actors[suit] = actor;
+        ActorListDock list{nullptr};
+        std::map<uint32_t, osg::ref_ptr<ActorModel>> actors;
+        for (uint32_t suit : c.suits) {
+            ASSERT_TRUE(list.createLiveActor(suit));
+            actors[suit] = list.getActorItem(suit)->getModel().toStrongRef()->getActorModel();
+            actors[suit]->getSkeleton()->setMatrix(osg::Matrixd::translate(suit + 1.0, 0.0, 0.0));
         }
-        devices.currentSuit = c.currentSuit;
-        devices.onSetFollowCurModel(true);
+        list.currentSuit = c.currentSuit;
+        list.onSetFollowCurModel(true);
         for (const auto &[suit, actor] : actors) {
-            const osg::Vec3d expected = suit == c.followed ? osg::Vec3d(suit + 1.0, 0.0, 0.0) : osg::Vec3d();
+            const osg::Vec3d expected = int(suit) == c.followed ? osg::Vec3d(suit + 1.0, 0.0, 0.0) : osg::Vec3d();
             EXPECT_EQ(actor->getCallback()->followOrigin, expected) << c.name << ", suit " << suit;
         }
     }
-    devices.actorItems.clear();
 }
 
 } // namespace

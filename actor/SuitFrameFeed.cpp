@@ -1,0 +1,36 @@
+#include "actor/SuitFrameFeed.h"
+
+#include "actor/ActorItem.h"
+#include "device/dvusb.h"
+
+SuitFrameFeed::SuitFrameFeed(dvusb &usb) : usb(usb)
+{
+    connect(&usb, &dvusb::newSuitCreated, this,
+            [this](MotionCaptureSuit_Property, uint32_t suitNumber) { hookSuit(suitNumber); }, Qt::DirectConnection);
+}
+
+void SuitFrameFeed::feed(uint32_t suitNumber, ActorItem *item)
+{
+    const std::lock_guard<std::mutex> lock(itemsMutex);
+    items[suitNumber] = item;
+}
+
+void SuitFrameFeed::stop(uint32_t suitNumber)
+{
+    const std::lock_guard<std::mutex> lock(itemsMutex);
+    items.erase(suitNumber);
+}
+
+void SuitFrameFeed::hookSuit(uint32_t suitNumber)
+{
+    if (MotionCaptureSuit *suit = usb.getMotionCaptureSuit(suitNumber))
+        connect(suit, &MotionCaptureSuit::newDatafromSuit, this, &SuitFrameFeed::onFrame, Qt::DirectConnection);
+}
+
+void SuitFrameFeed::onFrame(const SensorFrame &frame)
+{
+    const std::lock_guard<std::mutex> lock(itemsMutex);
+    const auto item = items.find(frame.suitNumber());
+    if (item != items.end())
+        item->second->onNewUsbData(frame);
+}

@@ -1,0 +1,158 @@
+#include "animation/TakeCacheFormat.h"
+
+#include "platform/ReplacingFile.h"
+
+#include <memory>
+
+using namespace takeio;
+
+namespace takecache {
+
+namespace {
+
+// Far beyond any solver state (at most 540 values and 22 flags), small enough to allocate.
+constexpr std::int32_t maxStateBytes = 1 << 16;
+constexpr std::int32_t maxContactBytes = 1 << 10;
+
+void encodeRecord(const SolverState &state, const ifDerivation &contact, const KeyFrameData &frame, std::uint8_t *out)
+{
+    for (float v : state.values) {
+        putF32(out, v);
+        out += 4;
+    }
+    for (bool flag : state.flags)
+        *out++ = flag ? 1 : 0;
+    for (std::uint8_t byte : contact)
+        *out++ = byte;
+    putF64(out, frame.time);
+    out += 8;
+    const auto putList = [&out](const std::vector<float> &values, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i, out += 4)
+            putF32(out, i < values.size() ? values[i] : 0.0f);
+    };
+    putList(frame.rotations, 4 * kSolverSegmentCount);
+    putList(frame.footVectors, rootFloats);
+    putList(frame.toePoints, 6);
+    for (std::size_t i = 0; i < 2; ++i)
+        *out++ = i < frame.contactFlags.size() && frame.contactFlags[i] ? 1 : 0;
+}
+
+void decodeRecord(const std::uint8_t *in, std::size_t valueCount, std::size_t flagCount, std::size_t contactCount,
+                  Cache &cache)
+{
+    SolverState &state = cache.states.emplace_back();
+    state.values.resize(valueCount);
+    for (float &v : state.values) {
+        v = getF32(in);
+        in += 4;
+    }
+    state.flags.resize(flagCount);
+    for (std::size_t i = 0; i < flagCount; ++i)
+        state.flags[i] = in[i] != 0;
+    in += flagCount;
+    ifDerivation &contact = cache.contacts.emplace_back();
+    contact = {};
+    for (std::size_t i = 0; i < contact.size() && i < contactCount; ++i)
+        contact[i] = in[i];
+    in += contactCount;
+    KeyFrameData &frame = cache.frames.emplace_back();
+    frame.time = getF64(in);
+    in += 8;
+    const auto getList = [&in](std::vector<float> &values, std::size_t count) {
+        values.resize(count);
+        for (float &v : values) {
+            v = getF32(in);
+            in += 4;
+        }
+    };
+    getList(frame.rotations, 4 * kSolverSegmentCount);
+    getList(frame.footVectors, rootFloats);
+    getList(frame.toePoints, 6);
+    frame.contactFlags.assign({in[0] != 0, in[1] != 0});
+}
+
+} // namespace
+
+std::string cachePath(const std::string &takePath)
+{
+    // Three characters back, not three bytes: a UTF-8 character may take several.
+    std::size_t cut = takePath.size();
+    for (int characters = 0; characters < 3 && cut > 0; ++characters) {
+        do
+            --cut;
+        while (cut > 0 && (std::uint8_t(takePath[cut]) & 0xC0) == 0x80);
+    }
+    return takePath.substr(0, cut) + "TRE";
+}
+
+bool write(const std::string &path, const Cache &cache, std::string &error)
+{
+    const std::size_t count = cache.frames.size();
+    if (cache.states.size() < count || cache.contacts.size() < count) {
+        error = "a cache record needs a solver state and a forced-contact record per frame";
+        return false;
+    }
+    const SolverState empty;
+    const SolverState &first = cache.states.empty() ? empty : cache.states[0];
+    for (std::size_t k = 0; k < count; ++k) {
+        if (cache.states[k].values.size() != first.values.size() || cache.states[k].flags.size() != first.flags.size()) {
+            error = "solver state " + std::to_string(k) + " differs in size from the first";
+            return false;
+        }
+    }
+    const std::size_t stateBytes = 4 * first.values.size();
+    const std::size_t recordSize = stateBytes + first.flags.size() + forcedContactLength + frameSize;
+    std::vector<std::uint8_t> bytes(headerSize + count * recordSize);
+    putI32(bytes.data(), std::int32_t(stateBytes));
+    putI32(bytes.data() + 4, std::int32_t(first.flags.size()));
+    putI32(bytes.data() + 8, forcedContactLength);
+    for (std::size_t k = 0; k < count; ++k)
+        encodeRecord(cache.states[k], cache.contacts[k], cache.frames[k], bytes.data() + headerSize + k * recordSize);
+
+    ReplacingFile file(path);
+    if (!file.write(bytes.data(), bytes.size()) || !file.commit()) {
+        error = file.error();
+        return false;
+    }
+    return true;
+}
+
+bool read(std::FILE *file, Cache &cache, ReadError &error)
+{
+    std::uint8_t header[headerSize];
+    if (!readExact(file, header, headerSize, "cache header", error))
+        return false;
+    const std::int32_t stateBytes = getI32(header);
+    const std::int32_t flagCount = getI32(header + 4);
+    const std::int32_t contactCount = getI32(header + 8);
+    if (stateBytes < 0 || stateBytes % 4 != 0 || stateBytes > maxStateBytes || flagCount < 0 ||
+        flagCount > maxStateBytes || contactCount < 0 || contactCount > maxContactBytes) {
+        error = {"cache header: sizes " + std::to_string(stateBytes) + ", " + std::to_string(flagCount) + ", " +
+                     std::to_string(contactCount) + " cannot describe a record",
+                 0};
+        return false;
+    }
+    const std::size_t recordSize = std::size_t(stateBytes) + std::size_t(flagCount) + std::size_t(contactCount) + frameSize;
+    constexpr std::size_t recordsPerRead = 4;
+    std::vector<std::uint8_t> block(recordsPerRead * recordSize);
+    for (;;) {
+        const std::size_t got = std::fread(block.data(), 1, block.size(), file) / recordSize;
+        for (std::size_t i = 0; i < got; ++i)
+            decodeRecord(block.data() + i * recordSize, std::size_t(stateBytes) / 4, std::size_t(flagCount),
+                         std::size_t(contactCount), cache);
+        if (got < recordsPerRead)
+            return true;
+    }
+}
+
+bool read(const std::string &path, Cache &cache, ReadError &error)
+{
+    const File file = openForReading(path);
+    if (!file) {
+        error = {"cannot open " + path, 0};
+        return false;
+    }
+    return read(file.get(), cache, error);
+}
+
+} // namespace takecache

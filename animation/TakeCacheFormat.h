@@ -1,0 +1,47 @@
+#pragma once
+
+#include "actor/KeyFrameData.h"
+#include "actor/solver/BoneRecords.h"
+#include "animation/TakeFileIo.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// The cache of a solved take, next to the take with the extension "TRE", little-endian:
+//   0  i32 S = 4·F, i32 B, i32 A = 3
+//   12 one record per frame of S + B + A + 414 bytes: the solver state before the frame
+//      (F f32 values, B flag bytes), the frame's forced-contact bytes (left, right, amended),
+//      then the converted frame: f64 time, 23 × f32 x, y, z, w driving rotations, 3 f32 root
+//      position, 6 f32 toe points, 2 contact bytes.
+namespace takecache {
+
+constexpr std::size_t headerSize = 12;
+constexpr std::size_t frameSize = 414;
+constexpr std::int32_t forcedContactLength = 3;
+constexpr std::size_t rootFloats = 3;
+
+// Converted frames keep the root position in footVectors.
+struct Cache
+{
+    std::vector<SolverState> states; // states[k]: the solver before frame k
+    std::vector<ifDerivation> contacts;
+    std::vector<KeyFrameData> frames;
+};
+
+// The take's path with its last three characters replaced by "TRE".
+std::string cachePath(const std::string &takePath);
+
+// One record per frame, with states[k] and contacts[k] (states may hold one more, the state
+// after the last frame). Every state must have the first one's sizes. An old cache is replaced
+// whole or kept.
+[[nodiscard]] bool write(const std::string &path, const Cache &cache, std::string &error);
+
+// Reads every whole record. A header whose sizes cannot describe a record, or would need an
+// unreasonable one, fails without reading further.
+[[nodiscard]] bool read(std::FILE *file, Cache &cache, takeio::ReadError &error);
+[[nodiscard]] bool read(const std::string &path, Cache &cache, takeio::ReadError &error);
+
+} // namespace takecache

@@ -1,0 +1,24 @@
+#include "app/FaceTrackDock.h"
+
+#include "facetrack/FaceTrackManager.h"
+
+FaceTrackDock::FaceTrackDock(QWidget *parent) : QDockWidget(parent), manager(std::make_unique<FaceTrackManager>())
+{
+    setObjectName(QStringLiteral("FaceTrackDock"));
+    setWindowTitle(QStringLiteral("面部追踪"));
+    resize(201, 342);
+    // The panel never shows as a window of its own: it is the dock's content.
+    manager->showTaceTrackDlg(false);
+    setWidget(manager->getMainWidget());
+}
+
+FaceTrackDock::~FaceTrackDock()
+{
+    manager.reset(); // the library releases its panel, which leaves the dock
+}
+
+void FaceTrackDock::closeEvent(QCloseEvent *event)
+{
+    emit faceTrackDockClose();
+    QDockWidget::closeEvent(event);
+}

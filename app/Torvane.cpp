@@ -1,0 +1,279 @@
+#include "app/Torvane.h"
+
+#include "actor/ActorModel.h"
+#include "actor/ActorRecorder.h"
+#include "actor/AppContext.h"
+#include "actor/DebugOutputLog.h"
+#include "actor/NameTables.h"
+#include "actor/UdpSocket.h"
+#include "animation/AnimationManagerDock.h"
+#include "animation/AnimationRecordManage.h"
+#include "animation/AnimationReplay.h"
+#include "animation/FrameAmendDock.h"
+#include "animation/exportData.h"
+#include "app/FaceTrackDock.h"
+#include "app/PlotShowerDock.h"
+#include "app/StatusBarWidget.h"
+#include "app/TimeLineDock.h"
+#include "app/VersionTexts.h"
+#include "device/dvusb.h"
+#include "scene/MainView.h"
+#include "scene/SceneAnimationManager.h"
+#include "scene/ViewerWidget.h"
+#include "setup/ActorListDock.h"
+#include "setup/ActorOperationsDock.h"
+#include "setup/CalibrationNoticeDialog.h"
+#include "setup/MenuShortcuts.h"
+#include "setup/StandPosWidget.h"
+#include "setup/UpdateNodeDialog.h"
+
+#include "ui_Torvane.h"
+
+#include <QApplication>
+#include <QSettings>
+
+#include <cstdio>
+#include <cstdlib>
+
+Torvane::Torvane(QWidget *) : QMainWindow(nullptr), ui(std::make_unique<Ui_TorvaneClass>())
+{
+    ui->setupUi(this);
+    createComponents();
+    registerTypesAndConnect();
+    viewerWidget->loadDefaultModel(QStringLiteral("Resources/Models/KaActorRig.fbx"));
+    usb->initUSB();
+    actorListDock->createLiveActor(0); // the placeholder until the first suit is reported
+    showCalibrationNoticeIfNeeded();
+}
+
+Torvane::~Torvane()
+{
+    finishWorkers();
+    usb.reset(); // no read thread reaches an actor any more
+    mainView->setReplay(nullptr);
+    mainView->setCameraFollow(nullptr);
+    ActorRecorder::setInstance(nullptr);
+    AppContext *context = AppContext::instance();
+    context->mainWindow = nullptr;
+    context->debugOutputLog = nullptr;
+    context->mainView = nullptr;
+    context->viewerWidget = nullptr;
+    context->dvusb = nullptr;
+    context->actorListDock = nullptr;
+    context->statusBar = nullptr;
+    context->animationRecordManage = nullptr;
+    context->timeLineDock = nullptr;
+    context->animationReplay = nullptr;
+    context->exportData = nullptr;
+    context->actorOperationsDock = nullptr;
+    context->udpSocket = nullptr;
+    context->animationManagerDock = nullptr;
+    context->frameAmendDock = nullptr;
+}
+
+void Torvane::createComponents()
+{
+    AppContext *context = AppContext::instance();
+    context->mainWindow = this;
+    setDockOptions(AllowNestedDocks | AllowTabbedDocks);
+
+    debugOutputLog = std::make_unique<DebugOutputLog>();
+    context->debugOutputLog = debugOutputLog.get();
+
+    mainView = new MainView(this);
+    context->mainView = mainView;
+    viewerWidget = mainView->viewerWidget;
+    context->viewerWidget = viewerWidget;
+
+    usb = std::make_unique<dvusb>();
+    context->dvusb = usb.get();
+
+    actorListDock = new ActorListDock(usb.get(), this);
+    context->actorListDock = actorListDock;
+    mainView->setCameraFollow(actorListDock);
+
+    faceTrackDock = new FaceTrackDock(this);
+
+    statusBarWidget = new StatusBarWidget(this);
+    context->statusBar = ui->statusBar;
+    ui->statusBar->addPermanentWidget(statusBarWidget, 300);
+
+    recorder = std::make_unique<AnimationRecordManage>();
+    context->animationRecordManage = recorder.get();
+    ActorRecorder::setInstance(recorder.get()); // the actors' updates hand it their frames
+    startWorker(recorder.get(), recordThread);
+
+    timeLineDock = new TimeLineDock(this);
+    context->timeLineDock = timeLineDock;
+
+    plotShowerDock = new PlotShowerDock(this);
+
+    replay = std::make_unique<AnimationReplay>();
+    context->animationReplay = replay.get();
+    mainView->setReplay(replay.get());
+    startWorker(replay.get(), replayThread);
+
+    exporter = std::make_unique<exportData>();
+    context->exportData = exporter.get();
+    startWorker(exporter.get(), exportThread);
+
+    actorOperationsDock = new ActorOperationsDock(this);
+    context->actorOperationsDock = actorOperationsDock;
+    connect(actorListDock, &ActorListDock::suitSelected, actorOperationsDock, &ActorOperationsDock::onCurrentActor);
+
+    udpSocket = std::make_unique<UdpSocket>();
+    context->udpSocket = udpSocket.get();
+
+    updateNodeDialog = new UpdateNodeDialog(this);
+    updateNodeDialog->hide();
+
+    animationManagerDock = new AnimationManagerDock(this);
+    context->animationManagerDock = animationManagerDock;
+
+    frameAmendDock = new FrameAmendDock(this);
+    context->frameAmendDock = frameAmendDock;
+    connect(timeLineDock, &TimeLineDock::sigCurPlayFrameNoRange, frameAmendDock, &FrameAmendDock::onSetPlayFrameRange);
+    connect(timeLineDock, &TimeLineDock::setPlayTimeToAmend, frameAmendDock, &FrameAmendDock::onCurFrameTime);
+    connect(frameAmendDock, &FrameAmendDock::sigSetCurFrameTime, timeLineDock,
+            qOverload<float>(&TimeLineDock::onSetCurrentPlayTime));
+
+    for (QAction *action : {ui->action_Export, ui->action_ExportTime, ui->EndRecordAct, ui->RecordMotionAct})
+        action->setEnabled(false);
+    for (QAction *toggle : {ui->actionListAction, ui->actorDetailAction, ui->timeControlAction, ui->action_FaceTrack,
+                            ui->action_Plot, ui->action_frameAmend, ui->action_recordManager})
+        toggle->setChecked(true);
+    loadMenuShortcuts();
+
+    layOutDocks();
+    setCentralWidget(mainView);
+    actorOperationsDock->raise();
+
+    setWindowTitle(QString::fromStdString(productTitleString()));
+    setWindowState(Qt::WindowMaximized);
+}
+
+void Torvane::layOutDocks()
+{
+    addDockWidget(Qt::LeftDockWidgetArea, actorListDock);
+    addDockWidget(Qt::RightDockWidgetArea, actorOperationsDock);
+    addDockWidget(Qt::BottomDockWidgetArea, timeLineDock);
+    splitDockWidget(timeLineDock, frameAmendDock, Qt::Vertical);
+    splitDockWidget(frameAmendDock, plotShowerDock, Qt::Vertical);
+    tabifyDockWidget(actorOperationsDock, animationManagerDock);
+    tabifyDockWidget(animationManagerDock, faceTrackDock);
+}
+
+void Torvane::registerTypesAndConnect()
+{
+    // Before any connection: these cross from the USB library's threads, queued.
+    qRegisterMetaType<SensorFrame>("SensorFrame");
+    qRegisterMetaType<MotionCaptureSuit_Property>("MotionCaptureSuit_Property");
+    qRegisterMetaType<uint32_t>("uint32_t");
+    qRegisterMetaType<std::vector<MotionCaptureSuit::DVK7SensorStatus>>(
+        "std::vector<MotionCaptureSuit::DVK7SensorStatus>");
+
+    connect(timeLineDock, &TimeLineDock::timeLineDockClose, this, &Torvane::onTimeLineControl);
+    connect(faceTrackDock, &FaceTrackDock::faceTrackDockClose, this, &Torvane::onFaceTrackControl);
+    connect(actorListDock, &ActorListDock::sigActorListDockClose, this, &Torvane::onControlActorList);
+    connect(actorOperationsDock, &ActorOperationsDock::actorOperatorDockClose, this, &Torvane::onActorDetailsControl);
+    connect(animationManagerDock, &AnimationManagerDock::sigAnimationManagerDockClose, this,
+            &Torvane::onRecordManagerAction);
+    connect(frameAmendDock, &FrameAmendDock::sigFrameAmendDockClose, this, &Torvane::onFrameAmendDockAction);
+    connect(plotShowerDock, &PlotShowerDock::sigPlotShowerDockClose, this, &Torvane::onActionPlot);
+
+    connect(ui->exitAction, &QAction::triggered, this, &Torvane::onExit);
+    connect(ui->actionListAction, &QAction::triggered, this, &Torvane::onControlActorList);
+    connect(ui->action_FaceTrack, &QAction::triggered, this, &Torvane::onFaceTrackControl);
+    connect(ui->action_recordManager, &QAction::triggered, this, &Torvane::onRecordManagerAction);
+    connect(ui->action_frameAmend, &QAction::triggered, this, &Torvane::onFrameAmendDockAction);
+    connect(ui->action_open, &QAction::triggered, animationManagerDock, &AnimationManagerDock::onOpenAction);
+    connect(ui->action_About, &QAction::triggered, this, &Torvane::onAboutStrivora);
+    connect(ui->guideLinesAction, &QAction::triggered, this, &Torvane::onUsageGuideLines);
+    connect(ui->action_Update, &QAction::triggered, this, &Torvane::onUpdateNodes);
+    connect(ui->resetWindowAction, &QAction::triggered, this, &Torvane::onDefaultLayout);
+    connect(ui->timeControlAction, &QAction::triggered, this, &Torvane::onTimeLineControl);
+    connect(ui->actorDetailAction, &QAction::triggered, this, &Torvane::onActorDetailsControl);
+    connect(ui->nodeCalibrationAction, &QAction::triggered, this, &Torvane::onMagneticCalibration);
+    connect(ui->action_Export, &QAction::triggered, animationManagerDock, &AnimationManagerDock::onExportFile);
+    connect(ui->action_ExportTime, &QAction::triggered, animationManagerDock, &AnimationManagerDock::onExportTimeFile);
+    connect(ui->action_SaveFramesAmend, &QAction::triggered, frameAmendDock, &FrameAmendDock::onSaveFramesAmendToFile);
+    connect(ui->action_Operations, &QAction::triggered, this, &Torvane::onSetOperations);
+    connect(ui->actionTestAction, &QAction::triggered, this, &Torvane::onTestActionTriger);
+    connect(ui->action_Plot, &QAction::triggered, this, &Torvane::onActionPlot);
+    connect(ui->statusBar, &QStatusBar::messageChanged, statusBarWidget, &StatusBarWidget::onStatusMsgChanged);
+    connect(usb.get(), &dvusb::newSuitCreated, actorListDock, &ActorListDock::onNewSuitCreated);
+    connect(ui->standardizingAct, &QAction::triggered, actorOperationsDock, &ActorOperationsDock::onStartStandard);
+    connect(ui->RecordMotionAct, &QAction::triggered, this, &Torvane::onStartRecord);
+    connect(ui->EndRecordAct, &QAction::triggered, this, &Torvane::onStopRecord);
+    connect(ui->MoveTrajectory, &QAction::triggered, this, &Torvane::onMoveTrajectory);
+    connect(ui->Gravity, &QAction::triggered, this, &Torvane::onGravity);
+
+    SceneAnimationManager *clock = viewerWidget->getSceneAnimationManager().get();
+    connect(clock, &SceneAnimationManager::currentUpdateTime, timeLineDock,
+            qOverload<double>(&TimeLineDock::onSetCurrentPlayTime));
+    connect(timeLineDock, &TimeLineDock::stopAnimation, clock, &SceneAnimationManager::stopPlayAnimation);
+    connect(timeLineDock, &TimeLineDock::setPlayTime, clock, &SceneAnimationManager::setAnimationAtTime);
+    connect(timeLineDock, &TimeLineDock::setplayData, clock, &SceneAnimationManager::setPlayData);
+    connect(timeLineDock, &TimeLineDock::setPlayModel, clock, &SceneAnimationManager::setPlayModel);
+    connect(timeLineDock, &TimeLineDock::setStartRecord, this, &Torvane::onSetRecordBtnStatus);
+    connect(frameAmendDock, &FrameAmendDock::sigSetFramesAmend, this, &Torvane::onSetFramesAmendFlag);
+    connect(replay.get(), &AnimationReplay::currentAnimationTotalTime, timeLineDock,
+            &TimeLineDock::onSetCurAnimationRange);
+    connect(animationManagerDock, &AnimationManagerDock::sendExportStatus, this, &Torvane::onSetExportFileStatus);
+    connect(actorOperationsDock->standPosWidget(), &StandPosWidget::startStandarding, this,
+            &Torvane::onStartStandarding);
+}
+
+void Torvane::showCalibrationNoticeIfNeeded()
+{
+    QSettings settings(QString::fromLatin1(names::settingsFileName), QSettings::IniFormat);
+    if (!settings.value(QStringLiteral("MagneticCalibration/NOTICE"), false).toBool())
+        return;
+    auto *notice = new CalibrationNoticeDialog(this);
+    notice->show();
+    notice->onSetCurActor(actorOperationsDock->suitNumber, actorOperationsDock->actorName);
+}
+
+void Torvane::loadMenuShortcuts()
+{
+    QSettings settings(QString::fromLatin1(names::settingsFileName), QSettings::IniFormat);
+    const QList<QMenu *> menus = barMenus(menuBar());
+    for (int menuIndex = 0; menuIndex < menus.size(); ++menuIndex) {
+        const QList<QAction *> commands = menuCommands(menus.at(menuIndex));
+        for (int commandIndex = 0; commandIndex < commands.size(); ++commandIndex)
+            commands.at(commandIndex)->setShortcut(menuShortcutKeys(readMenuShortcut(settings, menuIndex, commandIndex)));
+    }
+}
+
+void Torvane::closeEvent(QCloseEvent *)
+{
+    qApp->setProperty("isQuit", true);
+    if (ui->EndRecordAct->isEnabled())
+        onStopRecord();
+    finishWorkers();
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+void Torvane::startWorker(QObject *worker, QThread &thread)
+{
+    worker->moveToThread(&thread);
+    thread.start(QThread::InheritPriority);
+}
+
+void Torvane::finishWorker(QThread &thread, QObject *worker)
+{
+    if (!thread.isRunning())
+        return;
+    // Queued work runs in order, so this returns once everything queued before it has run.
+    QMetaObject::invokeMethod(worker, [] {}, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+}
+
+void Torvane::finishWorkers()
+{
+    finishWorker(recordThread, recorder.get());
+    finishWorker(exportThread, exporter.get());
+    finishWorker(replayThread, replay.get());
+}

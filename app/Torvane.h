@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QThread>
+
+#include <memory>
+
+class ActorListDock;
+class ActorOperationsDock;
+class AnimationManagerDock;
+class AnimationRecordManage;
+class AnimationReplay;
+class DebugOutputLog;
+class FaceTrackDock;
+class FrameAmendDock;
+class MainView;
+class PlotShowerDock;
+class StatusBarWidget;
+class TimeLineDock;
+class Ui_TorvaneClass;
+class UdpSocket;
+class UpdateNodeDialog;
+class ViewerWidget;
+class dvusb;
+class exportData;
+
+// The main window. Its constructor builds every long-lived component in a fixed order, storing
+// each in AppContext right after creating it, gives the recorder, the replay and the exporter
+// their threads, wires the components, lays out the docks, then loads the actor template,
+// opens the USB library and creates the placeholder live actor. Closing it ends the process
+// once what is being written is finished.
+class Torvane : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // The parent is not used: the window is always top-level.
+    explicit Torvane(QWidget *parent = nullptr);
+    // Stops the workers and frees the components in order (only tests destroy the window).
+    ~Torvane() override;
+
+    // Gives every menu command the key configured in "config.ini" (none when not configured).
+    void loadMenuShortcuts();
+
+public slots:
+    void onExit();
+    void onStartRecord();
+    void onStopRecord();
+    void onUsageGuideLines();
+    void onMoveTrajectory(bool bCheck);
+    void onGravity(bool bCheck);
+    void onAboutStrivora();
+    void onUpdateNodes();
+    void onMagneticCalibration();
+    void onDefaultLayout();
+    void onControlActorList();
+    void onActorDetailsControl();
+    void onTimeLineControl();
+    void onFaceTrackControl();
+    void onRecordManagerAction();
+    void onFrameAmendDockAction();
+    void onActionPlot();
+    void onSetExportFileStatus(bool flag);
+    void onStartStandarding();
+    void onSetRecordBtnStatus(bool flag);
+    void onSetOperations();
+    void onTestActionTriger();
+    void onSetFramesAmendFlag(bool flag);
+
+protected:
+    // Stops a running recording, lets the record and export threads finish their work (takes
+    // closed, export written), then ends the process with code 0 without unwinding: the USB
+    // library's threads still run and no static object may be destroyed under them.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createComponents();
+    void layOutDocks();
+    void registerTypesAndConnect();
+    void showCalibrationNoticeIfNeeded();
+    // Moves `worker` to `thread` and starts the thread at the caller's priority.
+    static void startWorker(QObject *worker, QThread &thread);
+    // Runs what `worker`'s thread still has queued, then ends the thread.
+    static void finishWorker(QThread &thread, QObject *worker);
+    void finishWorkers();
+
+    QThread recordThread;
+    QThread replayThread;
+    QThread exportThread;
+    std::unique_ptr<Ui_TorvaneClass> ui;
+
+    std::unique_ptr<DebugOutputLog> debugOutputLog;
+    MainView *mainView = nullptr;
+    ViewerWidget *viewerWidget = nullptr;
+    std::unique_ptr<dvusb> usb;
+    ActorListDock *actorListDock = nullptr;
+    FaceTrackDock *faceTrackDock = nullptr;
+    StatusBarWidget *statusBarWidget = nullptr;
+    std::unique_ptr<AnimationRecordManage> recorder;
+    TimeLineDock *timeLineDock = nullptr;
+    PlotShowerDock *plotShowerDock = nullptr;
+    std::unique_ptr<AnimationReplay> replay;
+    std::unique_ptr<exportData> exporter;
+    ActorOperationsDock *actorOperationsDock = nullptr;
+    std::unique_ptr<UdpSocket> udpSocket;
+    UpdateNodeDialog *updateNodeDialog = nullptr;
+    AnimationManagerDock *animationManagerDock = nullptr;
+    FrameAmendDock *frameAmendDock = nullptr;
+};

@@ -1,0 +1,152 @@
+// The main window's slots: dock toggles, the default layout, action states and the dialogs
+// opened from the menus.
+
+#include "app/Torvane.h"
+
+#include "actor/AppContext.h"
+#include "animation/AnimationManagerDock.h"
+#include "animation/FrameAmendDock.h"
+#include "app/AboutStrivora.h"
+#include "app/FaceTrackDock.h"
+#include "app/PlotShowerDock.h"
+#include "app/TimeLineDock.h"
+#include "platform/FolderOpener.h"
+#include "scene/ViewerWidget.h"
+#include "setup/ActorListDock.h"
+#include "setup/ActorOperationsDock.h"
+#include "setup/CalibrationNoticeDialog.h"
+#include "setup/ConfigureDialog.h"
+#include "setup/UpdateNodeDialog.h"
+
+#include "ui_Torvane.h"
+
+#include <QDebug>
+#include <QDir>
+
+namespace {
+
+// A hidden dock is shown and its entry checked; a visible one, even behind another tab,
+// is hidden and its entry unchecked.
+void toggleDock(QDockWidget *dock, QAction *entry)
+{
+    const bool show = dock->isHidden();
+    dock->setVisible(show);
+    entry->setChecked(show);
+}
+
+} // namespace
+
+void Torvane::onExit() {}
+
+void Torvane::onStartRecord() {}
+
+void Torvane::onStopRecord() {}
+
+void Torvane::onUsageGuideLines()
+{
+    FolderOpener::open(QDir::currentPath() + QStringLiteral("/help"));
+}
+
+void Torvane::onMoveTrajectory(bool) {}
+
+void Torvane::onGravity(bool bCheck)
+{
+    viewerWidget->getGravityGroup()->setNodeMask(bCheck ? 1u : 0u);
+}
+
+void Torvane::onAboutStrivora()
+{
+    (new AboutStrivora(this))->show();
+}
+
+void Torvane::onUpdateNodes()
+{
+    updateNodeDialog->show();
+    emit updateNodeDialog->updateNodeDialogOpen(true);
+}
+
+void Torvane::onMagneticCalibration()
+{
+    auto *notice = new CalibrationNoticeDialog(this);
+    notice->onSetCurActor(actorOperationsDock->suitNumber, actorOperationsDock->actorName);
+    notice->show();
+}
+
+void Torvane::onDefaultLayout()
+{
+    for (QDockWidget *dock : std::initializer_list<QDockWidget *>{
+             actorListDock, actorOperationsDock, animationManagerDock, faceTrackDock, timeLineDock, plotShowerDock})
+        removeDockWidget(dock);
+    layOutDocks();
+    for (QDockWidget *dock : std::initializer_list<QDockWidget *>{actorListDock, actorOperationsDock,
+                                                                  animationManagerDock, frameAmendDock, faceTrackDock,
+                                                                  timeLineDock, plotShowerDock}) {
+        dock->setFloating(false);
+        dock->show();
+    }
+    for (QAction *toggle : {ui->actionListAction, ui->actorDetailAction, ui->timeControlAction, ui->action_FaceTrack,
+                            ui->action_recordManager, ui->action_frameAmend, ui->action_Plot})
+        toggle->setChecked(true);
+}
+
+void Torvane::onControlActorList()
+{
+    toggleDock(actorListDock, ui->actionListAction);
+}
+
+void Torvane::onActorDetailsControl()
+{
+    toggleDock(actorOperationsDock, ui->actorDetailAction);
+}
+
+void Torvane::onTimeLineControl()
+{
+    toggleDock(timeLineDock, ui->timeControlAction);
+}
+
+void Torvane::onFaceTrackControl()
+{
+    toggleDock(faceTrackDock, ui->action_FaceTrack);
+}
+
+void Torvane::onRecordManagerAction()
+{
+    toggleDock(animationManagerDock, ui->action_recordManager);
+}
+
+void Torvane::onFrameAmendDockAction()
+{
+    toggleDock(frameAmendDock, ui->action_frameAmend);
+}
+
+void Torvane::onActionPlot()
+{
+    toggleDock(plotShowerDock, ui->action_Plot);
+}
+
+void Torvane::onSetExportFileStatus(bool flag)
+{
+    ui->action_Export->setEnabled(flag);
+    ui->action_ExportTime->setEnabled(flag);
+}
+
+void Torvane::onStartStandarding() {}
+
+void Torvane::onSetRecordBtnStatus(bool) {}
+
+void Torvane::onSetOperations()
+{
+    auto *options = new ConfigureDialog(this);
+    connect(options, &ConfigureDialog::shortcutKeysSaved, this, &Torvane::loadMenuShortcuts);
+    options->show();
+}
+
+void Torvane::onTestActionTriger()
+{
+    qDebug() << "onTestActionTriger";
+}
+
+void Torvane::onSetFramesAmendFlag(bool flag)
+{
+    ui->action_SaveFramesAmend->setEnabled(flag);
+}

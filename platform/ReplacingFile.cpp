@@ -1,0 +1,87 @@
+#include "platform/ReplacingFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<unsigned> temporaryCounter{0};
+
+} // namespace
+
+ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path))
+{
+    // Same folder, so the rename stays on one file system; created anew, never reused.
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temporary_ = path_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(temporaryCounter++);
+        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd_ < 0) {
+        error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+        temporary_.clear();
+    }
+}
+
+ReplacingFile::~ReplacingFile()
+{
+    discard();
+}
+
+bool ReplacingFile::write(const void *data, std::size_t size)
+{
+    if (fd_ < 0)
+        return false;
+    const char *bytes = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(fd_, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail("cannot write ");
+        }
+        bytes += written;
+        size -= std::size_t(written);
+    }
+    return true;
+}
+
+bool ReplacingFile::commit()
+{
+    if (fd_ < 0)
+        return false;
+    if (::fsync(fd_) != 0)
+        return fail("cannot write ");
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    if (closed != 0)
+        return fail("cannot write ");
+    if (::rename(temporary_.c_str(), path_.c_str()) != 0)
+        return fail("cannot replace ");
+    temporary_.clear();
+    return true;
+}
+
+bool ReplacingFile::fail(const std::string &what)
+{
+    error_ = what + path_ + ": " + std::strerror(errno);
+    discard();
+    return false;
+}
+
+void ReplacingFile::discard()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temporary_.empty()) {
+        ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// A file that replaces the one at `path` only once it is complete: the bytes go to a temporary
+// file in the same folder, which commit() flushes to the disk and renames over `path`. Until
+// then, and whenever anything fails, the old file stays as it was and the temporary file goes.
+// Plain C++ on POSIX, so the FBX layer, takes' caches and exports can all use it.
+class ReplacingFile
+{
+public:
+    explicit ReplacingFile(std::string path);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile &) = delete;
+    ReplacingFile &operator=(const ReplacingFile &) = delete;
+
+    // False, with error() set, once anything has failed; later writes do nothing.
+    bool write(const void *data, std::size_t size);
+    // Puts the complete file in place of the old one; false, with error() set, when it could not.
+    [[nodiscard]] bool commit();
+    const std::string &error() const { return error_; }
+
+private:
+    bool fail(const std::string &what);
+    void discard();
+
+    std::string path_;
+    std::string temporary_;
+    std::string error_;
+    int fd_ = -1;
+};

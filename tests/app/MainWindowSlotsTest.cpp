@@ -1,0 +1,217 @@
+// What the window's slots do when their signals arrive: dock toggles, the default layout, the
+// action states, the status line and the dialogs of the menus.
+
+#include "MainWindowFixture.h"
+
+#include "animation/AnimationManagerDock.h"
+#include "animation/FrameAmendDock.h"
+#include "app/AboutStrivora.h"
+#include "app/FaceTrackDock.h"
+#include "app/PlotShowerDock.h"
+#include "app/StatusBarWidget.h"
+#include "app/TimeLineDock.h"
+#include "facetrack/FaceTrackManager.h"
+#include "platform/FolderOpener.h"
+#include "scene/ViewerWidget.h"
+#include "setup/ActorListDock.h"
+#include "setup/ActorOperationsDock.h"
+#include "setup/CalibrationNoticeDialog.h"
+#include "setup/ConfigureDialog.h"
+#include "setup/UpdateNodeDialog.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+
+namespace {
+
+class MainWindowSlots : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        open().show();
+        ASSERT_TRUE(waitFor([&] { return window->isVisible(); }));
+    }
+
+    struct Toggle
+    {
+        QDockWidget *dock;
+        const char *action;
+    };
+    std::vector<Toggle> toggles() const
+    {
+        return {{child<ActorListDock>(), "actionListAction"},     {child<ActorOperationsDock>(), "actorDetailAction"},
+                {child<TimeLineDock>(), "timeControlAction"},     {child<FaceTrackDock>(), "action_FaceTrack"},
+                {child<AnimationManagerDock>(), "action_recordManager"}, {child<FrameAmendDock>(), "action_frameAmend"},
+                {child<PlotShowerDock>(), "action_Plot"}};
+    }
+};
+
+TEST_F(MainWindowSlots, CloseButtonAndMenuEntryToggleEachDock)
+{
+    for (const Toggle &toggle : toggles()) {
+        const std::string name = toggle.dock->objectName().toStdString();
+        ASSERT_TRUE(toggle.dock->close()) << name; // the dock's close button
+        EXPECT_TRUE(toggle.dock->isHidden()) << name;
+        EXPECT_FALSE(action(toggle.action)->isChecked()) << name;
+
+        action(toggle.action)->trigger();
+        EXPECT_FALSE(toggle.dock->isHidden()) << name;
+        EXPECT_TRUE(action(toggle.action)->isChecked()) << name;
+
+        action(toggle.action)->trigger();
+        EXPECT_TRUE(toggle.dock->isHidden()) << name << ": a dock behind a tab counts as shown";
+        EXPECT_FALSE(action(toggle.action)->isChecked()) << name;
+    }
+}
+
+TEST_F(MainWindowSlots, DefaultLayoutRestoresEveryDock)
+{
+    child<TimeLineDock>()->setFloating(true);
+    child<PlotShowerDock>()->close();
+    window->removeDockWidget(child<ActorListDock>());
+    window->addDockWidget(Qt::RightDockWidgetArea, child<ActorListDock>());
+    child<FaceTrackDock>()->setFloating(true);
+
+    action("resetWindowAction")->trigger();
+    const struct
+    {
+        QDockWidget *dock;
+        Qt::DockWidgetArea area;
+    } places[] = {{child<ActorListDock>(), Qt::LeftDockWidgetArea},  {child<ActorOperationsDock>(), Qt::RightDockWidgetArea},
+                  {child<FaceTrackDock>(), Qt::RightDockWidgetArea}, {child<TimeLineDock>(), Qt::BottomDockWidgetArea},
+                  {child<PlotShowerDock>(), Qt::BottomDockWidgetArea}};
+    for (const auto &place : places) {
+        const std::string name = place.dock->objectName().toStdString();
+        EXPECT_EQ(window->dockWidgetArea(place.dock), place.area) << name;
+        EXPECT_FALSE(place.dock->isFloating()) << name;
+        EXPECT_FALSE(place.dock->isHidden()) << name;
+    }
+    EXPECT_EQ(window->tabifiedDockWidgets(child<ActorOperationsDock>()).size(), 2);
+    for (const Toggle &toggle : toggles())
+        EXPECT_TRUE(action(toggle.action)->isChecked()) << toggle.action;
+}
+
+TEST_F(MainWindowSlots, StatusLineMirrorsTheTemporaryMessage)
+{
+    auto *label = child<StatusBarWidget>()->findChild<QLabel *>("MsgLable");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), QStringLiteral("就绪"));
+    for (const char *name : {"chargeStatusCheck", "usbStatusCheck"}) {
+        auto *box = child<StatusBarWidget>()->findChild<QCheckBox *>(name);
+        ASSERT_TRUE(box) << name;
+        EXPECT_FALSE(box->isEnabled()) << name;
+        EXPECT_FALSE(box->isChecked()) << name;
+    }
+    EXPECT_EQ(child<StatusBarWidget>()->findChild<QCheckBox *>("usbStatusCheck")->text(), "0");
+
+    action("action_open")->showStatusText(window.get()); // hovering "打开(&O)"
+    EXPECT_EQ(label->text(), QStringLiteral("打开一个文件"));
+    window->statusBar()->clearMessage();
+    EXPECT_EQ(label->text(), QString());
+}
+
+TEST_F(MainWindowSlots, ExportAndSaveEntriesFollowTheirDocks)
+{
+    emit child<AnimationManagerDock>()->sendExportStatus(true);
+    EXPECT_TRUE(action("action_Export")->isEnabled());
+    EXPECT_TRUE(action("action_ExportTime")->isEnabled());
+    emit child<AnimationManagerDock>()->sendExportStatus(false);
+    EXPECT_FALSE(action("action_Export")->isEnabled());
+    EXPECT_FALSE(action("action_ExportTime")->isEnabled());
+
+    emit child<FrameAmendDock>()->sigSetFramesAmend(true);
+    EXPECT_TRUE(action("action_SaveFramesAmend")->isEnabled());
+    emit child<FrameAmendDock>()->sigSetFramesAmend(false);
+    EXPECT_FALSE(action("action_SaveFramesAmend")->isEnabled());
+}
+
+TEST_F(MainWindowSlots, GravityEntryShowsAndHidesEveryMarker)
+{
+    osg::ref_ptr<osg::Group> markers = window->findChild<ViewerWidget *>()->getGravityGroup();
+    action("Gravity")->trigger();
+    EXPECT_EQ(markers->getNodeMask(), 1u);
+    action("Gravity")->trigger();
+    EXPECT_EQ(markers->getNodeMask(), 0u);
+}
+
+TEST_F(MainWindowSlots, CurrentActorReachesTheActorPanel)
+{
+    emit child<ActorListDock>()->suitSelected(7, QStringLiteral("Actor1(Live)"));
+    EXPECT_EQ(child<ActorOperationsDock>()->suitNumber, 7u);
+    EXPECT_EQ(child<ActorOperationsDock>()->actorName, QStringLiteral("Actor1(Live)"));
+    EXPECT_EQ(child<ActorOperationsDock>()->windowTitle(), QStringLiteral("Actor1(Live)"));
+
+    action("nodeCalibrationAction")->trigger();
+    auto *notice = window->findChild<CalibrationNoticeDialog *>();
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->suitNumber, 7u);
+    EXPECT_TRUE(notice->testAttribute(Qt::WA_DeleteOnClose));
+}
+
+TEST_F(MainWindowSlots, HelpMenuOpensAboutFirmwareAndGuide)
+{
+    action("action_About")->trigger();
+    AboutStrivora *about = window->findChild<AboutStrivora *>();
+    ASSERT_TRUE(about);
+    EXPECT_TRUE(about->isVisible());
+    EXPECT_TRUE(about->isModal());
+    QPointer<AboutStrivora> first(about);
+    about->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()) << "deletes itself when closed";
+    action("action_About")->trigger();
+    EXPECT_TRUE(window->findChild<AboutStrivora *>()) << "each use makes a new one";
+
+    auto *firmware = child<UpdateNodeDialog>();
+    QSignalSpy opened(firmware, &UpdateNodeDialog::updateNodeDialogOpen);
+    action("action_Update")->trigger();
+    EXPECT_TRUE(firmware->isVisible());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.front().front().toBool(), true);
+
+    QString shown;
+    FolderOpener::setOpener([&](const QString &folder) {
+        shown = folder;
+        return true;
+    });
+    action("guideLinesAction")->trigger();
+    FolderOpener::setOpener({});
+    EXPECT_EQ(shown, QDir::currentPath() + QStringLiteral("/help"));
+}
+
+TEST_F(MainWindowSlots, OptionsDialogsSavedKeysReachTheMenus)
+{
+    action("action_Operations")->trigger();
+    auto *options = window->findChild<ConfigureDialog *>();
+    ASSERT_TRUE(options);
+    EXPECT_TRUE(options->isVisible());
+
+    work.writeConfig("[IndexMenuMap]\n0=FileKeys\n[FileKeys]\n0=Ctrl+Shift+O\n");
+    emit options->shortcutKeysSaved();
+    EXPECT_EQ(action("action_open")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+}
+
+TEST_F(MainWindowSlots, FaceTrackPanelIsTheDocksContent)
+{
+    auto *dock = child<FaceTrackDock>();
+    EXPECT_EQ(dock->windowTitle(), QStringLiteral("面部追踪"));
+    QWidget *panel = dock->widget();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->objectName(), "FaceTrackDlg");
+    EXPECT_FALSE(panel->isWindow()) << "never a window of its own";
+    dock->raise();
+    ASSERT_TRUE(waitFor([&] { return panel->isVisible(); }));
+    action("action_FaceTrack")->trigger();
+    EXPECT_FALSE(panel->isVisible());
+    action("action_FaceTrack")->trigger();
+    EXPECT_TRUE(panel->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,313 @@
+// The main window as its constructor leaves it: components and their registration, the dock
+// layout, the actions, the title, the calibration notice and every connection.
+
+#include "MainWindowFixture.h"
+
+#include "actor/ActorRecorder.h"
+#include "actor/AppContext.h"
+#include "actor/DebugOutputLog.h"
+#include "actor/UdpSocket.h"
+#include "animation/AnimationManagerDock.h"
+#include "animation/AnimationRecordManage.h"
+#include "animation/AnimationReplay.h"
+#include "animation/FrameAmendDock.h"
+#include "scene/SceneAnimationManager.h"
+#include "animation/exportData.h"
+#include "app/FaceTrackDock.h"
+#include "app/PlotShowerDock.h"
+#include "app/StatusBarWidget.h"
+#include "app/TimeLineDock.h"
+#include "device/dvusb.h"
+#include "scene/MainView.h"
+#include "scene/ViewerWidget.h"
+#include "setup/ActorListDock.h"
+#include "setup/ActorOperationsDock.h"
+#include "setup/CalibrationNoticeDialog.h"
+#include "setup/StandPosWidget.h"
+#include "setup/UpdateNodeDialog.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTabBar>
+
+#include <functional>
+
+namespace {
+
+using MainWindow = MainWindowFixture;
+
+TEST_F(MainWindow, EveryComponentIsRegisteredRightAfterItsCreation)
+{
+    Torvane &w = open();
+    const AppContext &context = *AppContext::instance();
+    EXPECT_EQ(context.mainWindow, &w);
+    ASSERT_TRUE(context.debugOutputLog);
+    EXPECT_TRUE(context.debugOutputLog->isOpen());
+    EXPECT_TRUE(QFile::exists(work.filePath("ExportAnimation/run.log")));
+    ASSERT_TRUE(context.mainView);
+    EXPECT_EQ(w.centralWidget(), context.mainView);
+    EXPECT_EQ(context.viewerWidget, context.mainView->viewerWidget);
+    EXPECT_TRUE(context.dvusb);
+    EXPECT_EQ(context.actorListDock, child<ActorListDock>());
+    EXPECT_EQ(context.statusBar, w.statusBar());
+    EXPECT_EQ(context.timeLineDock, child<TimeLineDock>());
+    EXPECT_EQ(context.actorOperationsDock, child<ActorOperationsDock>());
+    ASSERT_TRUE(context.udpSocket);
+    EXPECT_FALSE(context.udpSocket->enabled) << "forwarding is off until switched on";
+    EXPECT_EQ(context.animationManagerDock, child<AnimationManagerDock>());
+    EXPECT_EQ(context.frameAmendDock, child<FrameAmendDock>());
+    // Written by the recorder and the exporter's FBX wrapper themselves.
+    ASSERT_TRUE(context.animationRecordManage);
+    EXPECT_EQ(context.animationRecordToRaw, context.animationRecordManage->writer());
+    EXPECT_EQ(context.exportFileToFbx, nullptr);
+
+    // The three workers live on three threads of their own, each running its event loop.
+    const QObject *workers[] = {context.animationRecordManage, context.animationReplay, context.exportData};
+    for (const QObject *worker : workers) {
+        ASSERT_TRUE(worker);
+        EXPECT_NE(worker->thread(), w.thread());
+        EXPECT_TRUE(worker->thread()->isRunning());
+        EXPECT_EQ(worker->parent(), nullptr);
+    }
+    EXPECT_NE(workers[0]->thread(), workers[1]->thread());
+    EXPECT_EQ(ActorRecorder::instance(), context.animationRecordManage) << "the actors' frames reach the recorder";
+    EXPECT_NE(workers[1]->thread(), workers[2]->thread());
+
+    // Not registered, but children of the window all the same.
+    EXPECT_TRUE(child<FaceTrackDock>());
+    EXPECT_TRUE(child<PlotShowerDock>());
+    ASSERT_TRUE(child<StatusBarWidget>());
+    EXPECT_EQ(child<StatusBarWidget>()->parentWidget(), w.statusBar());
+    ASSERT_TRUE(child<UpdateNodeDialog>());
+    EXPECT_FALSE(child<UpdateNodeDialog>()->isVisible());
+}
+
+TEST_F(MainWindow, DocksSitInTheirAreasWithTheActorPanelInFront)
+{
+    Torvane &w = open();
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return w.isVisible(); }));
+    const struct
+    {
+        QDockWidget *dock;
+        Qt::DockWidgetArea area;
+    } places[] = {
+        {child<ActorListDock>(), Qt::LeftDockWidgetArea},        {child<ActorOperationsDock>(), Qt::RightDockWidgetArea},
+        {child<AnimationManagerDock>(), Qt::RightDockWidgetArea}, {child<FaceTrackDock>(), Qt::RightDockWidgetArea},
+        {child<TimeLineDock>(), Qt::BottomDockWidgetArea},        {child<FrameAmendDock>(), Qt::BottomDockWidgetArea},
+        {child<PlotShowerDock>(), Qt::BottomDockWidgetArea},
+    };
+    for (const auto &place : places) {
+        EXPECT_EQ(w.dockWidgetArea(place.dock), place.area) << place.dock->objectName().toStdString();
+        EXPECT_FALSE(place.dock->isFloating());
+        EXPECT_FALSE(place.dock->isHidden());
+    }
+
+    // The right area is one tab group of three, the actor panel in front.
+    auto *operations = child<ActorOperationsDock>();
+    const QList<QDockWidget *> tabbed = w.tabifiedDockWidgets(operations);
+    EXPECT_EQ(tabbed.size(), 2);
+    EXPECT_TRUE(tabbed.contains(child<AnimationManagerDock>()));
+    EXPECT_TRUE(tabbed.contains(child<FaceTrackDock>()));
+    QTabBar *tabs = nullptr;
+    for (QTabBar *bar : w.findChildren<QTabBar *>()) {
+        if (bar->count() == 3)
+            tabs = bar;
+    }
+    ASSERT_TRUE(tabs);
+    EXPECT_EQ(tabs->tabText(tabs->currentIndex()), operations->windowTitle());
+    EXPECT_TRUE(child<FaceTrackDock>()->visibleRegion().isEmpty()) << "covered by the front tab";
+
+    // The bottom area stacks the time line, the foot-contact editor and the plots, from the top.
+    const int timeLine = child<TimeLineDock>()->geometry().top();
+    const int amend = child<FrameAmendDock>()->geometry().top();
+    const int plots = child<PlotShowerDock>()->geometry().top();
+    EXPECT_LT(timeLine, amend);
+    EXPECT_LT(amend, plots);
+}
+
+TEST_F(MainWindow, StartsMaximisedWithTitleTogglesAndDisabledActions)
+{
+    Torvane &w = open();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("DARVETH Strivora  1.2.8"));
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(w.objectName(), "TorvaneClass");
+    EXPECT_TRUE(w.dockOptions() & QMainWindow::AllowNestedDocks);
+    EXPECT_TRUE(w.dockOptions() & QMainWindow::AllowTabbedDocks);
+    EXPECT_FALSE(w.dockOptions() & QMainWindow::AnimatedDocks);
+
+    for (const char *name : {"action_Export", "action_ExportTime", "EndRecordAct", "RecordMotionAct",
+                             "action_SaveFramesAmend"})
+        EXPECT_FALSE(action(name)->isEnabled()) << name;
+    for (const char *name : {"actionListAction", "actorDetailAction", "timeControlAction", "action_Plot",
+                             "action_FaceTrack", "action_recordManager", "action_frameAmend"}) {
+        EXPECT_TRUE(action(name)->isCheckable()) << name;
+        EXPECT_TRUE(action(name)->isChecked()) << name;
+    }
+    for (const char *name : {"MoveTrajectory", "Gravity"}) {
+        EXPECT_TRUE(action(name)->isCheckable()) << name;
+        EXPECT_FALSE(action(name)->isChecked()) << name;
+    }
+}
+
+TEST_F(MainWindow, MenusListTheirCommandsInOrder)
+{
+    Torvane &w = open();
+    const struct
+    {
+        const char *menu;
+        const char *title;
+        QStringList commands; // "" is a separator
+    } menus[] = {
+        {"menu_f", "文件(&F)", {"action_open", "action_Export", "action_ExportTime", "action_SaveFramesAmend", "exitAction"}},
+        {"menu_A", "动作(&A)", {"standardizingAct", "RecordMotionAct", "EndRecordAct", "", "MoveTrajectory", "Gravity"}},
+        {"menu", "设置(&S)", {"nodeCalibrationAction", "action_Operations"}},
+        {"menu_2", "窗口(&W)", {"resetWindowAction", "actionListAction", "actorDetailAction", "timeControlAction",
+                              "action_Plot", "action_FaceTrack", "action_recordManager", "action_frameAmend"}},
+        {"menu_H", "帮助(&H)", {"action_About", "action_Update", "guideLinesAction", "actionTestAction"}},
+    };
+    const QList<QAction *> bar = w.menuBar()->actions();
+    ASSERT_EQ(bar.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        QMenu *menu = bar.at(i)->menu();
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu->objectName(), menus[i].menu);
+        EXPECT_EQ(menu->title(), QString::fromUtf8(menus[i].title));
+        QStringList names;
+        for (QAction *command : menu->actions())
+            names << command->objectName();
+        EXPECT_EQ(names, menus[i].commands) << menus[i].menu;
+    }
+
+    const struct
+    {
+        const char *name;
+        const char *text;
+        const char *toolTip;
+    } texts[] = {
+        {"action_open", "打开(&O)", nullptr},           {"exitAction", "退出(&E)", nullptr},
+        {"standardizingAct", "校准(&S)", "校准动作"},    {"EndRecordAct", "结束录制(&E)", "结束录制(E)"},
+        {"actionListAction", "设备列表(&N)", "导航栏(M)"}, {"action_Plot", "绘图区", nullptr},
+        {"actionTestAction", "测试功能", nullptr},       {"actionREDO", "REDO", "REDO "},
+        {"USBStatusCheckAct", "USB状态", "usb状态显示器"},
+    };
+    for (const auto &entry : texts) {
+        ASSERT_TRUE(action(entry.name)) << entry.name;
+        EXPECT_EQ(action(entry.name)->text(), QString::fromUtf8(entry.text));
+        if (entry.toolTip) {
+            EXPECT_EQ(action(entry.name)->toolTip(), QString::fromUtf8(entry.toolTip));
+        }
+    }
+    EXPECT_EQ(action("action_open")->statusTip(), QStringLiteral("打开一个文件"));
+    EXPECT_FALSE(action("actionTestAction")->isVisible());
+    // In no menu: they never fire.
+    for (const char *name : {"actionUndo", "actionREDO", "actionCopy", "actionPASE", "actionSave", "USBStatusCheckAct"})
+        EXPECT_TRUE(action(name)->associatedWidgets().isEmpty()) << name;
+}
+
+TEST_F(MainWindow, CalibrationNoticeOpensAtStartOnlyWhenConfigured)
+{
+    for (const char *setting : {"", "[MagneticCalibration]\nNOTICE=false\n", "[MagneticCalibration]\nNOTICE=true\n"}) {
+        work.writeConfig(setting);
+        Torvane &w = open();
+        auto *notice = w.findChild<CalibrationNoticeDialog *>();
+        if (QByteArray(setting).contains("true")) {
+            ASSERT_TRUE(notice) << setting;
+            EXPECT_TRUE(notice->isVisible());
+            EXPECT_TRUE(notice->isModal());
+            EXPECT_EQ(notice->suitNumber, child<ActorOperationsDock>()->suitNumber);
+        } else {
+            EXPECT_FALSE(notice) << setting;
+        }
+        window.reset();
+    }
+}
+
+TEST_F(MainWindow, MissingTemplateModelIsToldThroughThePrompter)
+{
+    WorkingDirectory noModels({QStringLiteral("Models")});
+    open();
+    const auto &prompts = RecordingPrompter::current().prompts;
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts.front().title, QStringLiteral("提示"));
+    EXPECT_EQ(prompts.front().text, QStringLiteral("没有找到模型文件!"));
+    EXPECT_FALSE(child<ActorListDock>()->getActorItem(0)) << "no template, no placeholder actor";
+}
+
+// Each connection of the construction exists exactly once: disconnecting it by its exact
+// signal and slot succeeds the first time and fails the second.
+TEST_F(MainWindow, EveryConnectionIsMadeOnce)
+{
+    Torvane &w = open();
+    auto *list = child<ActorListDock>();
+    auto *operations = child<ActorOperationsDock>();
+    auto *timeLine = child<TimeLineDock>();
+    auto *amend = child<FrameAmendDock>();
+    auto *files = child<AnimationManagerDock>();
+    auto *faces = child<FaceTrackDock>();
+    auto *plots = child<PlotShowerDock>();
+    auto *status = child<StatusBarWidget>();
+    SceneAnimationManager *clock = w.findChild<ViewerWidget *>()->getSceneAnimationManager().get();
+    AnimationReplay *replay = AppContext::instance()->animationReplay;
+    dvusb *usb = AppContext::instance()->dvusb;
+    auto triggered = [&](const char *name, void (Torvane::*slot)()) {
+        return QObject::disconnect(action(name), &QAction::triggered, &w, slot);
+    };
+
+    const std::vector<std::pair<const char *, std::function<bool()>>> wires = {
+        {"E1", [&] { return QObject::disconnect(list, &ActorListDock::suitSelected, operations, &ActorOperationsDock::onCurrentActor); }},
+        {"E2", [&] { return QObject::disconnect(timeLine, &TimeLineDock::sigCurPlayFrameNoRange, amend, &FrameAmendDock::onSetPlayFrameRange); }},
+        {"E3", [&] { return QObject::disconnect(timeLine, &TimeLineDock::setPlayTimeToAmend, amend, &FrameAmendDock::onCurFrameTime); }},
+        {"E4", [&] { return QObject::disconnect(amend, &FrameAmendDock::sigSetCurFrameTime, timeLine, qOverload<float>(&TimeLineDock::onSetCurrentPlayTime)); }},
+        {"W1", [&] { return QObject::disconnect(timeLine, &TimeLineDock::timeLineDockClose, &w, &Torvane::onTimeLineControl); }},
+        {"W2", [&] { return QObject::disconnect(faces, &FaceTrackDock::faceTrackDockClose, &w, &Torvane::onFaceTrackControl); }},
+        {"W3", [&] { return QObject::disconnect(list, &ActorListDock::sigActorListDockClose, &w, &Torvane::onControlActorList); }},
+        {"W4", [&] { return QObject::disconnect(operations, &ActorOperationsDock::actorOperatorDockClose, &w, &Torvane::onActorDetailsControl); }},
+        {"W5", [&] { return QObject::disconnect(files, &AnimationManagerDock::sigAnimationManagerDockClose, &w, &Torvane::onRecordManagerAction); }},
+        {"W6", [&] { return QObject::disconnect(amend, &FrameAmendDock::sigFrameAmendDockClose, &w, &Torvane::onFrameAmendDockAction); }},
+        {"W7", [&] { return QObject::disconnect(plots, &PlotShowerDock::sigPlotShowerDockClose, &w, &Torvane::onActionPlot); }},
+        {"W8", [&] { return triggered("exitAction", &Torvane::onExit); }},
+        {"W9", [&] { return triggered("actionListAction", &Torvane::onControlActorList); }},
+        {"W10", [&] { return triggered("action_FaceTrack", &Torvane::onFaceTrackControl); }},
+        {"W11", [&] { return triggered("action_recordManager", &Torvane::onRecordManagerAction); }},
+        {"W12", [&] { return triggered("action_frameAmend", &Torvane::onFrameAmendDockAction); }},
+        {"W13", [&] { return QObject::disconnect(action("action_open"), &QAction::triggered, files, &AnimationManagerDock::onOpenAction); }},
+        {"W14", [&] { return triggered("action_About", &Torvane::onAboutStrivora); }},
+        {"W15", [&] { return triggered("guideLinesAction", &Torvane::onUsageGuideLines); }},
+        {"W16", [&] { return triggered("action_Update", &Torvane::onUpdateNodes); }},
+        {"W17", [&] { return triggered("resetWindowAction", &Torvane::onDefaultLayout); }},
+        {"W18", [&] { return triggered("timeControlAction", &Torvane::onTimeLineControl); }},
+        {"W19", [&] { return triggered("actorDetailAction", &Torvane::onActorDetailsControl); }},
+        {"W20", [&] { return triggered("nodeCalibrationAction", &Torvane::onMagneticCalibration); }},
+        {"W21", [&] { return QObject::disconnect(action("action_Export"), &QAction::triggered, files, &AnimationManagerDock::onExportFile); }},
+        {"W22", [&] { return QObject::disconnect(action("action_ExportTime"), &QAction::triggered, files, &AnimationManagerDock::onExportTimeFile); }},
+        {"W23", [&] { return QObject::disconnect(action("action_SaveFramesAmend"), &QAction::triggered, amend, &FrameAmendDock::onSaveFramesAmendToFile); }},
+        {"W24", [&] { return triggered("action_Operations", &Torvane::onSetOperations); }},
+        {"W25", [&] { return triggered("actionTestAction", &Torvane::onTestActionTriger); }},
+        {"W26", [&] { return triggered("action_Plot", &Torvane::onActionPlot); }},
+        {"W27", [&] { return QObject::disconnect(w.statusBar(), &QStatusBar::messageChanged, status, &StatusBarWidget::onStatusMsgChanged); }},
+        {"W28", [&] { return QObject::disconnect(usb, &dvusb::newSuitCreated, list, &ActorListDock::onNewSuitCreated); }},
+        {"W29", [&] { return QObject::disconnect(action("standardizingAct"), &QAction::triggered, operations, &ActorOperationsDock::onStartStandard); }},
+        {"W30", [&] { return triggered("RecordMotionAct", &Torvane::onStartRecord); }},
+        {"W31", [&] { return triggered("EndRecordAct", &Torvane::onStopRecord); }},
+        {"W32", [&] { return QObject::disconnect(action("MoveTrajectory"), &QAction::triggered, &w, &Torvane::onMoveTrajectory); }},
+        {"W33", [&] { return QObject::disconnect(action("Gravity"), &QAction::triggered, &w, &Torvane::onGravity); }},
+        {"W34", [&] { return QObject::disconnect(clock, &SceneAnimationManager::currentUpdateTime, timeLine, qOverload<double>(&TimeLineDock::onSetCurrentPlayTime)); }},
+        {"W35", [&] { return QObject::disconnect(timeLine, &TimeLineDock::stopAnimation, clock, &SceneAnimationManager::stopPlayAnimation); }},
+        {"W36", [&] { return QObject::disconnect(timeLine, &TimeLineDock::setPlayTime, clock, &SceneAnimationManager::setAnimationAtTime); }},
+        {"W37", [&] { return QObject::disconnect(timeLine, &TimeLineDock::setplayData, clock, &SceneAnimationManager::setPlayData); }},
+        {"W38", [&] { return QObject::disconnect(timeLine, &TimeLineDock::setPlayModel, clock, &SceneAnimationManager::setPlayModel); }},
+        {"W39", [&] { return QObject::disconnect(timeLine, &TimeLineDock::setStartRecord, &w, &Torvane::onSetRecordBtnStatus); }},
+        {"W40", [&] { return QObject::disconnect(amend, &FrameAmendDock::sigSetFramesAmend, &w, &Torvane::onSetFramesAmendFlag); }},
+        {"W41", [&] { return QObject::disconnect(replay, &AnimationReplay::currentAnimationTotalTime, timeLine, &TimeLineDock::onSetCurAnimationRange); }},
+        {"W42", [&] { return QObject::disconnect(files, &AnimationManagerDock::sendExportStatus, &w, &Torvane::onSetExportFileStatus); }},
+        {"W43", [&] { return QObject::disconnect(operations->standPosWidget(), &StandPosWidget::startStandarding, &w, &Torvane::onStartStandarding); }},
+    };
+    for (const auto &[name, disconnect] : wires) {
+        EXPECT_TRUE(disconnect()) << name << " is missing";
+        EXPECT_FALSE(disconnect()) << name << " is made twice";
+    }
+}
+
+} // namespace

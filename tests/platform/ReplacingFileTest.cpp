@@ -1,0 +1,78 @@
+#include "platform/ReplacingFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class ReplacingFileTest : public ::testing::Test
+{
+protected:
+    std::string path(const char *name) const { return dir.filePath(QString::fromLatin1(name)).toStdString(); }
+    static QByteArray contents(const std::string &file)
+    {
+        QFile in(QString::fromStdString(file));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("<missing>");
+    }
+    static void put(const std::string &file, const QByteArray &bytes)
+    {
+        QFile out(QString::fromStdString(file));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    QStringList entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(ReplacingFileTest, CommitPutsTheWholeFileInPlaceOfTheOld)
+{
+    const std::string target = path("take.fbx");
+    put(target, "old contents");
+    {
+        ReplacingFile file(target);
+        ASSERT_TRUE(file.write("new ", 4));
+        ASSERT_TRUE(file.write("contents", 8));
+        EXPECT_EQ(contents(target), "old contents") << "nothing changes before the commit";
+        ASSERT_TRUE(file.commit()) << file.error();
+    }
+    EXPECT_EQ(contents(target), "new contents");
+    EXPECT_EQ(entries(), QStringList{"take.fbx"}) << "no temporary file is left";
+}
+
+TEST_F(ReplacingFileTest, AbandonedFileLeavesTheOldOneAndNoTemporary)
+{
+    const std::string target = path("take.fbx");
+    put(target, "old contents");
+    {
+        ReplacingFile file(target);
+        ASSERT_TRUE(file.write("half", 4));
+    }
+    EXPECT_EQ(contents(target), "old contents");
+    EXPECT_EQ(entries(), QStringList{"take.fbx"});
+}
+
+TEST_F(ReplacingFileTest, FailuresAreReportedAndChangeNothing)
+{
+    // A folder that does not exist: nothing can be written.
+    ReplacingFile nowhere(path("missing/take.fbx"));
+    EXPECT_FALSE(nowhere.write("x", 1));
+    EXPECT_FALSE(nowhere.commit());
+    EXPECT_NE(nowhere.error().find("missing/take.fbx"), std::string::npos) << nowhere.error();
+
+    // A folder in the way of the file: the rename fails and the folder stays.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("take.fbx")));
+    ReplacingFile blocked(path("take.fbx"));
+    ASSERT_TRUE(blocked.write("x", 1));
+    EXPECT_FALSE(blocked.commit());
+    EXPECT_FALSE(blocked.error().empty());
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(path("take.fbx"))).isDir());
+    EXPECT_TRUE(entries().isEmpty()) << "the temporary file is removed";
+}
+
+} // namespace

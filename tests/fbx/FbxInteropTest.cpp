@@ -1,6 +1,7 @@
 // Independent readers open the files we write: assimp always, Blender when it is installed
 // (scripts/install-deps --interop). Each test skips with a clear line when its reader is absent,
-// except under CI (CI=true), where the readers are installed and a missing one is a failure.
+// except where the readers were installed on purpose: under CI (CI=true) and in
+// `scripts/test --interop` (STRIVORA_REQUIRE_INTEROP=1), a missing reader is a failure.
 #include "RigFbxBuilder.h"
 #include "RigTable.h"
 #include "fbx/FbxScene.h"
@@ -14,12 +15,13 @@
 
 #include <map>
 
-// Skips the calling test when a reader is missing; fails it under CI.
-#define SKIP_WITHOUT_READER(message)                             \
-    do {                                                         \
-        if (qEnvironmentVariable("CI") == QLatin1String("true")) \
-            FAIL() << message << " under CI, which installs it"; \
-        GTEST_SKIP() << message << "; interop check skipped";    \
+// Skips the calling test when a reader is missing; fails it where the readers are required.
+#define SKIP_WITHOUT_READER(message)                                                  \
+    do {                                                                              \
+        if (qEnvironmentVariable("CI") == QLatin1String("true")                       \
+            || qEnvironmentVariable("STRIVORA_REQUIRE_INTEROP") == QLatin1String("1")) \
+            FAIL() << message << ", though this run requires it";                     \
+        GTEST_SKIP() << message << "; interop check skipped";                         \
     } while (false)
 
 namespace {

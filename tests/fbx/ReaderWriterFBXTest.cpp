@@ -147,6 +147,7 @@ TEST(ReaderWriterFBX, ActorRigRestsOnTheFloorInItsOwnColour)
         lowest = std::min(lowest, (osg::Vec3d(v) * toWorld).z());
     EXPECT_NEAR(lowest, 0.0, 1e-6);
 
+    ASSERT_TRUE(body->getStateSet()) << "the body has no material";
     const auto *material =
         dynamic_cast<const osg::Material *>(body->getStateSet()->getAttribute(osg::StateAttribute::MATERIAL));
     ASSERT_TRUE(material);

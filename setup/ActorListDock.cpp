@@ -112,11 +112,10 @@ void ActorListDock::onNewSuitCreated(MotionCaptureSuit_Property, uint32_t suitNu
 
 void ActorListDock::onSetFollowCurModel(bool on)
 {
-    if (actors.empty())
-        return;
-    auto entry = currentSuit < 0 ? actors.end() : actors.find(uint32_t(currentSuit));
+    // Without a current row the tree's invisible root stands in, which means suit 0.
+    const auto entry = actors.find(uint32_t(currentSuit < 0 ? 0 : currentSuit));
     if (entry == actors.end())
-        entry = actors.begin();
+        return;
     const osg::ref_ptr<ActorModel> actor = entry->second->connection().getActorModel();
     if (actor && actor->getCallback())
         actor->getCallback()->setFollowCurModel(on ? 1 : 0);

@@ -49,8 +49,9 @@ public slots:
     // A suit reported by the USB library (queued from a read thread): its live actor replaces
     // the placeholder and receives the suit's frames; the first actor becomes current.
     void onNewSuitCreated(MotionCaptureSuit_Property prop, uint32_t suitNumber);
-    // Switches camera follow on the current actor (the first one when none is current);
-    // switching on takes the actor's root translation at this moment as the reference.
+    // Switches camera follow on the current actor (suit 0's when none is current; nothing
+    // without such an actor); switching on takes the actor's root translation at this moment
+    // as the reference.
     void onSetFollowCurModel(bool on) override;
 
 protected:

@@ -96,7 +96,9 @@ ActorItem *ActorListDock::createLiveActor(uint32_t suitNumber)
                                      QStringLiteral("没有找到连接模板“%1”，无法创建人物。").arg(connectionFile));
         return nullptr;
     }
-    const QString name = treeModel->nextActorName();
+    // A replaced actor hands its row and its name on.
+    const auto replaced = actors.find(suitNumber);
+    const QString name = replaced != actors.end() ? replaced->second->item().getName() : treeModel->nextActorName();
     ViewerWidget *viewer = AppContext::instance()->viewerWidget;
     const osg::ref_ptr<osg::Node> model = viewer ? viewer->addActorModel(name, 0) : nullptr;
     if (!model)
@@ -120,9 +122,15 @@ ActorItem *ActorListDock::createLiveActor(uint32_t suitNumber)
         context->mainView->setReplayMode(false);
 
     ActorItem *item = &live->item();
-    if (frames)
-        frames->stop(suitNumber); // the actor it replaces may be receiving frames right now
+    const bool hasRow = replaced != actors.end();
+    dropActor(suitNumber);
     actors[suitNumber] = std::move(live);
+    if (hasRow) {
+        // The actor panel lets go of the dropped actor for its successor.
+        if (tree->currentIndex().isValid() && treeModel->itemAt(tree->currentIndex()).suitNumber == suitNumber)
+            emitCurrent();
+        return item;
+    }
 
     treeModel->addActorRow(suitNumber);
     for (int column = 0; column < treeModel->columnCount(); ++column)
@@ -133,20 +141,35 @@ ActorItem *ActorListDock::createLiveActor(uint32_t suitNumber)
 
 void ActorListDock::removePlaceholderActor()
 {
-    treeModel->removeActorRow(placeholdersuit::number);
-    const auto placeholder = actors.find(placeholdersuit::number);
-    if (placeholder == actors.end())
+    const bool hadCurrent = tree->currentIndex().isValid();
+    {
+        // Qt may report the selection while the row is still there: the current row is told once
+        // it has gone.
+        const QScopedValueRollback<bool> quiet(selecting, true);
+        treeModel->removeActorRow(placeholdersuit::number);
+    }
+    dropActor(placeholdersuit::number);
+    if (hadCurrent && !tree->currentIndex().isValid())
+        emitCurrent();
+}
+
+void ActorListDock::dropActor(uint32_t suitNumber)
+{
+    const auto entry = actors.find(suitNumber);
+    if (entry == actors.end())
         return;
+    // The suit's read thread may be inside the actor right now: once this returns it is out, so
+    // the actor goes here, on the GUI thread.
     if (frames)
-        frames->stop(placeholdersuit::number);
-    LiveActor &live = *placeholder->second;
+        frames->stop(suitNumber);
+    LiveActor &live = *entry->second;
     live.actor().removeFromScene();
     AppContext *context = AppContext::instance();
     if (context->animationRecordManage)
         context->animationRecordManage->removeConnection(live.sharedConnection());
     if (context->animationReplay)
         context->animationReplay->removeConnection(live.sharedConnection());
-    actors.erase(placeholder);
+    actors.erase(entry);
 }
 
 QSharedPointer<ActorItem> ActorListDock::getActorItem(uint32_t suitNumber) const
@@ -239,14 +262,18 @@ void ActorListDock::onCloseAllNodes()
 void ActorListDock::onPlotEuler()
 {
     const QModelIndex current = tree->currentIndex();
-    if (!deviceTreeModel::isNodeRow(current))
-        return;
+    if (deviceTreeModel::isNodeRow(current))
+        emit plotRequested(treeModel->sourceOf(current));
 }
 
 void ActorListDock::onSelectionChanged(const QItemSelection &, const QItemSelection &)
 {
-    if (selecting)
-        return;
+    if (!selecting)
+        emitCurrent();
+}
+
+void ActorListDock::emitCurrent()
+{
     const deviceTreeItem &row = treeModel->itemAt(tree->currentIndex());
     emit suitSelected(row.suitNumber, row.name);
 }

@@ -2,6 +2,7 @@
 
 #include "device/MotionCaptureSuit_Property.h"
 #include "scene/CameraFollow.h"
+#include "setup/PlotSource.h"
 
 #include <QDockWidget>
 #include <QItemSelection>
@@ -41,7 +42,9 @@ public:
     ~ActorListDock() override;
 
     // An actor "Actor<n>(Live)" for the suit, n the number of rows plus one, on a copy of the 3D
-    // view's template, with its row and 17 node rows; it replaces the table's actor of that suit.
+    // view's template, with its row and 17 node rows. An actor the table already has for the suit
+    // leaves the view, the recorder and the replay; the new one takes its name and its row, and
+    // gets no frames until the suit is bound again.
     // Null, with nothing changed, without a template model in the view, or without a readable
     // connection template (then the prompter says so).
     ActorItem *createLiveActor(uint32_t suitNumber);
@@ -61,6 +64,8 @@ public:
 signals:
     void suitSelected(const uint32_t &suitNum, const QString &actorName);
     void sigActorListDockClose();
+    // A plot of the source is asked for.
+    void plotRequested(const PlotSource &source);
 
 public slots:
     // A suit reported by the USB library (queued from a read thread): its live actor replaces
@@ -75,6 +80,7 @@ public slots:
     // Powers off the current row's suit, or its node on a node row. Without a current row, or on
     // the placeholder's rows, no suit is addressed: a notice says why and nothing is sent.
     void onCloseAllNodes();
+    // Asks for a plot of the current node row; nothing on other rows.
     void onPlotEuler();
     // The current row's actor becomes the current actor.
     void onSelectionChanged(const QItemSelection &newSelection, const QItemSelection &oldSelection);
@@ -87,6 +93,11 @@ private:
     // calibrates new suits itself.
     static void startUncalibrated(LiveActor &live);
     void bindSuit(uint32_t suitNumber, ActorItem *item);
+    // Tells which actor the current row belongs to; with no current row the invisible root
+    // stands in: suit 0 and no name.
+    void emitCurrent();
+    // Takes the suit's actor out of the view, the recorder, the replay and the table.
+    void dropActor(uint32_t suitNumber);
 
     dvusb *usb;
     std::unique_ptr<SuitFrameFeed> frames;

@@ -5,8 +5,6 @@
 
 namespace {
 
-enum Kind : int32_t { NoSource = 0, Segment = 2, Joint = 3 };
-
 template <size_t N> void appendNames(TreeItem &parent, const std::array<const char *, N> &names)
 {
     parent.insertChildren(0, int(N), 1);
@@ -59,12 +57,22 @@ void KineTreeModel::setCurrentActor(const uint32_t &suit, const QString &name)
     setData(index(0, 0), name);
 }
 
-KineTreeModel::Source KineTreeModel::sourceOf(const QModelIndex &index) const
+QMimeData *KineTreeModel::mimeData(const QModelIndexList &indexes) const
 {
+    return indexes.isEmpty() ? nullptr : plotSourceMimeData(sourceOf(indexes.first(), suitNumber, actorName));
+}
+
+PlotSource KineTreeModel::sourceOf(const QModelIndex &index, uint32_t suit, const QString &actor) const
+{
+    PlotSource source;
+    source.suitNumber = suit;
+    source.actorName = actor;
     const TreeItem *item = itemOf(index);
     const TreeItem *parent = item->parent();
     const int parentPosition = parent && parent->parent() ? parent->childNumber() : 0;
     if (parentPosition > 1)
-        return Source{};
-    return Source{parentPosition == 0 ? Segment : Joint, uint8_t(item->childNumber())};
+        return source;
+    source.kind = parentPosition == 0 ? PlotSource::SkeletonSegment : PlotSource::Joint;
+    source.row = uint8_t(item->childNumber());
+    return source;
 }

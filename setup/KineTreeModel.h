@@ -1,6 +1,7 @@
 #pragma once
 
 #include "setup/EditableTreeModel.h"
+#include "setup/PlotSource.h"
 
 #include <QString>
 
@@ -13,13 +14,6 @@ class KineTreeModel : public EditableTreeModel
 {
     Q_OBJECT
 public:
-    // What a row stands for on a plot: kind 2 a segment, 3 a joint, 0 neither.
-    struct Source
-    {
-        int32_t kind = 0;
-        uint8_t row = 0;
-    };
-
     KineTreeModel();
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -27,13 +21,16 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     // Segment and joint rows can be dragged; the actor row, "Skeleton" and "Joints" cannot.
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // The plot source of the first row, of the current actor.
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
 
     // The actor whose segments and joints the tree names; its row reads the name.
     void setCurrentActor(const uint32_t &suitNumber, const QString &actorName);
     QString actorName;
     uint32_t suitNumber = 0;
 
-    // The row as a plot source: a row's position among its parent's rows, under the parent's
-    // position among the grandparent's (0 with no grandparent) read as 0 segment, 1 joint.
-    Source sourceOf(const QModelIndex &index) const;
+    // The row as a plot source of the given actor: a row's position among its parent's rows,
+    // under the parent's position among the grandparent's (0 with no grandparent) read as 0
+    // segment, 1 joint; any other position is no source.
+    PlotSource sourceOf(const QModelIndex &index, uint32_t suit, const QString &actor) const;
 };

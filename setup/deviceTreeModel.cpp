@@ -84,6 +84,22 @@ Qt::ItemFlags deviceTreeModel::flags(const QModelIndex &index) const
     return isNodeRow(index) ? base | Qt::ItemIsDragEnabled : base;
 }
 
+QMimeData *deviceTreeModel::mimeData(const QModelIndexList &indexes) const
+{
+    return indexes.isEmpty() ? nullptr : plotSourceMimeData(sourceOf(indexes.first()));
+}
+
+PlotSource deviceTreeModel::sourceOf(const QModelIndex &index) const
+{
+    const deviceTreeItem &item = itemAt(index);
+    PlotSource source;
+    source.kind = PlotSource::SensorNode;
+    source.row = uint8_t(index.row() < 0 ? 0 : index.row());
+    source.suitNumber = item.suitNumber;
+    source.actorName = item.name;
+    return source;
+}
+
 QString deviceTreeModel::nextActorName() const
 {
     return QStringLiteral("Actor%1(Live)").arg(rowCount() + 1);

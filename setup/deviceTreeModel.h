@@ -2,6 +2,7 @@
 
 #include "device/MotionCaptureSuit.h"
 #include "setup/EditableTreeModel.h"
+#include "setup/PlotSource.h"
 
 #include <QFileIconProvider>
 #include <QIcon>
@@ -28,7 +29,10 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     // Only the display role can be set.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::DisplayRole) override;
+    // Node rows can be dragged onto a plot.
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // The plot source of the first row.
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
 
     // The name the next actor row gets: "Actor<n>(Live)", n the number of actor rows plus one.
     QString nextActorName() const;
@@ -39,6 +43,8 @@ public:
     // The row behind an index, the invisible root (suit 0, no name) for an invalid one.
     const deviceTreeItem &itemAt(const QModelIndex &index) const;
     static bool isNodeRow(const QModelIndex &index) { return index.parent().isValid(); }
+    // The row as a plot source: the node at the row's position, of the row's suit and actor.
+    PlotSource sourceOf(const QModelIndex &index) const;
 
 public slots:
     // One status cycle of a suit (queued from its status thread): the node rows whose link,

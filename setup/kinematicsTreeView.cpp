@@ -48,7 +48,6 @@ void kinematicsTreeView::onSkeletonJointMenu(const QPoint &)
 void kinematicsTreeView::onPlotEuler()
 {
     const QModelIndex current = tree->currentIndex();
-    if (!current.isValid())
-        return;
-    // Plot request goes here once the drag record is shared.
+    if (current.isValid())
+        emit plotRequested(treeModel->sourceOf(current, suitNumber, actorName));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "setup/PlotSource.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -24,10 +26,14 @@ public:
     QString actorName;
     uint32_t suitNumber = 0;
 
+signals:
+    // A plot of the source is asked for.
+    void plotRequested(const PlotSource &source);
+
 public slots:
     // The context menu: "欧拉角" wherever the user right-clicks.
     void onSkeletonJointMenu(const QPoint &pos);
-    // Plots the current row; nothing without one.
+    // Asks for a plot of the current row, of the view's actor; nothing without a current row.
     void onPlotEuler();
 
 private:

@@ -139,7 +139,7 @@ TEST_F(DeviceList, PowerOffAddressesOnlyTheCurrentRowsSuit)
     EXPECT_EQ(ended[1].node, NodePowerOff::AllNodes);
 }
 
-TEST_F(DeviceList, ContextMenuOffersEulerAnglesOnNodeRowsOnly)
+TEST_F(DeviceList, ContextMenuPlotsNodeRowsOnly)
 {
     ASSERT_TRUE(devices.createLiveActor(7));
     auto entries = [&] {
@@ -154,6 +154,18 @@ TEST_F(DeviceList, ContextMenuOffersEulerAnglesOnNodeRowsOnly)
     EXPECT_EQ(entries(), QStringList{QStringLiteral("关机")});
     select(nodeRow(0, 3, 2));
     EXPECT_EQ(entries(), (QStringList{QStringLiteral("关机"), QStringLiteral("欧拉角")}));
+
+    // "欧拉角" asks for a plot of the node; on an actor row nothing is asked.
+    std::vector<PlotSource> asked;
+    QObject::connect(&devices, &ActorListDock::plotRequested, [&](const PlotSource &source) { asked.push_back(source); });
+    devices.onPlotEuler();
+    select(actorRow(0));
+    devices.onPlotEuler();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, PlotSource::SensorNode);
+    EXPECT_EQ(asked[0].row, 3);
+    EXPECT_EQ(asked[0].suitNumber, 7u);
+    EXPECT_EQ(asked[0].actorName, QStringLiteral("Actor1(Live)"));
 }
 
 TEST_F(DeviceList, SelectingAnyRowOfAnActorMakesItCurrent)

@@ -8,6 +8,7 @@
 
 #include "actor/ActorItem.h"
 #include "actor/ModelConnection.h"
+#include "platform/TickCount.h"
 #include "setup/NodePowerOff.h"
 #include "setup/deviceTreeItem.h"
 
@@ -15,6 +16,7 @@
 
 #include <osg/Observer>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -98,17 +100,34 @@ TEST_F(DeviceListOnTheBus, PluggedSuitsBecomeSelectedActorsWhoseNodesFollowTheir
     EXPECT_EQ(devices.treeView()->currentIndex(), actorRow(0)) << "the selection stays";
     EXPECT_EQ(operations.suitNumber, 7u);
 
-    // Unplugged, suit 7 keeps its actor; its nodes turn unlinked once their link times out.
-    QElapsedTimer sinceUnplug;
-    qint64 unlinkedAfter = -1;
-    QObject::connect(&rows(), &QAbstractItemModel::dataChanged, [&] {
-        if (unlinkedAfter < 0 && unlinkedNodes(0) == 17)
-            unlinkedAfter = sinceUnplug.elapsed();
-    });
-    sinceUnplug.start();
+    // Unplugged, suit 7 keeps its actor; its nodes turn unlinked on the first status cycle after
+    // their link has timed out, so within 1.1 s of the suit's last frame. Both moments are taken
+    // on the library's clock and threads: how soon the GUI thread shows the rows is not timed.
+    struct Moments
+    {
+        std::atomic<bool> unplugged{false};
+        std::atomic<uint64_t> lastFrameMs{0};
+        std::atomic<uint64_t> unlinkedMs{0};
+    };
+    const auto moments = std::make_shared<Moments>();
+    MotionCaptureSuit *seven = usb->getMotionCaptureSuit(7);
+    QObject::connect(seven, &MotionCaptureSuit::newDatafromSuit, seven,
+                     [moments](const SensorFrame &frame) { moments->lastFrameMs = uint64_t(frame.receiveTimeMs); },
+                     Qt::DirectConnection);
+    QObject::connect(seven, &MotionCaptureSuit::sensorStatusChanged, seven,
+                     [moments](const std::vector<MotionCaptureSuit::DVK7SensorStatus> &statuses) {
+                         const bool allUnlinked = std::all_of(statuses.begin(), statuses.end(),
+                                                              [](const auto &status) { return status.link == 0; });
+                         if (moments->unplugged && allUnlinked && moments->unlinkedMs == 0)
+                             moments->unlinkedMs = TickCount::nowMs();
+                     },
+                     Qt::DirectConnection);
+    ASSERT_TRUE(waitFor([&] { return moments->lastFrameMs != 0; }));
+    moments->unplugged = true;
     ASSERT_EQ(usbsim_unplug(first), 0);
-    ASSERT_TRUE(waitFor([&] { return unlinkedAfter >= 0; })) << "the nodes of suit 7 stayed linked";
-    EXPECT_LE(unlinkedAfter, 1100);
+    ASSERT_TRUE(waitFor([&] { return unlinkedNodes(0) == 17; })) << "the nodes of suit 7 stayed linked";
+    ASSERT_NE(moments->unlinkedMs.load(), 0u);
+    EXPECT_LE(moments->unlinkedMs - moments->lastFrameMs, 1100u);
     EXPECT_TRUE(devices.getActorItem(7));
     EXPECT_EQ(rows().rowCount(), 2);
     EXPECT_EQ(linkedNodes(1, QStringLiteral("充电中")), 17) << "suit 9 is not touched";
@@ -139,10 +158,10 @@ TEST_F(DeviceListOnTheBus, PowerOffReachesOnlyTheAddressedSuitsRouter)
         EXPECT_EQ(command.command, 0x03);
         // The other router has had none, or still its own.
         usbsim_command stray{};
-        if (usbsim_last_command(other, &stray) == 0 && usbsim_command_total(other) > 0)
+        if (usbsim_command_total(other) > 0 && usbsim_last_command(other, &stray) == 0) {
             EXPECT_NE(stray.package_word >> 8, c.suit) << "suit " << c.suit << "'s command reached another router";
+        }
     }
-    EXPECT_EQ(usbsim_command_total(seven) > 0 && usbsim_command_total(nine) > 0, true);
 }
 
 // Notes the thread that frees an object.

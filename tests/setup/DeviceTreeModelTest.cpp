@@ -67,6 +67,12 @@ TEST_F(DeviceTree, ActorRowsHoldSeventeenNamedNodesOfTheirSuit)
     EXPECT_TRUE(model.flags(node(0, 4)) & Qt::ItemIsDragEnabled);
     EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsDragEnabled) << "actor rows are not dragged";
     EXPECT_EQ(model.flags(QModelIndex()), Qt::NoItemFlags) << "nor the empty area";
+    const PlotSource dragged = model.sourceOf(node(0, 4, 1));
+    EXPECT_EQ(dragged.kind, PlotSource::SensorNode);
+    EXPECT_EQ(dragged.row, 4);
+    EXPECT_EQ(dragged.suitNumber, 7u);
+    EXPECT_EQ(dragged.actorName, QStringLiteral("Actor1(Live)"));
+    EXPECT_EQ(model.mimeData({}), nullptr);
 
     ASSERT_TRUE(model.removeActorRow(7));
     EXPECT_EQ(text(model.index(0, 0)), QStringLiteral("Actor2(Live)"));

@@ -5,6 +5,9 @@
 #include "QStringPrinter.h"
 
 #include "setup/KineTreeModel.h"
+#include "setup/kinematicsTreeView.h"
+
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -71,18 +74,43 @@ TEST_F(JointTree, RowsStandForSegmentsOrJoints)
         {group(1), 2, 1},
     };
     for (const Case &c : cases) {
-        const KineTreeModel::Source source = model.sourceOf(c.index);
+        const PlotSource source = model.sourceOf(c.index, 3, QStringLiteral("Actor1(Live)"));
         EXPECT_EQ(source.kind, c.kind) << model.data(c.index).toString().toStdString();
         EXPECT_EQ(source.row, c.row) << model.data(c.index).toString().toStdString();
+        EXPECT_EQ(source.suitNumber, 3u);
+        EXPECT_EQ(source.actorName, QStringLiteral("Actor1(Live)"));
     }
 
     // A row under a third group is no source.
     ASSERT_TRUE(model.insertRows(2, 1, actor()));
     ASSERT_TRUE(model.insertRows(0, 1, group(2)));
-    const KineTreeModel::Source none = model.sourceOf(named(2, 0));
-    EXPECT_EQ(none.kind, 0);
+    const PlotSource none = model.sourceOf(named(2, 0), 3, QString());
+    EXPECT_EQ(none.kind, PlotSource::NoSource);
     EXPECT_EQ(none.row, 0);
+    EXPECT_EQ(model.mimeData({}), nullptr);
     EXPECT_EQ(checks.failures(), QStringList());
+}
+
+// The context menu's plot takes the view's own actor, and needs a current row.
+TEST(JointTreeView, PlotsTheCurrentRowOfTheViewsActor)
+{
+    kinematicsTreeView view;
+    std::vector<PlotSource> asked;
+    QObject::connect(&view, &kinematicsTreeView::plotRequested, [&](const PlotSource &source) { asked.push_back(source); });
+    view.onPlotEuler();
+    EXPECT_TRUE(asked.empty()) << "no current row";
+
+    view.suitNumber = 3;
+    view.actorName = QStringLiteral("Actor1(Live)");
+    const QModelIndex actor = view.model()->index(0, 0);
+    view.treeView()->setCurrentIndex(view.model()->index(19, 0, view.model()->index(1, 0, actor)));
+    view.onPlotEuler();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, PlotSource::Joint);
+    EXPECT_EQ(asked[0].row, 19);
+    EXPECT_EQ(asked[0].suitNumber, 3u);
+    EXPECT_EQ(asked[0].actorName, QStringLiteral("Actor1(Live)"));
+    EXPECT_EQ(view.model()->suitNumber, 0u) << "the model's actor is the panel's to set";
 }
 
 } // namespace

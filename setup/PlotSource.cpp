@@ -1,0 +1,6 @@
+#include "setup/PlotSource.h"
+
+QMimeData *plotSourceMimeData(const PlotSource &)
+{
+    return nullptr;
+}

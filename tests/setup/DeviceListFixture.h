@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EventLoopWait.h"
 #include "RecordingPrompter.h"
 #include "WorkingDirectory.h"
 
@@ -14,8 +15,6 @@
 #include "setup/ActorOperationsDock.h"
 #include "setup/deviceTreeModel.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -71,16 +70,6 @@ protected:
     }
     unsigned actorsInScene() const { return panel.viewerWidget->getModelGroup()->getNumChildren(); }
     static QVector<RecordingPrompter::Prompt> &prompts() { return RecordingPrompter::current().prompts; }
-
-    // Spins the event loop until `done` holds, at most `ms` milliseconds.
-    template <typename Condition> static bool waitFor(Condition done, int ms = 10000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        return done();
-    }
 
     WorkingDirectory work;
     MainView panel;

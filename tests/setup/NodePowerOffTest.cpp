@@ -1,8 +1,9 @@
 // Power-off sequences: their first command, spacing and end, and one sequence at a time.
 
+#include "EventLoopWait.h"
+
 #include "setup/NodePowerOff.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -25,11 +26,7 @@ protected:
     // Runs the event loop until every sequence has ended, at most 20 s.
     void finish()
     {
-        QElapsedTimer bound;
-        bound.start();
-        while (!powerOff.isIdle() && bound.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        ASSERT_TRUE(powerOff.isIdle());
+        ASSERT_TRUE(waitFor([&] { return powerOff.isIdle(); }, 20000));
     }
 
     // The sends of one sequence come one interval apart from its start, none early, the first

@@ -2,7 +2,7 @@
 
 #include "device/MotionCaptureSuit_Property.h"
 #include "scene/CameraFollow.h"
-#include "setup/PlotSource.h"
+#include "setup/SelItem.h"
 
 #include <QDockWidget>
 #include <QItemSelection>
@@ -65,7 +65,7 @@ signals:
     void suitSelected(const uint32_t &suitNum, const QString &actorName);
     void sigActorListDockClose();
     // A plot of the source is asked for.
-    void plotRequested(const PlotSource &source);
+    void plotRequested(const SelItem &source);
 
 public slots:
     // A suit reported by the USB library (queued from a read thread): its live actor replaces

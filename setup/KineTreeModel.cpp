@@ -59,20 +59,16 @@ void KineTreeModel::setCurrentActor(const uint32_t &suit, const QString &name)
 
 QMimeData *KineTreeModel::mimeData(const QModelIndexList &indexes) const
 {
-    return indexes.isEmpty() ? nullptr : plotSourceMimeData(sourceOf(indexes.first(), suitNumber, actorName));
+    return indexes.isEmpty() ? nullptr : sourceOf(indexes.first(), suitNumber, actorName).toMimeData();
 }
 
-PlotSource KineTreeModel::sourceOf(const QModelIndex &index, uint32_t suit, const QString &actor) const
+SelItem KineTreeModel::sourceOf(const QModelIndex &index, uint32_t suit, const QString &actor) const
 {
-    PlotSource source;
-    source.suitNumber = suit;
-    source.actorName = actor;
     const TreeItem *item = itemOf(index);
     const TreeItem *parent = item->parent();
     const int parentPosition = parent && parent->parent() ? parent->childNumber() : 0;
     if (parentPosition > 1)
-        return source;
-    source.kind = parentPosition == 0 ? PlotSource::SkeletonSegment : PlotSource::Joint;
-    source.row = uint8_t(item->childNumber());
-    return source;
+        return SelItem::make(SelItem::NoSource, 0, int32_t(suit), actor);
+    return SelItem::make(parentPosition == 0 ? SelItem::SkeletonSegment : SelItem::Joint,
+                         uint8_t(item->childNumber()), int32_t(suit), actor);
 }

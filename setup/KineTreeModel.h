@@ -1,7 +1,7 @@
 #pragma once
 
 #include "setup/EditableTreeModel.h"
-#include "setup/PlotSource.h"
+#include "setup/SelItem.h"
 
 #include <QString>
 
@@ -32,5 +32,5 @@ public:
     // The row as a plot source of the given actor: a row's position among its parent's rows,
     // under the parent's position among the grandparent's (0 with no grandparent) read as 0
     // segment, 1 joint; any other position is no source.
-    PlotSource sourceOf(const QModelIndex &index, uint32_t suit, const QString &actor) const;
+    SelItem sourceOf(const QModelIndex &index, uint32_t suit, const QString &actor) const;
 };

@@ -86,18 +86,13 @@ Qt::ItemFlags deviceTreeModel::flags(const QModelIndex &index) const
 
 QMimeData *deviceTreeModel::mimeData(const QModelIndexList &indexes) const
 {
-    return indexes.isEmpty() ? nullptr : plotSourceMimeData(sourceOf(indexes.first()));
+    return indexes.isEmpty() ? nullptr : sourceOf(indexes.first()).toMimeData();
 }
 
-PlotSource deviceTreeModel::sourceOf(const QModelIndex &index) const
+SelItem deviceTreeModel::sourceOf(const QModelIndex &index) const
 {
     const deviceTreeItem &item = itemAt(index);
-    PlotSource source;
-    source.kind = PlotSource::SensorNode;
-    source.row = uint8_t(index.row() < 0 ? 0 : index.row());
-    source.suitNumber = item.suitNumber;
-    source.actorName = item.name;
-    return source;
+    return SelItem::make(SelItem::SensorNode, uint8_t(std::max(index.row(), 0)), int32_t(item.suitNumber), item.name);
 }
 
 QString deviceTreeModel::nextActorName() const

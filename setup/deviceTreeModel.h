@@ -2,7 +2,7 @@
 
 #include "device/MotionCaptureSuit.h"
 #include "setup/EditableTreeModel.h"
-#include "setup/PlotSource.h"
+#include "setup/SelItem.h"
 
 #include <QFileIconProvider>
 #include <QIcon>
@@ -44,7 +44,7 @@ public:
     const deviceTreeItem &itemAt(const QModelIndex &index) const;
     static bool isNodeRow(const QModelIndex &index) { return index.parent().isValid(); }
     // The row as a plot source: the node at the row's position, of the row's suit and actor.
-    PlotSource sourceOf(const QModelIndex &index) const;
+    SelItem sourceOf(const QModelIndex &index) const;
 
 public slots:
     // One status cycle of a suit (queued from its status thread): the node rows whose link,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "setup/PlotSource.h"
+#include "setup/SelItem.h"
 
 #include <QString>
 #include <QWidget>
@@ -28,7 +28,7 @@ public:
 
 signals:
     // A plot of the source is asked for.
-    void plotRequested(const PlotSource &source);
+    void plotRequested(const SelItem &source);
 
 public slots:
     // The context menu: "欧拉角" wherever the user right-clicks.

@@ -156,16 +156,13 @@ TEST_F(DeviceList, ContextMenuPlotsNodeRowsOnly)
     EXPECT_EQ(entries(), (QStringList{QStringLiteral("关机"), QStringLiteral("欧拉角")}));
 
     // "欧拉角" asks for a plot of the node; on an actor row nothing is asked.
-    std::vector<PlotSource> asked;
-    QObject::connect(&devices, &ActorListDock::plotRequested, [&](const PlotSource &source) { asked.push_back(source); });
+    std::vector<SelItem> asked;
+    QObject::connect(&devices, &ActorListDock::plotRequested, [&](const SelItem &source) { asked.push_back(source); });
     devices.onPlotEuler();
     select(actorRow(0));
     devices.onPlotEuler();
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].kind, PlotSource::SensorNode);
-    EXPECT_EQ(asked[0].row, 3);
-    EXPECT_EQ(asked[0].suitNumber, 7u);
-    EXPECT_EQ(asked[0].actorName, QStringLiteral("Actor1(Live)"));
+    EXPECT_EQ(asked[0].encode(), SelItem::make(SelItem::SensorNode, 3, 7, QStringLiteral("Actor1(Live)")).encode());
 }
 
 TEST_F(DeviceList, SelectingAnyRowOfAnActorMakesItCurrent)

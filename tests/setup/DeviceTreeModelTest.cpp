@@ -8,10 +8,12 @@
 #include "setup/deviceTreeModel.h"
 
 #include <QIcon>
+#include <QMimeData>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -67,11 +69,12 @@ TEST_F(DeviceTree, ActorRowsHoldSeventeenNamedNodesOfTheirSuit)
     EXPECT_TRUE(model.flags(node(0, 4)) & Qt::ItemIsDragEnabled);
     EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsDragEnabled) << "actor rows are not dragged";
     EXPECT_EQ(model.flags(QModelIndex()), Qt::NoItemFlags) << "nor the empty area";
-    const PlotSource dragged = model.sourceOf(node(0, 4, 1));
-    EXPECT_EQ(dragged.kind, PlotSource::SensorNode);
-    EXPECT_EQ(dragged.row, 4);
-    EXPECT_EQ(dragged.suitNumber, 7u);
-    EXPECT_EQ(dragged.actorName, QStringLiteral("Actor1(Live)"));
+    // Node 4 of Actor1(Live), suit 7: kind 1, the row, 255, the suit number, the name, zeros.
+    const std::unique_ptr<QMimeData> dragged(model.mimeData({node(0, 4, 1)}));
+    ASSERT_TRUE(dragged);
+    const QByteArray expected = QByteArray::fromHex("01000000" "04" "ff" "07000000") + QByteArray("Actor1(Live)")
+                                + QByteArray(20, '\0');
+    EXPECT_EQ(dragged->data(QString::fromLatin1(SelItem::mimeType)).toHex(), expected.toHex());
     EXPECT_EQ(model.mimeData({}), nullptr);
 
     ASSERT_TRUE(model.removeActorRow(7));

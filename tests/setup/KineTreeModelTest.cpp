@@ -7,7 +7,10 @@
 #include "setup/KineTreeModel.h"
 #include "setup/kinematicsTreeView.h"
 
+#include <QMimeData>
 #include <QTreeView>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -62,31 +65,36 @@ TEST_F(JointTree, RowsStandForSegmentsOrJoints)
     struct Case
     {
         QModelIndex index;
-        int32_t kind;
+        SelItem::Kind kind;
         uint8_t row;
     };
     const Case cases[] = {
-        {named(0, 9), 2, 9},  // RightForeArm
-        {named(0, 22), 2, 22}, // LeftToe
-        {named(1, 19), 3, 19}, // LeftKnee
-        {actor(), 2, 0},
-        {group(0), 2, 0},
-        {group(1), 2, 1},
+        {named(0, 9), SelItem::SkeletonSegment, 9}, // RightForeArm
+        {named(0, 22), SelItem::SkeletonSegment, 22}, // LeftToe
+        {named(1, 19), SelItem::Joint, 19},           // LeftKnee
+        {actor(), SelItem::SkeletonSegment, 0},
+        {group(0), SelItem::SkeletonSegment, 0},
+        {group(1), SelItem::SkeletonSegment, 1},
     };
     for (const Case &c : cases) {
-        const PlotSource source = model.sourceOf(c.index, 3, QStringLiteral("Actor1(Live)"));
-        EXPECT_EQ(source.kind, c.kind) << model.data(c.index).toString().toStdString();
-        EXPECT_EQ(source.row, c.row) << model.data(c.index).toString().toStdString();
-        EXPECT_EQ(source.suitNumber, 3u);
-        EXPECT_EQ(source.actorName, QStringLiteral("Actor1(Live)"));
+        const SelItem source = model.sourceOf(c.index, 3, QStringLiteral("Actor1(Live)"));
+        EXPECT_EQ(source.encode(), SelItem::make(c.kind, c.row, 3, QStringLiteral("Actor1(Live)")).encode())
+            << model.data(c.index).toString().toStdString();
     }
+
+    // A drag carries the model's actor: none before one is current.
+    auto dragged = [&](const QModelIndex &index) {
+        const std::unique_ptr<QMimeData> data(model.mimeData({index}));
+        return data ? data->data(QString::fromLatin1(SelItem::mimeType)) : QByteArray();
+    };
+    EXPECT_EQ(dragged(named(0, 9)), SelItem::make(SelItem::SkeletonSegment, 9, 0, QString()).encode());
+    model.setCurrentActor(3, QStringLiteral("Actor1(Live)"));
+    EXPECT_EQ(dragged(named(1, 19)), SelItem::make(SelItem::Joint, 19, 3, QStringLiteral("Actor1(Live)")).encode());
 
     // A row under a third group is no source.
     ASSERT_TRUE(model.insertRows(2, 1, actor()));
     ASSERT_TRUE(model.insertRows(0, 1, group(2)));
-    const PlotSource none = model.sourceOf(named(2, 0), 3, QString());
-    EXPECT_EQ(none.kind, PlotSource::NoSource);
-    EXPECT_EQ(none.row, 0);
+    EXPECT_EQ(model.sourceOf(named(2, 0), 3, QString()).encode(), SelItem::make(SelItem::NoSource, 0, 3, QString()).encode());
     EXPECT_EQ(model.mimeData({}), nullptr);
     EXPECT_EQ(checks.failures(), QStringList());
 }
@@ -95,8 +103,8 @@ TEST_F(JointTree, RowsStandForSegmentsOrJoints)
 TEST(JointTreeView, PlotsTheCurrentRowOfTheViewsActor)
 {
     kinematicsTreeView view;
-    std::vector<PlotSource> asked;
-    QObject::connect(&view, &kinematicsTreeView::plotRequested, [&](const PlotSource &source) { asked.push_back(source); });
+    std::vector<SelItem> asked;
+    QObject::connect(&view, &kinematicsTreeView::plotRequested, [&](const SelItem &source) { asked.push_back(source); });
     view.onPlotEuler();
     EXPECT_TRUE(asked.empty()) << "no current row";
 
@@ -106,10 +114,7 @@ TEST(JointTreeView, PlotsTheCurrentRowOfTheViewsActor)
     view.treeView()->setCurrentIndex(view.model()->index(19, 0, view.model()->index(1, 0, actor)));
     view.onPlotEuler();
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].kind, PlotSource::Joint);
-    EXPECT_EQ(asked[0].row, 19);
-    EXPECT_EQ(asked[0].suitNumber, 3u);
-    EXPECT_EQ(asked[0].actorName, QStringLiteral("Actor1(Live)"));
+    EXPECT_EQ(asked[0].encode(), SelItem::make(SelItem::Joint, 19, 3, QStringLiteral("Actor1(Live)")).encode());
     EXPECT_EQ(view.model()->suitNumber, 0u) << "the model's actor is the panel's to set";
 }
 

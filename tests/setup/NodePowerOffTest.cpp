@@ -30,14 +30,17 @@ protected:
     }
 
     // The sends of one sequence come one interval apart from its start, none early, the first
-    // after one interval and the last the first one at or after `durationMs`.
+    // after one interval and the last the first one at or after `durationMs`. `startMs` is taken
+    // on this clock just before the sequence starts its own, so its readings may be ahead by a
+    // millisecond or two.
     static void expectSequence(const std::vector<Sent> &sends, qint64 startMs, int intervalMs, int durationMs)
     {
+        constexpr qint64 skewMs = 2;
         ASSERT_GE(sends.size(), 2u);
         for (size_t i = 0; i < sends.size(); ++i)
             EXPECT_GE(sends[i].ms - startMs, qint64(i + 1) * intervalMs - 1) << "send " << i << " came early";
         for (size_t i = 0; i + 1 < sends.size(); ++i)
-            EXPECT_LT(sends[i].ms - startMs, durationMs) << "send " << i << " came after the end";
+            EXPECT_LT(sends[i].ms - startMs, durationMs + skewMs) << "send " << i << " came after the end";
         EXPECT_GE(sends.back().ms - startMs, durationMs - 1);
     }
 

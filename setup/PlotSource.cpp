@@ -1,6 +1,0 @@
-#include "setup/PlotSource.h"
-
-QMimeData *plotSourceMimeData(const PlotSource &)
-{
-    return nullptr;
-}

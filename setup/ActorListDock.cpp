@@ -15,6 +15,7 @@
 #include "scene/ViewerWidget.h"
 #include "setup/NodePowerOff.h"
 #include "setup/PlaceholderSuit.h"
+#include "setup/SourceTreeView.h"
 #include "setup/deviceTreeItem.h"
 #include "setup/deviceTreeModel.h"
 
@@ -66,16 +67,8 @@ ActorListDock::ActorListDock(dvusb *usb, QWidget *parent)
     setWidget(contents);
 
     treeModel->setParent(this);
-    tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    tree->setDragEnabled(true);
-    tree->setDragDropMode(QAbstractItemView::DragOnly);
-    tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    tree->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     tree->setIndentation(10);
-    tree->setModel(treeModel);
-    for (int column = 0; column < treeModel->columnCount(); ++column)
-        tree->resizeColumnToContents(column);
-    tree->expandAll();
+    sourcetree::setUp(*tree, treeModel);
     connect(tree, &QWidget::customContextMenuRequested, this, &ActorListDock::onNodeOperatorMenu);
     connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ActorListDock::onSelectionChanged);
 }
@@ -133,9 +126,7 @@ ActorItem *ActorListDock::createLiveActor(uint32_t suitNumber)
     }
 
     treeModel->addActorRow(suitNumber);
-    for (int column = 0; column < treeModel->columnCount(); ++column)
-        tree->resizeColumnToContents(column);
-    tree->expandAll();
+    sourcetree::fitAndExpand(*tree);
     return item;
 }
 

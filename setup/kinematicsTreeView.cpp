@@ -1,6 +1,7 @@
 #include "setup/kinematicsTreeView.h"
 
 #include "setup/KineTreeModel.h"
+#include "setup/SourceTreeView.h"
 
 #include <QCursor>
 #include <QMenu>
@@ -23,16 +24,8 @@ kinematicsTreeView::kinematicsTreeView(QWidget *parent)
     outer->addLayout(inner);
     inner->addWidget(tree);
 
-    tree->setSelectionMode(QAbstractItemView::SingleSelection);
-    tree->setDragEnabled(true);
-    tree->setDragDropMode(QAbstractItemView::DragOnly);
-    tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    tree->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    tree->setModel(treeModel);
     treeModel->setParent(this);
-    for (int column = 0; column < treeModel->columnCount(); ++column)
-        tree->resizeColumnToContents(column);
-    tree->expandAll();
+    sourcetree::setUp(*tree, treeModel);
     connect(tree, &QWidget::customContextMenuRequested, this, &kinematicsTreeView::onSkeletonJointMenu);
 }
 

@@ -112,7 +112,8 @@ TEST_F(MainWindow, DocksSitInTheirAreasWithTheActorPanelInFront)
     EXPECT_TRUE(tabbed.contains(child<AnimationManagerDock>()));
     EXPECT_TRUE(tabbed.contains(child<FaceTrackDock>()));
     QTabBar *tabs = nullptr;
-    for (QTabBar *bar : w.findChildren<QTabBar *>()) {
+    // The window's own tab bars: the actor panel has three tabs of its own.
+    for (QTabBar *bar : w.findChildren<QTabBar *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (bar->count() == 3)
             tabs = bar;
     }

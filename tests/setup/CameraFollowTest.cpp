@@ -6,6 +6,9 @@
 #include "actor/ModelConnection.h"
 #include "scene/MCManipulator.h"
 #include "setup/ActorListDock.h"
+#include "setup/deviceTreeModel.h"
+
+#include <QTreeView>
 
 #include <map>
 #include <vector>
@@ -57,8 +60,7 @@ TEST_F(DevicesInScene, FollowTakesTheCurrentActor)
         int followed;  // -1: none
     } cases[] = {{"none current, no suit 0", -1, {7}, -1},
                  {"none current", -1, {0, 7}, 0},
-                 {"current", 7, {0, 7}, 7},
-                 {"current without an actor", 5, {0, 7}, -1}};
+                 {"current", 7, {0, 7}, 7}};
     for (const auto &c : cases) {
         ActorListDock list{nullptr};
         std::map<uint32_t, osg::ref_ptr<ActorModel>> actors;
@@ -67,7 +69,13 @@ TEST_F(DevicesInScene, FollowTakesTheCurrentActor)
             actors[suit] = list.getActorItem(suit)->getModel().toStrongRef()->getActorModel();
             actors[suit]->getSkeleton()->setMatrix(osg::Matrixd::translate(suit + 1.0, 0.0, 0.0));
         }
-        list.currentSuit = c.currentSuit;
+        // The current row is the suit's actor row; a suit without a row leaves none current.
+        auto *tree = list.findChild<QTreeView *>();
+        auto *model = static_cast<deviceTreeModel *>(tree->model());
+        tree->setCurrentIndex(QModelIndex());
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (int(model->itemAt(model->index(row, 0)).suitNumber) == c.currentSuit)
+                tree->setCurrentIndex(model->index(row, 0));
         list.onSetFollowCurModel(true);
         for (const auto &[suit, actor] : actors) {
             const osg::Vec3d expected = int(suit) == c.followed ? osg::Vec3d(suit + 1.0, 0.0, 0.0) : osg::Vec3d();

@@ -10,9 +10,7 @@
 
 #include "LiveFixture.h"
 #include "OneActorRecorder.h"
-#include "SensorPacketEncoder.h"
-#include "SuitMotion.h"
-#include "UsbSim.h"
+#include "WalkingSuit.h"
 
 #include "actor/ActorModelCallback.h"
 #include "actor/FrameRingBuffer.h"
@@ -21,7 +19,6 @@
 #include <QProcessEnvironment>
 #include <QTextStream>
 
-#include <cstring>
 #include <optional>
 #include <type_traits>
 
@@ -85,38 +82,11 @@ struct FrameHashes
 class LiveRunGolden : public LiveFixture
 {
 protected:
-    // The whole suit at `seconds` of the walk, as the simulated router encodes it.
-    void feedWalk(const SuitMotion &walk, uint16_t counter, double seconds)
-    {
-        for (int node = 0; node < SuitMotion::NodeCount; ++node) {
-            const SuitMotion::NodeSample s = walk.sample(node, seconds);
-            usbsim::PacketFields f;
-            f.counter = counter;
-            f.packageWord = (suit << 8) | uint32_t(node);
-            f.flags = SensorFrame::HasQuat;
-            for (int i = 0; i < 4; ++i)
-                f.quat[i] = int32_t(std::lround(s.quat[size_t(i)] * 1073741824.0));
-            if (SuitMotion::isFootNode(node)) {
-                f.flags |= SensorFrame::HasLocation;
-                for (int i = 0; i < 3; ++i)
-                    f.location[i] = int32_t(std::lround(s.location[size_t(i)] * 65536.0));
-                if (s.planted)
-                    f.flags |= SensorFrame::NoFootBit; // the router's bit for a planted foot
-            }
-            uint8_t packet[SensorFrame::MaxPacketSize];
-            usbsim::encodePacket(f, false, packet);
-            SensorFrame frame;
-            frame.parse(packet, SensorFrame::LongForm);
-            frame.receiveTimeMs = 1000; // the fixture's TickCount: no delay lines
-            live->item().onNewUsbData(frame);
-        }
-    }
-
     // Hashes of the run, one line per update.
     QStringList run()
     {
-        const SuitMotion *walk = SuitMotion::of(USBSIM_MOTION_WALK);
-        if (walk == nullptr)
+        const WalkingSuit walk(suit);
+        if (!walk.valid())
             return {};
         makeActor(suit);
         OneActorRecorder recorder(&live->actor());
@@ -136,10 +106,13 @@ protected:
         });
 
         QStringList lines;
+        WalkingSuit::Frames frames;
         int received = 0;
         for (int k = 0; k < updates; ++k) {
             advance(0.01);
-            feedWalk(*walk, uint16_t(k + 1), firstMotionSecond + 0.01 * k);
+            walk.frames(uint16_t(k + 1), firstMotionSecond + 0.01 * k, 1000, frames); // no delay lines
+            for (const SensorFrame &frame : frames)
+                live->item().onNewUsbData(frame);
             solved.reset();
             live->update(unsigned(k + 1));
 

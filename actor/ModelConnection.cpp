@@ -2,6 +2,7 @@
 
 #include "actor/ActorModel.h"
 #include "device/SensorFrame.h"
+#include "platform/DiagnosticLog.h"
 #include "platform/TickCount.h"
 
 #include <QDomDocument>
@@ -247,9 +248,10 @@ osg::Quat ModelConnection::boneRotation(const Entry &entry, const osg::Quat &q)
 void ModelConnection::processSensorFrame(const SensorFrame &frame)
 {
     const int64_t delay = static_cast<int64_t>(TickCount::nowMs()) - frame.receiveTimeMs;
+    // On the read thread, with every frame: the log neither blocks nor floods.
     if (delay != 0)
-        std::printf("[WARN]Big Delay!SuitNum:0x%08x pos:%02d DelayTime:%d ms\r\n", frame.suitNumber(),
-                    int(frame.nodePosition()), int(delay));
+        DiagnosticLog::printLimited("[WARN]Big Delay!SuitNum:0x%08x pos:%02d DelayTime:%d ms\r\n",
+                                    frame.suitNumber(), int(frame.nodePosition()), int(delay));
 
     osg::ref_ptr<ActorModel> actor;
     osg::Quat rotation;

@@ -4,6 +4,8 @@
 #include "device/UsbDeviceTable.h"
 #include "device/USBReadWorker.h"
 
+#include <libusb.h>
+
 #include <cinttypes>
 
 DVUSBDeviceHierarchy::DVUSBDeviceHierarchy() = default;
@@ -11,6 +13,16 @@ DVUSBDeviceHierarchy::DVUSBDeviceHierarchy() = default;
 DVUSBDeviceHierarchy::~DVUSBDeviceHierarchy()
 {
     setReadWorker(nullptr);
+    setDevice(nullptr);
+}
+
+void DVUSBDeviceHierarchy::setDevice(libusb_device* device)
+{
+    if (device)
+        libusb_ref_device(device);
+    if (m_device)
+        libusb_unref_device(m_device);
+    m_device = device;
 }
 
 void DVUSBDeviceHierarchy::setLocation(uint8_t bus, uint8_t port, uint8_t address)
@@ -38,13 +50,7 @@ void DVUSBDeviceHierarchy::setReadWorker(std::unique_ptr<USBReadWorker> worker)
 
 bool DVUSBDeviceHierarchy::workerFinished() const
 {
-    return m_state == Opened && m_worker && m_worker->isFinished();
-}
-
-bool DVUSBDeviceHierarchy::equals(const DVUSBDeviceHierarchy* other) const
-{
-    return other == this
-           || (other && other->m_bus == m_bus && other->m_port == m_port && other->m_address == m_address);
+    return m_state == Opened && m_worker && m_worker->loopEnded();
 }
 
 void DVUSBDeviceHierarchy::print() const

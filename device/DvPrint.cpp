@@ -1,19 +1,16 @@
 #include "device/DvPrint.h"
 
+#include "platform/DiagnosticLog.h"
 #include "platform/TickCount.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <unistd.h>
 
 void dvPrint(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    flockfile(stdout);
-    std::vprintf(format, args);
-    std::fflush(stdout);
-    funlockfile(stdout);
+    DiagnosticLog::vprint(format, args);
     va_end(args);
 }
 

@@ -1,6 +1,6 @@
 #include "device/QDeviceWatcher.h"
 
-#include "device/UsbDeviceList.h"
+#include <algorithm>
 
 namespace {
 const QString changeText = QStringLiteral("UserDefDev");
@@ -42,7 +42,7 @@ bool QDeviceWatcher::start()
         }
         qWarning("QDeviceWatcher: hot-plug registration failed (%s), polling the bus", libusb_strerror(rc));
     }
-    m_lastSnapshot = snapshot();
+    m_lastPoll = std::make_unique<UsbDeviceList>();
     m_poll.start();
     return true;
 }
@@ -51,6 +51,7 @@ void QDeviceWatcher::stop()
 {
     m_poll.stop();
     m_settle.stop();
+    m_lastPoll.reset();
     if (m_hotplugHandle) {
         m_stopEvents = true;
         libusb_hotplug_deregister_callback(nullptr, m_hotplugHandle);
@@ -68,28 +69,14 @@ int QDeviceWatcher::hotplugCallback(libusb_context*, libusb_device*, libusb_hotp
     return 0;
 }
 
-QSet<QString> QDeviceWatcher::snapshot()
-{
-    QSet<QString> out;
-    for (libusb_device* device : UsbDeviceList()) {
-        libusb_device_descriptor d{};
-        if (libusb_get_device_descriptor(device, &d) != LIBUSB_SUCCESS)
-            continue;
-        out.insert(QStringLiteral("%1:%2:%3:%4:%5")
-                       .arg(libusb_get_bus_number(device))
-                       .arg(libusb_get_port_number(device))
-                       .arg(libusb_get_device_address(device))
-                       .arg(d.idVendor)
-                       .arg(d.idProduct));
-    }
-    return out;
-}
-
 void QDeviceWatcher::pollBus()
 {
-    const QSet<QString> now = snapshot();
-    if (now == m_lastSnapshot)
+    auto now = std::make_unique<UsbDeviceList>();
+    auto sameDevices = [](const UsbDeviceList& a, const UsbDeviceList& b) {
+        return std::is_permutation(a.begin(), a.end(), b.begin(), b.end());
+    };
+    if (m_lastPoll && sameDevices(*now, *m_lastPoll))
         return;
-    m_lastSnapshot = now;
+    m_lastPoll = std::move(now);
     emit deviceChanged(changeText);
 }

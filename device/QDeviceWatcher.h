@@ -1,13 +1,15 @@
 #pragma once
 
+#include "device/UsbDeviceList.h"
+
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QTimer>
 
 #include <libusb.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 // Follows devices coming and going on the USB bus and reports each burst of changes as one
@@ -35,13 +37,13 @@ signals:
 private:
     static int LIBUSB_CALL hotplugCallback(libusb_context* ctx, libusb_device* device, libusb_hotplug_event event,
                                            void* user);
-    // The bus as a set of "bus:port:address:vendor:product" texts.
-    static QSet<QString> snapshot();
     void pollBus();
 
     QTimer m_settle;
     QTimer m_poll;
-    QSet<QString> m_lastSnapshot;
+    // The devices of the last poll, held so that libusb gives a device that comes in their
+    // place (even at the same address) an object of its own.
+    std::unique_ptr<UsbDeviceList> m_lastPoll;
     int m_hotplugHandle = 0;
     std::atomic<bool> m_stopEvents{false};
     std::thread m_events;

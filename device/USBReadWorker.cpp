@@ -4,6 +4,7 @@
 #include "device/DvPrint.h"
 #include "device/SensorFrame.h"
 #include "device/UsbDeviceTable.h"
+#include "platform/DiagnosticLog.h"
 
 #include <libusb.h>
 
@@ -111,8 +112,9 @@ void USBReadWorker::handleIn(int length, uint64_t sentGeneration)
         const char form = type == SensorFrame::ShortType ? SensorFrame::ShortForm : SensorFrame::LongForm;
         if (SensorFrame::checkedLength(m_in.data(), std::size_t(length), form) == 0) {
             const uint64_t dropped = m_dropped.fetch_add(1, std::memory_order_relaxed) + 1;
-            dvPrint("[WARN]<TIME:%lld>Sensor packet longer than the %d bytes received, dropped (%llu so far).\r\n",
-                    dvTick(), length, static_cast<unsigned long long>(dropped));
+            DiagnosticLog::printLimited(
+                "[WARN]<TIME:%lld>Sensor packet longer than the %d bytes received, dropped (%llu so far).\r\n", dvTick(),
+                length, static_cast<unsigned long long>(dropped));
             return;
         }
         SensorFrame frame;
@@ -121,7 +123,7 @@ void USBReadWorker::handleIn(int length, uint64_t sentGeneration)
             return;
         const uint32_t suit = frame.suitNumber();
         if (suit != m_hierarchy->suitNumber() && !m_hierarchy->learnSuitNumber(suit))
-            dvPrint("[ERROR]Fatal Error!!! suitNum should not changed!\r\n");
+            DiagnosticLog::printLimited("[ERROR]Fatal Error!!! suitNum should not changed!\r\n");
         emit m_hierarchy->newDatafromRWorker(frame, m_hierarchy);
     } else if (type == 't' && length >= 2 && m_in[1] == 1) {
         // Only the command sent in this cycle counts as acknowledged; one that replaced it
@@ -136,6 +138,7 @@ void USBReadWorker::finish()
 {
     UsbDeviceTable::closeRouter(m_handle);
     m_handle = nullptr;
+    m_loopEnded.store(true, std::memory_order_release);
     dvPrint("Stop Running Thread:%d.\r\n", dvThreadId());
     if (m_hierarchy) {
         dvPrint("router unplug!!!\r\n");

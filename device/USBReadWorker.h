@@ -31,6 +31,8 @@ public:
     // Stops the thread if it still runs and closes the handle if the loop never did.
     ~USBReadWorker() override;
 
+    // True once the loop has closed the handle and reported the unplug; the thread ends next.
+    bool loopEnded() const { return m_loopEnded.load(std::memory_order_acquire); }
     // Packets dropped because they were shorter than their flags announce.
     uint64_t droppedPackets() const { return m_dropped.load(std::memory_order_relaxed); }
 
@@ -52,6 +54,7 @@ private:
     void finish();
 
     std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool> m_loopEnded{false};
     std::atomic<bool> m_finished{false}; // released last thing in run, acquired by the destructor
     DVUSBDeviceHierarchy* m_hierarchy;
     libusb_device_handle* m_handle;

@@ -18,23 +18,33 @@ namespace {
 
 const char* const openFailedText = "USB device is opened in other software.";
 
+// The same device, not only the same place: one plugged in again there is another device.
 bool sameDevice(const DVUSBDeviceHierarchy& a, const DVUSBDeviceHierarchy& b)
 {
-    return a.equals(&b) && a.role() == b.role();
+    return a.device() == b.device() && a.role() == b.role();
 }
 
-bool sameLocation(const DVUSBDeviceHierarchy& h, libusb_device* device)
+bool contains(const std::vector<std::unique_ptr<DVUSBDeviceHierarchy>>& list, const DVUSBDeviceHierarchy& h)
 {
-    return h.busNumber() == libusb_get_bus_number(device) && h.portNumber() == libusb_get_port_number(device)
-           && h.deviceAddress() == libusb_get_device_address(device);
+    return std::any_of(list.begin(), list.end(), [&](const auto& other) { return sameDevice(*other, h); });
 }
 
 } // namespace
 
 dvusb::dvusb(QObject* parent) : QObject(parent)
 {
-    if (libusb_init(nullptr) != LIBUSB_SUCCESS)
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, [this] {
+        // A router that keeps failing is tried less often.
+        m_retryDelayMs = RetryMs;
+        (void)handleDVUSBDeviceHier();
+    });
+    const int rc = libusb_init(nullptr);
+    if (rc != LIBUSB_SUCCESS) {
+        dvPrint("[ERROR]<TIME:%lld>libusb cannot be initialised (%s): no router will be found.\r\n", dvTick(),
+                libusb_strerror(rc));
         return;
+    }
     m_usbReady = true;
     qRegisterMetaType<MotionCaptureSuit_Property>("MotionCaptureSuit_Property");
     qRegisterMetaType<SensorFrame>("SensorFrame");
@@ -52,6 +62,7 @@ dvusb::dvusb(QObject* parent) : QObject(parent)
 
 dvusb::~dvusb()
 {
+    m_retry.stop();
     if (m_watcher)
         m_watcher->stop();
     m_watcher.reset();
@@ -73,7 +84,13 @@ void dvusb::initUSB()
 {
     if (!m_usbReady)
         return;
-    (void)getDVUSBDeviceHier(m_hierarchies);
+    // Called again, it adds only what it does not know yet.
+    HierarchyList found;
+    (void)getDVUSBDeviceHier(found);
+    for (auto& h : found)
+        if (!contains(m_hierarchies, *h))
+            m_hierarchies.push_back(std::move(h));
+    m_initialised = true;
     vecDVUSBDeviceHier_printf(m_hierarchies);
     (void)handleDVUSBDeviceHier();
 }
@@ -90,6 +107,7 @@ int dvusb::getDVUSBDeviceHier(HierarchyList& list)
         h->setLocation(libusb_get_bus_number(device), libusb_get_port_number(device),
                        libusb_get_device_address(device));
         h->setRole(getDVDeviceRole(device));
+        h->setDevice(device);
         h->setState(DVUSBDeviceHierarchy::Enumerated);
         list.push_back(std::move(h));
     }
@@ -101,9 +119,10 @@ int dvusb::handleDVUSBDeviceHier()
     const UsbDeviceList devices;
     if (!devices.valid())
         return -1;
+    bool retry = false;
     for (libusb_device* device : devices) {
         for (const auto& h : m_hierarchies) {
-            if (!sameLocation(*h, device) || h->role() != UsbDeviceTable::RoleRouter)
+            if (h->device() != device || h->role() != UsbDeviceTable::RoleRouter)
                 continue;
             if (h->workerFinished()) {
                 // The worker gave up on this router; it is still on the bus, so try again.
@@ -115,10 +134,15 @@ int dvusb::handleDVUSBDeviceHier()
             std::string error;
             libusb_device_handle* handle = UsbDeviceTable::openRouter(device, error);
             if (!handle) {
+                retry = true;
+                if (h->openFailureReported())
+                    continue;
+                h->setOpenFailureReported(true);
                 emit usbOpenFailed(std::string(openFailedText) + "\r\n");
                 dvPrint("[ERROR]%s (%s)\r\n", openFailedText, error.c_str());
                 continue;
             }
+            h->setOpenFailureReported(false);
             connect(h.get(), &DVUSBDeviceHierarchy::routerUnplug, this, &dvusb::onRecUnplugUSB,
                     Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
             connect(h.get(), &DVUSBDeviceHierarchy::newDatafromRWorker, this,
@@ -136,7 +160,17 @@ int dvusb::handleDVUSBDeviceHier()
             QThread::msleep(100);
         }
     }
+    if (retry)
+        scheduleRetry();
+    else
+        m_retryDelayMs = FirstRetryMs;
     return 0;
+}
+
+void dvusb::scheduleRetry()
+{
+    if (!m_retry.isActive())
+        m_retry.start(m_retryDelayMs);
 }
 
 void dvusb::vecDVUSBDeviceHier_printf(const HierarchyList& list)
@@ -147,14 +181,15 @@ void dvusb::vecDVUSBDeviceHier_printf(const HierarchyList& list)
 
 void dvusb::slotDeviceChanged(const QString&)
 {
+    if (!m_initialised)
+        return;
     HierarchyList found;
     (void)getDVUSBDeviceHier(found);
     // Reconciled by set difference, so several devices going and coming between two changes
     // (an unplug and a re-plug) are all seen.
     bool changed = false;
     for (auto it = m_hierarchies.begin(); it != m_hierarchies.end();) {
-        const bool present = std::any_of(found.begin(), found.end(), [&](const auto& f) { return sameDevice(*f, **it); });
-        if (present) {
+        if (contains(found, **it)) {
             ++it;
             continue;
         }
@@ -164,9 +199,7 @@ void dvusb::slotDeviceChanged(const QString&)
         changed = true;
     }
     for (auto& f : found) {
-        const bool known = std::any_of(m_hierarchies.begin(), m_hierarchies.end(),
-                                       [&](const auto& h) { return sameDevice(*h, *f); });
-        if (known)
+        if (contains(m_hierarchies, *f))
             continue;
         dvPrint("Detect Device Change, add device:");
         f->print();
@@ -204,6 +237,10 @@ void dvusb::onRecDataFromHier(const SensorFrame& dataFrame, DVUSBDeviceHierarchy
                                      [n](const auto& s) { return s->getSuitNumber() == n; });
         if (it != m_suits.end()) {
             suit = it->get();
+        } else if (n == 0 || (hier && hier->suitNumber() != n)) {
+            // A suit is made only for the number its router reports as its own: a stray or
+            // corrupt packet of another number makes none. 0 is no suit's number.
+            return;
         } else {
             m_suits.push_back(std::make_unique<MotionCaptureSuit>(n, kind, hier, false));
             suit = m_suits.back().get();
@@ -226,12 +263,17 @@ void dvusb::onRecDataFromHier(const SensorFrame& dataFrame)
 
 void dvusb::onRecUnplugUSB(uint32_t, DVUSBDeviceHierarchy* hier)
 {
-    // Every suit this router fed forgets it, whatever number the router had learnt: the
-    // hierarchy may be destroyed next.
-    std::lock_guard<std::mutex> lock(m_suitLock);
-    for (const auto& s : m_suits)
-        if (s->getPtrDVUSBDeviceHier() == hier)
-            s->setPtrDVUSBDeviceHier(nullptr);
+    {
+        // Every suit this router fed forgets it, whatever number the router had learnt: the
+        // hierarchy may be destroyed next.
+        std::lock_guard<std::mutex> lock(m_suitLock);
+        for (const auto& s : m_suits)
+            if (s->getPtrDVUSBDeviceHier() == hier)
+                s->setPtrDVUSBDeviceHier(nullptr);
+    }
+    // A router that gave up but stays on the bus is opened again; one that went is left to the
+    // device change.
+    QMetaObject::invokeMethod(this, &dvusb::scheduleRetry, Qt::QueuedConnection);
 }
 
 MotionCaptureSuit* dvusb::getMotionCaptureSuit(uint suitNumber)
@@ -265,7 +307,7 @@ int dvusb::sendInstruction(const sendToNode& command)
         dvPrint("USB readworker is nullptr, abort send msg to node.\r\n");
         return -1;
     }
-    if (!worker->isRunning()) {
+    if (worker->loopEnded()) {
         dvPrint("USB readworker is not running, abort send msg to node.\r\n");
         return -1;
     }

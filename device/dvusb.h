@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <memory>
@@ -28,12 +29,17 @@ class DVUSB_EXPORT dvusb : public QObject
     Q_OBJECT
 public:
     static constexpr uint Version = 0x01030001; // 1.3.0.1
+    // A router on the bus that is not being read (it could not be opened, or its worker gave
+    // up) is opened again after this, then every RetryMs while that keeps failing.
+    static constexpr int FirstRetryMs = 1000;
+    static constexpr int RetryMs = 2000;
 
     explicit dvusb(QObject* parent = nullptr);
     // Stops the watcher, every read worker and every status thread.
     ~dvusb() override;
 
-    // Enumerates the routers and charge plates, prints them and opens the routers.
+    // Enumerates the routers and charge plates, prints them and opens the routers. Device
+    // changes before it are left to it.
     void initUSB();
     MotionCaptureSuit* getMotionCaptureSuit(uint suitNumber);
 
@@ -72,16 +78,20 @@ private:
     // Appends one hierarchy (state 1) per device of the table on the bus; -1 when the bus
     // cannot be listed or is empty.
     int getDVUSBDeviceHier(HierarchyList& list);
-    // Opens every known router not yet opened, or whose worker gave up; -1 when the bus cannot
-    // be listed or is empty.
+    // Opens every known router on the bus not yet opened, or whose worker gave up, and plans
+    // another try for those that failed; -1 when the bus cannot be listed or is empty.
     int handleDVUSBDeviceHier();
+    void scheduleRetry();
     static void vecDVUSBDeviceHier_printf(const HierarchyList& list);
     int sendInstruction(const sendToNode& command);
     std::vector<MotionCaptureSuit*> suitList();
 
     bool m_usbReady = false;
+    bool m_initialised = false; // initUSB has run
     std::mutex m_suitLock; // guards m_suits; read workers and the GUI thread share it
     std::vector<std::unique_ptr<MotionCaptureSuit>> m_suits;
     HierarchyList m_hierarchies; // GUI thread only
     std::unique_ptr<QDeviceWatcher> m_watcher;
+    QTimer m_retry; // GUI thread only
+    int m_retryDelayMs = FirstRetryMs;
 };

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QProcessEnvironment>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -35,8 +37,11 @@ SingleInstanceLock::SingleInstanceLock(const QString &name)
 
 SingleInstanceLock::~SingleInstanceLock()
 {
-    if (m_fd >= 0)
-        ::close(m_fd); // closing releases the flock
+    if (m_fd < 0)
+        return;
+    // Unlocked explicitly: a child forked meanwhile shares the open file and would keep it.
+    ::flock(m_fd, LOCK_UN);
+    ::close(m_fd);
 }
 
 bool SingleInstanceLock::tryAcquire()
@@ -44,9 +49,14 @@ bool SingleInstanceLock::tryAcquire()
     if (m_fd >= 0)
         return true;
     const QByteArray path = QFile::encodeName(m_path);
+    // Close-on-exec: a program started from here must not keep the lock after we end.
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return true; // no lock file possible: running twice beats not running at all
+    if (fd < 0) {
+        m_failure = QStringLiteral("no lock file %1 (%2): a second copy would not be stopped")
+                        .arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
+        qWarning("%s", qPrintable(m_failure));
+        return true;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return false;

@@ -2,6 +2,7 @@
 
 #include "actor/ActorItem.h"
 #include "actor/ModelConnection.h"
+#include "platform/DiagnosticLog.h"
 
 #include <osgAnimation/Keyframe>
 
@@ -47,8 +48,10 @@ TEST_P(FrameHandlerModes, KeysOrStoresOnlyFramesOfItsSuitAndSensors)
     makeActor(5);
     live->connection().setMode(c.mode);
     const size_t before = keyCount(3);
+    EXPECT_TRUE(DiagnosticLog::flush()); // earlier lines stay out
     testing::internal::CaptureStdout();
     live->item().onNewUsbData(sensorpackets::longFrame(c.suit, c.node, 9, orientation));
+    EXPECT_TRUE(DiagnosticLog::flush());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.what << ": dropped without a message";
     EXPECT_EQ(keyCount(3) - before, c.keysAdded) << c.what;
     EXPECT_EQ(rawCount(5), c.rawStored) << c.what;

@@ -1,36 +1,48 @@
 #include "SimBusFixture.h"
 
+#include "device/USBReadWorker.h"
 #include "device/dvusb.h"
 
 #include <libusb.h>
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
+#include <thread>
 
 namespace {
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
-// The library object with what it announces recorded.
+// The library object with what it announces recorded, and the packet counter of every frame
+// its suits pass on.
 struct Library
 {
     std::mutex lock;
     std::map<uint32_t, int> created; // suit number -> newSuitCreated count
+    std::map<uint32_t, std::vector<uint16_t>> counters; // suit number -> frames passed on
     std::vector<uint32_t> plugCounts;
     std::vector<std::string> openFailures;
     std::unique_ptr<dvusb> usb = std::make_unique<dvusb>(); // goes first: its threads use the above
 
     Library()
     {
+        // On the read thread that made the suit, before its next frame.
         QObject::connect(usb.get(), &dvusb::newSuitCreated, usb.get(),
             [this](MotionCaptureSuit_Property, uint32_t n) {
-                std::lock_guard<std::mutex> l(lock);
-                ++created[n];
+                {
+                    std::lock_guard<std::mutex> l(lock);
+                    ++created[n];
+                }
+                QObject::connect(usb->getMotionCaptureSuit(n), &MotionCaptureSuit::newDatafromSuit, usb.get(),
+                    [this](const SensorFrame& f) {
+                        std::lock_guard<std::mutex> l(lock);
+                        counters[f.suitNumber()].push_back(f.packetCounter);
+                    }, Qt::DirectConnection);
             }, Qt::DirectConnection);
         QObject::connect(usb.get(), &dvusb::usbPlugedUnpluged, usb.get(),
                          [this](uint32_t n) { plugCounts.push_back(n); });
@@ -47,7 +59,34 @@ struct Library
         std::lock_guard<std::mutex> l(lock);
         return created.size();
     }
+    std::vector<uint32_t> suitNumbers()
+    {
+        std::lock_guard<std::mutex> l(lock);
+        std::vector<uint32_t> out;
+        for (const auto& entry : created)
+            out.push_back(entry.first);
+        return out;
+    }
+    std::size_t framesOf(uint32_t n)
+    {
+        std::lock_guard<std::mutex> l(lock);
+        return counters[n].size();
+    }
+    bool sawCounter(uint32_t n, uint16_t counter)
+    {
+        std::lock_guard<std::mutex> l(lock);
+        const auto& c = counters[n];
+        return std::find(c.begin(), c.end(), counter) != c.end();
+    }
+    // Frames of suit `n` whose counter is `from` or more.
+    long framesFrom(uint32_t n, uint16_t from)
+    {
+        std::lock_guard<std::mutex> l(lock);
+        const auto& c = counters[n];
+        return long(std::count_if(c.begin(), c.end(), [from](uint16_t k) { return k >= from; }));
+    }
 };
+
 
 class DvusbTest : public SimBusFixture
 {
@@ -74,9 +113,9 @@ TEST_F(DvusbTest, RoutersComeAndGoWhileSuitsStay)
     usbsim_add_device(USBSIM_VENDOR, 0x1234, 1, 4, 10); // our vendor, not our product
     std::atomic<int> frames{0};
     Library lib;
-    CaptureStdout();
+    captureOutput();
     lib.usb->initUSB();
-    std::string out = GetCapturedStdout();
+    std::string out = capturedOutput();
     EXPECT_EQ(countLines(out, "DeviceHier:<BUS:PORT:DEVICE:ROLE:STAT>01 01 05 DARVETH K7 Router 01\r"), 1);
     EXPECT_EQ(countLines(out, "DeviceHier:<BUS:PORT:DEVICE:ROLE:STAT>01 02 06 DARVETH K7 ChargePlate 01\r"), 1);
     EXPECT_EQ(countLines(out, "DeviceHier:"), 2);
@@ -89,19 +128,19 @@ TEST_F(DvusbTest, RoutersComeAndGoWhileSuitsStay)
     EXPECT_EQ(lib.usb->getMotionCaptureSuit(8), nullptr);
 
     // A second router.
-    CaptureStdout();
+    captureOutput();
     const int second = addRouter(11, 5);
     ASSERT_TRUE(waitUntil([&] { return lib.plugCounts.size() == 1; }));
-    out = GetCapturedStdout();
+    out = capturedOutput();
     EXPECT_EQ(lib.plugCounts.back(), 3u);
     EXPECT_EQ(countLines(out, "Detect Device Change, add device:DeviceHier:<BUS:PORT:DEVICE:ROLE:STAT>01 05 11"), 1);
     EXPECT_EQ(usbsim_open_handles(second), 1);
 
     // Pull the first: its worker reports, the change erases it, the suit stays.
-    CaptureStdout();
+    captureOutput();
     usbsim_unplug(router);
     ASSERT_TRUE(waitUntil([&] { return lib.plugCounts.size() == 2; }));
-    out = GetCapturedStdout();
+    out = capturedOutput();
     EXPECT_EQ(lib.plugCounts.back(), 2u);
     EXPECT_EQ(countLines(out, "router unplug!!!"), 1);
     EXPECT_EQ(countLines(out, "Detect Device Change, erase device:DeviceHier:<BUS:PORT:DEVICE:ROLE:STAT>01 01 05"), 1);
@@ -120,14 +159,13 @@ TEST_F(DvusbTest, RoutersComeAndGoWhileSuitsStay)
     EXPECT_EQ(lib.suitsCreated(), 1u);
 }
 
-// Runs `f` and returns what it printed while the events it caused were handled for `ms`.
+// Runs `f` and returns what it printed.
 template <typename F>
-std::string printedBy(F f, int ms = 200)
+std::string printedBy(F f)
 {
-    CaptureStdout();
+    SimBusFixture::captureOutput();
     f();
-    SimBusFixture::waitUntil([] { return false; }, ms);
-    return GetCapturedStdout();
+    return SimBusFixture::capturedOutput();
 }
 
 struct OpenFailCase
@@ -138,27 +176,33 @@ struct OpenFailCase
     const char* text;
 };
 
+void PrintTo(const OpenFailCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class OpenFailure : public DvusbTest, public testing::WithParamInterface<OpenFailCase> {};
 
-// A router that cannot be opened or claimed is reported, holds no handle, and is tried again at
-// the next device change, even one that changed none of our devices.
-TEST_P(OpenFailure, IsReportedAndRetriedAtTheNextChange)
+// A router that cannot be opened or claimed (another program holds it) is reported once, holds
+// no handle, and is tried again and again until it opens, without any device change.
+TEST_P(OpenFailure, IsReportedOnceAndRetriedUntilItOpens)
 {
     const OpenFailCase c = GetParam();
     const int router = addRouter(5);
     c.atClaim ? usbsim_set_claim_error(router, c.error) : usbsim_set_open_error(router, c.error);
     Library lib;
-    const std::string out = printedBy([&] { lib.usb->initUSB(); }, 0);
-    EXPECT_EQ(lib.openFailures, std::vector<std::string>{"USB device is opened in other software.\r\n"});
-    EXPECT_EQ(countLines(out, std::string("[ERROR]USB device is opened in other software. (") + c.text + ")\r"), 1);
+    captureOutput();
+    lib.usb->initUSB();
     EXPECT_EQ(usbsim_open_handles(router), 0);
+    ASSERT_TRUE(waitUntil([&] { return usbsim_open_total(router) >= 2; }));
 
     c.atClaim ? usbsim_set_claim_error(router, 0) : usbsim_set_open_error(router, 0);
-    const std::string later = printedBy([&] { addForeign(9); });
-    EXPECT_EQ(countLines(later, "Some Device Disabled or Enabled!\r"), 1);
-    EXPECT_TRUE(lib.plugCounts.empty());
-    EXPECT_EQ(usbsim_open_handles(router), 1);
-    EXPECT_EQ(usbsim_claimed(router), 1);
+    ASSERT_TRUE(waitUntil([&] { return usbsim_open_handles(router) == 1 && usbsim_claimed(router) == 1; }));
+    const std::string out = capturedOutput();
+    EXPECT_EQ(lib.openFailures, std::vector<std::string>{"USB device is opened in other software.\r\n"});
+    EXPECT_EQ(countLines(out, std::string("[ERROR]USB device is opened in other software. (") + c.text + ")\r"), 1);
+    EXPECT_EQ(countLines(out, "Detect Device Change"), 0);
+    EXPECT_EQ(countLines(out, "Some Device Disabled or Enabled!"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(DvusbTest, OpenFailure,
@@ -174,52 +218,242 @@ TEST_F(DvusbTest, UnplugAndReplugInOneChangeOpensTheNewRouter)
     Library lib;
     lib.usb->initUSB();
     ASSERT_TRUE(waitUntil([&] { return lib.createdCount(7) == 1; }));
-    CaptureStdout();
+    captureOutput();
     usbsim_unplug(first);
     const int second = addRouter(6);
     feedSuit(second, 7, 50);
     ASSERT_TRUE(waitUntil([&] { return usbsim_open_handles(second) == 1; }));
-    const std::string out = GetCapturedStdout();
+    const std::string out = capturedOutput();
     EXPECT_EQ(countLines(out, "Detect Device Change, erase device:"), 1);
     EXPECT_EQ(countLines(out, "Detect Device Change, add device:"), 1);
     EXPECT_EQ(lib.plugCounts, std::vector<uint32_t>{1});
     EXPECT_EQ(usbsim_open_handles(first), 0);
 }
 
-// A router given up after repeated transfer errors is opened again at the next device change.
-TEST_F(DvusbTest, GivenUpRouterIsReopenedAtTheNextChange)
+struct GiveUpCase
 {
-    const int router = addRouter(5);
-    usbsim_inject_in_error(router, LIBUSB_ERROR_PIPE, 4); // one more than the worker retries
-    Library lib;
-    CaptureStdout();
-    lib.usb->initUSB();
-    ASSERT_TRUE(waitUntil([&] { return usbsim_open_handles(router) == 0; }));
-    EXPECT_EQ(countLines(GetCapturedStdout(), "[ERROR] Error No is: -9\r"), 1);
+    const char* name;
+    int error;
+    int count;
+};
 
-    feedSuit(router, 7, 50);
-    addForeign(9);
-    ASSERT_TRUE(waitUntil([&] { return lib.createdCount(7) == 1; }));
-    EXPECT_EQ(usbsim_open_handles(router), 1);
+void PrintTo(const GiveUpCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
-// A router that learnt suit 7 and then carried suit 9 created suit 9; when it goes, suit 9 must
-// not keep a pointer to its hierarchy, which the device change destroys.
-TEST_F(DvusbTest, UnplugClearsTheRouterOfEverySuitItCreated)
+class GivenUpRouter : public DvusbTest, public testing::WithParamInterface<GiveUpCase> {};
+
+// A worker that gave up on transfer errors while its router stays plugged: the router is opened
+// again after a short while, without any device change, and its suit goes on.
+TEST_P(GivenUpRouter, IsOpenedAgainWhileStillPlugged)
 {
+    const GiveUpCase c = GetParam();
     const int router = addRouter(5);
     feedSuit(router, 7, 50);
     Library lib;
+    captureOutput();
+    lib.usb->initUSB();
+    ASSERT_TRUE(waitUntil([&] { return lib.framesOf(7) > 0; }));
+    usbsim_inject_in_error(router, c.error, c.count);
+    ASSERT_TRUE(waitUntil([&] { return usbsim_open_total(router) == 2 && usbsim_open_handles(router) == 1; }));
+    const std::size_t before = lib.framesOf(7);
+    ASSERT_TRUE(waitUntil([&] { return lib.framesOf(7) > before + 17; }));
+    const std::string out = capturedOutput();
+    EXPECT_EQ(countLines(out, "[ERROR] Error No is: " + std::to_string(c.error) + "\r"), 1);
+    EXPECT_EQ(countLines(out, "router unplug!!!"), 1);
+    EXPECT_EQ(countLines(out, "Create and start Thread for USB of :<REFCNT 1, BUS 01, PORT 01, DEVICE 05>"), 2);
+    EXPECT_EQ(countLines(out, "Some Device Disabled or Enabled!"), 0);
+    EXPECT_TRUE(lib.plugCounts.empty());
+    EXPECT_EQ(lib.createdCount(7), 1);
+}
+
+constexpr int workerRetries = USBReadWorker::MaxTransientErrors;
+
+INSTANTIATE_TEST_SUITE_P(DvusbTest, GivenUpRouter,
+    testing::Values(GiveUpCase{"Stalls", LIBUSB_ERROR_PIPE, workerRetries + 1},
+                    GiveUpCase{"Overflows", LIBUSB_ERROR_OVERFLOW, workerRetries + 1},
+                    GiveUpCase{"InputOutputError", LIBUSB_ERROR_IO, 1},
+                    GiveUpCase{"NoDeviceWhilePlugged", LIBUSB_ERROR_NO_DEVICE, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ReplugCase
+{
+    const char* name;
+    bool hotplug;
+};
+
+void PrintTo(const ReplugCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReplugAtTheSamePlace : public DvusbTest, public testing::WithParamInterface<ReplugCase> {};
+
+// A suit-7 router swapped for a suit-9 router at the same bus, port and address between two
+// looks at the bus: the new one is a new router with a suit of its own, and suit 7 has none.
+TEST_P(ReplugAtTheSamePlace, IsANewRouter)
+{
+    usbsim_set_hotplug_supported(GetParam().hotplug);
+    const int first = addRouter(5);
+    feedSuit(first, 7, 50);
+    Library lib;
     lib.usb->initUSB();
     ASSERT_TRUE(waitUntil([&] { return lib.createdCount(7) == 1; }));
-    feedSuit(router, 9, 50);
+
+    captureOutput();
+    usbsim_unplug(first);
+    const int second = addRouter(5);
+    feedSuit(second, 9, 50);
     ASSERT_TRUE(waitUntil([&] { return lib.createdCount(9) == 1; }));
-    MotionCaptureSuit* second = lib.usb->getMotionCaptureSuit(9);
-    ASSERT_NE(second->getPtrDVUSBDeviceHier(), nullptr);
-    usbsim_unplug(router);
-    ASSERT_TRUE(waitUntil([&] { return lib.plugCounts.size() == 1; }));
-    EXPECT_EQ(second->getPtrDVUSBDeviceHier(), nullptr);
+    EXPECT_EQ(lib.usb->allNodes2Calibration(9, _cali_TypeDef{}), 0);
+    EXPECT_EQ(lib.usb->allNodes2Calibration(7, _cali_TypeDef{}), -1);
+    ASSERT_TRUE(waitUntil([&] { return usbsim_command_total(second) > 0; }));
+    const std::string out = capturedOutput();
+    EXPECT_EQ(countLines(out, "Fatal Error!!! suitNum should not changed!"), 0);
+    EXPECT_EQ(countLines(out, "Detect Device Change, erase device:DeviceHier:<BUS:PORT:DEVICE:ROLE:STAT>01 01 05"), 1);
+    EXPECT_EQ(countLines(out, "Detect Device Change, add device:DeviceHier:<BUS:PORT:DEVICE:ROLE:STAT>01 01 05"), 1);
+    EXPECT_EQ(lib.plugCounts, std::vector<uint32_t>{1});
+    EXPECT_EQ(usbsim_open_handles(first), 0);
+    EXPECT_EQ(usbsim_open_handles(second), 1);
     EXPECT_EQ(lib.usb->getMotionCaptureSuit(7)->getPtrDVUSBDeviceHier(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(DvusbTest, ReplugAtTheSamePlace,
+    testing::Values(ReplugCase{"HotPlug", true}, ReplugCase{"PolledBus", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct StrayCase
+{
+    const char* name;
+    std::vector<uint32_t> packageWords; // queued on the router in this order
+    int randomAfter;                    // random package words that follow them
+    uint32_t otherRouterSuit;           // a second router's suit, made first; 0 for none
+    std::vector<uint32_t> suits;        // the suits that exist afterwards
+};
+
+void PrintTo(const StrayCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StrayPackets : public DvusbTest, public testing::WithParamInterface<StrayCase> {};
+
+// Suits are made only for the number a router reports as its own. A packet of another number
+// reaches that suit when it exists and is dropped when it does not.
+TEST_P(StrayPackets, MakeNoSuit)
+{
+    const StrayCase c = GetParam();
+    const int router = addRouter(5);
+    usbsim_set_idle(router, USBSIM_IDLE_EMPTY);
+    if (c.otherRouterSuit)
+        feedSuit(addRouter(6, 2), c.otherRouterSuit, 50);
+    Library lib;
+    lib.usb->initUSB();
+    if (c.otherRouterSuit) {
+        ASSERT_TRUE(waitUntil([&] { return lib.createdCount(c.otherRouterSuit) == 1; }));
+    }
+
+    // Counters from 0xF000 on tell this router's frames from the other router's.
+    const uint16_t firstCounter = 0xF000;
+    uint16_t counter = firstCounter;
+    auto queue = [&](uint32_t packageWord) {
+        const auto packet = longPacket(packageWord, counter++);
+        usbsim_queue_in(router, packet.data(), packet.size());
+    };
+    uint32_t own = 0;
+    long toOther = 0;
+    for (uint32_t word : c.packageWords) {
+        queue(word);
+        own = own ? own : word >> 8;
+        toOther += own && own != c.otherRouterSuit && (word >> 8) == c.otherRouterSuit;
+    }
+    std::mt19937 random(13);
+    for (int i = 0; i < c.randomAfter; ++i)
+        queue(uint32_t(random()));
+    ASSERT_NE(own, 0u);
+    const uint16_t last = counter;
+    queue(own << 8); // the last packet, on the router's own suit
+    ASSERT_TRUE(waitUntil([&] { return lib.sawCounter(own, last); }, 60000));
+
+    EXPECT_EQ(lib.suitNumbers(), c.suits);
+    if (c.otherRouterSuit) {
+        EXPECT_EQ(lib.framesFrom(c.otherRouterSuit, firstCounter), toOther);
+    }
+    for (uint32_t n : {0u, 9u, 0xFFFFFFu}) {
+        if (std::find(c.suits.begin(), c.suits.end(), n) == c.suits.end()) {
+            EXPECT_EQ(lib.usb->getMotionCaptureSuit(n), nullptr) << n;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DvusbTest, StrayPackets,
+    testing::Values(StrayCase{"OtherNumbers", {0x703, 0x904, 0xFFFFFF05, 0x006, 0x907}, 0, 0, {7}},
+                    StrayCase{"ZeroIsNoSuitAndTeachesNothing", {0x001, 0x002, 0x503}, 0, 0, {5}},
+                    StrayCase{"RandomPackets", {0x701}, 3000, 0, {7}},
+                    StrayCase{"KnownSuitOfAnotherRouterIsFed", {0x701, 0x902, 0x903, 0x1104}, 0, 9, {7, 9}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct EarlyCase
+{
+    const char* name;
+    bool changeFirst; // a device change is handled before initUSB
+    bool initTwice;
+};
+
+void PrintTo(const EarlyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class OpenedOnce : public DvusbTest, public testing::WithParamInterface<EarlyCase> {};
+
+// However device changes and initUSB fall, a router gets one handle and one read worker.
+TEST_P(OpenedOnce, WhateverComesBeforeInit)
+{
+    const EarlyCase c = GetParam();
+    const int router = addRouter(5);
+    feedSuit(router, 7, 50);
+    Library lib;
+    captureOutput();
+    // The event loop ran between the constructor and initUSB, and the watcher reported a change.
+    if (c.changeFirst) {
+        EXPECT_TRUE(QMetaObject::invokeMethod(lib.usb.get(), "slotDeviceChanged", Qt::DirectConnection,
+                                              Q_ARG(QString, QStringLiteral("UserDefDev"))));
+    }
+    lib.usb->initUSB();
+    if (c.initTwice)
+        lib.usb->initUSB();
+    const bool flowing = waitUntil([&] { return lib.framesOf(7) > 17; });
+    const std::string out = capturedOutput();
+    ASSERT_TRUE(flowing);
+    EXPECT_EQ(usbsim_open_total(router), 1u);
+    EXPECT_EQ(usbsim_open_handles(router), 1);
+    EXPECT_EQ(countLines(out, "Create and start Thread for USB of :"), 1);
+    EXPECT_EQ(lib.usb->allNodes2Calibration(7, _cali_TypeDef{}), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DvusbTest, OpenedOnce,
+    testing::Values(EarlyCase{"ChangeBeforeInit", true, false}, EarlyCase{"InitTwice", false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Without libusb the library has no device, and says why.
+TEST_F(DvusbTest, FailedLibusbInitialisationIsReported)
+{
+    const int router = addRouter(5);
+    feedSuit(router, 7, 50);
+    usbsim_set_init_error(LIBUSB_ERROR_ACCESS);
+    captureOutput();
+    {
+        Library lib;
+        lib.usb->initUSB();
+        EXPECT_EQ(lib.usb->getMotionCaptureSuit(7), nullptr);
+    }
+    const std::string out = capturedOutput();
+    EXPECT_EQ(countLines(out, "libusb cannot be initialised (Access denied (insufficient permissions)): no router "
+                              "will be found.\r"), 1);
+    EXPECT_EQ(countLines(out, "[ERROR]<TIME:"), 1);
+    EXPECT_EQ(usbsim_open_total(router), 0u);
 }
 
 // The OUT frame that carried the last command, in full.
@@ -280,35 +514,45 @@ TEST_F(DvusbTest, CommandsWithoutACarryingRouterAreRefused)
     std::string out = printedBy([&] {
         EXPECT_EQ(lib.usb->allNodes2Calibration(6, _cali_TypeDef{}), -1);
         EXPECT_EQ(lib.usb->allNodes2Calibration(0, _cali_TypeDef{}), -1);
-    }, 0);
+    });
     EXPECT_EQ(countLines(out, "Do not find pack.\r"), 2);
     EXPECT_EQ(usbsim_command_total(silent), 0u);
 
     // The router is gone but the change has not been handled yet: its worker has stopped.
     usbsim_unplug(router);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (usbsim_open_handles(router) != 0 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    out = printedBy([&] { EXPECT_EQ(lib.usb->allNodes2Calibration(5, _cali_TypeDef{}), -1); }, 0);
+    MotionCaptureSuit* suit = lib.usb->getMotionCaptureSuit(5);
+    ASSERT_TRUE(waitWithoutEvents([&] { return suit->getPtrDVUSBDeviceHier() == nullptr; }));
+    out = printedBy([&] { EXPECT_EQ(lib.usb->allNodes2Calibration(5, _cali_TypeDef{}), -1); });
     EXPECT_EQ(countLines(out, "USB readworker is not running, abort send msg to node.\r"), 1);
 }
 
-// Two routers delivering the first frames of one new suit at the same moment make one suit.
+// Two read threads delivering the first frames of one new suit at the same moment make one suit.
 TEST_F(DvusbTest, ConcurrentFirstFramesMakeOneSuit)
 {
-    const int a = addRouter(5, 1);
-    const int b = addRouter(6, 2);
     Library lib;
-    lib.usb->initUSB();
-    for (uint32_t n = 100; n < 200; ++n) {
-        feedSuit(a, n, 0);
-        feedSuit(b, n, 0);
-        ASSERT_TRUE(waitUntil([&] { return lib.createdCount(n) > 0; }));
+    std::atomic<uint32_t> go{0};
+    auto deliver = [&] {
+        for (uint32_t n = 100; n < 300; ++n) {
+            while (go.load() < n) // both threads start on each number together
+                std::this_thread::yield();
+            SensorFrame frame{};
+            frame.packageWord = n << 8;
+            QMetaObject::invokeMethod(lib.usb.get(), "onRecDataFromHier", Qt::DirectConnection,
+                                      Q_ARG(SensorFrame, frame));
+        }
+    };
+    std::thread a(deliver), b(deliver);
+    bool everyOne = true;
+    for (uint32_t n = 100; n < 300 && everyOne; ++n) {
+        go = n;
+        everyOne = waitUntil([&] { return lib.createdCount(n) > 0; });
     }
-    usbsim_set_suit(a, nullptr);
-    usbsim_set_suit(b, nullptr);
+    go = 300;
+    a.join();
+    b.join();
+    EXPECT_TRUE(everyOne);
     std::lock_guard<std::mutex> l(lib.lock);
-    EXPECT_EQ(lib.created.size(), 100u);
+    EXPECT_EQ(lib.created.size(), 200u);
     for (const auto& [n, count] : lib.created)
         EXPECT_EQ(count, 1) << n;
 }

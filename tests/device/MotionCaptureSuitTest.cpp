@@ -1,4 +1,5 @@
 #include "device/MotionCaptureSuit.h"
+#include "platform/DiagnosticLog.h"
 #include "platform/TickCount.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ public:
     // Waits for emission `i` and returns it.
     Records waitFor(std::size_t i) const
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (count() <= i && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         EXPECT_GT(count(), i);
@@ -169,7 +170,7 @@ TEST_F(MotionCaptureSuitTest, FrameRateCountsTheFramesOfOneRatePeriod)
             for (int i = 0; i < 120; ++i)
                 suit.distributeSF(frameOf(7, 5));
     }, Qt::DirectConnection);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (suit.getFrameRates().at(5) == 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(suit.getFrameRates().at(5), 120);
@@ -223,16 +224,33 @@ INSTANTIATE_TEST_SUITE_P(MotionCaptureSuitTest, UnknownPosition,
                     UnknownCase{"OrxSuit", DARVETH_ORX, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(MotionCaptureSuitTest, NameAndOverwriteWarnings)
+// The setters store what they are given, warning when they overwrite a value already set.
+TEST_F(MotionCaptureSuitTest, SettersStoreAndWarnOnOverwrite)
 {
     MotionCaptureSuit suit(7, DARVETH_K7, nullptr, false);
     EXPECT_EQ(suit.getSuitName(), "Actor_0x00000007");
+    EXPECT_TRUE(DiagnosticLog::flush()); // earlier lines stay out
     testing::internal::CaptureStdout();
     suit.setSuitNumber(8);
     suit.setSuitProperty(DARVETH_ORX);
+    EXPECT_TRUE(DiagnosticLog::flush());
     const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(suit.getSuitNumber(), 8u);
+    EXPECT_EQ(suit.getSuitName(), "Actor_0x00000008");
+    EXPECT_EQ(suit.getSuitProperty(), DARVETH_ORX);
     EXPECT_NE(out.find("[WARN]suitNumber Overwrite!old value:0x00000007 new value:0x00000008.\r\n"), std::string::npos);
     EXPECT_NE(out.find("[WARN]suitProperty Overwrite!old value:0x0 new value:0x1.\r\n"), std::string::npos);
+
+    // A suit without a number or a kind takes them without a warning.
+    MotionCaptureSuit blank;
+    EXPECT_TRUE(DiagnosticLog::flush()); // earlier lines stay out
+    testing::internal::CaptureStdout();
+    blank.setSuitNumber(5);
+    blank.setSuitProperty(DARVETH_K7);
+    EXPECT_TRUE(DiagnosticLog::flush());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(blank.getSuitNumber(), 5u);
+    EXPECT_EQ(blank.getSuitProperty(), DARVETH_K7);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "SensorPacketEncoder.h"
 
+#include "platform/DiagnosticLog.h"
+
 #include <libusb.h>
 
 #include <sstream>
@@ -12,8 +14,14 @@ void SimBusFixture::SetUp()
     ASSERT_EQ(libusb_init(nullptr), 0);
 }
 
+namespace {
+bool capturing = false;
+}
+
 void SimBusFixture::TearDown()
 {
+    if (capturing)
+        (void)capturedOutput();
     usbsim_reset();
     libusb_exit(nullptr);
 }
@@ -49,4 +57,19 @@ int SimBusFixture::countLines(const std::string& text, const std::string& needle
     for (std::string line; std::getline(lines, line);)
         n += line.find(needle) != std::string::npos;
     return n;
+}
+
+void SimBusFixture::captureOutput()
+{
+    // Lines printed before (by an earlier test's library going away) stay out.
+    EXPECT_TRUE(DiagnosticLog::flush());
+    capturing = true;
+    testing::internal::CaptureStdout();
+}
+
+std::string SimBusFixture::capturedOutput()
+{
+    EXPECT_TRUE(DiagnosticLog::flush());
+    capturing = false;
+    return testing::internal::GetCapturedStdout();
 }

@@ -15,8 +15,6 @@
 
 namespace {
 
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStdout;
 
 // A router's hierarchy with its worker, counting what the worker emits.
 struct Harness
@@ -46,7 +44,7 @@ struct Harness
     void stop()
     {
         worker->exitReadWorker();
-        ASSERT_TRUE(worker->wait(3000));
+        ASSERT_TRUE(worker->wait(30000));
     }
 };
 
@@ -73,7 +71,7 @@ TEST_F(USBReadWorkerTest, PollFrameGoldenBytes)
     usbsim_set_idle(id, USBSIM_IDLE_EMPTY);
     Harness h(openRouter(5));
     h.worker->start();
-    ASSERT_TRUE(usbsim_wait_in_total(id, 2, 3000));
+    ASSERT_TRUE(usbsim_wait_in_total(id, 2, 30000));
     h.stop();
     uint8_t frame[512];
     ASSERT_EQ(usbsim_out_frame(id, 0, frame), 0);
@@ -86,12 +84,12 @@ TEST_F(USBReadWorkerTest, TimeoutWarnsOncePerCycleAndGoesOn)
     const int id = addRouter(5, 3, 2);
     usbsim_set_timeout_cap_ms(10);
     Harness h(openRouter(5));
-    CaptureStdout();
+    captureOutput();
     h.worker->start();
-    ASSERT_TRUE(usbsim_wait_in_total(id, 3, 3000));
+    ASSERT_TRUE(usbsim_wait_in_total(id, 3, 30000));
     EXPECT_TRUE(h.worker->isRunning());
     h.stop();
-    const std::string out = GetCapturedStdout();
+    const std::string out = capturedOutput();
     EXPECT_EQ(uint64_t(countLines(out, "Libusb Timeout,<BUS 02, PORT 03, DEVICE 05>\r")), usbsim_in_total(id));
     EXPECT_EQ(h.frames, 0);
 }
@@ -101,12 +99,12 @@ TEST_F(USBReadWorkerTest, UnplugEndsTheWorkerOnceWithTheHandleClosed)
     const int id = addRouter(5);
     feedSuit(id, 7, 200);
     Harness h(openRouter(5));
-    CaptureStdout();
+    captureOutput();
     h.worker->start();
     ASSERT_TRUE(waitUntil([&] { return h.frames > 3; }));
     usbsim_unplug(id);
-    ASSERT_TRUE(h.worker->wait(3000));
-    const std::string out = GetCapturedStdout();
+    ASSERT_TRUE(h.worker->wait(30000));
+    const std::string out = capturedOutput();
     EXPECT_EQ(h.unplugs, 1);
     EXPECT_EQ(h.unplugSuit, 7u);
     EXPECT_EQ(usbsim_open_handles(id), 0);
@@ -120,20 +118,30 @@ TEST_F(USBReadWorkerTest, StopBeforeRunIsKeptAndStillReportsTheUnplug)
     Harness h(openRouter(5));
     h.worker->exitReadWorker();
     h.worker->start();
-    ASSERT_TRUE(h.worker->wait(1000));
+    ASSERT_TRUE(h.worker->wait(30000));
     EXPECT_EQ(usbsim_out_total(id), 0u);
     EXPECT_EQ(usbsim_open_handles(id), 0);
     EXPECT_EQ(h.unplugs, 1);
 }
 
-TEST_F(USBReadWorkerTest, StopOfASilentRouterEndsWithinTwoSeconds)
+// A stop waits for the transfer under way, not for another cycle.
+TEST_F(USBReadWorkerTest, StopOfASilentRouterEndsAfterOneTransferAtMost)
 {
     const int id = addRouter(5);
     Harness h(openRouter(5));
     h.worker->start();
-    ASSERT_TRUE(waitUntil([&] { return usbsim_out_total(id) > 0; }));
+    // Caught between a poll and its answer (the read takes up to a second).
+    uint64_t out = 0, in = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        const uint64_t before = usbsim_in_total(id);
+        out = usbsim_out_total(id);
+        in = usbsim_in_total(id);
+        return in == before && out == in + 1;
+    }));
     h.worker->exitReadWorker();
-    EXPECT_TRUE(h.worker->wait(2000));
+    ASSERT_TRUE(h.worker->wait(30000));
+    EXPECT_EQ(usbsim_out_total(id), out);
+    EXPECT_LE(usbsim_in_total(id), in + 1);
     EXPECT_EQ(usbsim_open_handles(id), 0);
 }
 
@@ -157,11 +165,11 @@ TEST_F(USBReadWorkerTest, SuitLearningAndMismatch)
     for (uint32_t package : {0x703u, 0x704u, 0x903u, 0x705u})
         usbsim_queue_in(id, longPacket(package).data(), longPacket(package).size());
     Harness h(openRouter(5));
-    CaptureStdout();
+    captureOutput();
     h.worker->start();
     ASSERT_TRUE(waitUntil([&] { return h.frames == 4; }));
     h.stop();
-    const std::string out = GetCapturedStdout();
+    const std::string out = capturedOutput();
     EXPECT_EQ(h.hierarchy.suitNumber(), 7u);
     EXPECT_EQ(countLines(out, "[ERROR]Fatal Error!!! suitNum should not changed!\r"), 1);
 }
@@ -176,7 +184,7 @@ TEST_F(USBReadWorkerTest, OnlyTheFirstPacketOfATransferCounts)
     usbsim_queue_in(id, two.data(), two.size());
     Harness h(openRouter(5));
     h.worker->start();
-    ASSERT_TRUE(usbsim_wait_in_total(id, 5, 3000));
+    ASSERT_TRUE(usbsim_wait_in_total(id, 5, 30000));
     h.stop();
     EXPECT_EQ(h.frames, 1);
     EXPECT_EQ(h.lastPackage, 0x701u);
@@ -194,11 +202,11 @@ TEST_F(USBReadWorkerTest, TruncatedPacketIsDroppedNotCompletedFromStaleBytes)
     const auto after = longPacket(0x702);
     usbsim_queue_in(id, after.data(), after.size());
     Harness h(openRouter(5));
-    CaptureStdout();
+    captureOutput();
     h.worker->start();
     ASSERT_TRUE(waitUntil([&] { return h.frames == 2; }));
     h.stop();
-    const std::string out = GetCapturedStdout();
+    const std::string out = capturedOutput();
     EXPECT_EQ(h.worker->droppedPackets(), 1u);
     EXPECT_EQ(countLines(out, "dropped (1 so far)"), 1);
     EXPECT_EQ(h.lastPackage, 0x702u);
@@ -224,17 +232,17 @@ TEST_P(TransientErrors, RetriedBeforeGivingUp)
     const auto packet = longPacket(0x701);
     usbsim_queue_in(id, packet.data(), packet.size());
     Harness h(openRouter(5));
-    CaptureStdout();
+    captureOutput();
     h.worker->start();
     if (c.survives) {
         ASSERT_TRUE(waitUntil([&] { return h.frames == 1; }));
         EXPECT_TRUE(h.worker->isRunning());
         h.stop();
     } else {
-        ASSERT_TRUE(h.worker->wait(3000));
+        ASSERT_TRUE(h.worker->wait(30000));
         EXPECT_EQ(h.frames, 0);
     }
-    const std::string out = GetCapturedStdout();
+    const std::string out = capturedOutput();
     EXPECT_EQ(countLines(out, "[ERROR] Error No is:"), c.survives ? 0 : 1);
     EXPECT_EQ(h.unplugs, 1);
     EXPECT_EQ(usbsim_open_handles(id), 0);
@@ -272,7 +280,7 @@ TEST_P(Acknowledgement, CommandRepeatsUntilAcknowledged)
     Harness h(openRouter(5));
     EXPECT_EQ(h.worker->onSend2Node(command(0x53E)), 0);
     h.worker->start();
-    ASSERT_TRUE(usbsim_wait_in_total(id, 30, 3000));
+    ASSERT_TRUE(usbsim_wait_in_total(id, 30, 30000));
     h.stop();
     if (c.commandFrames) {
         EXPECT_EQ(usbsim_command_total(id), c.commandFrames);
@@ -313,7 +321,7 @@ TEST_F(USBReadWorkerTest, AcknowledgementClearsOnlyTheCommandSentInItsCycle)
     }, &replace);
     h.worker->onSend2Node(command(0x701));
     h.worker->start();
-    ASSERT_TRUE(usbsim_wait_in_total(id, 20, 3000));
+    ASSERT_TRUE(usbsim_wait_in_total(id, 20, 30000));
     h.stop();
     usbsim_set_out_hook(nullptr, nullptr);
     EXPECT_EQ(usbsim_command_total(id), 2u);

@@ -37,9 +37,11 @@ private:
 
     FILE* m_out;
     Options m_options;
-    dvusb m_usb;
     QTimer m_statusTimer;
     std::mutex m_outLock; // frames arrive on read threads
     std::map<uint32_t, MotionCaptureSuit*> m_suits;
     std::map<uint32_t, std::vector<MotionCaptureSuit::DVK7SensorStatus>> m_status;
+    // Last, so it goes first: its read threads deliver frames until it is gone, and those reach
+    // the members above.
+    dvusb m_usb;
 };

@@ -1,13 +1,29 @@
 // dvusb-monitor [--frames] [--seconds N] [--close-all N] [--calibrate N]
 // JSON lines go to standard output; the library's own diagnostics go to standard error.
+// SIGINT or SIGTERM ends it as the time limit does: the library stops, then the output.
 #include "DvusbMonitor.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
+
+namespace {
+
+int stopPipe[2] = {-1, -1};
+
+void requestStop(int)
+{
+    const char byte = 1;
+    (void)!write(stopPipe[1], &byte, 1);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -51,6 +67,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "dvusb-monitor: suit numbers are 0 to 0xFFFFFF and seconds a whole number\n");
         return 2;
     }
+
+    if (pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::perror("dvusb-monitor");
+        return 1;
+    }
+    QSocketNotifier stop(stopPipe[0], QSocketNotifier::Read);
+    QObject::connect(&stop, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
 
     DvusbMonitor monitor(json, options);
     monitor.start();

@@ -54,6 +54,7 @@ int inTransfer(std::unique_lock<std::mutex>& lock, libusb_device* device, unsign
             const int error = d->inErrors.front();
             d->inErrors.pop_front();
             ++d->inTotal;
+            b.answered.notify_all();
             return error;
         }
         const auto now = SimDevice::Clock::now();
@@ -69,11 +70,12 @@ int inTransfer(std::unique_lock<std::mutex>& lock, libusb_device* device, unsign
             d->inQueue.pop_front();
             if (bytes.size() > std::size_t(length)) {
                 ++d->inTotal;
-                b.changed.notify_all();
+                b.answered.notify_all();
                 return LIBUSB_ERROR_OVERFLOW;
             }
             n = bytes.size();
-            std::memcpy(data, bytes.data(), n);
+            if (n > 0) // an empty packet has no bytes to copy from
+                std::memcpy(data, bytes.data(), n);
         } else if ((n = d->generate(now, packet)) > 0) {
             n = std::min<std::size_t>(n, std::size_t(length));
             std::memcpy(data, packet, n);
@@ -81,7 +83,7 @@ int inTransfer(std::unique_lock<std::mutex>& lock, libusb_device* device, unsign
             n = 0;
         } else if (now >= deadline) {
             ++d->inTotal;
-            b.changed.notify_all();
+            b.answered.notify_all();
             return LIBUSB_ERROR_TIMEOUT;
         } else {
             b.changed.wait_until(lock, d->generating ? std::min(deadline, d->nextDue()) : deadline);
@@ -89,7 +91,7 @@ int inTransfer(std::unique_lock<std::mutex>& lock, libusb_device* device, unsign
         }
         *actual = int(n);
         ++d->inTotal;
-        b.changed.notify_all();
+        b.answered.notify_all();
         return LIBUSB_SUCCESS;
     }
 }
@@ -104,6 +106,8 @@ int libusb_init(libusb_context** ctx)
     bool load = false;
     {
         std::lock_guard<std::mutex> lock(bus().mutex);
+        if (bus().initError)
+            return bus().initError;
         ++bus().initCount;
         load = script && *script && !bus().scriptLoaded;
         bus().scriptLoaded = bus().scriptLoaded || load;
@@ -244,6 +248,7 @@ int libusb_open(libusb_device* device, libusb_device_handle** handle)
     SimDevice* d = bus().live(device);
     if (!d)
         return LIBUSB_ERROR_NO_DEVICE;
+    ++d->openTotal;
     if (d->openError)
         return d->openError;
     libusb_ref_device(device);
@@ -326,17 +331,39 @@ int libusb_bulk_transfer(libusb_device_handle* handle, unsigned char endpoint, u
     return rc;
 }
 
-int libusb_hotplug_register_callback(libusb_context*, int events, int, int vendor, int product, int,
+int libusb_hotplug_register_callback(libusb_context* ctx, int events, int flags, int vendor, int product, int,
                                      libusb_hotplug_callback_fn callback, void* userData,
                                      libusb_hotplug_callback_handle* handle)
 {
-    std::lock_guard<std::mutex> lock(bus().mutex);
-    if (!bus().hotplugSupported)
-        return LIBUSB_ERROR_NOT_SUPPORTED;
-    const int id = bus().nextRegistration++;
-    bus().registrations[id] = {id, events, vendor, product, callback, userData};
+    // Devices already on the bus are announced only when the caller asks for them, from within
+    // this call, as libusb does.
+    std::vector<libusb_device*> present;
+    int id = 0;
+    {
+        std::lock_guard<std::mutex> lock(bus().mutex);
+        if (!bus().hotplugSupported)
+            return LIBUSB_ERROR_NOT_SUPPORTED;
+        id = bus().nextRegistration++;
+        bus().registrations[id] = {id, events, vendor, product, callback, userData, bus().lastEvent};
+        if ((flags & LIBUSB_HOTPLUG_ENUMERATE) && (events & LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED)) {
+            for (auto& [deviceId, d] : bus().devices) {
+                const bool matches = d->plugged && (vendor == LIBUSB_HOTPLUG_MATCH_ANY || vendor == d->vendor)
+                                     && (product == LIBUSB_HOTPLUG_MATCH_ANY || product == d->product);
+                if (matches)
+                    present.push_back(libusb_ref_device(d->device));
+            }
+        }
+    }
     if (handle)
         *handle = id;
+    bool registered = true;
+    for (libusb_device* device : present) {
+        if (registered && callback(ctx, device, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED, userData)) {
+            libusb_hotplug_deregister_callback(ctx, id);
+            registered = false;
+        }
+        SimBus::unref(device);
+    }
     return LIBUSB_SUCCESS;
 }
 
@@ -365,12 +392,14 @@ int libusb_handle_events_timeout_completed(libusb_context* ctx, timeval* tv, int
     for (const SimBus::Event& e : due) {
         libusb_device_descriptor descriptor{};
         (void)libusb_get_device_descriptor(e.device, &descriptor);
-        for (const auto& r : registrations) {
-            const bool matches = (r.events & e.event)
+        for (auto& r : registrations) {
+            const bool matches = r.handle != 0 && e.sequence > r.since && (r.events & e.event)
                                  && (r.vendor == LIBUSB_HOTPLUG_MATCH_ANY || r.vendor == descriptor.idVendor)
                                  && (r.product == LIBUSB_HOTPLUG_MATCH_ANY || r.product == descriptor.idProduct);
-            if (matches && r.callback(ctx, e.device, e.event, r.userData))
+            if (matches && r.callback(ctx, e.device, e.event, r.userData)) {
                 libusb_hotplug_deregister_callback(ctx, r.handle);
+                r.handle = 0; // no further events for it
+            }
         }
         SimBus::unref(e.device);
     }

@@ -7,11 +7,19 @@
 //   device bus=B port=P address=A vendor=V product=P
 // Any device line may add plug_after_ms=T (it appears T ms after the bus is first used) and
 // unplug_after_ms=T (it goes then); two lines at one place describe a re-plug.
+//   fault bus=B port=P address=A [at_ms=T] [in=E] [out=E] [count=N] [open=E|none] [claim=E|none]
+// gives the device plugged at that place then (T ms after the bus is first used, at once
+// without at_ms) the faults of the C interface: its next N (default 1) IN or OUT transfers fail
+// with E, or opening or claiming it fails with E until a later line says none. E is libusb's
+// error name without its prefix, in any case (pipe, io, no_device, access, busy, ...).
 // Numbers may be decimal or 0x hexadecimal; '#' starts a comment.
 #include "MotionLibrary.h"
 #include "SimTimeline.h"
 #include "UsbSim.h"
 
+#include <libusb.h>
+
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -58,6 +66,89 @@ bool number(const Line& l, const char* key, double fallback, double& out)
         return true;
     }
     return toNumber(it->second, out);
+}
+
+// LIBUSB_ERROR_PIPE for "pipe" and so on; "none" is 0.
+bool toError(std::string text, int& error)
+{
+    static const std::map<std::string, int> names = {
+        {"none", 0},
+        {"io", LIBUSB_ERROR_IO},
+        {"invalid_param", LIBUSB_ERROR_INVALID_PARAM},
+        {"access", LIBUSB_ERROR_ACCESS},
+        {"no_device", LIBUSB_ERROR_NO_DEVICE},
+        {"not_found", LIBUSB_ERROR_NOT_FOUND},
+        {"busy", LIBUSB_ERROR_BUSY},
+        {"timeout", LIBUSB_ERROR_TIMEOUT},
+        {"overflow", LIBUSB_ERROR_OVERFLOW},
+        {"pipe", LIBUSB_ERROR_PIPE},
+        {"interrupted", LIBUSB_ERROR_INTERRUPTED},
+        {"no_mem", LIBUSB_ERROR_NO_MEM},
+        {"not_supported", LIBUSB_ERROR_NOT_SUPPORTED},
+        {"other", LIBUSB_ERROR_OTHER},
+    };
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    const auto it = names.find(text);
+    if (it == names.end())
+        return false;
+    error = it->second;
+    return true;
+}
+
+bool applyFault(const Line& l, std::string& why)
+{
+    double busNumber, port, address, atMs, count;
+    if (!number(l, "bus", 1, busNumber) || !number(l, "port", 1, port) || !number(l, "address", 1, address)
+        || !number(l, "at_ms", 0, atMs) || !number(l, "count", 1, count) || count < 1) {
+        why = "bad bus, port, address, at_ms or count";
+        return false;
+    }
+    struct Fault
+    {
+        const char* key;
+        bool lasting; // stays until cleared with none, instead of hitting `count` transfers
+        int (*apply)(int id, int error, int count);
+        int error;
+        bool given;
+    };
+    Fault faults[] = {
+        {"in", false, &usbsim_inject_in_error, 0, false},
+        {"out", false, &usbsim_inject_out_error, 0, false},
+        {"open", true, [](int id, int error, int) { return usbsim_set_open_error(id, error); }, 0, false},
+        {"claim", true, [](int id, int error, int) { return usbsim_set_claim_error(id, error); }, 0, false},
+    };
+    bool any = false;
+    for (Fault& f : faults) {
+        const auto it = l.keys.find(f.key);
+        if (it == l.keys.end())
+            continue;
+        if (!toError(it->second, f.error) || (f.error == 0 && !f.lasting)) {
+            why = "unknown error '" + it->second + "' for " + f.key;
+            return false;
+        }
+        f.given = any = true;
+    }
+    if (!any) {
+        why = "a fault needs in=, out=, open= or claim=";
+        return false;
+    }
+    const uint8_t place[3] = {uint8_t(busNumber), uint8_t(port), uint8_t(address)};
+    auto inject = [place, faults, count] {
+        const int id = usbsim_find_device(place[0], place[1], place[2]);
+        if (id < 0) {
+            std::fprintf(stderr, "usbsim: fault at %d/%d/%d: no device there\n", place[0], place[1], place[2]);
+            return;
+        }
+        for (const Fault& f : faults)
+            if (f.given)
+                f.apply(id, f.error, int(count));
+    };
+    if (atMs > 0)
+        SimTimeline::instance().at(std::chrono::milliseconds(int64_t(atMs)), inject);
+    else
+        inject();
+    return true;
 }
 
 bool applyRouter(int id, const Line& l, std::string& why)
@@ -138,6 +229,8 @@ bool applyRouter(int id, const Line& l, std::string& why)
 
 bool applyLine(const Line& l, std::string& why)
 {
+    if (l.item == "fault")
+        return applyFault(l, why);
     if (l.item == "latency_us" || l.item == "timeout_cap_ms" || l.item == "hotplug") {
         double v = 0;
         if (!toNumber(l.value, v)) {

@@ -24,6 +24,15 @@ void SimBus::unref(libusb_device* device)
         delete device;
 }
 
+void SimBus::notify(libusb_device* device, libusb_hotplug_event event)
+{
+    ++lastEvent;
+    if (registrations.empty())
+        return;
+    device->refs.fetch_add(1);
+    events.push_back({device, event, lastEvent});
+}
+
 int SimBus::addDevice(uint16_t vendor, uint16_t product, uint8_t bus, uint8_t port, uint8_t address)
 {
     int id = 0;
@@ -39,8 +48,7 @@ int SimBus::addDevice(uint16_t vendor, uint16_t product, uint8_t bus, uint8_t po
         d->address = address;
         d->plugged = true;
         d->device = new libusb_device{id, {1}, bus, port, address};
-        d->device->refs.fetch_add(1);
-        events.push_back({d->device, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED});
+        notify(d->device, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED);
         devices[id] = std::move(d);
     }
     changed.notify_all();
@@ -55,8 +63,8 @@ int SimBus::unplug(int id)
         if (!d || !d->plugged)
             return -1;
         d->plugged = false;
-        // The bus's reference passes to the removal event.
-        events.push_back({d->device, LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT});
+        notify(d->device, LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT);
+        unref(d->device);
         d->device = nullptr;
         d->claimed = false;
     }
@@ -78,10 +86,12 @@ void SimBus::reset()
         latencyUs = 100;
         timeoutCapMs = 0;
         hotplugSupported = true;
+        initError = 0;
         outHook = nullptr;
         outHookUser = nullptr;
     }
     for (const Event& e : dropped)
         unref(e.device);
     changed.notify_all();
+    answered.notify_all();
 }

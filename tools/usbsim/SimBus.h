@@ -32,7 +32,8 @@ public:
     ~SimBus() { reset(); }
 
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable changed;  // data, devices or settings changed: transfers look again
+    std::condition_variable answered; // an IN transfer was answered
 
     std::map<int, std::unique_ptr<SimDevice>> devices;
     int nextId = 1;
@@ -44,6 +45,8 @@ public:
     usbsim_out_hook outHook = nullptr;
     void* outHookUser = nullptr;
 
+    int initError = 0;
+
     struct Registration
     {
         int handle;
@@ -51,6 +54,7 @@ public:
         int vendor, product;
         libusb_hotplug_callback_fn callback;
         void* userData;
+        uint64_t since; // the last event that happened before it was registered
     };
     std::map<int, Registration> registrations;
     int nextRegistration = 1;
@@ -58,13 +62,19 @@ public:
     {
         libusb_device* device; // one reference held by the event
         libusb_hotplug_event event;
+        uint64_t sequence;
     };
     std::deque<Event> events;
+    uint64_t lastEvent = 0;
 
     // Under the lock: the device an id names, or nullptr.
     SimDevice* find(int id);
     // Under the lock: the plugged device a libusb device stands for, or nullptr when unplugged.
     SimDevice* live(libusb_device* device);
+
+    // Under the lock: queues a hot-plug event for the callbacks registered now, as libusb does;
+    // takes a reference to `device` for it.
+    void notify(libusb_device* device, libusb_hotplug_event event);
 
     int addDevice(uint16_t vendor, uint16_t product, uint8_t bus, uint8_t port, uint8_t address);
     int unplug(int id);

@@ -26,6 +26,7 @@ struct SimDevice
 
     int openError = 0, claimError = 0;
     int openHandles = 0;
+    uint64_t openTotal = 0; // libusb_open calls while plugged, failed ones included
     bool claimed = false;
 
     std::deque<std::vector<uint8_t>> inQueue;

@@ -64,6 +64,7 @@ typedef struct usbsim_command {
 void usbsim_reset(void); /* unplugs and forgets every device, restores the defaults */
 int usbsim_add_device(uint16_t vendor, uint16_t product, uint8_t bus, uint8_t port, uint8_t address);
 int usbsim_unplug(int id);
+int usbsim_find_device(uint8_t bus, uint8_t port, uint8_t address); /* the plugged device there, or -1 */
 
 int usbsim_queue_in(int id, const uint8_t* data, size_t length);
 /* NULL stops the generator; -1 also for a motion this build lacks (libusbsim-motion.so). */
@@ -85,6 +86,7 @@ void usbsim_set_out_hook(usbsim_out_hook hook, void* user);
 void usbsim_set_latency_us(unsigned us); /* per transfer; 100 by default */
 void usbsim_set_timeout_cap_ms(unsigned ms); /* shortens long time-outs; 0 = none */
 void usbsim_set_hotplug_supported(int supported);
+void usbsim_set_init_error(int error); /* libusb_init fails with it; 0 = succeeds */
 
 uint64_t usbsim_in_total(int id);  /* IN transfers answered (including failures) */
 uint64_t usbsim_out_total(int id); /* OUT frames received */
@@ -94,6 +96,7 @@ int usbsim_out_frame(int id, unsigned back, uint8_t* out);
 uint64_t usbsim_command_total(int id); /* OUT frames that carried a command */
 int usbsim_last_command(int id, usbsim_command* out);
 int usbsim_open_handles(int id);
+uint64_t usbsim_open_total(int id); /* libusb_open calls while plugged, failed ones included */
 int usbsim_claimed(int id);
 
 int usbsim_load_script(const char* path); /* 0, or -1 with a line on stderr */

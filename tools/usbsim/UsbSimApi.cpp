@@ -53,6 +53,16 @@ int usbsim_unplug(int id)
     return bus().unplug(id);
 }
 
+int usbsim_find_device(uint8_t busNumber, uint8_t port, uint8_t address)
+{
+    std::lock_guard<std::mutex> lock(bus().mutex);
+    int found = -1;
+    for (const auto& [id, d] : bus().devices)
+        if (d->plugged && d->bus == busNumber && d->port == port && d->address == address)
+            found = id;
+    return found;
+}
+
 int usbsim_queue_in(int id, const uint8_t* data, size_t length)
 {
     return changeDevice(id, [&](SimDevice& d) { d.inQueue.emplace_back(data, data + length); });
@@ -151,6 +161,12 @@ void usbsim_set_hotplug_supported(int supported)
     bus().hotplugSupported = supported != 0;
 }
 
+void usbsim_set_init_error(int error)
+{
+    std::lock_guard<std::mutex> lock(bus().mutex);
+    bus().initError = error;
+}
+
 uint64_t usbsim_in_total(int id)
 {
     return uint64_t(withDevice(id, [](SimDevice& d) { return int64_t(d.inTotal); }));
@@ -164,7 +180,7 @@ uint64_t usbsim_out_total(int id)
 int usbsim_wait_in_total(int id, uint64_t atLeast, unsigned timeoutMs)
 {
     std::unique_lock<std::mutex> lock(bus().mutex);
-    return bus().changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    return bus().answered.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
         SimDevice* d = bus().find(id);
         return d && d->inTotal >= atLeast;
     }) ? 1 : 0;
@@ -199,6 +215,11 @@ int usbsim_last_command(int id, usbsim_command* out)
 int usbsim_open_handles(int id)
 {
     return withDevice(id, [](SimDevice& d) { return d.openHandles; });
+}
+
+uint64_t usbsim_open_total(int id)
+{
+    return uint64_t(withDevice(id, [](SimDevice& d) { return int64_t(d.openTotal); }));
 }
 
 int usbsim_claimed(int id)

@@ -71,7 +71,8 @@ public:
         }
         if (fourViews) {
             viewer->getViewManage()->showFourViews();
-            QTest::qWait(30);
+            if (!QTest::qWaitFor([this] { return drawingWidgets() == 4; }, 10000))
+                qWarning("Only %d of the four views came up", drawingWidgets());
         }
         for (int i = 0; i < 100; ++i) {
             feed();
@@ -100,11 +101,22 @@ public:
         }
     }
 
+    // The views with a GL context, i.e. shown at least once.
+    int drawingWidgets() const
+    {
+        int count = 0;
+        for (QOpenGLWidget *widget : viewer->findChildren<QOpenGLWidget *>())
+            count += widget->context() != nullptr ? 1 : 0;
+        return count;
+    }
+
     // One frame, finished on the GPU side too, so that draws do not pile up across iterations.
     void frame()
     {
         viewer->frame();
         for (QOpenGLWidget *widget : viewer->findChildren<QOpenGLWidget *>()) {
+            if (widget->context() == nullptr)
+                continue; // never shown: nothing drawn
             widget->makeCurrent();
             widget->context()->functions()->glFinish();
             widget->doneCurrent();
@@ -133,7 +145,7 @@ void BM_Frame(benchmark::State &state)
         state.SetIterationTime(threadCpuSeconds() - start);
     }
     state.counters["actors"] = double(state.range(0));
-    state.counters["views"] = double(state.range(1));
+    state.counters["views"] = double(scene.drawingWidgets());
 }
 BENCHMARK(BM_Frame)->ArgsProduct({{1, 4, 8}, {1, 4}})->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -28,7 +28,6 @@ void WalkingSuit::frames(uint16_t counter, double seconds, int64_t receiveTimeMs
         uint8_t packet[SensorFrame::MaxPacketSize];
         usbsim::encodePacket(f, false, packet);
         SensorFrame &frame = out[size_t(node)];
-        frame.parse(packet, SensorFrame::LongForm);
-        frame.receiveTimeMs = receiveTimeMs;
+        frame.parse(packet, SensorFrame::LongForm, receiveTimeMs);
     }
 }

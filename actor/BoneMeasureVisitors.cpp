@@ -23,6 +23,13 @@ void EveryBoneVisitor::apply(osg::Transform &node)
     traverse(node);
 }
 
+boneTransVisitor::boneTransVisitor(std::map<std::string, osg::Vec3f> *translations)
+    : EveryBoneVisitor([translations](osgAnimation::Bone &bone) {
+          (*translations)[bone.getName()] = bone.getMatrixInSkeletonSpace().getTrans();
+      })
+{
+}
+
 StdInGlbQuatVisitor::StdInGlbQuatVisitor(std::map<std::string, osg::Quat> *rotations)
     : EveryBoneVisitor([rotations](osgAnimation::Bone &bone) {
           if (osgAnimation::StackedTransform *stack = stackedTransformOf(bone))

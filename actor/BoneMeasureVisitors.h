@@ -32,6 +32,13 @@ private:
     std::function<void(osgAnimation::Bone &)> visit_;
 };
 
+// Per bone: translation of its matrix in skeleton space.
+class boneTransVisitor : public EveryBoneVisitor
+{
+public:
+    explicit boneTransVisitor(std::map<std::string, osg::Vec3f> *translations);
+};
+
 // Per bone: rotation of its stacked-transform matrix.
 class StdInGlbQuatVisitor : public EveryBoneVisitor
 {

@@ -102,6 +102,8 @@ public:
     void storeRawFrame(const SensorFrame &frame);
     // Copies the stored frames of a suit in package-word order, never more than `capacity`.
     void copyRawFrames(uint32_t suitNumber, SensorFrame *out, int capacity, int &count);
+    // Forgets the suit's stored frames, so that a calibration samples only what arrives during it.
+    void clearRawFrames(uint32_t suitNumber);
     void extractAnimationFrames(unsigned firstKey);
 
     // Bone geometry for the solver, editing of body dimensions, set-up rotations.

@@ -14,9 +14,13 @@ void ActorOperationsDock::onCurrentActor(const uint32_t &suitNum, const QString 
     suitNumber = suitNum;
     actorName = name;
     setWindowTitle(name);
+    standPos->setCurrentActor(suitNum, name);
 }
 
-void ActorOperationsDock::onStartStandard() {}
+void ActorOperationsDock::onStartStandard()
+{
+    standPos->onAutoStartCalibration();
+}
 
 void ActorOperationsDock::closeEvent(QCloseEvent *event)
 {

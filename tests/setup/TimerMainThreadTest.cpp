@@ -1,3 +1,5 @@
+#include "WaitFor.h"
+
 #include "setup/timerMainThread.h"
 
 #include <QSignalSpy>
@@ -81,7 +83,7 @@ TEST(TimerMainThread, RealThreadDeliversQueuedAndStopsForGood)
     QObject::connect(&timers, &timerMainThread::arrival, &receiver, [&](int) { ++received; });
     timers.start();
     timers.addTimer(5, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(received >= 3, 10000);
+    ASSERT_TRUE(waitFor([&] { return received >= 3; }, 10000));
     timers.stop();
     EXPECT_TRUE(timers.isFinished());
     QCoreApplication::processEvents();

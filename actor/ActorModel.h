@@ -105,6 +105,12 @@ public:
     // Forgets the suit's stored frames, so that a calibration samples only what arrives during it.
     void clearRawFrames(uint32_t suitNumber);
     void extractAnimationFrames(unsigned firstKey);
+    // Replay keys of a converted frame: the solved rotation of rig bone `bone` (table index) seen
+    // from the bone's bind pose, and the root position turned into the bind pose of "Hips".
+    osg::Quat replayBoneKey(std::size_t bone, const KeyFrameData &frame) const;
+    osg::Vec3 replayRootKey(const KeyFrameData &frame) const;
+    // A foot reporter's colour: red while the foot has contact, green otherwise.
+    static osg::Vec4 reporterColour(bool contact) { return contact ? osg::Vec4(1, 0, 0, 1) : osg::Vec4(0, 1, 0, 1); }
 
     // Bone geometry for the solver, editing of body dimensions, set-up rotations.
     void computeBoneLength();

@@ -219,9 +219,6 @@ void ActorModel::extractAnimationFrames(unsigned firstKey)
     if (!translationKeys || !leftKeys || !rightKeys)
         return;
 
-    const osg::Quat hips = boneLocalQuats["Hips"];
-    const osg::Vec4 contact(1, 0, 0, 1);
-    const osg::Vec4 noContact(0, 1, 0, 1);
     for (std::size_t i = 0; i < reconvertedFrames.size(); ++i) {
         const KeyFrameData &frame = reconvertedFrames[i];
         const std::size_t m = firstKey + i;
@@ -229,20 +226,30 @@ void ActorModel::extractAnimationFrames(unsigned firstKey)
             convertedFrames.resize(m + 1);
         convertedFrames[m] = frame;
         for (std::size_t j = 0; j < boneCount && frame.rotations.size() >= 4 * (j + 1); ++j) {
-            if (boneKeys[j]->size() <= m)
-                continue;
-            const osg::Quat e = getBoneQuat(names::modelBoneNames[j]);
-            const float *r = &frame.rotations[4 * j];
-            (*boneKeys[j])[m].setValue(e * osg::Quat(r[0], r[1], r[2], r[3]) * e.inverse());
+            if (boneKeys[j]->size() > m)
+                (*boneKeys[j])[m].setValue(replayBoneKey(j, frame));
         }
-        if (translationKeys->size() > m && frame.footVectors.size() >= 3) {
-            const osg::Quat p = hips * osg::Quat(frame.footVectors[0], frame.footVectors[1], frame.footVectors[2], 0.0) *
-                                hips.inverse();
-            (*translationKeys)[m].setValue(osg::Vec3(float(p.x()), float(p.y()), float(p.z())));
-        }
+        if (translationKeys->size() > m && frame.footVectors.size() >= 3)
+            (*translationKeys)[m].setValue(replayRootKey(frame));
         if (leftKeys->size() > m && rightKeys->size() > m && frame.contactFlags.size() >= 2) {
-            (*leftKeys)[m].setValue(frame.contactFlags[0] ? contact : noContact);
-            (*rightKeys)[m].setValue(frame.contactFlags[1] ? contact : noContact);
+            (*leftKeys)[m].setValue(reporterColour(frame.contactFlags[0]));
+            (*rightKeys)[m].setValue(reporterColour(frame.contactFlags[1]));
         }
     }
+}
+
+osg::Quat ActorModel::replayBoneKey(std::size_t bone, const KeyFrameData &frame) const
+{
+    const osg::Quat e = getBoneQuat(names::modelBoneNames[bone]);
+    const float *r = &frame.rotations[4 * bone];
+    return e * osg::Quat(r[0], r[1], r[2], r[3]) * e.inverse();
+}
+
+osg::Vec3 ActorModel::replayRootKey(const KeyFrameData &frame) const
+{
+    const auto hipsIt = boneLocalQuats.find("Hips");
+    const osg::Quat hips = hipsIt == boneLocalQuats.end() ? osg::Quat() : hipsIt->second;
+    const std::vector<float> &r = frame.footVectors;
+    const osg::Quat p = hips * osg::Quat(r[0], r[1], r[2], 0.0) * hips.inverse();
+    return osg::Vec3(float(p.x()), float(p.y()), float(p.z()));
 }

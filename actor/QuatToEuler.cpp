@@ -48,14 +48,16 @@ std::array<float, 3> quatToEulerDegrees(const osg::Quat &q, int order)
             v = 0.0;
     }
     const auto R = [&m](int r, int c) { return m[static_cast<std::size_t>(r * 3 + c)]; };
+    // Rounding can push a quarter turn's sine just past 1, where asin has no value.
+    const auto asinClamped = [](double v) { return std::asin(std::clamp(v, -1.0, 1.0)); };
     double a = 0, b = 0, c = 0;
     switch (order) {
-    case 0: a = std::atan2(-R(1, 2), R(2, 2)); b = std::asin(R(0, 2)); c = std::atan2(-R(0, 1), R(0, 0)); break;
-    case 1: a = std::atan2(R(2, 1), R(1, 1)); b = std::asin(-R(0, 1)); c = std::atan2(R(0, 2), R(0, 0)); break;
-    case 2: a = std::atan2(R(0, 2), R(2, 2)); b = std::asin(-R(1, 2)); c = std::atan2(R(1, 0), R(1, 1)); break;
-    case 3: a = std::atan2(-R(2, 0), R(0, 0)); b = std::asin(R(1, 0)); c = std::atan2(-R(1, 2), R(1, 1)); break;
-    case 4: a = std::atan2(-R(0, 1), R(1, 1)); b = std::asin(R(2, 1)); c = std::atan2(-R(2, 0), R(2, 2)); break;
-    case 5: a = std::atan2(R(1, 0), R(0, 0)); b = std::asin(-R(2, 0)); c = std::atan2(R(2, 1), R(2, 2)); break;
+    case 0: a = std::atan2(-R(1, 2), R(2, 2)); b = asinClamped(R(0, 2)); c = std::atan2(-R(0, 1), R(0, 0)); break;
+    case 1: a = std::atan2(R(2, 1), R(1, 1)); b = asinClamped(-R(0, 1)); c = std::atan2(R(0, 2), R(0, 0)); break;
+    case 2: a = std::atan2(R(0, 2), R(2, 2)); b = asinClamped(-R(1, 2)); c = std::atan2(R(1, 0), R(1, 1)); break;
+    case 3: a = std::atan2(-R(2, 0), R(0, 0)); b = asinClamped(R(1, 0)); c = std::atan2(-R(1, 2), R(1, 1)); break;
+    case 4: a = std::atan2(-R(0, 1), R(1, 1)); b = asinClamped(R(2, 1)); c = std::atan2(-R(2, 0), R(2, 2)); break;
+    case 5: a = std::atan2(R(1, 0), R(0, 0)); b = asinClamped(-R(2, 0)); c = std::atan2(R(2, 1), R(2, 2)); break;
     default: return {0.0f, 0.0f, 0.0f};
     }
     return {degrees(a), degrees(b), degrees(c)};

@@ -1,16 +1,440 @@
 #include "animation/AnimationManagerDock.h"
 
-AnimationManagerDock::AnimationManagerDock(QWidget *parent) : QDockWidget(parent)
+#include "actor/AppContext.h"
+#include "actor/NameTables.h"
+#include "animation/AnimationFileInfo.h"
+#include "animation/AnimationRecordManage.h"
+#include "animation/AnimationRecordToRaw.h"
+#include "animation/AnimationRename.h"
+#include "platform/FolderOpener.h"
+#include "platform/Prompter.h"
+#include "scene/MainView.h"
+#include "scene/SceneAnimationManager.h"
+#include "scene/ViewerWidget.h"
+#include "ui_AnimationManagerDock.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSignalBlocker>
+
+namespace {
+
+enum Column { IconColumn, NameColumn, DurationColumn, FormatColumn, CreationColumn };
+constexpr int pathRole = Qt::UserRole;
+
+// One spelling per take, whether it was found by a scan, announced by the recorder or chosen.
+QString takeKey(const QString &path)
 {
-    setObjectName(QStringLiteral("AnimationManagerDock"));
-    setWindowTitle(QStringLiteral("录制文件管理"));
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-void AnimationManagerDock::onOpenAction() {}
+QString durationText(double seconds)
+{
+    return QString::asprintf("%.2f", seconds < 0.0 ? 0.0 : seconds);
+}
 
-void AnimationManagerDock::onExportFile() {}
+} // namespace
 
-void AnimationManagerDock::onExportTimeFile() {}
+AnimationManagerDock::AnimationManagerDock(QWidget *parent)
+    : QDockWidget(parent), ui(std::make_unique<Ui_AnimationManagerDock>())
+{
+    ui->setupUi(this);
+    playIcon = QIcon(QStringLiteral("./Resources/Images/play.png"));
+    stopIcon = QIcon(QStringLiteral("./Resources/Images/stop.png"));
+    initHeader();
+    initConnections();
+    loadAnimationList();
+}
+
+AnimationManagerDock::~AnimationManagerDock()
+{
+    if (exportDialog)
+        exportDialog->close();
+}
+
+void AnimationManagerDock::initHeader()
+{
+    QTreeWidgetItem *header = ui->treeWidget->headerItem();
+    header->setTextAlignment(IconColumn, Qt::AlignCenter);
+    header->setTextAlignment(DurationColumn, Qt::AlignRight | Qt::AlignVCenter);
+    // The creation time only orders the rows.
+    ui->treeWidget->setColumnHidden(CreationColumn, true);
+    ui->treeWidget->setColumnWidth(CreationColumn, 0);
+    const int widths[] = {24, 155, 50, 55};
+    for (int column = IconColumn; column < CreationColumn; ++column)
+        ui->treeWidget->setColumnWidth(column, widths[column]);
+}
+
+void AnimationManagerDock::initConnections()
+{
+    const std::pair<QAction *, void (AnimationManagerDock::*)()> actions[] = {
+        {ui->_refreshActon, &AnimationManagerDock::onRefreshList},
+        {ui->openAction, &AnimationManagerDock::onOpenAnimation},
+        {ui->deleteAction, &AnimationManagerDock::onDeleteAnimat},
+        {ui->_addplayListAction, &AnimationManagerDock::onAddPlayList},
+        {ui->_removeListAction, &AnimationManagerDock::onRemoveFromList},
+        {ui->renameAction, &AnimationManagerDock::onRenameAnimation},
+        {ui->openFolderAction, &AnimationManagerDock::onOpenFileFolder},
+        {ui->_exportData, &AnimationManagerDock::onExportData},
+    };
+    for (const auto &[action, slot] : actions)
+        connect(action, &QAction::triggered, this, slot);
+    const std::pair<QPushButton *, void (AnimationManagerDock::*)()> buttons[] = {
+        {ui->refreshTreeBtn, &AnimationManagerDock::onRefreshList},
+        {ui->openFileBtn, &AnimationManagerDock::onOpenAnimation},
+        {ui->deleteFileBtn, &AnimationManagerDock::onDeleteAnimat},
+        {ui->addTolistBtn, &AnimationManagerDock::onAddPlayList},
+        {ui->takeFromListBtn, &AnimationManagerDock::onRemoveFromList},
+        {ui->renameBtn, &AnimationManagerDock::onRenameAnimation},
+    };
+    for (const auto &[button, slot] : buttons)
+        connect(button, &QPushButton::clicked, this, slot);
+
+    AnimationTree *tree = ui->treeWidget;
+    connect(tree, &AnimationTree::listUpdate, this, &AnimationManagerDock::onRefreshList);
+    connect(tree, &QWidget::customContextMenuRequested, this, &AnimationManagerDock::onConnectionListMenu);
+    connect(tree, &QTreeWidget::itemClicked, this, &AnimationManagerDock::onItemClicked);
+    connect(tree, &QTreeWidget::itemDoubleClicked, this, &AnimationManagerDock::onItemDoubleClicked);
+    connect(tree, &QTreeWidget::currentItemChanged, this, &AnimationManagerDock::onCurrentItemChanged);
+
+    // Takes are announced from the record thread, so the row is added queued, on this thread.
+    if (AnimationRecordManage *recorder = AppContext::instance()->animationRecordManage)
+        connect(recorder->writer(), &AnimationRecordToRaw::sendAnimationName, this,
+                &AnimationManagerDock::onNewAnimation);
+}
+
+QString AnimationManagerDock::pathOf(const QTreeWidgetItem *row)
+{
+    return row ? row->data(NameColumn, pathRole).toString() : QString();
+}
+
+QTreeWidgetItem *AnimationManagerDock::rowOf(const QString &path) const
+{
+    for (int i = 0; i < ui->treeWidget->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = ui->treeWidget->topLevelItem(i);
+        if (pathOf(row) == path)
+            return row;
+    }
+    return nullptr;
+}
+
+void AnimationManagerDock::loadAnimationList()
+{
+    const QString folder = QString::fromLatin1(names::recordingDir);
+    // The current take is the one to find again, whatever row the filling tree makes current.
+    QSignalBlocker quiet(ui->treeWidget);
+    if (QDir(folder).exists()) {
+        // Name filters match in any letter case: ".raw" takes are listed too.
+        QDirIterator files(folder, {QStringLiteral("*.RAW")}, QDir::Files | QDir::NoSymLinks,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const AnimationFileInfo info = getAnimationFileInfo(files.next());
+            if (info.duration > 0.0 && info.duration <= longestTake)
+                addAnimationItem(info);
+        }
+    }
+    ui->treeWidget->sortItems(CreationColumn, Qt::DescendingOrder);
+    quiet.unblock();
+    selectCurrentOrTop();
+}
+
+void AnimationManagerDock::addAnimationItem(const AnimationFileInfo &info)
+{
+    if (info.path.isEmpty())
+        return; // no such file
+    const QString path = takeKey(info.path);
+    const QString duration = durationText(info.duration);
+    if (QTreeWidgetItem *row = rowOf(path)) {
+        row->setText(DurationColumn, duration);
+        return;
+    }
+    auto *row = new QTreeWidgetItem(QStringList{QString(), info.name, duration, info.format, info.creationTime});
+    row->setData(NameColumn, pathRole, path);
+    row->setIcon(IconColumn, playListPaths.contains(path) ? playIcon : stopIcon);
+    row->setTextAlignment(DurationColumn, Qt::AlignRight | Qt::AlignVCenter);
+    ui->treeWidget->insertTopLevelItem(0, row);
+    if (path == currentPath)
+        currentRow = row;
+}
+
+void AnimationManagerDock::selectCurrentOrTop()
+{
+    if (currentRow)
+        ui->treeWidget->setCurrentItem(currentRow);
+    else if (ui->treeWidget->topLevelItemCount() > 0)
+        ui->treeWidget->setCurrentItem(ui->treeWidget->topLevelItem(0));
+}
+
+void AnimationManagerDock::onRefreshList()
+{
+    currentRow = nullptr;
+    ui->treeWidget->clear();
+    loadAnimationList();
+}
+
+void AnimationManagerDock::onNewAnimation(const QString &animationName, double time)
+{
+    AnimationFileInfo info = getAnimationFileInfo(animationName);
+    info.duration = time;
+    addAnimationItem(info);
+}
+
+void AnimationManagerDock::unloadAllBut(const QString &kept)
+{
+    for (const QString &path : QStringList(playListPaths)) {
+        if (path == kept)
+            continue;
+        playListPaths.removeAll(path);
+        emit takeUnloadRequested(path);
+    }
+    for (int i = 0; i < ui->treeWidget->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = ui->treeWidget->topLevelItem(i);
+        if (pathOf(row) != kept)
+            row->setIcon(IconColumn, stopIcon);
+    }
+}
+
+void AnimationManagerDock::onAddPlayList()
+{
+    if (playListPaths.size() >= playListLimit) {
+        ui->animationNoticeLabel->setText(QStringLiteral("播放列表中最多含有5个文件"));
+        ui->animationNoticeLabel->setStyleSheet(QStringLiteral("QLabel#animationNoticeLabel {color: red;}"));
+        return;
+    }
+    QTreeWidgetItem *row = ui->treeWidget->currentItem();
+    if (!row)
+        return;
+    currentRow = row;
+    const QString path = pathOf(row);
+    if (!playListPaths.contains(path)) {
+        row->setIcon(IconColumn, playIcon);
+        playListPaths.append(path);
+        if (ViewerWidget *viewer = AppContext::instance()->viewerWidget)
+            viewer->getSceneAnimationManager()->stopPlayAnimation();
+        emit takeLoadRequested(path, true);
+    }
+    onCurrentItemChanged(row, row);
+}
+
+void AnimationManagerDock::onOpenAnimation()
+{
+    QTreeWidgetItem *row = ui->treeWidget->currentItem();
+    if (!row)
+        return;
+    currentRow = row;
+    const QString path = pathOf(row);
+    unloadAllBut(path);
+    row->setIcon(IconColumn, playIcon);
+    playListPaths = QStringList{path};
+    if (MainView *view = AppContext::instance()->mainView)
+        view->setReplayMode(true);
+    emit takeLoadRequested(path, false);
+    emit timeLineResetRequested();
+    onCurrentItemChanged(row, row);
+}
+
+void AnimationManagerDock::onItemDoubleClicked(QTreeWidgetItem *item, int)
+{
+    if (!item)
+        return;
+    const QString path = pathOf(item);
+    unloadAllBut(path);
+    if (playListPaths.contains(path)) {
+        emit takeSelected(path);
+        return;
+    }
+    if (MainView *view = AppContext::instance()->mainView)
+        view->setReplayMode(true);
+    item->setIcon(IconColumn, playIcon);
+    playListPaths.append(path);
+    emit takeLoadRequested(path, false);
+    emit timeLineResetRequested();
+    onCurrentItemChanged(item, item);
+}
+
+void AnimationManagerDock::onItemClicked(QTreeWidgetItem *item, int)
+{
+    if (item)
+        emit takeSelected(pathOf(item));
+}
+
+void AnimationManagerDock::removeFromPlayList(QTreeWidgetItem *row)
+{
+    currentRow = row;
+    const QString path = pathOf(row);
+    row->setIcon(IconColumn, stopIcon);
+    playListPaths.removeOne(path);
+    emit takeUnloadRequested(path);
+    if (playListPaths.isEmpty())
+        emit timeLineResetRequested();
+}
+
+void AnimationManagerDock::onRemoveFromList()
+{
+    QTreeWidgetItem *row = ui->treeWidget->currentItem();
+    if (!row)
+        return;
+    removeFromPlayList(row);
+    onCurrentItemChanged(row, row);
+}
+
+void AnimationManagerDock::onDeleteAnimat()
+{
+    QTreeWidgetItem *row = ui->treeWidget->currentItem();
+    if (!row)
+        return;
+    const QString path = pathOf(row);
+    const QMessageBox::StandardButton answer = Prompter::instance().question(
+        this, QStringLiteral("提示"),
+        QStringLiteral("确定删除录制文件“%1”及其缓存文件吗？").arg(QFileInfo(path).fileName()),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    removeFromPlayList(row);
+    if (QFileInfo::exists(path) && !QFile::remove(path)) {
+        Prompter::instance().warning(this, QStringLiteral("提示"),
+                                     QStringLiteral("无法删除录制文件“%1”。").arg(QFileInfo(path).fileName()));
+        return;
+    }
+    QFile::remove(takeCachePath(path));
+    currentRow = nullptr; // the next row becomes current as this one goes
+    delete row;
+}
+
+void AnimationManagerDock::onRenameAnimation()
+{
+    QTreeWidgetItem *row = ui->treeWidget->currentItem();
+    if (!row)
+        return;
+    currentRow = row;
+    const QString oldPath = pathOf(row);
+    AnimationRename dialog;
+    dialog.setFilePath(oldPath);
+    dialog.exec();
+    const QString newPath = dialog.getNewFilePath();
+    if (newPath == oldPath)
+        return;
+    currentPath = newPath;
+    row->setData(NameColumn, pathRole, newPath);
+    row->setText(NameColumn, QFileInfo(newPath).completeBaseName());
+    playListPaths.replaceInStrings(oldPath, newPath);
+    emit takeRenamed(oldPath, newPath);
+}
+
+void AnimationManagerDock::onOpenFileFolder()
+{
+    if (QTreeWidgetItem *row = ui->treeWidget->currentItem())
+        FolderOpener::open(QFileInfo(pathOf(row)).absolutePath());
+}
+
+void AnimationManagerDock::setExportDialog(QDialog *dialog)
+{
+    exportDialog = dialog;
+    if (dialog) {
+        dialog->setParent(this, dialog->windowFlags());
+        dialog->hide();
+    }
+}
+
+void AnimationManagerDock::toggleExportDialog()
+{
+    if (!exportDialog)
+        return;
+    if (exportDialog->isVisible()) {
+        exportDialog->hide();
+        return;
+    }
+    QTreeWidgetItem *row = ui->treeWidget->currentItem();
+    if (!row)
+        return;
+    // The take of the row itself, wherever it lies, and never another take of the same name.
+    emit exportTakeChosen(pathOf(row), row->text(NameColumn), row->text(DurationColumn).toDouble());
+    exportDialog->show();
+}
+
+void AnimationManagerDock::onExportData()
+{
+    toggleExportDialog();
+}
+
+void AnimationManagerDock::onExportFile()
+{
+    toggleExportDialog();
+}
+
+void AnimationManagerDock::onExportTimeFile()
+{
+    emit wholeTakeExportRequested();
+    toggleExportDialog();
+}
+
+void AnimationManagerDock::onConnectionListMenu(const QPoint &pos)
+{
+    QTreeWidgetItem *row = ui->treeWidget->itemAt(pos);
+    if (!row)
+        return;
+    ui->treeWidget->setCurrentItem(row);
+    QMenu menu(this);
+    menu.addActions({ui->openAction, ui->deleteAction, ui->renameAction, ui->_addplayListAction,
+                     ui->_removeListAction, ui->openFolderAction, ui->_exportData, ui->_refreshActon});
+    menu.exec(QCursor::pos());
+}
+
+void AnimationManagerDock::onCurrentItemChanged(QTreeWidgetItem *current, QTreeWidgetItem *)
+{
+    ui->animationNoticeLabel->clear();
+    if (current)
+        updateActionState(current);
+}
+
+void AnimationManagerDock::updateActionState(QTreeWidgetItem *row)
+{
+    currentRow = row;
+    currentPath = pathOf(row);
+    setPlayListState(isInPlayList(currentPath));
+}
+
+bool AnimationManagerDock::isInPlayList(const QString &path)
+{
+    const bool inPlayList = playListPaths.contains(path);
+    emit sendExportStatus(inPlayList);
+    return inPlayList;
+}
+
+void AnimationManagerDock::setPlayListState(bool inPlayList)
+{
+    for (QAction *action : {ui->openAction, ui->deleteAction, ui->renameAction, ui->_addplayListAction})
+        action->setEnabled(!inPlayList);
+    for (QPushButton *button : {ui->openFileBtn, ui->deleteFileBtn, ui->renameBtn, ui->addTolistBtn})
+        button->setEnabled(!inPlayList);
+    for (QAction *action : {ui->_removeListAction, ui->_exportData})
+        action->setEnabled(inPlayList);
+    ui->takeFromListBtn->setEnabled(inPlayList);
+}
+
+void AnimationManagerDock::onOpenAction()
+{
+    const QString path = Prompter::instance().openFileName(this, QStringLiteral("选择要打开的文件"),
+                                                           QDir::currentPath(), QStringLiteral("*.raw"));
+    if (!path.isEmpty())
+        openFile(path);
+}
+
+void AnimationManagerDock::openFile(const QString &path)
+{
+    addAnimationItem(getAnimationFileInfo(path));
+    QTreeWidgetItem *row = rowOf(takeKey(path));
+    if (!row)
+        return;
+    ui->treeWidget->setCurrentItem(row);
+    onOpenAnimation();
+}
 
 void AnimationManagerDock::closeEvent(QCloseEvent *event)
 {

@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QDockWidget>
+#include <QString>
+
+#include <osg/observer_ptr>
+
+class ActorModel;
 
 // The foot-contact editor "帧数据编辑" of a replayed take. So far it only takes part in the main
 // window's wiring.
@@ -9,6 +14,12 @@ class FrameAmendDock : public QDockWidget
     Q_OBJECT
 public:
     explicit FrameAmendDock(QWidget *parent = nullptr);
+
+    // The replayed take whose contacts the editor shows: its actor (null when the take is not
+    // loaded) and its recording's path.
+    void setCurPalyActorModel(ActorModel *actor, const QString &path);
+    ActorModel *currentActor() const { return curActor.get(); }
+    const QString &currentPath() const { return curPath; }
 
 signals:
     void sigFrameAmendDockClose();
@@ -26,4 +37,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    osg::observer_ptr<ActorModel> curActor;
+    QString curPath;
 };

@@ -178,13 +178,15 @@ std::size_t readFrames(std::FILE *file, std::vector<KeyFrameData> &frames)
     std::size_t total = 0;
     for (;;) {
         const std::size_t got = std::fread(block, 1, sizeof block, file) / frameRecordSize;
-        for (std::size_t i = 0; i < got; ++i) {
-            frames.emplace_back();
-            decodeFrame(block + i * frameRecordSize, frames.back());
+        for (std::size_t i = 0; i < got; ++i, ++total) {
+            if (total == frames.size())
+                frames.emplace_back();
+            decodeFrame(block + i * frameRecordSize, frames[total]);
         }
-        total += got;
-        if (got < recordsPerRead)
+        if (got < recordsPerRead) {
+            frames.resize(total);
             return total;
+        }
     }
 }
 

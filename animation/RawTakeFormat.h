@@ -75,8 +75,9 @@ double roundDuration(double seconds);
 // Reads F, B and the state; counts that need more bytes than the file holds fail before
 // anything is allocated.
 [[nodiscard]] bool readSolverState(std::FILE *file, SolverState &state, takeio::ReadError &error);
-// Appends every whole frame record from the current position; the rest (the duration, or a
-// record cut short) is left. Returns the number read.
+// Reads every whole frame record from the current position into `frames`, one element per
+// record, reusing the elements already there; the rest (the duration, or a record cut short) is
+// left. Returns the number read.
 std::size_t readFrames(std::FILE *file, std::vector<KeyFrameData> &frames);
 void decodeFrame(const std::uint8_t *in, KeyFrameData &frame);
 

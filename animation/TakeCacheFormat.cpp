@@ -2,6 +2,7 @@
 
 #include "platform/ReplacingFile.h"
 
+#include <algorithm>
 #include <memory>
 
 using namespace takeio;
@@ -37,10 +38,16 @@ void encodeRecord(const SolverState &state, const ifDerivation &contact, const K
         *out++ = i < frame.contactFlags.size() && frame.contactFlags[i] ? 1 : 0;
 }
 
+// Decodes record k into element k of the lists, reusing an element that is already there.
 void decodeRecord(const std::uint8_t *in, std::size_t valueCount, std::size_t flagCount, std::size_t contactCount,
-                  Cache &cache)
+                  std::size_t k, Cache &cache)
 {
-    SolverState &state = cache.states.emplace_back();
+    if (k == cache.frames.size()) {
+        cache.states.emplace_back();
+        cache.contacts.emplace_back();
+        cache.frames.emplace_back();
+    }
+    SolverState &state = cache.states[k];
     state.values.resize(valueCount);
     for (float &v : state.values) {
         v = getF32(in);
@@ -50,12 +57,12 @@ void decodeRecord(const std::uint8_t *in, std::size_t valueCount, std::size_t fl
     for (std::size_t i = 0; i < flagCount; ++i)
         state.flags[i] = in[i] != 0;
     in += flagCount;
-    ifDerivation &contact = cache.contacts.emplace_back();
+    ifDerivation &contact = cache.contacts[k];
     contact = {};
     for (std::size_t i = 0; i < contact.size() && i < contactCount; ++i)
         contact[i] = in[i];
     in += contactCount;
-    KeyFrameData &frame = cache.frames.emplace_back();
+    KeyFrameData &frame = cache.frames[k];
     frame.time = getF64(in);
     in += 8;
     const auto getList = [&in](std::vector<float> &values, std::size_t count) {
@@ -87,30 +94,42 @@ std::string cachePath(const std::string &takePath)
 
 bool write(const std::string &path, const Cache &cache, std::string &error)
 {
-    const std::size_t count = cache.frames.size();
-    if (cache.states.size() < count || cache.contacts.size() < count) {
+    return write(path, cache.states, cache.contacts, cache.frames, error);
+}
+
+bool write(const std::string &path, const std::vector<SolverState> &states, const std::vector<ifDerivation> &contacts,
+           const std::vector<KeyFrameData> &frames, std::string &error)
+{
+    const std::size_t count = frames.size();
+    if (states.size() < count || contacts.size() < count) {
         error = "a cache record needs a solver state and a forced-contact record per frame";
         return false;
     }
     const SolverState empty;
-    const SolverState &first = cache.states.empty() ? empty : cache.states[0];
+    const SolverState &first = states.empty() ? empty : states[0];
     for (std::size_t k = 0; k < count; ++k) {
-        if (cache.states[k].values.size() != first.values.size() || cache.states[k].flags.size() != first.flags.size()) {
+        if (states[k].values.size() != first.values.size() || states[k].flags.size() != first.flags.size()) {
             error = "solver state " + std::to_string(k) + " differs in size from the first";
             return false;
         }
     }
     const std::size_t stateBytes = 4 * first.values.size();
     const std::size_t recordSize = stateBytes + first.flags.size() + forcedContactLength + frameSize;
-    std::vector<std::uint8_t> bytes(headerSize + count * recordSize);
+    // Written a slice of records at a time: a long take's cache never sits in memory whole.
+    constexpr std::size_t recordsPerWrite = 256;
+    std::vector<std::uint8_t> bytes(std::max(headerSize, recordsPerWrite * recordSize));
     putI32(bytes.data(), std::int32_t(stateBytes));
     putI32(bytes.data() + 4, std::int32_t(first.flags.size()));
     putI32(bytes.data() + 8, forcedContactLength);
-    for (std::size_t k = 0; k < count; ++k)
-        encodeRecord(cache.states[k], cache.contacts[k], cache.frames[k], bytes.data() + headerSize + k * recordSize);
-
     ReplacingFile file(path);
-    if (!file.write(bytes.data(), bytes.size()) || !file.commit()) {
+    bool written = file.write(bytes.data(), headerSize);
+    for (std::size_t k = 0; written && k < count; k += recordsPerWrite) {
+        const std::size_t slice = std::min(recordsPerWrite, count - k);
+        for (std::size_t i = 0; i < slice; ++i)
+            encodeRecord(states[k + i], contacts[k + i], frames[k + i], bytes.data() + i * recordSize);
+        written = file.write(bytes.data(), slice * recordSize);
+    }
+    if (!written || !file.commit()) {
         error = file.error();
         return false;
     }
@@ -132,16 +151,31 @@ bool read(std::FILE *file, Cache &cache, ReadError &error)
                  0};
         return false;
     }
+    cache.sizes = {stateBytes, flagCount, contactCount};
     const std::size_t recordSize = std::size_t(stateBytes) + std::size_t(flagCount) + std::size_t(contactCount) + frameSize;
+    // Sized once, for the records the file can hold.
+    const std::int64_t size = fileSize(file);
+    const std::int64_t at = position(file);
+    if (size > at) {
+        const std::size_t records = std::size_t(size - at) / recordSize;
+        cache.states.reserve(records);
+        cache.contacts.reserve(records);
+        cache.frames.reserve(records);
+    }
     constexpr std::size_t recordsPerRead = 4;
     std::vector<std::uint8_t> block(recordsPerRead * recordSize);
+    std::size_t total = 0;
     for (;;) {
         const std::size_t got = std::fread(block.data(), 1, block.size(), file) / recordSize;
-        for (std::size_t i = 0; i < got; ++i)
+        for (std::size_t i = 0; i < got; ++i, ++total)
             decodeRecord(block.data() + i * recordSize, std::size_t(stateBytes) / 4, std::size_t(flagCount),
-                         std::size_t(contactCount), cache);
-        if (got < recordsPerRead)
+                         std::size_t(contactCount), total, cache);
+        if (got < recordsPerRead) {
+            cache.states.resize(total);
+            cache.contacts.resize(total);
+            cache.frames.resize(total);
             return true;
+        }
     }
 }
 

@@ -23,9 +23,18 @@ constexpr std::size_t frameSize = 414;
 constexpr std::int32_t forcedContactLength = 3;
 constexpr std::size_t rootFloats = 3;
 
+// The sizes a cache's header gives its records.
+struct Sizes
+{
+    std::int32_t stateBytes = 0;
+    std::int32_t flagCount = 0;
+    std::int32_t contactCount = 0;
+};
+
 // Converted frames keep the root position in footVectors.
 struct Cache
 {
+    Sizes sizes; // as read; the writer takes them from the states
     std::vector<SolverState> states; // states[k]: the solver before frame k
     std::vector<ifDerivation> contacts;
     std::vector<KeyFrameData> frames;
@@ -38,9 +47,13 @@ std::string cachePath(const std::string &takePath);
 // after the last frame). Every state must have the first one's sizes. An old cache is replaced
 // whole or kept.
 [[nodiscard]] bool write(const std::string &path, const Cache &cache, std::string &error);
+[[nodiscard]] bool write(const std::string &path, const std::vector<SolverState> &states,
+                         const std::vector<ifDerivation> &contacts, const std::vector<KeyFrameData> &frames,
+                         std::string &error);
 
-// Reads every whole record. A header whose sizes cannot describe a record, or would need an
-// unreasonable one, fails without reading further.
+// Reads every whole record into the lists, one element per record, reusing the elements already
+// there. A header whose sizes cannot describe a record, or would need an unreasonable one, fails
+// without reading further.
 [[nodiscard]] bool read(std::FILE *file, Cache &cache, takeio::ReadError &error);
 [[nodiscard]] bool read(const std::string &path, Cache &cache, takeio::ReadError &error);
 

@@ -1,11 +1,97 @@
 #pragma once
 
-#include <QObject>
+#include "animation/BoneSample.h"
+#include "animation/ExportSampler.h"
+#include "animation/ExportSkeleton.h"
+#include "animation/bvhWriter.h"
+#include "animation/fbxWriter.h"
 
-// The exporter, living on the export thread the main window gives it.
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class ActorModel;
+
+// Exports the replayed take of an actor, whole or over a range, to a BVH or FBX file. The main
+// window moves it to the export thread. exportAnimation prepares on the GUI thread: it copies
+// the actor's rest pose, takes hold of its key lists, opens the writer and hands it the pose at
+// the begin; the loop then samples the keys on the export thread, one step at a time, and
+// reports progress. The file takes its name only when complete: a failed or cancelled export leaves
+// an earlier file of that name as it was.
 class exportData : public QObject
 {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit exportData(QObject *parent = nullptr);
+    // Completes an export that was prepared but whose loop never ran (the export thread ended
+    // first), so that closing the program finishes what it writes.
+    ~exportData() override;
+
+    // GUI thread: the export type, the dialog's type text up to its last space ("Biovision
+    // BVH", "FBX binary", "FBX ascii"): FBX when it contains "FBX". `path` is the output path
+    // without extension.
+    void setTarget(const QString &type, const QString &path);
+    // GUI thread: prepares the export of `model`'s replay from begin to end seconds, one sample
+    // every `step` seconds, and starts the loop on the export thread. False, with exportFailed,
+    // when there is no model, an export is under way, the file cannot be started, or a joint
+    // or the FBX template is missing; no file is then touched.
+    bool exportAnimation(ActorModel *model, double begin, double end, double step);
+    // GUI thread: stops an export that is prepared or running, waits for its loop to return and
+    // removes the partial file; nothing happens when no export is under way.
+    void cancel();
+
+    // Any thread: true from a successful exportAnimation of `model` until its export ends. The
+    // export reads the actor's key lists as they are: while this holds, the replay must not
+    // re-solve the take or rebuild its keys (unloading it is safe).
+    bool isExporting(const ActorModel *model);
+
+    void setFbxTemplatePath(const std::string &path) { fbxWriter_.setTemplatePath(path); }
+    // The file the current or last export writes, with its extension.
+    QString outputFile() const;
+
+signals:
+    // Carries the export from the GUI thread to the loop; the third value is the step.
+    void startExportData(double beginTime, const double &engTime, const double &frameRate);
+    // Percent of the end time reached; 100 only once the file is in place.
+    void onSendProgressBarValue(int value);
+    // The export ended without writing its file; the reason in the user's words.
+    void exportFailed(const QString &reason);
+
+public slots:
+    // The export loop (export thread): steps from beginTime to engTime by frameRate seconds.
+    void onExportData(double beginTime, const double &engTime, const double &frameRate);
+
+private:
+    enum class State { Idle, Prepared, Running };
+
+    bool prepare(ActorModel *model, std::string &error);
+    bool finish(std::string &error);
+    void discard();
+    void report(const QString &summary, const std::string &detail);
+
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    State state_ = State::Idle;
+    const ActorModel *exported_ = nullptr;
+    std::atomic<bool> stopRequested_{false};
+
+    // Chosen in the dialog (GUI thread).
+    std::string targetType_ = "Biovision BVH";
+    std::string targetPath_;
+
+    // The export under way: fixed by exportAnimation, then used by the loop alone.
+    bool bvh_ = true;
+    double begin_ = 0.0;
+    double end_ = 0.0;
+    double step_ = 0.0;
+    bvhWriter bvhWriter_;
+    fbxWriter fbxWriter_;
+    ExportSkeleton skeleton_;
+    ExportSampler sampler_;
+    std::vector<boneSample> samples_;
 };

@@ -1,18 +1,65 @@
 #pragma once
 
 #include <QDockWidget>
+#include <QIcon>
 
-// The plot dock "制图" with the curves of sensor and joint data. So far it only takes part in
-// the main window's wiring.
+#include <array>
+#include <memory>
+#include <vector>
+
+class PlotAreaMgr;
+class PlotSources;
+
+namespace Ui {
+class PlotShowerDock;
+}
+
+// The plot dock "制图": four curve areas laid out one, two or four at a time, started and
+// halted together, with the latest angles and position of one chosen area beside them.
 class PlotShowerDock : public QDockWidget
 {
     Q_OBJECT
 public:
-    explicit PlotShowerDock(QWidget *parent = nullptr);
+    // How the areas share the dock; the values are the entries of the split choice.
+    enum Split_MxN { Split1x1, Split1x2, Split2x1, Split2x2, Split4x1 };
+    Q_ENUM(Split_MxN)
+
+    static constexpr int AreaCount = 4;
+
+    // `sources` feeds the areas; null for the program's (AppContext's).
+    explicit PlotShowerDock(QWidget *parent = nullptr, PlotSources *sources = nullptr);
+    ~PlotShowerDock() override;
+
+    // Area 0 to 3; null outside.
+    PlotAreaMgr *plotArea(int index) const;
+    void startPlot();
+    void haltPlot();
+    bool isRunning() const { return running; }
+    int currentSplit() const { return split; }
 
 signals:
     void sigPlotShowerDockClose();
 
+public slots:
+    void onSetWinSplit(int split);
+    void onSetWdIndexDetail(int index);
+    void onHaltStartClick();
+    void onPlotAreaFocus();
+    void onRefreshTransRot(const std::vector<float> &angle, const std::vector<float> &position);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    // Takes every plot out of the grid, parentless.
+    void clearGrid();
+
+    std::unique_ptr<Ui::PlotShowerDock> ui;
+    std::array<std::unique_ptr<PlotAreaMgr>, AreaCount> areas;
+    bool running = false;
+    int split = Split1x1;
+    const QString resumeText = QStringLiteral("Resume");
+    const QString haltText = QStringLiteral("Halt  ");
+    QIcon playIcon;
+    QIcon pauseIcon;
 };

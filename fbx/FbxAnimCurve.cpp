@@ -26,10 +26,12 @@ const FbxProperty *firstValue(const FbxRecord &record, const char *name)
 void setChild(FbxRecord &record, const char *name, FbxProperty value)
 {
     value.setEncoding(FbxProperty::ArrayEncoding::Automatic);
-    if (FbxRecord *child = record.child(name))
-        child->properties = {std::move(value)};
-    else
-        record.add(name, {std::move(value)});
+    FbxRecord *child = record.child(name);
+    if (!child)
+        child = &record.add(name);
+    // Moved, not copied: a long take's key arrays are megabytes each.
+    child->properties.clear();
+    child->properties.push_back(std::move(value));
 }
 
 } // namespace
@@ -80,6 +82,8 @@ void FbxAnimCurve::writeTo(FbxRecord &record) const
     std::vector<std::int32_t> flags;
     std::vector<float> data;
     std::vector<std::int32_t> refCounts;
+    times.reserve(keys_.size());
+    values.reserve(keys_.size());
     for (const Key &key : keys_) {
         times.push_back(key.time.ticks());
         values.push_back(key.value);
@@ -102,9 +106,13 @@ void FbxAnimCurve::writeTo(FbxRecord &record) const
 
 std::size_t FbxAnimCurve::addKey(FbxTime time, float value, Interpolation interpolation, TangentMode tangent)
 {
+    const Key key{time, value, std::int32_t(interpolation) | std::int32_t(tangent)};
+    if (keys_.empty() || keys_.back().time < time) { // keys mostly come in time order
+        keys_.push_back(key);
+        return keys_.size() - 1;
+    }
     const auto at = std::lower_bound(keys_.begin(), keys_.end(), time,
                                      [](const Key &key, FbxTime t) { return key.time < t; });
-    const Key key{time, value, std::int32_t(interpolation) | std::int32_t(tangent)};
     if (at != keys_.end() && at->time == time) {
         *at = key;
         return static_cast<std::size_t>(at - keys_.begin());

@@ -70,8 +70,9 @@ public:
                 scalar(property);
             }
         }
-        // A record without values always gets a block, as binary files give it one.
-        if (record.children.empty() && (!record.properties.empty() || arrayBlock)) {
+        // A record without values always gets a block, as binary files give it one; so does
+        // an empty block that was read as one (readers require an animation layer's block).
+        if (record.children.empty() && !record.nestedBlock && (!record.properties.empty() || arrayBlock)) {
             out_ += '\n';
             return;
         }

@@ -22,8 +22,9 @@ constexpr std::uint8_t footerMagic[16] = {0xf8, 0x5a, 0x8c, 0x6a, 0xde, 0xf5, 0x
 class Encoder
 {
 public:
-    Encoder(std::vector<std::uint8_t> &out, std::uint32_t version)
-        : out_(out), wide_(version >= binary::wideHeaderVersion), nullSize_(binary::nullRecordSize(version))
+    Encoder(std::vector<std::uint8_t> &out, std::uint32_t version, int level)
+        : out_(out), level_(level), wide_(version >= binary::wideHeaderVersion),
+          nullSize_(binary::nullRecordSize(version))
     {
     }
 
@@ -116,12 +117,13 @@ private:
             return true;
         }
         uLongf packedSize = compressBound(static_cast<uLong>(bytes));
-        std::vector<std::uint8_t> packed(packedSize);
-        if (compress2(packed.data(), &packedSize, reinterpret_cast<const Bytef *>(data), static_cast<uLong>(bytes),
-                      Z_DEFAULT_COMPRESSION) != Z_OK)
+        if (packed_.size() < packedSize)
+            packed_.resize(packedSize);
+        if (compress2(packed_.data(), &packedSize, reinterpret_cast<const Bytef *>(data), static_cast<uLong>(bytes),
+                      level_) != Z_OK)
             return fail("zlib could not compress an array");
         appendValue(std::uint32_t(packedSize));
-        append(packed.data(), packedSize);
+        append(packed_.data(), packedSize);
         return true;
     }
 
@@ -154,6 +156,8 @@ private:
     }
 
     std::vector<std::uint8_t> &out_;
+    std::vector<std::uint8_t> packed_; // reused by every deflated array
+    int level_;
     bool wide_;
     std::size_t nullSize_;
     std::string error_;
@@ -174,7 +178,8 @@ void appendFooter(std::vector<std::uint8_t> &out, std::uint32_t version)
 
 } // namespace
 
-bool FbxBinaryWriter::write(const FbxDocument &document, std::vector<std::uint8_t> &bytes, std::string &error)
+bool FbxBinaryWriter::write(const FbxDocument &document, std::vector<std::uint8_t> &bytes, std::string &error,
+                            FbxDeflate deflate)
 {
     if (document.version < 7000 || document.version >= 8000) {
         error = "cannot write FBX version " + std::to_string(document.version);
@@ -184,7 +189,7 @@ bool FbxBinaryWriter::write(const FbxDocument &document, std::vector<std::uint8_
     std::uint8_t versionBytes[4];
     std::memcpy(versionBytes, &document.version, 4);
     out.insert(out.end(), versionBytes, versionBytes + 4);
-    Encoder encoder(out, document.version);
+    Encoder encoder(out, document.version, deflate == FbxDeflate::Fastest ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION);
     for (const FbxRecord &record : document.records) {
         if (!encoder.writeRecord(record)) {
             error = encoder.error();

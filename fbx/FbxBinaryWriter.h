@@ -9,7 +9,8 @@ namespace fbx {
 class FbxBinaryWriter
 {
 public:
-    [[nodiscard]] static bool write(const FbxDocument &document, std::vector<std::uint8_t> &bytes, std::string &error);
+    [[nodiscard]] static bool write(const FbxDocument &document, std::vector<std::uint8_t> &bytes, std::string &error,
+                                    FbxDeflate deflate = FbxDeflate::Default);
 };
 
 } // namespace fbx

@@ -66,14 +66,15 @@ bool readFbxFile(const std::string &path, FbxDocument &document, std::string &er
     return true;
 }
 
-bool writeFbxFile(const std::string &path, const FbxDocument &document, FbxEncoding encoding, std::string &error)
+bool writeFbxFile(const std::string &path, const FbxDocument &document, FbxEncoding encoding, std::string &error,
+                  FbxDeflate deflate)
 {
     std::vector<std::uint8_t> binaryBytes;
     std::string text;
     const char *data = nullptr;
     std::size_t size = 0;
     if (encoding == FbxEncoding::Binary) {
-        if (!FbxBinaryWriter::write(document, binaryBytes, error))
+        if (!FbxBinaryWriter::write(document, binaryBytes, error, deflate))
             return false;
         data = reinterpret_cast<const char *>(binaryBytes.data());
         size = binaryBytes.size();

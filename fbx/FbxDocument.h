@@ -9,6 +9,9 @@
 namespace fbx {
 
 enum class FbxEncoding { Binary, Ascii };
+// How binary files deflate their arrays: at zlib's default level, or at its fastest level
+// (long takes' key arrays in a fraction of the time, a few percent larger).
+enum class FbxDeflate { Default, Fastest };
 
 // A whole FBX file: its version (7400 for 7.4) and its top-level records.
 struct FbxDocument {
@@ -30,6 +33,6 @@ struct FbxDocument {
 [[nodiscard]] bool readFbxFile(const std::string &path, FbxDocument &document, std::string &error);
 // Writes the document in the given encoding; binary keeps the document's version (7.4 or 7.5).
 [[nodiscard]] bool writeFbxFile(const std::string &path, const FbxDocument &document, FbxEncoding encoding,
-                                std::string &error);
+                                std::string &error, FbxDeflate deflate = FbxDeflate::Default);
 
 } // namespace fbx

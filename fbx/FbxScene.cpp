@@ -37,6 +37,34 @@ std::string curveNodeName(const std::string &property)
     return property;
 }
 
+// Sets the value of a "P" entry of a properties table, adding the entry when it is missing.
+void setP(FbxRecord &table, const char *name, const char *type, const char *label, FbxProperty value)
+{
+    for (FbxRecord &p : table.children) {
+        if (p.name == "P" && !p.properties.empty() && p.properties[0].toString() == name) {
+            p.properties.resize(4);
+            p.properties.push_back(std::move(value));
+            return;
+        }
+    }
+    table.add("P", {name, type, label, "", std::move(value)});
+}
+
+FbxRecord &propertiesOf(FbxRecord &record)
+{
+    if (FbxRecord *table = record.child("Properties70"))
+        return *table;
+    return record.add("Properties70");
+}
+
+FbxRecord &globalSettingsOf(FbxDocument &document)
+{
+    if (FbxRecord *settings = document.record("GlobalSettings"))
+        return *settings;
+    document.records.emplace_back("GlobalSettings");
+    return document.records.back();
+}
+
 } // namespace
 
 bool FbxScene::load(const std::string &path, std::string &error)
@@ -195,6 +223,34 @@ std::optional<FbxScene::ObjectId> FbxScene::firstAnimLayer(ObjectId stack) const
     return layers.front();
 }
 
+void FbxScene::setTimeSpan(ObjectId stack, FbxTime start, FbxTime stop)
+{
+    if (FbxRecord *record = object(stack)) {
+        FbxRecord &table = propertiesOf(*record);
+        setP(table, "LocalStart", "KTime", "Time", start.ticks());
+        setP(table, "LocalStop", "KTime", "Time", stop.ticks());
+        setP(table, "ReferenceStart", "KTime", "Time", start.ticks());
+        setP(table, "ReferenceStop", "KTime", "Time", stop.ticks());
+    }
+    FbxRecord &settings = propertiesOf(globalSettingsOf(document_));
+    setP(settings, "TimeSpanStart", "KTime", "Time", start.ticks());
+    setP(settings, "TimeSpanStop", "KTime", "Time", stop.ticks());
+}
+
+void FbxScene::setFrameRate(double framesPerSecond)
+{
+    // The file's time modes of whole rates; any other rate is custom (mode 14).
+    static const std::pair<double, std::int32_t> modes[] = {{120, 1}, {100, 2}, {60, 3}, {50, 4}, {48, 5}, {30, 6},
+                                                            {25, 10}, {24, 11}, {96, 15}, {72, 16}};
+    std::int32_t mode = 14;
+    for (const auto &[rate, value] : modes)
+        if (rate == framesPerSecond)
+            mode = value;
+    FbxRecord &settings = propertiesOf(globalSettingsOf(document_));
+    setP(settings, "TimeMode", "enum", "", mode);
+    setP(settings, "CustomFrameRate", "double", "Number", framesPerSecond);
+}
+
 const FbxRecord *FbxScene::modelProperty(ObjectId model, const std::string &property) const
 {
     const FbxRecord *record = object(model);
@@ -287,10 +343,11 @@ void FbxScene::flushCurves()
             curve.writeTo(*record);
 }
 
-bool FbxScene::save(const std::string &path, int formatIndex, std::string &error, std::string *note)
+bool FbxScene::save(const std::string &path, int formatIndex, std::string &error, std::string *note,
+                    FbxDeflate deflate)
 {
     flushCurves();
-    return writeFbxFile(path, document_, FbxWriterRegistry::encodingFor(formatIndex, note), error);
+    return writeFbxFile(path, document_, FbxWriterRegistry::encodingFor(formatIndex, note), error, deflate);
 }
 
 } // namespace fbx

@@ -26,7 +26,7 @@ public:
 
     // Writes the scene, curves included, in the format at that index of the writer registry.
     [[nodiscard]] bool save(const std::string &path, int formatIndex, std::string &error,
-                            std::string *note = nullptr);
+                            std::string *note = nullptr, FbxDeflate deflate = FbxDeflate::Default);
 
     // Object identity: name without the class suffix, class ("Model") and subclass ("LimbNode").
     std::string name(ObjectId id) const;
@@ -48,6 +48,12 @@ public:
                                       bool create = false);
     // The curve of a component ("X", "Y", "Z") of a curve node; null when absent and not created.
     FbxAnimCurve *curve(ObjectId curveNode, const std::string &component, bool create = false);
+
+    // The stack plays from start to stop (its local and reference spans), and the document's
+    // time span is the same, so readers show and play every key.
+    void setTimeSpan(ObjectId stack, FbxTime start, FbxTime stop);
+    // The document's frame rate: the standard time mode of that rate, or a custom rate.
+    void setFrameRate(double framesPerSecond);
 
     // A model's "Properties70" value by name (e.g. "Lcl Translation"), or null.
     const FbxRecord *modelProperty(ObjectId model, const std::string &property) const;

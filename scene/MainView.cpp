@@ -84,12 +84,14 @@ MainView::~MainView()
 
 void MainView::setReplayMode(bool replay)
 {
-    ui->modeButton->setText(replay ? tr("回放模式") : tr("实时模式"));
-    replayMode = replay ? 1 : 0;
-    ui->_ReplayModelAction->setChecked(replay);
-    ui->_NormalModelAction->setChecked(!replay);
-    if (this->replay)
-        this->replay->setReplayMode(!replay);
+    // A refused switch (a recording runs) leaves the panel as it was, menu checks included.
+    const bool switched = !this->replay || this->replay->setReplayMode(!replay);
+    if (switched) {
+        ui->modeButton->setText(replay ? tr("回放模式") : tr("实时模式"));
+        replayMode = replay ? 1 : 0;
+    }
+    ui->_ReplayModelAction->setChecked(replayMode == 1);
+    ui->_NormalModelAction->setChecked(replayMode == 0);
 }
 
 void MainView::setReplay(SceneReplay *replay)

@@ -20,7 +20,8 @@ public:
     ~MainView() override;
 
     // Replay mode (true) shows the loaded takes and ignores live frames; real-time mode
-    // (false) the live actors. Every call repeats every step.
+    // (false) the live actors. Every call repeats every step; one the replay refuses changes
+    // nothing.
     void setReplayMode(bool replay);
 
     // The replay and the device list sit above the panel; the program hands them over. The

@@ -7,23 +7,48 @@
 #include <vector>
 
 class ActorModel;
+class PlaybackControls;
 
 // The animation manager at the root of the 3D scene and the clock of replay: it runs in
-// every update traversal of the scene, on the GUI thread. The views hold it by reference
-// count; it has no Qt parent.
+// every update traversal of the scene, on the GUI thread, advances the play position by the
+// time line's speed, frame rate, play range and loop switch, poses every actor in its list
+// there and reports the position. The views hold it by reference count; it has no Qt parent.
 class SceneAnimationManager : public QObject, public osgAnimation::BasicAnimationManager
 {
     Q_OBJECT
 public:
+    enum PlayMode { Forward = 0, Backward = 1, ForwardByFrame = 2, BackwardByFrame = 3 };
+    // An update this close (seconds) to the last counting one does not advance continuous play.
+    static constexpr double minStep = 0.01;
+
     SceneAnimationManager();
     SceneAnimationManager(const SceneAnimationManager &other, const osg::CopyOp &copyOp);
 
     META_Object(osgAnimation, SceneAnimationManager)
 
+    // One scene update at scene time `time` (seconds).
+    void update(double time) override;
+
+    // What the clock reads of the time line at every use; not owned. Without it the clock
+    // poses on request but never advances.
+    void setPlaybackControls(PlaybackControls *controls) { this->controls = controls; }
+    // Stops, takes the actor's first occurrence out of the list and plays on when the clock was
+    // playing and actors remain. A null actor only stops.
+    void removeActorModel(ActorModel *actor);
+    // Scene time of the latest update.
+    double latestUpdateTime() const { return _lastUpdate; }
+
     // The actors the clock plays and poses, in the order they were added; not owned. The
     // viewer appends the template's actor, the replay each take's actor.
     std::vector<ActorModel *> actors;
     bool playing = false;
+    // The remaining play interval (seconds): forward play moves low towards high, backward
+    // play high towards low; the moving end is the play position.
+    double low = 0.0;
+    double high = 0.0;
+    // Scene time of the last update that counted.
+    double lastUpdateTime = 0.0;
+    int playMode = Forward;
 
 signals:
     // The play position (seconds) after each advancing update.
@@ -31,13 +56,22 @@ signals:
 
 public slots:
     void stopPlayAnimation();
-    // Poses every actor at `time` (seconds).
+    // Pose every actor at `time` (seconds); play and interval stay as they are.
     void setAnimationAtTime(double time);
-    // Plays between the two times (seconds).
+    void playAnimationAtTime(double time);
+    // Plays from `startTime` to `endTime` (seconds), counting from the latest scene update.
     void setPlayData(double startTime, double endTime);
-    // 0 forward, 1 backward, 2 forward by whole frames, 3 backward by whole frames.
+    // One of PlayMode.
     void setPlayModel(int model);
 
 protected:
     ~SceneAnimationManager() override = default;
+
+private:
+    // The end of an advancing update: the position bounded by the play range, looped or stopped
+    // there, the actors posed and the position reported.
+    void reachEnd(bool forward, double time);
+    void poseActors(double time);
+
+    PlaybackControls *controls = nullptr;
 };

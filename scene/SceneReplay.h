@@ -13,7 +13,8 @@ public:
     virtual ~SceneReplay() = default;
 
     // live true shows the live actors and keys their frames; false shows the loaded takes.
-    virtual void setReplayMode(bool live) = 0;
+    // False, with the user told why, when the switch is refused; nothing has changed then.
+    virtual bool setReplayMode(bool live) = 0;
     // The actors of the loaded takes.
     virtual std::vector<const ActorModel *> replayedActors() const = 0;
 };

@@ -4,11 +4,11 @@
 #include "actor/solver/SolverSegments.h"
 
 namespace {
-TakeSolveResult refused(std::string why)
+void refuse(TakeSolveResult &result, std::string why)
 {
-    TakeSolveResult r;
-    r.error = std::move(why);
-    return r;
+    result.ok = false;
+    result.error = std::move(why);
+    result.frames.clear();
 }
 } // namespace
 
@@ -31,15 +31,24 @@ void fillSolverRecords(const TakeGeometry &geometry, const TakeFrame &frame, std
     inputs[SegRightToe].footVector = frame.rightFoot;
     inputs[SegRightToe].contact = frame.rightContact;
 }
+
 TakeSolveResult solveTake(TakeSolveMode mode, const TakeGeometry &geometry, const std::vector<TakeFrame> &frames,
                           std::size_t first, TakeSolverStore &store, ifDerivation initialContacts)
 {
+    TakeSolveResult result;
+    solveTake(mode, geometry, frames, first, store, initialContacts, result);
+    return result;
+}
+
+void solveTake(TakeSolveMode mode, const TakeGeometry &geometry, const std::vector<TakeFrame> &frames,
+               std::size_t first, TakeSolverStore &store, ifDerivation initialContacts, TakeSolveResult &result)
+{
     if (first > frames.size())
-        return refused("first frame lies beyond the take");
+        return refuse(result, "first frame lies beyond the take");
     if (store.states.size() <= first)
-        return refused("no solver state before the first frame");
+        return refuse(result, "no solver state before the first frame");
     if (mode == TakeSolveMode::Resolve && store.contacts.size() < frames.size())
-        return refused("fewer contact records than frames");
+        return refuse(result, "fewer contact records than frames");
 
     PositionSolver solver;
     solver.restoreState(store.states[first]);
@@ -51,7 +60,7 @@ TakeSolveResult solveTake(TakeSolveMode mode, const TakeGeometry &geometry, cons
         store.contacts.resize(frames.size());
     }
 
-    TakeSolveResult result;
+    result.error.clear();
     result.frames.resize(frames.size() - first);
     store.states.reserve(frames.size() + 1);
     std::vector<boneInput> inputs = makeSolverInputs();
@@ -84,5 +93,4 @@ TakeSolveResult solveTake(TakeSolveMode mode, const TakeGeometry &geometry, cons
         }
     }
     result.ok = true;
-    return result;
 }

@@ -67,3 +67,6 @@ void fillSolverRecords(const TakeGeometry &geometry, const TakeFrame &frame, std
 [[nodiscard]] TakeSolveResult solveTake(TakeSolveMode mode, const TakeGeometry &geometry,
                                         const std::vector<TakeFrame> &frames, std::size_t first,
                                         TakeSolverStore &store, ifDerivation initialContacts = {});
+// The same into `result`, whose frame list keeps its memory from one solve to the next.
+void solveTake(TakeSolveMode mode, const TakeGeometry &geometry, const std::vector<TakeFrame> &frames,
+               std::size_t first, TakeSolverStore &store, ifDerivation initialContacts, TakeSolveResult &result);

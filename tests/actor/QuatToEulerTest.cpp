@@ -64,13 +64,13 @@ TEST(QuatToEuler, EveryOrderRebuildsAGeneralRotation)
     }
 }
 
-TEST(QuatToEuler, RoundingPastOneGivesNaNOnlyWithoutClamp)
+TEST(QuatToEuler, RoundingPastOneIsClampedToNinetyDegrees)
 {
     // Normalising this near-90-degree turn about Y pushes R(0,2) just above 1.
     const osg::Quat q(-3.493086902480074e-10, 0.4776436038498909, 3.493086902480074e-10,
                       0.47764360365875913);
     EXPECT_GT(quatToRotationMatrix(q)[2], 1.0);
-    EXPECT_TRUE(std::isnan(quatToEulerDegrees(q, 0)[1]));
+    EXPECT_EQ(quatToEulerDegrees(q, 0)[1], 90.0f);
     // A 90-degree turn about Y whose asin argument rounds to -1.0000000000000002: clamped.
     EXPECT_EQ(quatToEulerXyzDegrees(osg::Quat(0, s45, 0, s45))[1], 90.0f);
 

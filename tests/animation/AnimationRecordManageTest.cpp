@@ -1,10 +1,13 @@
 #include "RecorderFixture.h"
+#include "RecordingPrompter.h"
 #include "TakeSamples.h"
 
 #include "actor/ActorModelCallback.h"
+#include "actor/AppContext.h"
 #include "actor/BodyDimensions.h"
 #include "actor/ModelConnection.h"
 #include "actor/SegmentRecords.h"
+#include "animation/AnimationReplay.h"
 #include "animation/TakeCacheFormat.h"
 
 #include <QDateTime>
@@ -299,6 +302,30 @@ TEST_F(Recorder, FramesReachTheDiskWhileRecording)
     ASSERT_FALSE(take.frames.empty()) << "no frame on disk after " << waited.elapsed() << " ms";
     EXPECT_NEAR(take.frames.back().time, 0.04, 1e-6);
     EXPECT_TRUE(recorder->isRecording());
+}
+
+// Replay display would leave the recorded actors without live frames: it is refused, with a word
+// to the user, while a recording runs, and so is loading a take (which switches to it).
+TEST_F(Recorder, ReplayDisplayIsRefusedWhileRecording)
+{
+    addActor(1);
+    AppContext::instance()->animationRecordManage = recorder.get();
+    RecordingPrompter::current().prompts.clear();
+    AnimationReplay replay;
+    startWithFirstFrame();
+    ASSERT_TRUE(recorder->isRecording());
+
+    EXPECT_FALSE(replay.setReplayMode(false));
+    EXPECT_FALSE(replay.loadAnimationFile(QStringLiteral("ExportAnimation/any.RAW")));
+    ASSERT_EQ(RecordingPrompter::current().prompts.size(), 2);
+    for (const RecordingPrompter::Prompt &prompt : RecordingPrompter::current().prompts)
+        EXPECT_EQ(prompt.text, QStringLiteral("正在录制，请停止录制后再切换到回放模式!"));
+    EXPECT_TRUE(replay.setReplayMode(true)) << "real-time display stays possible";
+
+    recorder->stopRecord();
+    runQueued();
+    EXPECT_TRUE(replay.setReplayMode(false));
+    AppContext::instance()->animationRecordManage = nullptr;
 }
 
 } // namespace

@@ -1,7 +1,20 @@
 #include "ActorsInScene.h"
+#include "RecordingPrompter.h"
+#include "SyntheticTake.h"
 
+#include "actor/FinderVisitors.h"
 #include "actor/ModelConnection.h"
+#include "actor/NameTables.h"
 #include "animation/AnimationReplay.h"
+#include "scene/SceneAnimationManager.h"
+
+#include <osgAnimation/Animation>
+#include <osgAnimation/Channel>
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include <algorithm>
 
 namespace {
 
@@ -9,10 +22,168 @@ namespace {
 class ReplayInScene : public ActorsInScene
 {
 protected:
-    ReplayInScene() { panel->setReplay(&replay); }
+    ReplayInScene()
+    {
+        panel->setReplay(&replay);
+        RecordingPrompter::current().prompts.clear();
+    }
+    ~ReplayInScene() override { panel->setReplay(nullptr); }
+
+    // A take of the synthetic gait of about `frames` frames (whole steps); its name tells takes
+    // apart. Its frame count goes to `written`.
+    QString writeTake(const char *name, int frames)
+    {
+        SyntheticGait gait;
+        gait.walk(SyntheticGait::Parameters::forFrames(frames));
+        written = gait.frames().size();
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(synthetictake::write(path.toStdString(), gait));
+        return path;
+    }
+    QString writeGarbage(const char *name) const
+    {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a take");
+        return path;
+    }
+    static QStringList promptTexts()
+    {
+        QStringList texts;
+        for (const RecordingPrompter::Prompt &prompt : RecordingPrompter::current().prompts)
+            texts << prompt.text;
+        return texts;
+    }
+    bool clockHas(const ActorModel *actor) const
+    {
+        const std::vector<ActorModel *> &actors = viewer->getSceneAnimationManager()->actors;
+        return std::find(actors.begin(), actors.end(), actor) != actors.end();
+    }
 
     AnimationReplay replay;
+    std::size_t written = 0;
 };
+
+osgAnimation::Animation *replayAnimation(ActorModel &actor)
+{
+    AnimationFinder finder;
+    actor.model->accept(finder);
+    auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(finder.getManager());
+    if (!manager || manager->getAnimationList().size() != 1)
+        return nullptr;
+    return manager->getAnimationList().front().get();
+}
+
+template <typename Channel>
+const typename Channel::KeyframeContainerType &keys(osgAnimation::Channel *channel)
+{
+    return *static_cast<Channel *>(channel)->getSamplerTyped()->getKeyframeContainerTyped();
+}
+
+TEST_F(ReplayInScene, LoadMakesTheTakeAReplayActorWithItsAnimation)
+{
+    const QString path = writeTake("20240101_120000_Actor1(Live).RAW", 120);
+    const std::size_t frames = written;
+    QSignalSpy total(&replay, &AnimationReplay::currentAnimationTotalTime);
+    ASSERT_TRUE(replay.loadAnimationFile(path));
+
+    ASSERT_EQ(replay.replayModels.size(), 1u);
+    ActorModel *actor = replay.replayModels.begin()->second.get();
+    EXPECT_EQ(replay.replayModels.begin()->first, path.toStdString());
+    EXPECT_EQ(replay.currentActor(), actor);
+    EXPECT_TRUE(clockHas(actor));
+    EXPECT_NE(actor->model->getNodeMask(), 0u) << "shown";
+    EXPECT_EQ(actor->recordedFrames.size(), frames);
+    EXPECT_EQ(actor->solverStates.size(), frames + 1);
+    EXPECT_EQ(actor->amendFlags.size(), frames);
+    EXPECT_EQ(actor->loadedAmendFlags, actor->amendFlags);
+    ASSERT_EQ(actor->convertedFrames.size(), frames);
+
+    osgAnimation::Animation *animation = replayAnimation(*actor);
+    ASSERT_TRUE(animation);
+    EXPECT_EQ(animation->getName(), "newAnimation");
+    const osgAnimation::ChannelList &channels = animation->getChannels();
+    ASSERT_EQ(channels.size(), 26u);
+    EXPECT_EQ(channels[0]->getName(), "MCTranslate");
+    EXPECT_EQ(channels[0]->getTargetName(), "Hips");
+    for (std::size_t i = 0; i < 23; ++i) {
+        EXPECT_EQ(channels[1 + i]->getName(), "MCQuaternion");
+        EXPECT_EQ(channels[1 + i]->getTargetName(), names::modelBoneNames[i]);
+    }
+    EXPECT_EQ(channels[24]->getTargetName(), "LeftFootReporter");
+    EXPECT_EQ(channels[25]->getTargetName(), "RightFootReporter");
+
+    // A bone's key is the solved rotation seen from the bone's bind pose.
+    const KeyFrameData &first = actor->convertedFrames[0];
+    const osg::Quat q0 = actor->getBoneQuat(names::modelBoneNames[3]);
+    const osg::Quat q(first.rotations[12], first.rotations[13], first.rotations[14], first.rotations[15]);
+    const osg::Quat key = keys<osgAnimation::QuatSphericalLinearChannel>(channels[4].get())[0].getValue();
+    EXPECT_TRUE((key - q0 * q * q0.inverse()).length2() < 1e-12);
+    const auto &left = keys<osgAnimation::Vec4LinearChannel>(channels[24].get());
+    ASSERT_EQ(left.size(), frames);
+    for (std::size_t k = 0; k < left.size(); ++k) {
+        const bool contact = actor->convertedFrames[k].contactFlags[0];
+        EXPECT_EQ(left[k].getValue(), contact ? osg::Vec4(1, 0, 0, 1) : osg::Vec4(0, 1, 0, 1)) << k;
+        EXPECT_EQ(left[k].getTime(), actor->convertedFrames[k].time);
+    }
+
+    ASSERT_EQ(total.size(), 1);
+    EXPECT_NEAR(total[0][0].toDouble(), 0.01 * (frames - 1), 0.0011);
+
+    // Loading it again changes nothing, not even the current actor.
+    const QString other = writeTake("20240101_120100_Actor1(Live).RAW", 60);
+    replay.setSelectAnimation(true, other);
+    ASSERT_EQ(replay.replayModels.size(), 2u);
+    replay.setSelectAnimation(true, path);
+    EXPECT_EQ(replay.replayModels.size(), 2u);
+    EXPECT_NE(replay.currentActor(), actor);
+    replay.clearReplayModels();
+}
+
+TEST_F(ReplayInScene, UnreadableTakeIsReportedAndLeavesNoActor)
+{
+    const QString good = writeTake("20240101_120000_Actor1(Live).RAW", 60);
+    replay.setSelectAnimation(false, good);
+    ASSERT_EQ(replay.replayModels.size(), 1u);
+    ActorModel *actor = replay.currentActor();
+
+    // Without adding, the loaded take goes first; the unreadable one takes no place.
+    replay.setSelectAnimation(false, writeGarbage("broken.RAW"));
+    EXPECT_TRUE(replay.replayModels.empty());
+    EXPECT_FALSE(clockHas(actor));
+    EXPECT_EQ(replay.currentActor(), nullptr);
+    EXPECT_EQ(promptTexts(), QStringList{QStringLiteral("不能识别的文件!")});
+}
+
+// A take being exported keeps its actor until the export ends; the others come and go.
+TEST_F(ReplayInScene, TakeBeingExportedStaysLoaded)
+{
+    const QString exported = writeTake("20240101_120000_Actor1(Live).RAW", 60);
+    const QString other = writeTake("20240101_120100_Actor1(Live).RAW", 60);
+    replay.setSelectAnimation(true, exported);
+    ActorModel *busy = replay.currentActor();
+    replay.setSelectAnimation(true, other);
+    replay.setExportCheck([&busy](const ActorModel *actor) { return actor && actor == busy; });
+    QSignalSpy total(&replay, &AnimationReplay::currentAnimationTotalTime);
+
+    const QString refused = QStringLiteral("该录制文件正在导出，请等待导出结束!");
+    EXPECT_FALSE(replay.removeReplayFile(exported));
+    EXPECT_FALSE(replay.clearReplayModels());
+    replay.setSelectAnimation(false, writeTake("20240101_120200_Actor1(Live).RAW", 60));
+    EXPECT_EQ(replay.replayModels.size(), 2u) << "nothing unloaded, nothing loaded";
+    EXPECT_TRUE(clockHas(busy));
+    EXPECT_EQ(promptTexts(), (QStringList{refused, refused, refused}));
+
+    EXPECT_TRUE(replay.removeReplayFile(other));
+    EXPECT_EQ(replay.replayModels.size(), 1u);
+
+    busy = nullptr;
+    EXPECT_TRUE(replay.removeReplayFile(exported));
+    EXPECT_TRUE(replay.replayModels.empty());
+    ASSERT_EQ(total.size(), 1) << "only the last unload tells the time line";
+    EXPECT_EQ(total[0][0].toDouble(), -1.0);
+}
 
 TEST_F(ReplayInScene, ClearTracksEmptiesLiveTracksAndKeepsReplayedOnes)
 {

@@ -9,6 +9,7 @@
 #include "actor/UdpSocket.h"
 #include "animation/AnimationManagerDock.h"
 #include "animation/AnimationRecordManage.h"
+#include "animation/AnimationRecordToRaw.h"
 #include "animation/AnimationReplay.h"
 #include "animation/FrameAmendDock.h"
 #include "scene/SceneAnimationManager.h"
@@ -260,6 +261,7 @@ TEST_F(MainWindow, EveryConnectionIsMadeOnce)
         {"E2", [&] { return QObject::disconnect(timeLine, &TimeLineDock::sigCurPlayFrameNoRange, amend, &FrameAmendDock::onSetPlayFrameRange); }},
         {"E3", [&] { return QObject::disconnect(timeLine, &TimeLineDock::setPlayTimeToAmend, amend, &FrameAmendDock::onCurFrameTime); }},
         {"E4", [&] { return QObject::disconnect(amend, &FrameAmendDock::sigSetCurFrameTime, timeLine, qOverload<float>(&TimeLineDock::onSetCurrentPlayTime)); }},
+        {"E5", [&] { return QObject::disconnect(AppContext::instance()->animationRecordManage->writer(), &AnimationRecordToRaw::sendAnimationName, files, &AnimationManagerDock::onNewAnimation); }},
         {"W1", [&] { return QObject::disconnect(timeLine, &TimeLineDock::timeLineDockClose, &w, &Torvane::onTimeLineControl); }},
         {"W2", [&] { return QObject::disconnect(faces, &FaceTrackDock::faceTrackDockClose, &w, &Torvane::onFaceTrackControl); }},
         {"W3", [&] { return QObject::disconnect(list, &ActorListDock::sigActorListDockClose, &w, &Torvane::onControlActorList); }},

@@ -1,6 +1,7 @@
 #include "FbxTestDocuments.h"
 #include "RigFbxBuilder.h"
 #include "fbx/FbxAsciiReader.h"
+#include "fbx/FbxBinaryWriter.h"
 #include "fbx/FbxAsciiWriter.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,15 @@ class FbxRoundTrip : public testing::TestWithParam<Case>
 {
 };
 
+// Every record that has a block in `original` still has one in `read` (records in the same order).
+void expectBlocksKept(const fbx::FbxRecord &original, const fbx::FbxRecord &read)
+{
+    EXPECT_TRUE(!original.nestedBlock || read.nestedBlock) << original.name << " lost its block";
+    ASSERT_EQ(original.children.size(), read.children.size()) << original.name;
+    for (std::size_t i = 0; i < original.children.size(); ++i)
+        expectBlocksKept(original.children[i], read.children[i]);
+}
+
 TEST_P(FbxRoundTrip, BinaryReadsBackTheSameTreeAndBytes)
 {
     const fbx::FbxDocument original = withVersion(GetParam().make(), GetParam().version);
@@ -44,6 +54,12 @@ TEST_P(FbxRoundTrip, BinaryReadsBackTheSameTreeAndBytes)
     EXPECT_EQ(read.version, original.version);
     EXPECT_TRUE(read == original);
     EXPECT_TRUE(fbxtest::binaryBytes(read) == first) << "binary to binary must be byte-identical";
+    // Deflating at the fastest level changes the bytes, never the tree.
+    std::vector<std::uint8_t> fastest;
+    ASSERT_TRUE(fbx::FbxBinaryWriter::write(original, fastest, error, fbx::FbxDeflate::Fastest)) << error;
+    fbx::FbxDocument readFastest;
+    ASSERT_TRUE(fbx::parseFbx(fastest, readFastest, error)) << error;
+    EXPECT_TRUE(readFastest == original);
 }
 
 TEST_P(FbxRoundTrip, AsciiReadsBackTheSameTree)
@@ -60,6 +76,9 @@ TEST_P(FbxRoundTrip, AsciiReadsBackTheSameTree)
     EXPECT_TRUE(read == again);
     // Names, numbers and arrays keep their values, whatever ASCII does to their types.
     ASSERT_EQ(read.records.size(), original.records.size());
+    // An empty block (an animation layer's) stays a block: readers require it.
+    for (std::size_t i = 0; i < read.records.size(); ++i)
+        expectBlocksKept(original.records[i], read.records[i]);
     const fbx::FbxRecord *objects = read.record("Objects");
     ASSERT_NE(objects, nullptr);
     const fbx::FbxRecord &model = objects->children.front();

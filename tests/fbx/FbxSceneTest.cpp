@@ -103,6 +103,44 @@ TEST(FbxScene, AddingAKeyAtAnExistingTimeReplacesIt)
     EXPECT_EQ(curve.evaluate(FbxTime::fromSeconds(9.0)), 2.0f);
 }
 
+// The value of a "P" entry of a properties table.
+double valueOf(const fbx::FbxRecord *owner, const std::string &name)
+{
+    for (const fbx::FbxRecord &p : owner->child("Properties70")->children)
+        if (p.properties[0].toString() == name)
+            return p.properties.at(4).toDouble();
+    return -1;
+}
+
+TEST(FbxScene, TimeSpanAndFrameRateReachTheStackAndTheSettings)
+{
+    FbxScene scene = templateScene();
+    const auto stack = *scene.firstAnimStack();
+    scene.setTimeSpan(stack, FbxTime(), FbxTime::fromSeconds(600.0));
+    const std::int64_t stop = FbxTime::fromSeconds(600.0).ticks();
+    const FbxScene &read = scene;
+    for (const char *name : {"LocalStop", "ReferenceStop"})
+        EXPECT_EQ(valueOf(read.object(stack), name), double(stop)) << name;
+    EXPECT_EQ(valueOf(read.object(stack), "LocalStart"), 0.0);
+    const fbx::FbxRecord *settings = scene.document().record("GlobalSettings");
+    EXPECT_EQ(valueOf(settings, "TimeSpanStop"), double(stop));
+    const struct {
+        double rate;
+        int mode;
+    } rates[] = {{24, 11}, {30, 6}, {60, 3}, {96, 15}, {120, 1}, {29.5, 14}};
+    for (const auto &r : rates) {
+        scene.setFrameRate(r.rate);
+        EXPECT_EQ(valueOf(settings, "TimeMode"), r.mode) << r.rate;
+        EXPECT_EQ(valueOf(settings, "CustomFrameRate"), r.rate) << r.rate;
+    }
+    // A document without settings gets them.
+    FbxScene bare;
+    bare.setDocument(fbx::FbxDocument());
+    bare.setFrameRate(24);
+    ASSERT_NE(bare.document().record("GlobalSettings"), nullptr);
+    EXPECT_EQ(valueOf(bare.document().record("GlobalSettings"), "TimeMode"), 11);
+}
+
 TEST(FbxTime, CountsTicksOfTheFileFormat)
 {
     EXPECT_EQ(FbxTime::fromSeconds(1.0).ticks(), 46186158000LL);

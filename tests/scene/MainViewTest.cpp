@@ -2,6 +2,7 @@
 #include "scene/MCManipulator.h"
 #include "scene/MainView.h"
 #include "scene/QPRButton.h"
+#include "scene/SceneReplay.h"
 #include "scene/ToolkitDraw.h"
 #include "scene/ViewerWidget.h"
 
@@ -88,6 +89,32 @@ TEST_F(ViewPanel, ModeActionsSwitchTextChecksAndFlag)
         EXPECT_EQ(action("_ReplayModelAction")->isChecked(), step.mode == 1);
         EXPECT_EQ(action("_NormalModelAction")->isChecked(), step.mode == 0);
     }
+}
+
+// A replay that refuses the switch (a recording runs) leaves the panel as it was, the menu's
+// checks included, which the triggered action would otherwise have toggled.
+TEST_F(ViewPanel, RefusedSwitchChangesNothing)
+{
+    struct RefusingReplay : SceneReplay
+    {
+        bool setReplayMode(bool live) override
+        {
+            ++calls;
+            return live;
+        }
+        std::vector<const ActorModel *> replayedActors() const override { return {}; }
+        int calls = 0;
+    } replay;
+    panel.setReplay(&replay);
+    const QString before = modeText();
+
+    action("_ReplayModelAction")->trigger();
+    EXPECT_EQ(replay.calls, 1);
+    EXPECT_EQ(panel.replayMode, 0);
+    EXPECT_EQ(modeText(), before);
+    EXPECT_FALSE(action("_ReplayModelAction")->isChecked());
+    EXPECT_TRUE(action("_NormalModelAction")->isChecked());
+    panel.setReplay(nullptr);
 }
 
 TEST_F(ViewPanel, ViewStyleChecksFollowTheLastChoice)

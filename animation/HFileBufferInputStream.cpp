@@ -1,0 +1,229 @@
+#include "animation/HFileBufferInputStream.h"
+
+#include "actor/solver/SolverSegments.h"
+#include "actor/solver/TakeSolver.h"
+#include "animation/LoadedTake.h"
+#include "animation/RawTakeFormat.h"
+#include "animation/TakeCacheFormat.h"
+#include "platform/DiagnosticLog.h"
+
+#include <QFile>
+
+#include <cstring>
+
+namespace {
+
+// Geometry block: per segment x, y, z, length; trunk length; "NeckLeftShoulder" x, y, z; "Hips"
+// x, y, z, length.
+constexpr std::size_t trunkLengthAt = 4 * kSolverSegmentCount;
+constexpr std::size_t neckOffsetAt = trunkLengthAt + 1;
+constexpr std::size_t hipsOffsetAt = neckOffsetAt + 3;
+
+TakeGeometry geometryOf(const std::array<float, 100> &g)
+{
+    TakeGeometry geometry;
+    for (std::size_t k = 0; k < kSolverSegmentCount; ++k) {
+        geometry.segmentVectors[k] = {g[4 * k], g[4 * k + 1], g[4 * k + 2]};
+        geometry.lengths[k] = g[4 * k + 3];
+    }
+    geometry.pelvisToL3 = g[trunkLengthAt];
+    geometry.neckBaseOffset = {g[neckOffsetAt], g[neckOffsetAt + 1], g[neckOffsetAt + 2]};
+    return geometry;
+}
+
+void takeFrameOf(const KeyFrameData &recorded, TakeFrame &frame)
+{
+    for (std::size_t k = 0; k < kSolverSegmentCount; ++k) {
+        const float *q = &recorded.rotations[4 * k];
+        frame.rotations[k] = {q[0], q[1], q[2], q[3]};
+    }
+    const std::vector<float> &foot = recorded.footVectors;
+    frame.leftFoot = {foot[0], foot[1], foot[2]};
+    frame.rightFoot = {foot[3], foot[4], foot[5]};
+    frame.leftContact = recorded.contactFlags[0];
+    frame.rightContact = recorded.contactFlags[1];
+}
+
+bool sameState(const SolverState &a, const SolverState &b)
+{
+    return a.flags == b.flags && a.values.size() == b.values.size() &&
+           (a.values.empty() || std::memcmp(a.values.data(), b.values.data(), 4 * a.values.size()) == 0);
+}
+
+bool sameTime(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+HFileBufferInputStream::HFileBufferInputStream(const QString &path, std::map<int, float> *bodyDimensions,
+                                               std::vector<KeyFrameData> *frames,
+                                               std::vector<KeyFrameData> *convertedFrames,
+                                               std::vector<SolverState> *states, std::vector<ifDerivation> *contacts,
+                                               std::array<float, 100> *geometry, QObject *parent)
+    : QObject(parent), path(path), bodyDimensions(bodyDimensions), frames(frames), convertedFrames(convertedFrames),
+      states(states), contacts(contacts), geometry(geometry)
+{
+}
+
+HFileBufferInputStream::HFileBufferInputStream(const QString &path, LoadedTake &take, QObject *parent)
+    : HFileBufferInputStream(path, &take.bodyDimensions, &take.frames, &take.convertedFrames, &take.states,
+                             &take.contacts, &take.geometry, parent)
+{
+}
+
+HFileBufferInputStream::~HFileBufferInputStream() = default;
+
+double HFileBufferInputStream::readAnimationReplayTime(const QString &strFile)
+{
+    return rawtake::readDuration(QFile::encodeName(strFile).toStdString());
+}
+
+void HFileBufferInputStream::analysisFile()
+{
+    note.clear();
+    fromCache = false;
+    result = read();
+    file.reset();
+    if (!result)
+        DiagnosticLog::print("[ERROR]%s\r\n", note.toLocal8Bit().constData());
+    else if (!note.isEmpty())
+        DiagnosticLog::print("[WARN]%s\r\n", note.toLocal8Bit().constData());
+    emit finished();
+}
+
+bool HFileBufferInputStream::read()
+{
+    const std::string name = QFile::encodeName(path).toStdString();
+    file = takeio::openForReading(name);
+    if (!file) {
+        note = QStringLiteral("cannot open %1").arg(path);
+        return false;
+    }
+    rawtake::Header header;
+    SolverState takeState;
+    takeio::ReadError error;
+    // The state block's counts are checked against the file's size before anything is allocated.
+    if (!rawtake::readHeader(file.get(), header, error) || !rawtake::readSolverState(file.get(), takeState, error)) {
+        note = QStringLiteral("%1: %2 (offset %3)").arg(path, QString::fromStdString(error.message)).arg(error.offset);
+        return false;
+    }
+    *bodyDimensions = header.bodyDimensions;
+    *geometry = header.geometry;
+
+    // Sized once, from what the file can hold.
+    const std::int64_t size = takeio::fileSize(file.get());
+    const std::int64_t at = takeio::position(file.get());
+    frames->clear();
+    if (size > at)
+        frames->reserve(std::size_t(size - at) / rawtake::frameRecordSize);
+    rawtake::readFrames(file.get(), *frames);
+    file.reset();
+
+    if (!readCache(takeState))
+        solveAndWriteCache(takeState, header.forcedContact);
+    return true;
+}
+
+bool HFileBufferInputStream::readCache(const SolverState &takeState)
+{
+    const std::string cacheName = takecache::cachePath(QFile::encodeName(path).toStdString());
+    const takeio::File cacheFile = takeio::openForReading(cacheName);
+    if (!cacheFile)
+        return false;
+    // Read into the stores' own elements; a cache that does not belong to the take is
+    // overwritten by the solve.
+    takecache::Cache cache;
+    cache.states.swap(*states);
+    cache.contacts.swap(*contacts);
+    cache.frames.swap(*convertedFrames);
+    const QString why = checkCache(cacheFile.get(), cache, takeState);
+    states->swap(cache.states);
+    contacts->swap(cache.contacts);
+    convertedFrames->swap(cache.frames);
+    if (!why.isEmpty()) {
+        note = QStringLiteral("the cache of %1 %2; the take is solved again").arg(path, why);
+        return false;
+    }
+    fromCache = true;
+    return true;
+}
+
+QString HFileBufferInputStream::checkCache(std::FILE *cacheFile, takecache::Cache &cache,
+                                           const SolverState &takeState) const
+{
+    takeio::ReadError error;
+    if (!takecache::read(cacheFile, cache, error))
+        return QString::fromStdString(error.message);
+    // A cache belongs to its take when it holds a record per frame with the take's sizes, starts
+    // from the take's solver state and has the take's frame times.
+    if (cache.frames.size() != frames->size())
+        return QStringLiteral("holds %1 frames instead of %2").arg(cache.frames.size()).arg(frames->size());
+    if (std::size_t(cache.sizes.stateBytes) != 4 * takeState.values.size() ||
+        std::size_t(cache.sizes.flagCount) != takeState.flags.size() ||
+        cache.sizes.contactCount != takecache::forcedContactLength)
+        return QStringLiteral("has records of other sizes");
+    if (!cache.states.empty() && !sameState(cache.states.front(), takeState))
+        return QStringLiteral("starts from another solver state");
+    for (std::size_t k = 0; k < cache.frames.size(); ++k) {
+        if (!sameTime(cache.frames[k].time, (*frames)[k].time))
+            return QStringLiteral("has another time at frame %1").arg(k);
+    }
+    return QString();
+}
+
+void HFileBufferInputStream::solveAndWriteCache(const SolverState &takeState, const ifDerivation &takeContacts)
+{
+    TakeSolveBuffers ownBuffers;
+    TakeSolveBuffers &buffers = solveBuffers ? *solveBuffers : ownBuffers;
+    std::vector<TakeFrame> &input = buffers.input;
+    input.resize(frames->size());
+    for (std::size_t k = 0; k < frames->size(); ++k)
+        takeFrameOf((*frames)[k], input[k]);
+
+    // The solve starts from the take's state and saves one after every frame.
+    TakeSolverStore store;
+    store.states.swap(*states);
+    store.contacts.swap(*contacts);
+    // Entries already there are overwritten in place, so a store kept between loads is reused.
+    store.states.reserve(frames->size() + 1);
+    if (store.states.empty())
+        store.states.push_back(takeState);
+    else
+        store.states.front() = takeState;
+    TakeSolveResult &solved = buffers.solved;
+    solveTake(TakeSolveMode::Load, geometryOf(*geometry), input, 0, store, takeContacts, solved);
+    store.states.resize(frames->size() + 1);
+    states->swap(store.states);
+    contacts->swap(store.contacts);
+
+    // The root is the pelvis less the hips offset.
+    const float *hips = &(*geometry)[hipsOffsetAt];
+    convertedFrames->resize(solved.frames.size());
+    for (std::size_t k = 0; k < solved.frames.size(); ++k) {
+        const SolvedFrame &s = solved.frames[k];
+        const KeyFrameData &recorded = (*frames)[k];
+        KeyFrameData &converted = (*convertedFrames)[k];
+        converted.time = recorded.time;
+        converted.rotations.resize(4 * kSolverSegmentCount);
+        for (std::size_t j = 0; j < kSolverSegmentCount; ++j) {
+            const SolverQuat &q = s.rotations[j];
+            float *out = &converted.rotations[4 * j];
+            out[0] = q.x;
+            out[1] = q.y;
+            out[2] = q.z;
+            out[3] = q.w;
+        }
+        const SolverVec3 &pelvis = s.positions[SegPelvis];
+        converted.footVectors = {pelvis.x - hips[0], pelvis.y - hips[1], pelvis.z - hips[2]};
+        converted.toePoints = recorded.toePoints;
+        converted.contactFlags = recorded.contactFlags;
+    }
+
+    std::string error;
+    if (!takecache::write(takecache::cachePath(QFile::encodeName(path).toStdString()), *states, *contacts,
+                          *convertedFrames, error))
+        note = QStringLiteral("the cache of %1 was not written (%2); the next load solves again")
+                   .arg(path, QString::fromStdString(error));
+}

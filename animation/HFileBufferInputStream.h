@@ -1,0 +1,84 @@
+#pragma once
+
+#include "actor/KeyFrameData.h"
+#include "actor/solver/BoneRecords.h"
+#include "actor/solver/TakeSolver.h"
+#include "animation/TakeFileIo.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdio>
+
+#include <array>
+#include <map>
+#include <vector>
+
+struct LoadedTake;
+
+namespace takecache {
+struct Cache;
+}
+
+// The working memory of a solve, kept by the reader's caller from load to load, so that a load
+// reuses what earlier ones touched instead of taking fresh memory.
+struct TakeSolveBuffers
+{
+    std::vector<TakeFrame> input;
+    TakeSolveResult solved;
+};
+
+// Reads one take for replay, on a short-lived worker thread: the recorded frames, and the
+// solved ones with the solver state before each frame and its forced-contact record, from the
+// take's cache file when that belongs to the take, or else by solving every frame, after which
+// the cache is written. Fills stores that the caller owns and must leave alone until finished().
+class HFileBufferInputStream : public QObject
+{
+    Q_OBJECT
+public:
+    HFileBufferInputStream(const QString &path, std::map<int, float> *bodyDimensions,
+                           std::vector<KeyFrameData> *frames, std::vector<KeyFrameData> *convertedFrames,
+                           std::vector<SolverState> *states, std::vector<ifDerivation> *contacts,
+                           std::array<float, 100> *geometry, QObject *parent = nullptr);
+    // The same with the stores of one LoadedTake.
+    HFileBufferInputStream(const QString &path, LoadedTake &take, QObject *parent = nullptr);
+    ~HFileBufferInputStream() override;
+
+    // Working memory for the solve, not owned; without it a solve takes fresh memory.
+    void setSolveBuffers(TakeSolveBuffers *buffers) { solveBuffers = buffers; }
+    // Whether the last read came from the cache (false after a solve).
+    bool cacheUsed() const { return fromCache; }
+    // Why the last read failed, or why its cache was not used or not written.
+    const QString &message() const { return note; }
+    // A take's duration in seconds, or 0 when it cannot be read; touches no stream.
+    static double readAnimationReplayTime(const QString &strFile);
+
+public slots:
+    // The whole read; ends with the result set and one finished(), on every path.
+    void analysisFile();
+    bool getResult() const { return result; }
+
+signals:
+    void finished();
+
+private:
+    bool read();
+    // Takes the cache when it belongs to the take just read; false when it must be solved.
+    bool readCache(const SolverState &takeState);
+    // Reads the cache into `cache`; why it does not belong to the take, or empty when it does.
+    QString checkCache(std::FILE *cacheFile, takecache::Cache &cache, const SolverState &takeState) const;
+    void solveAndWriteCache(const SolverState &takeState, const ifDerivation &takeContacts);
+
+    QString path;
+    std::map<int, float> *bodyDimensions;
+    std::vector<KeyFrameData> *frames;
+    std::vector<KeyFrameData> *convertedFrames;
+    std::vector<SolverState> *states;
+    std::vector<ifDerivation> *contacts;
+    std::array<float, 100> *geometry;
+    TakeSolveBuffers *solveBuffers = nullptr;
+    takeio::File file;
+    bool result = false;
+    bool fromCache = false;
+    QString note;
+};

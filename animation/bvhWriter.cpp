@@ -1,0 +1,234 @@
+#include "animation/bvhWriter.h"
+
+#include "actor/QuatToEuler.h"
+#include "animation/ExportSkeleton.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+// The hierarchy as the file nests it: legs under Spine1, End Sites after the joint they end.
+struct BvhRecord
+{
+    const char *name;
+    const char *parent; // null for the root
+    int depth;
+    bool endSite;
+    int closingCount; // "}" lines after an End Site: it and every level up to the next record
+};
+
+constexpr BvhRecord hierarchy[] = {
+    {"Hips", nullptr, 0, false, 0},
+    {"Spine", "Hips", 1, false, 0},
+    {"Spine1", "Spine", 2, false, 0},
+    {"Spine2", "Spine1", 3, false, 0},
+    {"Spine3", "Spine2", 4, false, 0},
+    {"Spine4", "Spine3", 5, false, 0},
+    {"Neck", "Spine4", 6, false, 0},
+    {"Head", "Neck", 7, false, 0},
+    {"HeadNub", "Head", 8, true, 2},
+    {"RightShoulder", "Neck", 7, false, 0},
+    {"RightArm", "RightShoulder", 8, false, 0},
+    {"RightForeArm", "RightArm", 9, false, 0},
+    {"RightHand", "RightForeArm", 10, false, 0},
+    {"RightHandMiddle1", "RightHand", 11, true, 5},
+    {"LeftShoulder", "Neck", 7, false, 0},
+    {"LeftArm", "LeftShoulder", 8, false, 0},
+    {"LeftForeArm", "LeftArm", 9, false, 0},
+    {"LeftHand", "LeftForeArm", 10, false, 0},
+    {"LeftHandMiddle1", "LeftHand", 11, true, 9},
+    {"RightUpLeg", "Spine1", 3, false, 0},
+    {"RightLeg", "RightUpLeg", 4, false, 0},
+    {"RightFoot", "RightLeg", 5, false, 0},
+    {"RightToeBase", "RightFoot", 6, false, 0},
+    {"RightToeBaseNub", "RightToeBase", 7, true, 5},
+    {"LeftUpLeg", "Spine1", 3, false, 0},
+    {"LeftLeg", "LeftUpLeg", 4, false, 0},
+    {"LeftFoot", "LeftLeg", 5, false, 0},
+    {"LeftToeBase", "LeftFoot", 6, false, 0},
+    {"LeftToeBaseNub", "LeftToeBase", 7, true, 8},
+};
+
+const char *const channelTexts[] = {"Xrotation Yrotation Zrotation", "Xrotation Zrotation Yrotation",
+                                    "Yrotation Xrotation Zrotation", "Yrotation Zrotation Xrotation",
+                                    "Zrotation Xrotation Yrotation", "Zrotation Yrotation Xrotation"};
+
+constexpr std::size_t flushSize = 1 << 16;
+
+// "%f" without the locale: six decimals, a point, whatever LC_NUMERIC says.
+void appendNumber(std::string &text, double value)
+{
+    char buffer[400]; // the longest double in fixed notation with six decimals fits
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    text.append(buffer, result.ptr);
+}
+
+void appendTabs(std::string &text, int count)
+{
+    text.append(std::size_t(count), '\t');
+}
+
+// Model axes and metres to the file's: Y up, centimetres.
+osg::Vec3d toFile(const osg::Vec3d &v)
+{
+    return osg::Vec3d(v.x() * 100, v.z() * 100, -v.y() * 100);
+}
+
+} // namespace
+
+bvhWriter::bvhWriter()
+{
+    setRotationOrder(rotationOrder_);
+}
+
+bvhWriter::~bvhWriter()
+{
+    discard();
+}
+
+void bvhWriter::setRotationOrder(int order)
+{
+    if (order < 0 || order > 5)
+        return;
+    rotationOrder_ = order;
+    channelText_ = channelTexts[order];
+}
+
+bool bvhWriter::open(const std::string &path, std::string &error)
+{
+    discard();
+    path_ = path + ".bvh";
+    file_ = std::make_unique<ReplacingFile>(path_);
+    if (!file_->error().empty()) {
+        error = file_->error();
+        file_.reset();
+        return false;
+    }
+    return true;
+}
+
+bool bvhWriter::writeHeader(const ExportSkeleton &skeleton, int frameCount, double step, std::string &error)
+{
+    const auto &joints = ExportSkeleton::jointNames();
+    for (std::size_t i = 0; i < joints.size(); ++i) {
+        const ExportSkeleton::Joint *joint = skeleton.find(joints[i]);
+        restRotations_[i] = joint ? joint->skeletonRotation : osg::Quat();
+    }
+    std::string header = "HIERARCHY\n";
+    for (const BvhRecord &record : hierarchy) {
+        const ExportSkeleton::Joint *joint = skeleton.find(record.name);
+        if (!joint) {
+            error = std::string("the actor has no bone ") + record.name;
+            fail(error);
+            return false;
+        }
+        const ExportSkeleton::Joint *parent = record.parent ? skeleton.find(record.parent) : nullptr;
+        const osg::Vec3d offset = toFile(osg::Vec3d(joint->position) - (parent ? osg::Vec3d(parent->position)
+                                                                                : osg::Vec3d()));
+        if (!record.parent) {
+            header += "ROOT ";
+            header += record.name;
+        } else {
+            appendTabs(header, record.depth);
+            header += record.endSite ? "End Site" : std::string("JOINT ") + record.name;
+        }
+        header += '\n';
+        appendTabs(header, record.depth);
+        header += "{\n";
+        appendTabs(header, record.depth + 1);
+        header += "OFFSET";
+        for (double v : {offset.x(), offset.y(), offset.z()}) {
+            header += ' ';
+            appendNumber(header, double(float(v)));
+        }
+        header += '\n';
+        if (record.endSite) {
+            for (int level = 0; level < record.closingCount; ++level) {
+                appendTabs(header, record.depth - level);
+                header += "}\n";
+            }
+        } else {
+            appendTabs(header, record.depth + 1);
+            header += record.parent ? "CHANNELS 3 " : "CHANNELS 6 Xposition Yposition Zposition ";
+            header += channelText_;
+            header += '\n';
+        }
+    }
+    header += "MOTION\nFrames: " + std::to_string(frameCount) + "\nFrame Time: ";
+    appendNumber(header, step);
+    text_ = std::move(header);
+    flushText(true);
+    if (!failure_.empty()) {
+        error = failure_;
+        return false;
+    }
+    return true;
+}
+
+void bvhWriter::writeFrame(const std::vector<boneSample> &samples)
+{
+    if (!file_ || !failure_.empty())
+        return;
+    text_ += '\n';
+    for (std::size_t i = 0; i < samples.size() && i < restRotations_.size(); ++i) {
+        const boneSample &sample = samples[i];
+        if (i == 0) {
+            const osg::Vec3d p = toFile(osg::Vec3d(sample.position));
+            for (double v : {p.x(), p.y(), p.z()}) {
+                appendNumber(text_, double(float(v)));
+                text_ += ' ';
+            }
+        }
+        // The rotation that turns the joint's rest frame into its pose, seen from skeleton
+        // space: rest ⊗ sample ⊗ rest⁻¹ (osg's products apply left to right).
+        const osg::Quat &rest = restRotations_[i];
+        const osg::Quat q = (rest.inverse() * sample.rotation) * rest;
+        const std::array<float, 3> angles = quatToEulerDegrees(osg::Quat(q.x(), q.z(), -q.y(), q.w()), rotationOrder_);
+        for (float angle : angles) {
+            if (!std::isfinite(angle)) {
+                fail("a rotation of " + sample.name + " is not a number");
+                return;
+            }
+            appendNumber(text_, double(angle));
+            text_ += ' ';
+        }
+    }
+    flushText(false);
+}
+
+void bvhWriter::flushText(bool force)
+{
+    if (!file_ || (!force && text_.size() < flushSize))
+        return;
+    if (!file_->write(text_.data(), text_.size()))
+        fail(file_->error());
+    text_.clear();
+}
+
+void bvhWriter::fail(const std::string &reason)
+{
+    if (failure_.empty())
+        failure_ = reason;
+}
+
+bool bvhWriter::finish(std::string &error)
+{
+    if (!file_ && failure_.empty())
+        failure_ = "no file was open";
+    flushText(true);
+    if (failure_.empty() && file_->commit()) {
+        file_.reset();
+        return true;
+    }
+    error = failure_.empty() ? file_->error() : failure_;
+    discard();
+    return false;
+}
+
+void bvhWriter::discard()
+{
+    file_.reset(); // an uncommitted file removes what it wrote
+    text_.clear();
+    failure_.clear();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "animation/BoneSample.h"
+#include "platform/ReplacingFile.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ExportSkeleton;
+
+// Writes one exported take as a Biovision BVH text file: the 24-joint hierarchy at rest with
+// five End Sites, then one MOTION line per sample. The file's Y axis is the model's Z axis and
+// its unit the centimetre. Numbers are written the same whatever the user's locale, and the
+// file only replaces an earlier one of its name once finish succeeds.
+class bvhWriter
+{
+public:
+    bvhWriter();
+    ~bvhWriter();
+    bvhWriter(const bvhWriter &) = delete;
+    bvhWriter &operator=(const bvhWriter &) = delete;
+
+    // Starts the file `path` + ".bvh" (written beside it until finish); false with the reason
+    // when the folder takes no file. An export still open is discarded first.
+    [[nodiscard]] bool open(const std::string &path, std::string &error);
+    // HIERARCHY with the skeleton's rest offsets, then the MOTION header for frameCount lines of
+    // step seconds each; false naming a joint or end bone the skeleton lacks.
+    [[nodiscard]] bool writeHeader(const ExportSkeleton &skeleton, int frameCount, double step, std::string &error);
+    // One MOTION line from the samples of one instant, in ExportSkeleton::jointNames() order.
+    void writeFrame(const std::vector<boneSample> &samples);
+    // Closes the file and puts it in place; false with the reason when anything failed since
+    // open (the file is then removed and an earlier file of the name kept).
+    [[nodiscard]] bool finish(std::string &error);
+    // Abandons the export: what was written is removed, an earlier file of the name kept.
+    void discard();
+
+    // Axis order of the rotation channels, 0 "XYZ" to 5 "ZYX"; other values change nothing.
+    void setRotationOrder(int order);
+    // The file being written, with its extension.
+    const std::string &path() const { return path_; }
+
+private:
+    void fail(const std::string &reason);
+    void flushText(bool force);
+
+    std::string path_;
+    std::unique_ptr<ReplacingFile> file_;
+    std::string text_;
+    std::string failure_;
+    int rotationOrder_ = 4;
+    std::string channelText_;
+    // Rest rotation in skeleton space of each exported joint, in sample order.
+    std::array<osg::Quat, 24> restRotations_{};
+};

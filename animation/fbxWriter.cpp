@@ -1,0 +1,146 @@
+#include "animation/fbxWriter.h"
+
+#include "actor/QuatToEuler.h"
+#include "animation/ExportSkeleton.h"
+#include "platform/ReplacingFile.h"
+
+#include <cmath>
+
+namespace {
+
+// Model axes to the template's: its Y axis is the model's Z axis.
+osg::Quat toFile(const osg::Quat &q)
+{
+    return osg::Quat(q.x(), q.z(), -q.y(), q.w());
+}
+
+} // namespace
+
+bool fbxWriter::loadTemplateScene(std::string &error)
+{
+    clearCurves();
+    auto scene = std::make_unique<fbx::FbxScene>();
+    if (!scene->load(templatePath_, error)) {
+        error = "cannot read the export template: " + error;
+        return false;
+    }
+    scene_ = std::move(scene);
+    return true;
+}
+
+bool fbxWriter::open(const std::string &path, std::string &error)
+{
+    path_ = path;
+    // The file is written whole at the end; a file that cannot start fails the export now.
+    const ReplacingFile probe(path);
+    error = probe.error();
+    return error.empty();
+}
+
+bool fbxWriter::initBoneCurves(const ExportSkeleton &skeleton, const std::vector<boneSample> &samples, int keyCount,
+                               std::string &error)
+{
+    curves_.clear();
+    if (!scene_) {
+        error = "no export template is loaded";
+        return false;
+    }
+    stack_ = scene_->firstAnimStack();
+    const auto layer = stack_ ? scene_->firstAnimLayer(*stack_) : std::nullopt;
+    if (!layer) {
+        error = "the export template has no animation stack with a layer";
+        return false;
+    }
+    const auto &names = ExportSkeleton::jointNames();
+    curves_.resize(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string name = names[i];
+        const auto node = scene_->findModel(name);
+        if (!node) {
+            error = "the export template has no node " + name;
+            return false;
+        }
+        const ExportSkeleton::Joint *joint = skeleton.find(name);
+        curves_[i].restRotation = joint ? joint->localRotation : osg::Quat();
+        const char *axes[] = {"X", "Y", "Z"};
+        const auto rotation = scene_->curveNode(*node, "Lcl Rotation", *layer, true);
+        for (int a = 0; a < 3; ++a)
+            curves_[i].rotation[std::size_t(a)] = rotation ? scene_->curve(*rotation, axes[a], true) : nullptr;
+        if (i == 0) {
+            const auto translation = scene_->curveNode(*node, "Lcl Translation", *layer, true);
+            for (int a = 0; a < 3; ++a)
+                curves_[i].translation[std::size_t(a)] =
+                    translation ? scene_->curve(*translation, axes[a], true) : nullptr;
+        }
+    }
+    for (Curves &curves : curves_)
+        for (auto *curve : curves.rotation)
+            if (curve)
+                curve->reserve(std::size_t(keyCount));
+    for (auto *curve : curves_[0].translation)
+        if (curve)
+            curve->reserve(std::size_t(keyCount));
+    lastKey_ = fbx::FbxTime();
+    writeBoneKeys(samples);
+    return true;
+}
+
+void fbxWriter::addKeys(Curves &curves, const boneSample &sample)
+{
+    const fbx::FbxTime time = fbx::FbxTime::fromSeconds(sample.time);
+    if (lastKey_ < time)
+        lastKey_ = time;
+    // The joint's whole local rotation: its rest rotation after the sampled one.
+    const std::array<float, 3> angles = quatToEulerXyzDegrees(toFile(sample.rotation * curves.restRotation));
+    const osg::Vec3f &p = sample.position;
+    const float position[] = {p.x() * 100, p.z() * 100, -p.y() * 100};
+    for (std::size_t a = 0; a < 3; ++a) {
+        if (!std::isfinite(angles[a]) || !std::isfinite(position[a])) {
+            if (failure_.empty())
+                failure_ = "a key of " + sample.name + " is not a number";
+            return;
+        }
+    }
+    for (std::size_t a = 0; a < 3; ++a) {
+        if (curves.rotation[a])
+            curves.rotation[a]->addKey(time, angles[a]);
+        if (curves.translation[a])
+            curves.translation[a]->addKey(time, position[a]);
+    }
+}
+
+void fbxWriter::writeBoneKeys(const std::vector<boneSample> &samples)
+{
+    for (std::size_t i = 0; i < samples.size() && i < curves_.size(); ++i)
+        addKeys(curves_[i], samples[i]);
+}
+
+bool fbxWriter::exportScene(double frameRate, std::string &error)
+{
+    if (!scene_ || curves_.empty()) {
+        error = "no export template is keyed";
+        return false;
+    }
+    if (!failure_.empty()) {
+        error = failure_;
+        return false;
+    }
+    const int format = fbx::FbxWriterRegistry::find(type_);
+    if (format < 0 || !fbx::FbxWriterRegistry::formats()[std::size_t(format)].writable) {
+        error = "no writer for " + type_;
+        return false;
+    }
+    scene_->setTimeSpan(*stack_, fbx::FbxTime(), lastKey_);
+    scene_->setFrameRate(frameRate);
+    // Long takes deflate in a fraction of the time at the fastest level. A file not written
+    // whole leaves an earlier one of the name as it was.
+    return scene_->save(path_, format, error, nullptr, fbx::FbxDeflate::Fastest);
+}
+
+void fbxWriter::clearCurves()
+{
+    curves_.clear();
+    stack_.reset();
+    scene_.reset();
+    failure_.clear();
+}

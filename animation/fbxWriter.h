@@ -1,0 +1,63 @@
+#pragma once
+
+#include "animation/BoneSample.h"
+#include "fbx/FbxScene.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ExportSkeleton;
+
+// Writes one exported take as an FBX file by keying a template scene: every exported joint's
+// node gets "Lcl Rotation" curves (and "Hips" "Lcl Translation" curves) on the template's first
+// animation layer, one key per sample. The template is Y up in centimetres; keys are turned
+// into its axes. The file only replaces an earlier one of its name once exportScene succeeds.
+class fbxWriter
+{
+public:
+    static constexpr const char *defaultTemplatePath = "Resources/Models/KaBindActorForFBX.fbx";
+
+    // The writer format, by the start of its description ("FBX binary", "FBX ascii").
+    void setType(const std::string &type) { type_ = type; }
+    void setTemplatePath(const std::string &path) { templatePath_ = path; }
+
+    // Reads the template scene; false with the reason when it is missing or unreadable.
+    [[nodiscard]] bool loadTemplateScene(std::string &error);
+    // The file to write; false with the reason when its folder takes no file.
+    [[nodiscard]] bool open(const std::string &path, std::string &error);
+    // Curves for every exported joint, with room for keyCount keys and their first keys at time
+    // 0 from the samples of the export's begin; false naming a joint the template lacks, or a
+    // template without an animation stack and layer.
+    [[nodiscard]] bool initBoneCurves(const ExportSkeleton &skeleton, const std::vector<boneSample> &samples,
+                                      int keyCount, std::string &error);
+    // Keys of every joint from the samples of one instant, in ExportSkeleton::jointNames() order.
+    void writeBoneKeys(const std::vector<boneSample> &samples);
+    // Writes the scene at frameRate and puts the file in place; false with the reason (the file
+    // is then removed and an earlier file of the name kept).
+    [[nodiscard]] bool exportScene(double frameRate, std::string &error);
+    // Releases the export's scene; the writer is ready for the next export.
+    void clearCurves();
+    // The file being written.
+    const std::string &path() const { return path_; }
+
+private:
+    struct Curves
+    {
+        std::array<fbx::FbxAnimCurve *, 3> rotation{};
+        std::array<fbx::FbxAnimCurve *, 3> translation{}; // "Hips" only
+        osg::Quat restRotation;
+    };
+    void addKeys(Curves &curves, const boneSample &sample);
+
+    std::string type_ = "FBX binary";
+    std::string templatePath_ = defaultTemplatePath;
+    std::string path_;
+    std::unique_ptr<fbx::FbxScene> scene_;
+    std::optional<fbx::FbxScene::ObjectId> stack_;
+    // In sample order: "Hips", then the rig bones.
+    std::vector<Curves> curves_;
+    fbx::FbxTime lastKey_;
+    std::string failure_;
+};

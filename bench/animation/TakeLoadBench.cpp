@@ -1,0 +1,118 @@
+// Targets: the first load of a 60,000-frame take (read, solve every frame, write the cache)
+// under 1 s; a load from the cache under 0.3 s. The stores are the replay's, kept from load to
+// load as the replay keeps them.
+
+#include "SyntheticTake.h"
+
+#include "animation/HFileBufferInputStream.h"
+#include "animation/LoadedTake.h"
+#include "animation/TakeCacheFormat.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int takeFrames = 60000;
+
+// The replay's load stores: the take and the solve's working memory, kept from load to load.
+struct Stores
+{
+    LoadedTake take;
+    TakeSolveBuffers solve;
+
+    bool load(const QString &path, bool expectCache)
+    {
+        HFileBufferInputStream stream(path, take);
+        stream.setSolveBuffers(&solve);
+        stream.analysisFile();
+        return stream.getResult() && stream.cacheUsed() == expectCache;
+    }
+};
+
+// Bytes a loaded take holds on the heap.
+double footprint(const LoadedTake &take)
+{
+    std::size_t bytes = take.bodyDimensions.size() * 48 + sizeof take.geometry;
+    for (const std::vector<KeyFrameData> *list : {&take.frames, &take.convertedFrames}) {
+        bytes += list->capacity() * sizeof(KeyFrameData);
+        for (const KeyFrameData &f : *list)
+            bytes += 4 * (f.rotations.capacity() + f.footVectors.capacity() + f.toePoints.capacity()) +
+                     f.contactFlags.capacity() * sizeof f.contactFlags[0];
+    }
+    bytes += take.states.capacity() * sizeof(SolverState);
+    for (const SolverState &s : take.states)
+        bytes += 4 * s.values.capacity() + (s.flags.capacity() + 7) / 8;
+    bytes += take.contacts.capacity() * sizeof(ifDerivation);
+    return double(bytes);
+}
+
+struct Take
+{
+    Take()
+    {
+        SyntheticGait gait;
+        gait.walk(SyntheticGait::Parameters::forFrames(takeFrames));
+        path = dir.filePath(QStringLiteral("20240101_120000_Actor1(Live).RAW"));
+        if (!synthetictake::write(path.toStdString(), gait))
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    }
+    std::string cache() const { return takecache::cachePath(path.toStdString()); }
+
+    QTemporaryDir dir;
+    QString path;
+};
+
+Take &take()
+{
+    static Take t;
+    return t;
+}
+
+void firstLoad(benchmark::State &state)
+{
+    Stores stores;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::remove(take().cache().c_str());
+        state.ResumeTiming();
+        if (!stores.load(take().path, false))
+            state.SkipWithError("the take did not load");
+    }
+    state.counters["frames"] = double(stores.take.frames.size());
+}
+BENCHMARK(firstLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(6);
+
+void cachedLoad(benchmark::State &state)
+{
+    Stores stores;
+    if (!stores.load(take().path, false) && !stores.load(take().path, true))
+        state.SkipWithError("no cache");
+    for (auto _ : state) {
+        if (!stores.load(take().path, true))
+            state.SkipWithError("the cache was not used");
+    }
+    state.counters["frames"] = double(stores.take.frames.size());
+}
+BENCHMARK(cachedLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What one loaded take keeps: recorded and solved frames, solver states and contact records
+// (the replay actor's animation keys come on top: 23 rotation, one position and two colour keys
+// per frame).
+void takeMemory(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Stores stores;
+        if (!stores.load(take().path, true) && !stores.load(take().path, false))
+            state.SkipWithError("the take did not load");
+        state.counters["MB"] = footprint(stores.take) / 1e6;
+        state.counters["bytesPerFrame"] = footprint(stores.take) / double(stores.take.frames.size());
+    }
+}
+BENCHMARK(takeMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

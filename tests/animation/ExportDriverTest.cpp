@@ -1,0 +1,384 @@
+// The export driver: files replaced only when complete, failures reported as failures, cancel
+// on the export thread, numbers independent of the locale, no NaN in a file.
+#include "BvhStrictReader.h"
+#include "ExportTestSupport.h"
+#include "TestPaths.h"
+#include "actor/FinderVisitors.h"
+#include "actor/QuatToEuler.h"
+#include "animation/ExportSampler.h"
+
+#include <gtest/gtest.h>
+
+#include <osgAnimation/Channel>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <clocale>
+#include <cstdlib>
+
+using namespace exportfixture;
+
+namespace {
+
+// Runs the event loop until `done` holds; fails after a minute.
+template <typename Condition>
+bool waitFor(Condition done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class ExportDriver : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        actor = loadTemplateActor(testpaths::runDir());
+        ASSERT_TRUE(actor);
+        installReplay(*actor, swingMotion(), 2.0, 50.0);
+    }
+
+    QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
+
+    void removeBone(const std::string &name)
+    {
+        osgAnimation::Bone *bone = actor->findBone(name);
+        ASSERT_NE(bone, nullptr);
+        bone->getParent(0)->removeChild(bone);
+    }
+
+    QTemporaryDir dir;
+    osg::ref_ptr<ActorModel> actor;
+    exportData exporter;
+};
+
+struct FailureCase
+{
+    const char *name;
+    const char *type;
+    // Changes what the export meets; returns the output path without extension.
+    QString (*arrange)(ExportDriver &test);
+    bool withModel;
+};
+
+class ExportFailure : public ExportDriver, public testing::WithParamInterface<FailureCase>
+{
+public:
+    using ExportDriver::path;
+    using ExportDriver::removeBone;
+    exportData &driver() { return exporter; }
+};
+
+QString inTheFolder(ExportDriver &test)
+{
+    return static_cast<ExportFailure &>(test).path("take");
+}
+
+// The export template with one joint's node renamed.
+QString templateWithoutSpine2(ExportDriver &test)
+{
+    auto &t = static_cast<ExportFailure &>(test);
+    fbx::FbxScene scene;
+    std::string error;
+    EXPECT_TRUE(scene.load(fbxWriter::defaultTemplatePath, error)) << error;
+    fbx::FbxDocument document = scene.document();
+    for (fbx::FbxRecord &object : document.record("Objects")->children)
+        if (object.name == "Model" && object.properties[1].toString().rfind("Spine2", 0) == 0 &&
+            object.properties[1].toString()[6] == '\0')
+            object.properties[1] = std::string("Spine2x\0\1Model", 14);
+    const std::string copy = t.path("template.fbx").toStdString();
+    EXPECT_TRUE(fbx::writeFbxFile(copy, document, fbx::FbxEncoding::Binary, error)) << error;
+    t.driver().setFbxTemplatePath(copy);
+    return t.path("take");
+}
+
+const FailureCase failures[] = {
+    {"NoModelBvh", "Biovision BVH", inTheFolder, false},
+    {"NoModelFbx", "FBX binary", inTheFolder, false},
+    {"JointMissingBvh", "Biovision BVH",
+     [](ExportDriver &t) {
+         static_cast<ExportFailure &>(t).removeBone("LeftToeBase");
+         return inTheFolder(t);
+     },
+     true},
+    {"JointMissingFbx", "FBX binary",
+     [](ExportDriver &t) {
+         static_cast<ExportFailure &>(t).removeBone("RightArm");
+         return inTheFolder(t);
+     },
+     true},
+    {"EndBoneMissingBvh", "Biovision BVH",
+     [](ExportDriver &t) {
+         static_cast<ExportFailure &>(t).removeBone("HeadNub");
+         return inTheFolder(t);
+     },
+     true},
+    {"TemplateMissing", "FBX binary",
+     [](ExportDriver &t) {
+         static_cast<ExportFailure &>(t).driver().setFbxTemplatePath("Resources/Models/NoSuchTemplate.fbx");
+         return inTheFolder(t);
+     },
+     true},
+    {"TemplateLacksAJoint", "FBX binary", templateWithoutSpine2, true},
+    {"FolderMissingBvh", "Biovision BVH",
+     [](ExportDriver &t) { return static_cast<ExportFailure &>(t).path("missing/take"); }, true},
+    {"FolderMissingFbx", "FBX ascii",
+     [](ExportDriver &t) { return static_cast<ExportFailure &>(t).path("missing/take"); }, true},
+};
+
+TEST_P(ExportFailure, IsReportedAndKeepsTheEarlierFile)
+{
+    const FailureCase &c = GetParam();
+    const QString base = c.arrange(*this);
+    const QString target = base + (QString(c.type).contains("FBX") ? ".fbx" : ".bvh");
+    writeFile(target, "an earlier export");
+
+    const Outcome outcome = runExport(exporter, c.withModel ? actor.get() : nullptr, c.type, base, 0.0, 1.0, 1.0 / 30);
+    EXPECT_FALSE(outcome.started);
+    ASSERT_EQ(outcome.failures.size(), 1);
+    EXPECT_TRUE(outcome.failures[0].startsWith(QStringLiteral("导出未能开始："))) << outcome.failures[0].toStdString();
+    EXPECT_FALSE(outcome.progress.contains(100));
+    if (QFileInfo(target).dir().exists()) {
+        EXPECT_EQ(readFile(target), "an earlier export");
+    }
+    EXPECT_TRUE(leftovers(dir.path()).isEmpty()) << leftovers(dir.path()).join(" ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExportFailure, testing::ValuesIn(failures),
+                         [](const testing::TestParamInfo<FailureCase> &info) { return info.param.name; });
+
+// A file that cannot take its name at the end (a folder of that name is in the way) fails
+// after the loop: reported, never 100 %, nothing left behind.
+TEST_F(ExportDriver, WriteFailureAtTheEndIsReported)
+{
+    for (const char *type : {"Biovision BVH", "FBX binary"}) {
+        const QString base = path(QString("blocked-") + (QString(type).contains("FBX") ? "fbx" : "bvh"));
+        ASSERT_TRUE(QDir().mkpath(base + (QString(type).contains("FBX") ? ".fbx" : ".bvh")));
+        const Outcome outcome = runExport(exporter, actor.get(), type, base, 0.0, 1.0, 1.0 / 30);
+        EXPECT_TRUE(outcome.started) << type;
+        ASSERT_EQ(outcome.failures.size(), 1) << type;
+        EXPECT_TRUE(outcome.failures[0].startsWith(QStringLiteral("导出文件未能写完：")));
+        EXPECT_FALSE(outcome.progress.contains(100)) << type;
+        EXPECT_EQ(outcome.progress.value(outcome.progress.size() - 1), 0) << type;
+        EXPECT_TRUE(leftovers(dir.path()).isEmpty()) << type;
+    }
+}
+
+// The export holds the take's keys: a take unloaded right after the export started is
+// exported whole; the replay is told which actor is being exported until the end.
+TEST_F(ExportDriver, AnUnloadedTakeStillExportsWhole)
+{
+    exporter.setTarget("Biovision BVH", path("copy"));
+    QThread thread;
+    exporter.moveToThread(&thread);
+    EXPECT_FALSE(exporter.isExporting(actor.get()));
+    ASSERT_TRUE(exporter.exportAnimation(actor.get(), 0.0, 2.0, 1.0 / 30));
+    EXPECT_TRUE(exporter.isExporting(actor.get()));
+    const ActorModel *exported = actor.get();
+    actor = nullptr; // the replay lets go of the take
+    int last = -1;
+    QObject context;
+    QObject::connect(&exporter, &exportData::onSendProgressBarValue, &context, [&](int v) { last = v; });
+    thread.start();
+    EXPECT_TRUE(waitFor([&] { return last == 100; }));
+    EXPECT_FALSE(exporter.isExporting(exported));
+    thread.quit();
+    thread.wait();
+    bvhcheck::File file;
+    std::string error;
+    EXPECT_TRUE(bvhcheck::read(readFile(path("copy.bvh")), file, error)) << error;
+    EXPECT_EQ(file.frameCount, ExportSampler::sampleCount(0.0, 2.0, 1.0 / 30));
+}
+
+// The export thread: cancel stops the loop and removes what it wrote.
+class ExportOnThread : public ExportDriver
+{
+protected:
+    void SetUp() override
+    {
+        ExportDriver::SetUp();
+        exporter.moveToThread(&thread);
+        QObject::connect(&exporter, &exportData::onSendProgressBarValue, &context,
+                         [this](int v) { progress << v; });
+    }
+    void TearDown() override
+    {
+        thread.quit();
+        thread.wait();
+    }
+
+    QThread thread;
+    QObject context;
+    QVector<int> progress;
+};
+
+TEST_F(ExportOnThread, CancelInTheMiddleRemovesThePartialFileAndKeepsTheEarlierOne)
+{
+    // A long take, so that the loop is still far from its end when the cancel comes.
+    actor = loadTemplateActor(testpaths::runDir());
+    installReplay(*actor, swingMotion(), 300.0, 20.0);
+    for (const char *type : {"Biovision BVH", "FBX binary"}) {
+        const QString base = path(QString("long-") + (QString(type).contains("FBX") ? "fbx" : "bvh"));
+        const QString target = base + (QString(type).contains("FBX") ? ".fbx" : ".bvh");
+        writeFile(target, "an earlier export");
+        std::atomic<bool> reached{false};
+        std::atomic<bool> cancelling{false};
+        // Holds the loop at its first percent until the cancel is on its way.
+        const QMetaObject::Connection hold = QObject::connect(
+            &exporter, &exportData::onSendProgressBarValue, &exporter,
+            [&](int v) {
+                if (v >= 1 && !reached.exchange(true))
+                    while (!cancelling)
+                        QThread::yieldCurrentThread();
+            },
+            Qt::DirectConnection);
+        progress.clear();
+        exporter.setTarget(type, base);
+        if (!thread.isRunning())
+            thread.start();
+        ASSERT_TRUE(exporter.exportAnimation(actor.get(), 0.0, 300.0, 1.0 / 120));
+        ASSERT_TRUE(waitFor([&] { return reached.load(); }));
+        cancelling = true;
+        exporter.cancel();
+        QObject::disconnect(hold);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(readFile(target), "an earlier export") << type;
+        EXPECT_TRUE(leftovers(dir.path()).isEmpty()) << type;
+        EXPECT_FALSE(progress.contains(100)) << type;
+    }
+}
+
+TEST_F(ExportOnThread, CancelBeforeTheLoopStartsWritesNothing)
+{
+    exporter.setTarget("Biovision BVH", path("early"));
+    ASSERT_TRUE(exporter.exportAnimation(actor.get(), 0.0, 2.0, 1.0 / 30));
+    exporter.cancel();
+    EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+    thread.start();
+    // Everything posted before this marker has run on the export thread when it arrives.
+    std::atomic<bool> drained{false};
+    QMetaObject::invokeMethod(&exporter, [&] { drained = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(waitFor([&] { return drained.load(); }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFileInfo::exists(path("early.bvh")));
+    EXPECT_TRUE(progress.isEmpty());
+}
+
+TEST_F(ExportOnThread, ExportsOneAfterAnotherAndCancelAfterTheEndDeletesNothing)
+{
+    thread.start();
+    for (const char *name : {"first", "second"}) {
+        progress.clear();
+        exporter.setTarget("Biovision BVH", path(name));
+        ASSERT_TRUE(exporter.exportAnimation(actor.get(), 0.0, 2.0, 1.0 / 30));
+        ASSERT_TRUE(waitFor([&] { return progress.contains(100); }));
+        EXPECT_EQ(progress.count(100), 1);
+        bvhcheck::File file;
+        std::string error;
+        EXPECT_TRUE(bvhcheck::read(readFile(path(name) + ".bvh"), file, error)) << name << ": " << error;
+    }
+    exporter.cancel();
+    EXPECT_TRUE(QFileInfo::exists(path("second.bvh")));
+}
+
+TEST_F(ExportDriver, ClosingWithAnExportNotYetRunFinishesIt)
+{
+    QThread thread; // ended before it ran the loop, as at the program's close
+    auto *pending = new exportData;
+    pending->moveToThread(&thread);
+    pending->setTarget("Biovision BVH", path("closing"));
+    ASSERT_TRUE(pending->exportAnimation(actor.get(), 0.0, 2.0, 1.0 / 30));
+    delete pending;
+    bvhcheck::File file;
+    std::string error;
+    EXPECT_TRUE(bvhcheck::read(readFile(path("closing.bvh")), file, error)) << error;
+}
+
+// Replaces a bone's keys by one key.
+void setOnlyKey(ActorModel &actor, const std::string &bone, const osg::Quat &value)
+{
+    AnimationFinder finder;
+    actor.model->accept(finder);
+    auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(finder.getManager());
+    for (const auto &animation : manager->getAnimationList())
+        for (const auto &channel : animation->getChannels())
+            if (channel->getTargetName() == bone)
+                if (auto *c = dynamic_cast<osgAnimation::QuatSphericalLinearChannel *>(channel.get())) {
+                    auto *keys = c->getOrCreateSampler()->getOrCreateKeyframeContainer();
+                    keys->clear();
+                    keys->push_back(osgAnimation::QuatKeyframe(0.0, value));
+                }
+}
+
+TEST_F(ExportDriver, ARotationRoundedPastTheAxisLimitIsWrittenAsNinetyDegrees)
+{
+    // A quarter turn about X whose rotation matrix, in the file's axes, rounds sin X past 1.
+    const osg::Quat quarterTurn(0.47764360347614593, -2.0231961857352677e-11, 2.0231961857352677e-11,
+                                0.4776436034761464);
+    const osg::Quat inFile = toFileAxes(quarterTurn);
+    ASSERT_GT(quatToRotationMatrix(inFile)[7], 1.0);
+    ASSERT_EQ(actor->getBoneQuat("Spine2"), osg::Quat()) << "the rest frame leaves the key as it is";
+    setOnlyKey(*actor, "Spine2", quarterTurn);
+
+    const Outcome outcome = runExport(exporter, actor.get(), "Biovision BVH", path("quarter"), 0.0, 1.0, 1.0 / 30);
+    ASSERT_TRUE(outcome.failures.isEmpty()) << outcome.failures.join(" ").toStdString();
+    const std::string text = readFile(path("quarter.bvh"));
+    EXPECT_EQ(text.find("nan"), std::string::npos);
+    bvhcheck::File file;
+    std::string error;
+    ASSERT_TRUE(bvhcheck::read(text, file, error)) << error;
+    // Channel values of Spine2: after Hips (6) and Spine, Spine1 (3 each): Z, X, Y.
+    for (const std::vector<double> &frame : file.frames)
+        EXPECT_NEAR(frame[6 + 3 + 3 + 1], 90.0, 1e-4);
+}
+
+// A locale with a decimal comma, compiled into a folder of the test's own.
+bool useCommaLocale(const QString &folder)
+{
+    if (QProcess::execute("localedef", {"-i", "de_DE", "-f", "UTF-8", QDir(folder).filePath("de_DE.UTF-8")}) != 0)
+        return false;
+    qputenv("LOCPATH", folder.toLocal8Bit());
+    return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+}
+
+TEST_F(ExportDriver, NumbersAreWrittenTheSameWhateverTheLocale)
+{
+    const auto exportBoth = [&](const QString &prefix) {
+        for (const char *type : {"Biovision BVH", "FBX ascii"}) {
+            const Outcome outcome = runExport(exporter, actor.get(), type, path(prefix + type), 0.0, 1.0, 1.0 / 30);
+            EXPECT_TRUE(outcome.failures.isEmpty()) << type;
+        }
+    };
+    exportBoth("c-");
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    QTemporaryDir locales;
+    if (!useCommaLocale(locales.path())) {
+        std::setlocale(LC_ALL, previous.c_str());
+        GTEST_SKIP() << "no de_DE locale could be compiled (Debian package locales); locale check skipped";
+    }
+    char comma[16];
+    std::snprintf(comma, sizeof comma, "%.1f", 1.5);
+    EXPECT_STREQ(comma, "1,5") << "the locale writes a decimal comma";
+    exportBoth("de-");
+    std::setlocale(LC_ALL, previous.c_str());
+    qunsetenv("LOCPATH");
+    for (const char *type : {"Biovision BVH.bvh", "FBX ascii.fbx"}) {
+        const std::string c = readFile(path(QString("c-") + type));
+        EXPECT_FALSE(c.empty()) << type;
+        EXPECT_EQ(readFile(path(QString("de-") + type)), c) << type;
+    }
+}
+
+} // namespace

@@ -1,0 +1,341 @@
+#include "SyntheticTake.h"
+
+#include "actor/solver/SolverSegments.h"
+#include "animation/HFileBufferInputStream.h"
+#include "animation/LoadedTake.h"
+#include "animation/TakeCacheFormat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+constexpr int takeFrames = 400;
+// Where the state block's value count F lies in a take: after the header area, the body
+// dimensions, the geometry and the pose blocks.
+constexpr qint64 stateCountAt = 16384 + 124 + 400 + 368;
+
+bool sameFrame(const KeyFrameData &a, const KeyFrameData &b)
+{
+    const auto same = [](const std::vector<float> &x, const std::vector<float> &y) {
+        return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), 4 * x.size()) == 0);
+    };
+    return std::memcmp(&a.time, &b.time, sizeof a.time) == 0 && same(a.rotations, b.rotations) &&
+           same(a.footVectors, b.footVectors) && same(a.toePoints, b.toePoints) && a.contactFlags == b.contactFlags;
+}
+
+bool sameState(const SolverState &a, const SolverState &b)
+{
+    return a.flags == b.flags && a.values.size() == b.values.size() &&
+           std::memcmp(a.values.data(), b.values.data(), 4 * a.values.size()) == 0;
+}
+
+// Compares the solved part of two loads record by record; the first difference is reported.
+void expectSameSolve(const LoadedTake &a, const LoadedTake &b)
+{
+    ASSERT_EQ(a.convertedFrames.size(), b.convertedFrames.size());
+    ASSERT_EQ(a.contacts.size(), b.contacts.size());
+    ASSERT_GE(a.states.size(), a.convertedFrames.size());
+    ASSERT_GE(b.states.size(), a.convertedFrames.size());
+    for (std::size_t k = 0; k < a.convertedFrames.size(); ++k) {
+        ASSERT_TRUE(sameFrame(a.convertedFrames[k], b.convertedFrames[k])) << "frame " << k;
+        ASSERT_TRUE(sameState(a.states[k], b.states[k])) << "state " << k;
+        ASSERT_EQ(a.contacts[k], b.contacts[k]) << "contacts " << k;
+    }
+}
+
+// A take of the synthetic gait in a fresh folder, read the way the replay reads it.
+class TakeReader : public ::testing::Test
+{
+protected:
+    TakeReader()
+    {
+        gait.walk(SyntheticGait::Parameters::forFrames(takeFrames));
+        path = dir.filePath(QStringLiteral("20240101_120000_Actor1(Live).RAW"));
+        EXPECT_TRUE(synthetictake::write(path.toStdString(), gait));
+    }
+
+    struct Load
+    {
+        bool ok = false;
+        bool fromCache = false;
+        int finished = 0;
+        QString message;
+    };
+
+    Load load(LoadedTake &take, const QString &from) const
+    {
+        HFileBufferInputStream reader(from, take);
+        Load result;
+        QObject::connect(&reader, &HFileBufferInputStream::finished, [&result] { ++result.finished; });
+        reader.analysisFile();
+        result.ok = reader.getResult();
+        result.fromCache = reader.cacheUsed();
+        result.message = reader.message();
+        return result;
+    }
+    Load load(LoadedTake &take) const { return load(take, path); }
+
+    QString cache() const { return QString::fromStdString(takecache::cachePath(path.toStdString())); }
+
+    QTemporaryDir dir;
+    SyntheticGait gait;
+    QString path;
+};
+
+TEST_F(TakeReader, FirstLoadSolvesEveryFrameAndWritesTheCache)
+{
+    LoadedTake take;
+    const Load first = load(take);
+    ASSERT_TRUE(first.ok) << first.message.toStdString();
+    EXPECT_EQ(first.finished, 1);
+    EXPECT_FALSE(first.fromCache);
+    EXPECT_TRUE(first.message.isEmpty()) << first.message.toStdString();
+
+    const rawtake::Header header = synthetictake::headerOf(gait);
+    EXPECT_EQ(take.bodyDimensions, header.bodyDimensions);
+    EXPECT_EQ(take.geometry, header.geometry);
+    ASSERT_EQ(take.frames.size(), std::size_t(takeFrames));
+    EXPECT_TRUE(sameFrame(take.frames[7], synthetictake::frameOf(gait, 7)));
+    EXPECT_EQ(take.convertedFrames.size(), take.frames.size());
+    EXPECT_EQ(take.contacts.size(), take.frames.size());
+    ASSERT_EQ(take.states.size(), take.frames.size() + 1) << "the state after the last frame too";
+    EXPECT_TRUE(sameState(take.states[0], synthetictake::stateOf()));
+
+    // The converted frames are the solver's: rotations x, y, z, w, the pelvis less the hips
+    // offset as the root, the recorded toe points and contacts.
+    TakeSolverStore store;
+    store.states.push_back(synthetictake::stateOf());
+    const TakeSolveResult solved = solveTake(TakeSolveMode::Load, gait.geometry(), gait.frames(), 0, store);
+    ASSERT_TRUE(solved.ok);
+    for (std::size_t k : {std::size_t(0), std::size_t(takeFrames / 2), std::size_t(takeFrames - 1)}) {
+        const KeyFrameData &c = take.convertedFrames[k];
+        EXPECT_EQ(c.time, take.frames[k].time);
+        const SolverQuat &q = solved.frames[k].rotations[SegLeftUpperLeg];
+        const float *r = &c.rotations[4 * SegLeftUpperLeg];
+        EXPECT_EQ((std::array<float, 4>{r[0], r[1], r[2], r[3]}), (std::array<float, 4>{q.x, q.y, q.z, q.w}));
+        const SolverVec3 &pelvis = solved.frames[k].positions[SegPelvis];
+        EXPECT_EQ(c.footVectors, (std::vector<float>{pelvis.x - synthetictake::hipsOffset[0],
+                                                      pelvis.y - synthetictake::hipsOffset[1],
+                                                      pelvis.z - synthetictake::hipsOffset[2]}));
+        EXPECT_EQ(c.toePoints, take.frames[k].toePoints);
+        EXPECT_EQ(c.contactFlags, take.frames[k].contactFlags);
+    }
+
+    // One cache record per frame, record 0 holding the take's state block.
+    takecache::Cache written;
+    takeio::ReadError error;
+    ASSERT_TRUE(takecache::read(cache().toStdString(), written, error)) << error.message;
+    ASSERT_EQ(written.frames.size(), take.frames.size());
+    EXPECT_TRUE(sameState(written.states[0], synthetictake::stateOf()));
+    EXPECT_TRUE(sameFrame(written.frames.back(), take.convertedFrames.back()));
+}
+
+TEST_F(TakeReader, CachedLoadGivesByteIdenticalFrames)
+{
+    LoadedTake solved;
+    ASSERT_TRUE(load(solved).ok);
+    LoadedTake fresh;
+    const Load cached = load(fresh);
+    ASSERT_TRUE(cached.ok);
+    EXPECT_TRUE(cached.fromCache);
+    EXPECT_EQ(fresh.states.size(), fresh.frames.size()) << "a cache holds the states before each frame";
+    expectSameSolve(solved, fresh);
+
+    // The replay keeps its stores from load to load: what they held before is overwritten.
+    LoadedTake reused = solved;
+    reused.frames.resize(takeFrames * 2, reused.frames[0]);
+    reused.convertedFrames.resize(takeFrames * 2, reused.convertedFrames[1]);
+    reused.states.resize(takeFrames * 2);
+    ASSERT_TRUE(load(reused).fromCache);
+    EXPECT_EQ(reused.frames.size(), std::size_t(takeFrames));
+    expectSameSolve(solved, reused);
+}
+
+// A change to a file's bytes, named for the test's name.
+struct Damage
+{
+    const char *name;
+    std::function<void(QByteArray &)> apply;
+};
+
+void PrintTo(const Damage &damage, std::ostream *out)
+{
+    *out << damage.name;
+}
+
+std::string nameOf(const ::testing::TestParamInfo<Damage> &info)
+{
+    return info.param.name;
+}
+
+class DamagedFile : public TakeReader, public ::testing::WithParamInterface<Damage>
+{
+protected:
+    static void damage(const QString &name)
+    {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        GetParam().apply(bytes);
+        ASSERT_TRUE(file.resize(0) && file.seek(0));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+};
+
+using CacheThatDoesNotBelong = DamagedFile;
+
+// A cache that is not the take's own is solved again and replaced; the next load uses it.
+TEST_P(CacheThatDoesNotBelong, IsSolvedAgainAndReplaced)
+{
+    LoadedTake reference;
+    ASSERT_TRUE(load(reference).ok);
+    damage(cache());
+
+    LoadedTake take;
+    const Load again = load(take);
+    ASSERT_TRUE(again.ok);
+    EXPECT_FALSE(again.fromCache);
+    EXPECT_FALSE(again.message.isEmpty());
+    EXPECT_EQ(take.states.size(), take.frames.size() + 1);
+    expectSameSolve(reference, take);
+
+    LoadedTake next;
+    EXPECT_TRUE(load(next).fromCache) << "the cache was written again";
+    expectSameSolve(reference, next);
+}
+
+// Record sizes of the cache header: S, B, A.
+std::int32_t headerValue(const QByteArray &bytes, int at)
+{
+    std::int32_t v;
+    std::memcpy(&v, bytes.constData() + at, 4);
+    return v;
+}
+void setHeaderValue(QByteArray &bytes, int at, std::int32_t v)
+{
+    std::memcpy(bytes.data() + at, &v, 4);
+}
+std::size_t recordSize(const QByteArray &bytes)
+{
+    return std::size_t(headerValue(bytes, 0) + headerValue(bytes, 4) + headerValue(bytes, 8)) + takecache::frameSize;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, CacheThatDoesNotBelong,
+    ::testing::Values(
+        Damage{"Short", [](QByteArray &b) { b.chop(int(recordSize(b))); }},
+        Damage{"CutRecord", [](QByteArray &b) { b.chop(5); }},
+        Damage{"ExtraRecord", [](QByteArray &b) { b.append(b.right(int(recordSize(b)))); }},
+        Damage{"Empty", [](QByteArray &b) { b.clear(); }},
+        Damage{"OtherStartState",
+                    [](QByteArray &b) { b[int(takecache::headerSize)] = char(b[int(takecache::headerSize)] ^ 0x40); }},
+        Damage{"OtherTime",
+                    [](QByteArray &b) {
+                        // Frame 3's time: after three records and the state and contact bytes.
+                        const std::size_t at = takecache::headerSize + 3 * recordSize(b) +
+                                               std::size_t(headerValue(b, 0) + headerValue(b, 4) + headerValue(b, 8));
+                        b[int(at)] = char(b[int(at)] ^ 0x01);
+                    }},
+        Damage{"OtherFlagCount",
+                    [](QByteArray &b) {
+                        // Same record size, one flag more and one state float less.
+                        setHeaderValue(b, 0, headerValue(b, 0) - 4);
+                        setHeaderValue(b, 4, headerValue(b, 4) + 4);
+                    }},
+        Damage{"HugeSizes", [](QByteArray &b) { setHeaderValue(b, 0, 0x7ffffff0); }},
+        Damage{"NegativeSizes", [](QByteArray &b) { setHeaderValue(b, 4, -8); }}),
+    nameOf);
+
+TEST_F(TakeReader, UnwritableCacheLeavesTheTakeLoadable)
+{
+    // A folder where the cache should be: it cannot be replaced.
+    ASSERT_TRUE(QDir().mkpath(cache()));
+    for (int round = 0; round < 2; ++round) {
+        LoadedTake take;
+        const Load loaded = load(take);
+        ASSERT_TRUE(loaded.ok);
+        EXPECT_FALSE(loaded.fromCache) << "the next load solves again";
+        EXPECT_FALSE(loaded.message.isEmpty());
+        EXPECT_EQ(take.convertedFrames.size(), std::size_t(takeFrames));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "no half-written cache is left";
+}
+
+using BrokenTakeFails = DamagedFile;
+
+// A take that cannot be read fails once, writes no cache and needs no memory it claims.
+TEST_P(BrokenTakeFails, WithOneFinishedAndNoCache)
+{
+    damage(path);
+    LoadedTake take;
+    const Load failed = load(take);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.finished, 1);
+    EXPECT_FALSE(failed.message.isEmpty());
+    EXPECT_FALSE(QFile::exists(cache()));
+}
+
+void putU32(QByteArray &b, qint64 at, std::uint32_t v)
+{
+    std::memcpy(b.data() + at, &v, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, BrokenTakeFails,
+    ::testing::Values(Damage{"CutInTheHeader", [](QByteArray &b) { b.truncate(16000); }},
+                      Damage{"FourteenBodyDimensions", [](QByteArray &b) { putU32(b, 16384, 14); }},
+                      Damage{"StateCountBeyondTheFile", [](QByteArray &b) { putU32(b, stateCountAt, 0x7fffffffu); }},
+                      Damage{"FlagCountBeyondTheFile",
+                                 [](QByteArray &b) { putU32(b, stateCountAt + 4, 0xfffffff0u); }},
+                      Damage{"CutInTheState", [](QByteArray &b) { b.truncate(int(stateCountAt) + 12); }}),
+    nameOf);
+
+TEST_F(TakeReader, MissingTakeFails)
+{
+    LoadedTake take;
+    const Load failed = load(take, dir.filePath(QStringLiteral("missing.RAW")));
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.finished, 1);
+}
+
+// A take recorded from the middle of a session starts from the solver's state at that frame:
+// restored from it, the replay's solver continues exactly as the one that ran before.
+TEST_F(TakeReader, TakeStartedMidSessionContinuesTheSolveThatRanBefore)
+{
+    LoadedTake whole;
+    ASSERT_TRUE(load(whole).ok);
+
+    constexpr std::size_t start = takeFrames / 3;
+    rawtake::Header header = synthetictake::headerOf(gait);
+    header.forcedContact = whole.contacts[start - 1];
+    std::vector<std::uint8_t> bytes = rawtake::encodeHeader(header);
+    const std::vector<std::uint8_t> state = rawtake::encodeSolverState(whole.states[start]);
+    bytes.insert(bytes.end(), state.begin(), state.end());
+    for (std::size_t k = start; k < std::size_t(takeFrames); ++k) {
+        std::uint8_t record[rawtake::frameRecordSize];
+        rawtake::encodeFrame(synthetictake::frameOf(gait, k), record);
+        bytes.insert(bytes.end(), record, record + sizeof record);
+    }
+    const QString later = dir.filePath(QStringLiteral("20240101_120500_Actor1(Live).RAW"));
+    QFile file(later);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()));
+    file.close();
+
+    LoadedTake part;
+    ASSERT_TRUE(load(part, later).ok);
+    ASSERT_EQ(part.convertedFrames.size(), takeFrames - start);
+    for (std::size_t k = 0; k < part.convertedFrames.size(); ++k) {
+        ASSERT_TRUE(sameFrame(part.convertedFrames[k], whole.convertedFrames[start + k])) << "frame " << start + k;
+        ASSERT_EQ(part.contacts[k], whole.contacts[start + k]) << "frame " << start + k;
+    }
+}
+
+} // namespace

@@ -227,6 +227,7 @@ void Torvane::registerTypesAndConnect()
     connect(actorOperationsDock->standPosWidget(), &StandPosWidget::startStandarding, this,
             &Torvane::onStartStandarding);
     connectRecorder();
+    connectTakes();
 }
 
 void Torvane::connectRecorder()
@@ -236,6 +237,24 @@ void Torvane::connectRecorder()
     connect(recorder.get(), &AnimationRecordManage::sigRecordWarning, this, [this](const QString &message) {
         Prompter::instance().warning(this, QStringLiteral("警告"), message);
     });
+}
+
+void Torvane::connectTakes()
+{
+    // The dock's take commands run at once on the GUI thread, where the replay loads behind its
+    // wait dialog, so that what the dock does next sees their result.
+    AnimationReplay *takes = replay.get();
+    connect(animationManagerDock, &AnimationManagerDock::takeLoadRequested, takes,
+            &AnimationReplay::setSelectAnimation, Qt::DirectConnection);
+    connect(animationManagerDock, &AnimationManagerDock::takeUnloadRequested, takes,
+            &AnimationReplay::removeReplayFile, Qt::DirectConnection);
+    connect(animationManagerDock, &AnimationManagerDock::takeSelected, takes, &AnimationReplay::selectReplayFile,
+            Qt::DirectConnection);
+    connect(animationManagerDock, &AnimationManagerDock::takeRenamed, takes, &AnimationReplay::renameReplayFile,
+            Qt::DirectConnection);
+    // A take being exported is neither unloaded nor re-solved until its export ends.
+    exportData *exports = exporter.get();
+    takes->setExportCheck([exports](const ActorModel *actor) { return exports->isExporting(actor); });
 }
 
 void Torvane::showCalibrationNoticeIfNeeded()

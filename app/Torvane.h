@@ -81,6 +81,7 @@ private:
     void layOutDocks();
     void registerTypesAndConnect();
     void connectRecorder();
+    void connectTakes();
     void showCalibrationNoticeIfNeeded();
     // Record and end-record entries for a recording that runs (true) or not.
     void setRecordActions(bool recording);

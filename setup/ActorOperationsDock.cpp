@@ -90,7 +90,6 @@ void ActorOperationsDock::onCurrentActor(const uint32_t &suitNum, const QString 
     const QSharedPointer<ActorItem> item = devices ? devices->getActorItem(suitNum) : nullptr;
     if (!item)
         return;
-    standPos->statusTips()->setText(item->getStatus());
     const QSharedPointer<ModelConnection> connection = item->getConnection().toStrongRef();
     if (const osg::ref_ptr<ActorModel> actor = connection ? connection->getActorModel() : nullptr)
         bones->setActorModel(actor);

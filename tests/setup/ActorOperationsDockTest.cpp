@@ -40,8 +40,8 @@ TEST_F(ActorPanel, CurrentActorReachesEveryPage)
     select(nodeRow(0, 7)); // a node row makes its actor current as its actor row does
     EXPECT_EQ(operations.windowTitle(), QStringLiteral("Actor1(Live)"));
     EXPECT_EQ(operations.suitNumber, 3u);
-    EXPECT_EQ(operations.standPosWidget()->suitNumber, 3u);
-    EXPECT_EQ(operations.standPosWidget()->statusTips()->text(), QStringLiteral("未校准"));
+    EXPECT_EQ(operations.standPosWidget()->currentSuit(), 3u);
+    EXPECT_EQ(operations.standPosWidget()->findChild<QLabel *>("StandardingTips")->text(), QStringLiteral("未校准"));
     EXPECT_EQ(operations.boneWidget()->suitNumber, 3u);
     EXPECT_EQ(operations.boneWidget()->actorName, QStringLiteral("Actor1(Live)"));
     EXPECT_FALSE(operations.boneWidget()->isInvalid()) << "the editor measured the actor";
@@ -55,7 +55,7 @@ TEST_F(ActorPanel, CurrentActorReachesEveryPage)
     EXPECT_EQ(operations.windowTitle(), QStringLiteral("Other"));
     EXPECT_EQ(operations.suitNumber, 9u);
     EXPECT_EQ(joints->suitNumber, 3u);
-    EXPECT_EQ(operations.standPosWidget()->suitNumber, 3u);
+    EXPECT_EQ(operations.standPosWidget()->currentSuit(), 3u);
 }
 
 TEST_F(ActorPanel, NodeCalibrationNoticeSaysWhyThePlaceholderHasNoNodes)

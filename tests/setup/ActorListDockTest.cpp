@@ -199,7 +199,8 @@ TEST_F(DeviceList, FollowTakesTheCurrentRowsActor)
     second->getSkeleton()->setMatrix(osg::Matrixd::translate(2.0, 0.0, 0.0));
 
     devices.onSetFollowCurModel(true);
-    EXPECT_EQ(first->getCallback()->followOrigin, osg::Vec3d(1.0, 0.0, 0.0)) << "no current row: the first row's";
+    // No current row means suit 0, which has no actor here.
+    EXPECT_EQ(first->getCallback()->followOrigin, osg::Vec3d()) << "no current row: suit 0's actor only";
     EXPECT_EQ(second->getCallback()->followOrigin, osg::Vec3d());
     select(nodeRow(1, 0));
     devices.onSetFollowCurModel(true);

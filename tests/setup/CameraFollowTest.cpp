@@ -6,6 +6,7 @@
 #include "actor/ModelConnection.h"
 #include "scene/MCManipulator.h"
 #include "setup/ActorListDock.h"
+#include "setup/deviceTreeItem.h"
 #include "setup/deviceTreeModel.h"
 
 #include <QTreeView>
@@ -21,13 +22,24 @@ class DevicesInScene : public ActorsInScene
 protected:
     DevicesInScene() { panel->setCameraFollow(&devices); }
 
+    // Makes the suit's actor row the list's current row; a suit without a row leaves none.
+    static void makeCurrent(ActorListDock &list, int suit)
+    {
+        auto *tree = list.findChild<QTreeView *>();
+        auto *model = static_cast<deviceTreeModel *>(tree->model());
+        tree->setCurrentIndex(QModelIndex());
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (int(model->itemAt(model->index(row, 0)).suitNumber) == suit)
+                tree->setCurrentIndex(model->index(row, 0));
+    }
+
     ActorListDock devices{nullptr};
 };
 
 TEST_F(DevicesInScene, FollowMovesTheCameraWithTheActorUntilSwitchedOff)
 {
     ASSERT_TRUE(devices.createLiveActor(7));
-    devices.currentSuit = 7;
+    makeCurrent(devices, 7);
     osg::ref_ptr<ActorModel> actor = devices.getActorItem(7)->getModel().toStrongRef()->getActorModel();
 
     osg::ref_ptr<MCManipulator> camera = viewer->getManipulator();
@@ -69,13 +81,7 @@ TEST_F(DevicesInScene, FollowTakesTheCurrentActor)
             actors[suit] = list.getActorItem(suit)->getModel().toStrongRef()->getActorModel();
             actors[suit]->getSkeleton()->setMatrix(osg::Matrixd::translate(suit + 1.0, 0.0, 0.0));
         }
-        // The current row is the suit's actor row; a suit without a row leaves none current.
-        auto *tree = list.findChild<QTreeView *>();
-        auto *model = static_cast<deviceTreeModel *>(tree->model());
-        tree->setCurrentIndex(QModelIndex());
-        for (int row = 0; row < model->rowCount(); ++row)
-            if (int(model->itemAt(model->index(row, 0)).suitNumber) == c.currentSuit)
-                tree->setCurrentIndex(model->index(row, 0));
+        makeCurrent(list, c.currentSuit);
         list.onSetFollowCurModel(true);
         for (const auto &[suit, actor] : actors) {
             const osg::Vec3d expected = int(suit) == c.followed ? osg::Vec3d(suit + 1.0, 0.0, 0.0) : osg::Vec3d();

@@ -207,7 +207,7 @@ TEST_F(CalibrationPage, RefusalsLeaveEverythingAsItWas)
     {
         const char *name;
         std::function<void(CalibrationPage &)> arrange;
-        const char *message; // null: refused without a message
+        const char *message; // the start of the notice; null: refused without one
     };
     const Case cases[] = {
         {"neither pose set", [](CalibrationPage &f) { f.choose(false, false); }, "请至少选中一种校准类型!"},
@@ -217,7 +217,7 @@ TEST_F(CalibrationPage, RefusalsLeaveEverythingAsItWas)
              f.devices.createLiveActor(0);
              f.page.setCurrentActor(0, QString());
          },
-         nullptr},
+         "没有可校准的套装。"},
     };
     for (const Case &c : cases) {
         CalibrationPage &f = *this;
@@ -231,7 +231,8 @@ TEST_F(CalibrationPage, RefusalsLeaveEverythingAsItWas)
         const auto &prompts = RecordingPrompter::current().prompts;
         if (c.message) {
             ASSERT_EQ(prompts.size(), 1) << c.name;
-            EXPECT_EQ(prompts.front().text, QString::fromUtf8(c.message));
+            // The placeholder's refusal goes on to say why.
+            EXPECT_TRUE(prompts.front().text.startsWith(QString::fromUtf8(c.message))) << prompts.front().text.toStdString();
         } else {
             EXPECT_TRUE(prompts.isEmpty()) << c.name;
         }

@@ -9,6 +9,7 @@
 #include "animation/AnimationManagerDock.h"
 #include "animation/AnimationRecordManage.h"
 #include "animation/AnimationReplay.h"
+#include "animation/ExportFileDialog.h"
 #include "animation/FrameAmendDock.h"
 #include "animation/exportData.h"
 #include "app/FaceTrackDock.h"
@@ -27,6 +28,7 @@
 #include "setup/MenuShortcuts.h"
 #include "setup/StandPosWidget.h"
 #include "setup/UpdateNodeDialog.h"
+#include "setup/kinematicsTreeView.h"
 
 #include "ui_Torvane.h"
 
@@ -255,6 +257,28 @@ void Torvane::connectTakes()
     // A take being exported is neither unloaded nor re-solved until its export ends.
     exportData *exports = exporter.get();
     takes->setExportCheck([exports](const ActorModel *actor) { return exports->isExporting(actor); });
+
+    // The export dialog exports the replay's current actor over the time line's range and rate.
+    auto *exportDialog = new ExportFileDialog(exports, timeLineDock, [takes] { return takes->currentActor(); });
+    connect(exportDialog, &ExportFileDialog::showExportFrame, timeLineDock, &TimeLineDock::setFrameDisplay);
+    connect(animationManagerDock, &AnimationManagerDock::exportTakeChosen, exportDialog,
+            [takes, exportDialog](const QString &path, const QString &name, double duration) {
+                takes->setCurrentByPath(path);
+                exportDialog->setTakeDuration(duration);
+                exportDialog->setTakeName(name);
+            });
+    connect(animationManagerDock, &AnimationManagerDock::wholeTakeExportRequested, exportDialog,
+            [exportDialog] { exportDialog->setWholeTake(true); });
+    connect(animationManagerDock, &AnimationManagerDock::timeLineResetRequested, timeLineDock, [this] {
+        emit timeLineDock->stopAnimation();
+        timeLineDock->setFrameDisplay(0, 0);
+        timeLineDock->onSendSliderStep(0);
+    });
+    animationManagerDock->setExportDialog(exportDialog);
+
+    // Euler-angle plots asked for from the device list and the joint tree.
+    connect(actorListDock, &ActorListDock::plotRequested, this, &Torvane::showPlot);
+    connect(actorOperationsDock->kinematicsView(), &kinematicsTreeView::plotRequested, this, &Torvane::showPlot);
 }
 
 void Torvane::showCalibrationNoticeIfNeeded()

@@ -25,6 +25,8 @@
 #include "setup/ActorOperationsDock.h"
 #include "setup/CalibrationNoticeDialog.h"
 #include "setup/StandPosWidget.h"
+#include "setup/kinematicsTreeView.h"
+#include "animation/ExportFileDialog.h"
 #include "setup/UpdateNodeDialog.h"
 
 #include <QMenu>
@@ -268,6 +270,9 @@ TEST_F(MainWindow, EveryConnectionIsMadeOnce)
         {"E7", [&] { return QObject::disconnect(files, &AnimationManagerDock::takeUnloadRequested, replay, &AnimationReplay::removeReplayFile); }},
         {"E8", [&] { return QObject::disconnect(files, &AnimationManagerDock::takeSelected, replay, &AnimationReplay::selectReplayFile); }},
         {"E9", [&] { return QObject::disconnect(files, &AnimationManagerDock::takeRenamed, replay, &AnimationReplay::renameReplayFile); }},
+        {"E10", [&] { return QObject::disconnect(list, &ActorListDock::plotRequested, &w, &Torvane::showPlot); }},
+        {"E11", [&] { return QObject::disconnect(operations->kinematicsView(), &kinematicsTreeView::plotRequested, &w, &Torvane::showPlot); }},
+        {"E12", [&] { return QObject::disconnect(w.findChild<ExportFileDialog *>(), &ExportFileDialog::showExportFrame, timeLine, &TimeLineDock::setFrameDisplay); }},
         {"W1", [&] { return QObject::disconnect(timeLine, &TimeLineDock::timeLineDockClose, &w, &Torvane::onTimeLineControl); }},
         {"W2", [&] { return QObject::disconnect(faces, &FaceTrackDock::faceTrackDockClose, &w, &Torvane::onFaceTrackControl); }},
         {"W3", [&] { return QObject::disconnect(list, &ActorListDock::sigActorListDockClose, &w, &Torvane::onControlActorList); }},

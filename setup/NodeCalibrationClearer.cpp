@@ -1,0 +1,103 @@
+#include "setup/NodeCalibrationClearer.h"
+
+#include "actor/AppContext.h"
+#include "device/dvusb.h"
+
+#include <algorithm>
+
+NodeCalibrationClearer::NodeCalibrationClearer(CalibratedProbe calibratedProbe, QObject *parent)
+    : QObject(parent), calibrated(std::move(calibratedProbe)), send([](uint32_t packageWord) {
+          if (dvusb *usb = AppContext::instance()->dvusb)
+              usb->clearNodeCalibrationData(packageWord);
+      })
+{
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    connect(&timer, &QTimer::timeout, this, &NodeCalibrationClearer::step);
+}
+
+void NodeCalibrationClearer::clearNode(uint32_t suitNumber, int position)
+{
+    requests.push_back({suitNumber, position});
+    if (requests.size() == 1)
+        startFront();
+}
+
+void NodeCalibrationClearer::clearAll(uint32_t suitNumber)
+{
+    clearNode(suitNumber, -1);
+}
+
+void NodeCalibrationClearer::startFront()
+{
+    const Request request = requests.front();
+    clock.start();
+    if (request.position >= 0) {
+        sendFor(request, request.position);
+        checks = 0;
+        timer.start(RepeatMs);
+    } else {
+        passSent = false;
+        continuePass(request, 0);
+    }
+}
+
+void NodeCalibrationClearer::step()
+{
+    const Request request = requests.front();
+    if (request.position >= 0)
+        stepNode(request);
+    else
+        stepAll(request);
+}
+
+void NodeCalibrationClearer::stepNode(const Request &request)
+{
+    // Checks fall on fixed 20 ms marks after the first send; a late timer does not push the
+    // later ones back, and the check on the last mark still sends.
+    ++checks;
+    if (calibrated(request.position))
+        sendFor(request, request.position);
+    constexpr int lastCheck = LimitMs / RepeatMs;
+    if (checks >= lastCheck) {
+        finishFront();
+        return;
+    }
+    timer.start(std::max<qint64>(0, qint64(checks + 1) * RepeatMs - clock.elapsed()));
+}
+
+void NodeCalibrationClearer::stepAll(const Request &request)
+{
+    sendFor(request, passPosition);
+    passSent = true;
+    continuePass(request, passPosition + 1);
+}
+
+void NodeCalibrationClearer::continuePass(const Request &request, int position)
+{
+    while (position < NodeCount && !calibrated(position))
+        ++position;
+    if (position < NodeCount) {
+        passPosition = position;
+        timer.start(SpacingMs);
+        return;
+    }
+    if (passSent && clock.elapsed() < LimitMs) {
+        passSent = false;
+        continuePass(request, 0);
+        return;
+    }
+    finishFront();
+}
+
+void NodeCalibrationClearer::finishFront()
+{
+    requests.pop_front();
+    if (!requests.empty())
+        startFront();
+}
+
+void NodeCalibrationClearer::sendFor(const Request &request, int position)
+{
+    send(request.suitNumber * 256 + uint32_t(position));
+}

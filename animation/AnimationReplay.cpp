@@ -16,6 +16,7 @@
 #include <osgAnimation/Animation>
 #include <osgAnimation/Channel>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -263,6 +264,16 @@ void AnimationReplay::buildAnimation(ActorModel *actor, const QString &)
         duration = animation->getDuration();
     }
     emit currentAnimationTotalTime(std::floor(duration * 1000.0) / 1000.0);
+}
+
+void AnimationReplay::takeReconvertedFrames(ActorModel *actor, std::size_t begin)
+{
+    // Built in the load stores, which buildAnimation hands to the actor.
+    std::vector<KeyFrameData> &frames = stores.convertedFrames;
+    const std::vector<KeyFrameData> &kept = actor->convertedFrames;
+    frames.assign(kept.begin(), kept.begin() + std::ptrdiff_t(std::min(begin, kept.size())));
+    frames.insert(frames.end(), actor->reconvertedFrames.begin(), actor->reconvertedFrames.end());
+    buildAnimation(actor, QString());
 }
 
 bool AnimationReplay::refuseWhileExporting(const ActorModel *actor) const

@@ -13,7 +13,6 @@
 #include <QTimer>
 #include <QWeakPointer>
 
-#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -53,9 +52,6 @@ public:
     // The replay animation "newAnimation" of `actor` from its load's converted frames, which
     // move into the actor.
     void buildAnimation(ActorModel *actor, const QString &path);
-    // Takes the actor's re-solved frames, which wait to be saved, into its converted frames from
-    // frame `begin` on and rebuilds its replay animation from them.
-    void takeReconvertedFrames(ActorModel *actor, std::size_t begin);
     // Unloading refuses (false, the user told) a take that is being exported.
     bool removeReplayFile(const QString &path);
     bool clearReplayModels();

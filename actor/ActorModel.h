@@ -102,6 +102,8 @@ public:
     void storeRawFrame(const SensorFrame &frame);
     // Copies the stored frames of a suit in package-word order, never more than `capacity`.
     void copyRawFrames(uint32_t suitNumber, SensorFrame *out, int capacity, int &count);
+    // Forgets the suit's stored frames, so that a calibration samples only what arrives during it.
+    void clearRawFrames(uint32_t suitNumber);
     void extractAnimationFrames(unsigned firstKey);
     // Replay keys of a converted frame: the solved rotation of rig bone `bone` (table index) seen
     // from the bone's bind pose, and the root position turned into the bind pose of "Hips".

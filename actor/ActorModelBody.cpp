@@ -2,10 +2,12 @@
 // decorations the actor controls itself (name label, bone shapes, skin, foot reporters).
 #include "actor/ActorModel.h"
 
+#include "actor/AppContext.h"
 #include "actor/BoneDrawVisitors.h"
 #include "actor/BoneMeasureVisitors.h"
 #include "actor/BoneStackVisitors.h"
 #include "actor/ColorUpdateCallBack.h"
+#include "actor/DebugOutputLog.h"
 #include "actor/FinderVisitors.h"
 #include "actor/solver/PositionSolver.h"
 
@@ -143,7 +145,11 @@ void ActorModel::initGlobalQuat()
 
 void ActorModel::updateAutoStandard(int enable)
 {
-    solver->standardize(enable != 0, tPoseArmQuats, sPoseArmQuats);
+    // An arm left uncalibrated because its poses were unusable is noted in the run log.
+    DebugOutputLog *log = AppContext::instance()->debugOutputLog;
+    for (const std::string &refusal : solver->standardize(enable != 0, tPoseArmQuats, sPoseArmQuats))
+        if (log)
+            log->write(QString::fromStdString("arm calibration refused: " + refusal), nullptr, 0);
 }
 
 void ActorModel::setNameLabelColor(float red, float green, float blue, float height)

@@ -21,7 +21,10 @@
 #include <osg/Geode>
 #include <osg/Geometry>
 #include <osg/MatrixTransform>
+#include <osgAnimation/Bone>
 #include <osgAnimation/Channel>
+
+#include <QMetaMethod>
 
 #include <cmath>
 
@@ -55,7 +58,7 @@ void registerBoneOutputVectorMetaType()
 } // namespace
 
 ActorModelCallback::ActorModelCallback(ActorModel *model, std::map<std::string, osg::Quat> *boneQuatMap)
-    : model(model), boneQuatMap(boneQuatMap)
+    : model(model), boneQuatMap(boneQuatMap), blankOutputs(makeSolverOutputs())
 {
 }
 
@@ -83,10 +86,9 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
     if (!connection)
         return;
 
-    std::vector<boneInput> inputs;
-    buildSegmentList(inputs, model->boneLengths);
-    std::vector<boneOutput> outputs;
-    initSegmentNameList(outputs);
+    refreshSegmentRecords();
+    inputs = segmentRecords;
+    outputs = blankOutputs;
 
     refreshChannelSegments();
     for (size_t c = 0; c < model->channels.size(); ++c) {
@@ -124,7 +126,6 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
 
     // The solve replaces some input rotations; a recording keeps them as sampled, because
     // replaying a take solves it again.
-    std::vector<boneInput> sampled;
     if (recordFlag != 0)
         sampled = inputs;
     if (!model->solver || !model->solver->solveFrame(inputs, outputs)) {
@@ -136,8 +137,12 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
         posBuffer->setFrame(lastFrameNumber, outputs);
 
     storeGlobalQuats(outputs);
-    registerBoneOutputVectorMetaType();
-    emit algCalcPos(outputs);
+    // The signal hands over a copy: made only for a listener.
+    static const QMetaMethod solvedSignal = QMetaMethod::fromSignal(&ActorModelCallback::algCalcPos);
+    if (isSignalConnected(solvedSignal)) {
+        registerBoneOutputVectorMetaType();
+        emit algCalcPos(outputs);
+    }
 
     for (size_t c = 0; c < model->channels.size(); ++c) {
         osgAnimation::Channel *channel = model->channels[c].get();
@@ -200,6 +205,14 @@ void ActorModelCallback::refreshChannelSegments()
     }
 }
 
+void ActorModelCallback::refreshSegmentRecords()
+{
+    if (!segmentRecords.empty() && segmentLengths == model->boneLengths)
+        return;
+    segmentLengths = model->boneLengths;
+    buildSegmentList(segmentRecords, segmentLengths);
+}
+
 void ActorModelCallback::recordFrame(const double &t, const std::vector<boneInput> &inputs)
 {
     ActorRecorder *recorder = ActorRecorder::instance();
@@ -239,24 +252,26 @@ void ActorModelCallback::setFollowCurModel(int on)
         followOrigin = model->getSkeleton()->getMatrix().getTrans();
 }
 
-osg::Vec3f ActorModelCallback::toePosition(const char *bone) const
+osg::Vec3f ActorModelCallback::toePosition(const char *bone, osg::observer_ptr<osgAnimation::Bone> &found) const
 {
     osg::Vec3d position;
-    if (model->getSkeleton())
-        position = model->getSkeleton()->getMatrix().getTrans();
-    if (osgAnimation::Bone *toe = model->findBone(bone))
+    if (model->skeleton)
+        position = model->skeleton->getMatrix().getTrans();
+    if (!found.valid())
+        found = model->findBone(bone);
+    if (osgAnimation::Bone *toe = found.get())
         position += toe->getMatrixInSkeletonSpace().getTrans();
     return osg::Vec3f(position);
 }
 
-osg::Vec3f ActorModelCallback::leftToePosition() const
+osg::Vec3f ActorModelCallback::leftToePosition()
 {
-    return toePosition("LeftToeBase");
+    return toePosition("LeftToeBase", leftToe);
 }
 
-osg::Vec3f ActorModelCallback::rightToePosition() const
+osg::Vec3f ActorModelCallback::rightToePosition()
 {
-    return toePosition("RightToeBase");
+    return toePosition("RightToeBase", rightToe);
 }
 
 void ActorModelCallback::storeGlobalQuats(std::vector<boneOutput> &outputs) const
@@ -277,22 +292,14 @@ void ActorModelCallback::updateGravityCenter()
     if (transform == nullptr)
         return;
     const osg::Vec3f r(skeleton->getMatrix().getTrans());
-    static const char *const joints[GravityCenter::kJointCount] = {
-        "Hips", "Spine3", "Neck", "HeadNub", "LeftArm", "LeftForeArm", "LeftHand", "LeftHandMiddleNub",
-        "RightArm", "RightForeArm", "RightHand", "RightHandMiddleNub", "LeftUpLeg", "LeftLeg", "LeftFoot",
-        "LeftToeBase", "RightUpLeg", "RightLeg", "RightFoot", "RightToeBase"};
-    std::map<std::string, osg::Vec3f> translations;
-    boneTransVisitor visitor(&translations);
-    model->model->accept(visitor);
-    std::vector<SolverVec3> points;
-    points.reserve(GravityCenter::kJointCount);
-    for (const char *joint : joints) {
-        const auto found = translations.find(joint);
-        const osg::Vec3f p = found != translations.end() ? found->second : osg::Vec3f();
-        points.push_back(SolverVec3{p.x(), p.y(), p.z()});
+    findGravityJoints();
+    gravityPoints.clear();
+    for (const osg::observer_ptr<osgAnimation::Bone> &joint : gravityJoints) {
+        const osg::Vec3f p = joint.valid() ? osg::Vec3f(joint->getMatrixInSkeletonSpace().getTrans()) : osg::Vec3f();
+        gravityPoints.push_back(SolverVec3{p.x(), p.y(), p.z()});
     }
     SolverVec3 c;
-    if (!GravityCenter().calculate(points, c))
+    if (!GravityCenter().calculate(gravityPoints, c))
         return;
     for (unsigned k = 0; k < transform->getNumChildren(); ++k) {
         auto *marker = dynamic_cast<osg::AutoTransform *>(transform->getChild(k));
@@ -303,6 +310,25 @@ void ActorModelCallback::updateGravityCenter()
         else if (marker->getName() == "gravityPt")
             marker->setPosition(osg::Vec3d(c.x + r.x(), c.y + r.y(), 0.0));
     }
+}
+
+void ActorModelCallback::findGravityJoints()
+{
+    if (gravityJointsFound)
+        return;
+    static const char *const joints[GravityCenter::kJointCount] = {
+        "Hips", "Spine3", "Neck", "HeadNub", "LeftArm", "LeftForeArm", "LeftHand", "LeftHandMiddleNub",
+        "RightArm", "RightForeArm", "RightHand", "RightHandMiddleNub", "LeftUpLeg", "LeftLeg", "LeftFoot",
+        "LeftToeBase", "RightUpLeg", "RightLeg", "RightFoot", "RightToeBase"};
+    // Of two bones with one name, the later in the model counts.
+    std::map<std::string, osgAnimation::Bone *> bones;
+    EveryBoneVisitor visitor([&bones](osgAnimation::Bone &bone) { bones[bone.getName()] = &bone; });
+    model->model->accept(visitor);
+    for (std::size_t j = 0; j < gravityJoints.size(); ++j) {
+        const auto found = bones.find(joints[j]);
+        gravityJoints[j] = found != bones.end() ? found->second : nullptr;
+    }
+    gravityJointsFound = true;
 }
 
 void ActorModelCallback::updateFootTracks()

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "actor/BoneLengthMap.h"
 #include "actor/DecorationHandle.h"
 #include "actor/solver/BoneRecords.h"
+#include "actor/solver/GravityCenter.h"
 
 #include <QObject>
 
@@ -9,6 +11,7 @@
 #include <osg/Quat>
 #include <osg/Vec3d>
 #include <osg/Vec3f>
+#include <osg/observer_ptr>
 
 #include <cstdint>
 #include <map>
@@ -17,6 +20,7 @@
 
 class ActorModel;
 namespace osgAnimation {
+class Bone;
 class Channel;
 }
 
@@ -37,8 +41,8 @@ public:
     void recordFrame(const double &t, const std::vector<boneInput> &inputs);
     // Non-zero: the current root translation becomes the follow origin.
     void setFollowCurModel(int on);
-    osg::Vec3f leftToePosition() const;
-    osg::Vec3f rightToePosition() const;
+    osg::Vec3f leftToePosition();
+    osg::Vec3f rightToePosition();
     // The solved rotations turned from the solver's frame into each bone's skeleton frame.
     void storeGlobalQuats(std::vector<boneOutput> &outputs) const;
     void updateGravityCenter();
@@ -55,12 +59,29 @@ signals:
     void algCalcPos(std::vector<boneOutput> pos);
 
 private:
-    osg::Vec3f toePosition(const char *bone) const;
+    osg::Vec3f toePosition(const char *bone, osg::observer_ptr<osgAnimation::Bone> &found) const;
     // The solver segment of each channel, looked up again only when the channels change.
     void refreshChannelSegments();
+    // The solver's input records with the actor's geometry, built again only when the bone
+    // lengths change.
+    void refreshSegmentRecords();
+    // The bones the centre of gravity is taken from, found once.
+    void findGravityJoints();
 
     std::vector<const osgAnimation::Channel *> cachedChannels;
     std::vector<int> channelSegments;
+    BoneLengthMap segmentLengths; // the lengths segmentRecords were built from
+    std::vector<boneInput> segmentRecords;
+    const std::vector<boneOutput> blankOutputs;
+    // The records of the frame being updated, kept so that a frame allocates nothing.
+    std::vector<boneInput> inputs;
+    std::vector<boneInput> sampled;
+    std::vector<boneOutput> outputs;
+    std::vector<SolverVec3> gravityPoints;
+    std::array<osg::observer_ptr<osgAnimation::Bone>, GravityCenter::kJointCount> gravityJoints;
+    bool gravityJointsFound = false;
+    osg::observer_ptr<osgAnimation::Bone> leftToe;
+    osg::observer_ptr<osgAnimation::Bone> rightToe;
     // The actor's decorations in the view, found by name once and then held.
     DecorationHandle gravityMarker{"gravity"};
     DecorationHandle footTrack{"track"};

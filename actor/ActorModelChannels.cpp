@@ -168,6 +168,13 @@ void ActorModel::copyRawFrames(uint32_t suit, SensorFrame *out, int capacity, in
     }
 }
 
+void ActorModel::clearRawFrames(uint32_t suit)
+{
+    std::lock_guard<std::mutex> lock(rawFrameMutex);
+    for (auto it = rawFrames.begin(); it != rawFrames.end();)
+        it = (it->first >> 8) == suit ? rawFrames.erase(it) : std::next(it);
+}
+
 void ActorModel::extractAnimationFrames(unsigned firstKey)
 {
     AnimationFinder finder;

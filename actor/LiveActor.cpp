@@ -2,10 +2,29 @@
 
 #include "actor/ActorItem.h"
 #include "actor/ActorModel.h"
+#include "actor/BoneUpdate.h"
 #include "actor/ModelConnection.h"
 
 #include <osg/CopyOp>
+#include <osgAnimation/RigGeometry>
 #include <osgUtil/UpdateVisitor>
+
+namespace {
+
+// The update traversal of an actor no view shows: the bones are posed, where the keys, the
+// toes and the decorations read them, but the skin is left as it is, since nothing draws it.
+class UnskinnedUpdateVisitor : public osgUtil::UpdateVisitor
+{
+public:
+    using osgUtil::UpdateVisitor::apply;
+    void apply(osg::Drawable &drawable) override
+    {
+        if (dynamic_cast<osgAnimation::RigGeometry *>(&drawable) == nullptr)
+            osgUtil::UpdateVisitor::apply(drawable);
+    }
+};
+
+} // namespace
 
 std::unique_ptr<LiveActor> LiveActor::create(const osg::Node &templateModel, uint32_t suitNumber,
                                              const QString &connectionFile, QString *error)
@@ -27,6 +46,9 @@ std::unique_ptr<LiveActor> LiveActor::adopt(osg::Node *model, uint32_t suitNumbe
     }
     live->modelConnection->setSuitNumber(suitNumber);
 
+    // Before the animation links to the bones' transforms.
+    if (model != nullptr)
+        BoneUpdate::replaceIn(*model);
     // The device list's order: the rotations set up, then the connection.
     live->actorModel = new ActorModel(model);
     live->actorModel->name = name.toStdString();
@@ -37,6 +59,8 @@ std::unique_ptr<LiveActor> LiveActor::adopt(osg::Node *model, uint32_t suitNumbe
     live->actorItem = QSharedPointer<ActorItem>::create(nullptr, int(suitNumber), name);
     live->actorItem->setConnection(live->modelConnection);
     live->frameStamp = new osg::FrameStamp;
+    live->updateVisitor = new UnskinnedUpdateVisitor;
+    live->updateVisitor->setFrameStamp(live->frameStamp.get());
     return live;
 }
 
@@ -60,7 +84,5 @@ void LiveActor::start()
 void LiveActor::update(unsigned frameNumber)
 {
     frameStamp->setFrameNumber(frameNumber);
-    osgUtil::UpdateVisitor visitor;
-    visitor.setFrameStamp(frameStamp.get());
-    actorModel->model->accept(visitor);
+    actorModel->model->accept(*updateVisitor);
 }

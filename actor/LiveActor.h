@@ -5,6 +5,7 @@
 
 #include <osg/FrameStamp>
 #include <osg/Node>
+#include <osg/NodeVisitor>
 #include <osg/ref_ptr>
 
 #include <cstdint>
@@ -34,7 +35,8 @@ public:
     // What a finished calibration does: bone geometry measured, "MCQuaternion" elements on the
     // driven bones, the animation restarted and frames keyed as bone rotations.
     void start();
-    // One update traversal of the actor's model as frame `frameNumber`.
+    // One update traversal of the actor's model as frame `frameNumber`; its skin is not
+    // deformed, since no view shows an actor updated this way.
     void update(unsigned frameNumber);
 
     ActorItem &item() const { return *actorItem; }
@@ -50,4 +52,5 @@ private:
     osg::ref_ptr<ActorModel> actorModel;
     QSharedPointer<ActorItem> actorItem;
     osg::ref_ptr<osg::FrameStamp> frameStamp;
+    osg::ref_ptr<osg::NodeVisitor> updateVisitor;
 };

@@ -39,3 +39,9 @@ void LiveActorSet::updateAll(unsigned frameNumber)
     for (auto &entry : actors)
         entry.second->update(frameNumber);
 }
+
+const LiveActor *LiveActorSet::actorOf(uint32_t suitNumber) const
+{
+    const auto entry = actors.find(suitNumber);
+    return entry != actors.end() ? entry->second.get() : nullptr;
+}

@@ -30,6 +30,8 @@ public:
     // One update traversal of every actor as frame `frameNumber` (GUI thread).
     void updateAll(unsigned frameNumber);
     size_t size() const { return actors.size(); }
+    // The actor of suit `suitNumber`, null before the suit has appeared.
+    const LiveActor *actorOf(uint32_t suitNumber) const;
 
 signals:
     void actorAdded(uint32_t suitNumber);

@@ -217,7 +217,7 @@ void AnimationManagerDock::onAddPlayList()
         playListPaths.append(path);
         if (ViewerWidget *viewer = AppContext::instance()->viewerWidget)
             viewer->getSceneAnimationManager()->stopPlayAnimation();
-        emit takeLoadRequested(path, true);
+        emit takeLoadRequested(true, path);
     }
     onCurrentItemChanged(row, row);
 }
@@ -234,7 +234,7 @@ void AnimationManagerDock::onOpenAnimation()
     playListPaths = QStringList{path};
     if (MainView *view = AppContext::instance()->mainView)
         view->setReplayMode(true);
-    emit takeLoadRequested(path, false);
+    emit takeLoadRequested(false, path);
     emit timeLineResetRequested();
     onCurrentItemChanged(row, row);
 }
@@ -253,7 +253,7 @@ void AnimationManagerDock::onItemDoubleClicked(QTreeWidgetItem *item, int)
         view->setReplayMode(true);
     item->setIcon(IconColumn, playIcon);
     playListPaths.append(path);
-    emit takeLoadRequested(path, false);
+    emit takeLoadRequested(false, path);
     emit timeLineResetRequested();
     onCurrentItemChanged(item, item);
 }

@@ -52,7 +52,7 @@ signals:
     void sendExportStatus(bool inPlayList);
 
     // Load the take for replay; keepLoaded false unloads every other take first.
-    void takeLoadRequested(const QString &path, bool keepLoaded);
+    void takeLoadRequested(bool keepLoaded, const QString &path);
     void takeUnloadRequested(const QString &path);
     // The loaded take whose actor becomes the selected one.
     void takeSelected(const QString &path);

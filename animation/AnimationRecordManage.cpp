@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -84,6 +85,22 @@ FrameRingBuffer *AnimationRecordManage::getActorBuffer(ActorModel *actor)
     return it == rings.end() ? nullptr : it->second.get();
 }
 
+osg::ref_ptr<ActorModel> AnimationRecordManage::calibratedActor(const QWeakPointer<ModelConnection> &weak)
+{
+    const QSharedPointer<ModelConnection> connection = weak.toStrongRef();
+    if (!connection || connection->getMode() == ModelConnection::Idle)
+        return nullptr;
+    osg::ref_ptr<ActorModel> actor = connection->getActorModel();
+    return actor && actor->calibrated != 0 ? actor : nullptr;
+}
+
+bool AnimationRecordManage::hasCalibratedActor() const
+{
+    const QList<QWeakPointer<ModelConnection>> list = connections();
+    return std::any_of(list.begin(), list.end(),
+                       [](const QWeakPointer<ModelConnection> &weak) { return bool(calibratedActor(weak)); });
+}
+
 void AnimationRecordManage::startRecord()
 {
     if (recording)
@@ -95,11 +112,8 @@ void AnimationRecordManage::startRecord()
     }
     bool started = false;
     for (const QWeakPointer<ModelConnection> &weak : connections()) {
-        const QSharedPointer<ModelConnection> connection = weak.toStrongRef();
-        if (!connection || connection->getMode() == ModelConnection::Idle)
-            continue;
-        const osg::ref_ptr<ActorModel> actor = connection->getActorModel();
-        if (!actor || actor->calibrated == 0 || !rawWriter->createRawFile(actor.get()))
+        const osg::ref_ptr<ActorModel> actor = calibratedActor(weak);
+        if (!actor || !rawWriter->createRawFile(actor.get()))
             continue;
         {
             std::lock_guard<std::mutex> lock(ringsMutex);

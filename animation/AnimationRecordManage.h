@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QWeakPointer>
 
+#include <osg/ref_ptr>
+
 #include <atomic>
 #include <map>
 #include <memory>
@@ -45,6 +47,9 @@ public:
     // call before the program ends.
     void finishRecording();
     bool isRecording() const { return recording; }
+    // Whether startRecord would record anyone: a live connection past mode 0 whose actor is
+    // calibrated.
+    bool hasCalibratedActor() const;
 
     // The live actors' connections, in registration order; the device list owns them.
     void addConnection(const QWeakPointer<ModelConnection> &connection);
@@ -80,6 +85,8 @@ private:
         FrameRingBuffer *ring;
     };
 
+    // The connection's actor when it is to be recorded, else null.
+    static osg::ref_ptr<ActorModel> calibratedActor(const QWeakPointer<ModelConnection> &weak);
     std::vector<Recorded> recordedActors() const;
     // Writes the state block when it is ready, then the next frame; false when nothing was ready.
     bool writeNext(const Recorded &recorded);

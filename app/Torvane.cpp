@@ -9,6 +9,7 @@
 #include "animation/AnimationManagerDock.h"
 #include "animation/AnimationRecordManage.h"
 #include "animation/AnimationReplay.h"
+#include "animation/ExportFileDialog.h"
 #include "animation/FrameAmendDock.h"
 #include "animation/exportData.h"
 #include "app/FaceTrackDock.h"
@@ -17,6 +18,7 @@
 #include "app/TimeLineDock.h"
 #include "app/VersionTexts.h"
 #include "device/dvusb.h"
+#include "platform/Prompter.h"
 #include "scene/MainView.h"
 #include "scene/SceneAnimationManager.h"
 #include "scene/ViewerWidget.h"
@@ -26,6 +28,7 @@
 #include "setup/MenuShortcuts.h"
 #include "setup/StandPosWidget.h"
 #include "setup/UpdateNodeDialog.h"
+#include "setup/kinematicsTreeView.h"
 
 #include "ui_Torvane.h"
 
@@ -51,6 +54,7 @@ Torvane::~Torvane()
     finishWorkers();
     usb.reset(); // no read thread reaches an actor any more
     mainView->setReplay(nullptr);
+    viewerWidget->getSceneAnimationManager()->setPlaybackControls(nullptr); // the views may outlive the time line
     mainView->setCameraFollow(nullptr);
     ActorRecorder::setInstance(nullptr);
     AppContext *context = AppContext::instance();
@@ -215,6 +219,8 @@ void Torvane::registerTypesAndConnect()
     connect(timeLineDock, &TimeLineDock::setPlayTime, clock, &SceneAnimationManager::setAnimationAtTime);
     connect(timeLineDock, &TimeLineDock::setplayData, clock, &SceneAnimationManager::setPlayData);
     connect(timeLineDock, &TimeLineDock::setPlayModel, clock, &SceneAnimationManager::setPlayModel);
+    // The clock reads the speed, rate, range and loop switch from the time line at every update.
+    clock->setPlaybackControls(timeLineDock);
     connect(timeLineDock, &TimeLineDock::setStartRecord, this, &Torvane::onSetRecordBtnStatus);
     connect(frameAmendDock, &FrameAmendDock::sigSetFramesAmend, this, &Torvane::onSetFramesAmendFlag);
     connect(replay.get(), &AnimationReplay::currentAnimationTotalTime, timeLineDock,
@@ -222,6 +228,57 @@ void Torvane::registerTypesAndConnect()
     connect(animationManagerDock, &AnimationManagerDock::sendExportStatus, this, &Torvane::onSetExportFileStatus);
     connect(actorOperationsDock->standPosWidget(), &StandPosWidget::startStandarding, this,
             &Torvane::onStartStandarding);
+    connectRecorder();
+    connectTakes();
+}
+
+void Torvane::connectRecorder()
+{
+    // The recorder also stops by itself, at its time limit: the entries follow every stop.
+    connect(recorder.get(), &AnimationRecordManage::onEndRAWRecordSignal, this, [this] { setRecordActions(false); });
+    connect(recorder.get(), &AnimationRecordManage::sigRecordWarning, this, [this](const QString &message) {
+        Prompter::instance().warning(this, QStringLiteral("警告"), message);
+    });
+}
+
+void Torvane::connectTakes()
+{
+    // The dock's take commands run at once on the GUI thread, where the replay loads behind its
+    // wait dialog, so that what the dock does next sees their result.
+    AnimationReplay *takes = replay.get();
+    connect(animationManagerDock, &AnimationManagerDock::takeLoadRequested, takes,
+            &AnimationReplay::setSelectAnimation, Qt::DirectConnection);
+    connect(animationManagerDock, &AnimationManagerDock::takeUnloadRequested, takes,
+            &AnimationReplay::removeReplayFile, Qt::DirectConnection);
+    connect(animationManagerDock, &AnimationManagerDock::takeSelected, takes, &AnimationReplay::selectReplayFile,
+            Qt::DirectConnection);
+    connect(animationManagerDock, &AnimationManagerDock::takeRenamed, takes, &AnimationReplay::renameReplayFile,
+            Qt::DirectConnection);
+    // A take being exported is neither unloaded nor re-solved until its export ends.
+    exportData *exports = exporter.get();
+    takes->setExportCheck([exports](const ActorModel *actor) { return exports->isExporting(actor); });
+
+    // The export dialog exports the replay's current actor over the time line's range and rate.
+    auto *exportDialog = new ExportFileDialog(exports, timeLineDock, [takes] { return takes->currentActor(); });
+    connect(exportDialog, &ExportFileDialog::showExportFrame, timeLineDock, &TimeLineDock::setFrameDisplay);
+    connect(animationManagerDock, &AnimationManagerDock::exportTakeChosen, exportDialog,
+            [takes, exportDialog](const QString &path, const QString &name, double duration) {
+                takes->setCurrentByPath(path);
+                exportDialog->setTakeDuration(duration);
+                exportDialog->setTakeName(name);
+            });
+    connect(animationManagerDock, &AnimationManagerDock::wholeTakeExportRequested, exportDialog,
+            [exportDialog] { exportDialog->setWholeTake(true); });
+    connect(animationManagerDock, &AnimationManagerDock::timeLineResetRequested, timeLineDock, [this] {
+        emit timeLineDock->stopAnimation();
+        timeLineDock->setFrameDisplay(0, 0);
+        timeLineDock->onSendSliderStep(0);
+    });
+    animationManagerDock->setExportDialog(exportDialog);
+
+    // Euler-angle plots asked for from the device list and the joint tree.
+    connect(actorListDock, &ActorListDock::plotRequested, this, &Torvane::showPlot);
+    connect(actorOperationsDock->kinematicsView(), &kinematicsTreeView::plotRequested, this, &Torvane::showPlot);
 }
 
 void Torvane::showCalibrationNoticeIfNeeded()
@@ -248,8 +305,7 @@ void Torvane::loadMenuShortcuts()
 void Torvane::closeEvent(QCloseEvent *)
 {
     qApp->setProperty("isQuit", true);
-    if (ui->EndRecordAct->isEnabled())
-        onStopRecord();
+    recorder->finishRecording(); // the takes are finished before the record thread ends
     finishWorkers();
     std::fflush(nullptr);
     std::_Exit(0);

@@ -15,6 +15,7 @@ class FaceTrackDock;
 class FrameAmendDock;
 class MainView;
 class PlotShowerDock;
+struct SelItem;
 class StatusBarWidget;
 class TimeLineDock;
 class Ui_TorvaneClass;
@@ -40,6 +41,9 @@ public:
 
     // Gives every menu command the key configured in "config.ini" (none when not configured).
     void loadMenuShortcuts();
+    // Shows `item` (a node, segment or joint) in the first plot area, the other areas keep
+    // theirs, and shows the plot dock with every area running.
+    void showPlot(const SelItem &item);
 
 public slots:
     void onExit();
@@ -76,7 +80,11 @@ private:
     void createComponents();
     void layOutDocks();
     void registerTypesAndConnect();
+    void connectRecorder();
+    void connectTakes();
     void showCalibrationNoticeIfNeeded();
+    // Record and end-record entries for a recording that runs (true) or not.
+    void setRecordActions(bool recording);
     // Moves `worker` to `thread` and starts the thread at the caller's priority.
     static void startWorker(QObject *worker, QThread &thread);
     // Runs what `worker`'s thread still has queued, then ends the thread.

@@ -1,13 +1,15 @@
-// The main window's slots: dock toggles, the default layout, action states and the dialogs
-// opened from the menus.
+// The main window's slots: dock toggles, the default layout, action states, the dialogs
+// opened from the menus, and the plot of a node, segment or joint.
 
 #include "app/Torvane.h"
 
 #include "actor/AppContext.h"
 #include "animation/AnimationManagerDock.h"
+#include "animation/AnimationRecordManage.h"
 #include "animation/FrameAmendDock.h"
 #include "app/AboutStrivora.h"
 #include "app/FaceTrackDock.h"
+#include "app/PlotAreaMgr.h"
 #include "app/PlotShowerDock.h"
 #include "app/TimeLineDock.h"
 #include "platform/FolderOpener.h"
@@ -16,6 +18,7 @@
 #include "setup/ActorOperationsDock.h"
 #include "setup/CalibrationNoticeDialog.h"
 #include "setup/ConfigureDialog.h"
+#include "setup/SelItem.h"
 #include "setup/UpdateNodeDialog.h"
 
 #include "ui_Torvane.h"
@@ -38,16 +41,45 @@ void toggleDock(QDockWidget *dock, QAction *entry)
 
 void Torvane::onExit() {}
 
-void Torvane::onStartRecord() {}
+void Torvane::onStartRecord()
+{
+    // Without a calibrated actor nothing would be recorded: the window stays as it is.
+    if (!recorder->hasCalibratedActor())
+        return;
+    recorder->startRecord();
+    setRecordActions(true);
+    timeLineDock->setRecordChecked(true);
+}
 
-void Torvane::onStopRecord() {}
+void Torvane::onStopRecord()
+{
+    recorder->stopRecord();
+    setRecordActions(false);
+    timeLineDock->setRecordChecked(false);
+}
+
+void Torvane::setRecordActions(bool recording)
+{
+    ui->RecordMotionAct->setEnabled(!recording);
+    ui->EndRecordAct->setEnabled(recording);
+}
 
 void Torvane::onUsageGuideLines()
 {
     FolderOpener::open(QDir::currentPath() + QStringLiteral("/help"));
 }
 
-void Torvane::onMoveTrajectory(bool) {}
+void Torvane::onMoveTrajectory(bool bCheck)
+{
+    viewerWidget->clearTracks();
+    if (bCheck) {
+        viewerWidget->getTrackGroup()->setNodeMask(1);
+        viewerWidget->trajectoryOn = 1;
+    } else {
+        osg::Group *markers = viewerWidget->getMarkerGroup().get();
+        markers->removeChildren(0, markers->getNumChildren());
+    }
+}
 
 void Torvane::onGravity(bool bCheck)
 {
@@ -130,9 +162,16 @@ void Torvane::onSetExportFileStatus(bool flag)
     ui->action_ExportTime->setEnabled(flag);
 }
 
-void Torvane::onStartStandarding() {}
+void Torvane::onStartStandarding()
+{
+    ui->RecordMotionAct->setEnabled(true);
+    timeLineDock->setRecordEnabled(true);
+}
 
-void Torvane::onSetRecordBtnStatus(bool) {}
+void Torvane::onSetRecordBtnStatus(bool flag)
+{
+    setRecordActions(flag);
+}
 
 void Torvane::onSetOperations()
 {
@@ -149,4 +188,15 @@ void Torvane::onTestActionTriger()
 void Torvane::onSetFramesAmendFlag(bool flag)
 {
     ui->action_SaveFramesAmend->setEnabled(flag);
+}
+
+void Torvane::showPlot(const SelItem &item)
+{
+    PlotAreaMgr *first = plotShowerDock->plotArea(0);
+    first->setSelection(item);
+    first->setupPlotArea();
+    plotShowerDock->startPlot();
+    plotShowerDock->show();
+    // The menu entry follows the dock, as with every other way of showing it.
+    ui->action_Plot->setChecked(true);
 }

@@ -6,10 +6,14 @@
 #include <QApplication>
 
 #include <clocale>
+#include <csignal>
 #include <memory>
 
 int main(int argc, char *argv[])
 {
+    // A take that reaches the file-size limit ends with a write error the recorder reports,
+    // instead of the signal ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     SingleInstanceLock instanceLock(Startup::singleInstanceMutexName);
     if (!instanceLock.tryAcquire())
         return 0;

@@ -74,8 +74,9 @@ function(strivora_add_test)
        LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp:print_suppressions=0
        TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/tsan.supp:halt_on_error=1
        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+  # A binary whose tests all skipped exits with 77 (tests/common/TestMain.cpp).
   set_tests_properties(${T_NAME} PROPERTIES
-    LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${T_ENVIRONMENT}")
+    LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${T_ENVIRONMENT}" SKIP_RETURN_CODE 77)
 endfunction()
 
 # strivora_add_benchmark(NAME name SOURCES ... [LIBS ...]): built, never run by the test command.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/TickCount.h"
 
 #include <QMetaType>
 
@@ -94,8 +93,9 @@ struct SensorFrame
     [[nodiscard]] static std::size_t checkedLength(const uint8_t* packet, std::size_t available, char form);
 
     // Fills every field from a packet whose length the caller has checked (checkedLength);
-    // absent fields become zero and the receive time is the current tick.
-    void parse(const uint8_t* packet, char form);
+    // absent fields become zero. `receiveTimeMs` is the tick the transfer completed at, read
+    // once by the caller for every packet of the transfer.
+    void parse(const uint8_t* packet, char form, int64_t receiveTimeMs);
 
 private:
     template <std::size_t N>
@@ -168,7 +168,7 @@ inline std::size_t SensorFrame::checkedLength(const uint8_t* packet, std::size_t
     return length <= available ? length : 0;
 }
 
-inline void SensorFrame::parse(const uint8_t* packet, char form)
+inline void SensorFrame::parse(const uint8_t* packet, char form, int64_t receiveTime)
 {
     using namespace sensorframe_detail;
     constexpr float q30 = 1.0f / 1073741824.0f, q13 = 1.0f / 8192.0f;
@@ -181,7 +181,7 @@ inline void SensorFrame::parse(const uint8_t* packet, char form)
     packetCounter = shortForm ? 0 : le16(packet + 1);
     packageWord = le32(packet + (shortForm ? 1 : 3));
     flags = le16(packet + (shortForm ? 5 : 7));
-    receiveTimeMs = int64_t(TickCount::nowMs());
+    receiveTimeMs = receiveTime;
 
     const uint8_t* c = packet + headerSize(form);
     if (flags & HasQuat)

@@ -5,6 +5,7 @@
 #include "device/SensorFrame.h"
 #include "device/UsbDeviceTable.h"
 #include "platform/DiagnosticLog.h"
+#include "platform/TickCount.h"
 
 #include <libusb.h>
 
@@ -118,7 +119,7 @@ void USBReadWorker::handleIn(int length, uint64_t sentGeneration)
             return;
         }
         SensorFrame frame;
-        frame.parse(m_in.data(), form);
+        frame.parse(m_in.data(), form, int64_t(TickCount::nowMs()));
         if (!m_hierarchy)
             return;
         const uint32_t suit = frame.suitNumber();

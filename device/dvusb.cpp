@@ -48,6 +48,8 @@ dvusb::dvusb(QObject* parent) : QObject(parent)
     m_usbReady = true;
     qRegisterMetaType<MotionCaptureSuit_Property>("MotionCaptureSuit_Property");
     qRegisterMetaType<SensorFrame>("SensorFrame");
+    // newSuitCreated carries the suit number across threads.
+    qRegisterMetaType<uint32_t>("uint32_t");
     qRegisterMetaType<std::vector<MotionCaptureSuit::DVK7SensorStatus>>(
         "std::vector<MotionCaptureSuit::DVK7SensorStatus>");
     m_hierarchies.reserve(32);

@@ -58,6 +58,8 @@ public:
         if (c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9')) {
             while (at_ < text_.size() && text_[at_] != '\0' && std::strchr("+-.0123456789eE", text_[at_]))
                 ++at_;
+            if (at_ == start + 1 && (c == '-' || c == '+') && notFiniteAt(at_))
+                at_ += 3;
             token.kind = Token::Number;
             token.text = text_.substr(start, at_ - start);
             return token;
@@ -72,12 +74,21 @@ public:
             return token;
         }
         token.text = text_.substr(start, at_ - start);
+        const bool notFinite = token.text == "nan" || token.text == "inf";
         skipBlanks();
-        token.kind = at_ < text_.size() && text_[at_] == ':' ? Token::Name : Token::Word;
+        token.kind = at_ < text_.size() && text_[at_] == ':' ? Token::Name : notFinite ? Token::Number : Token::Word;
         return token;
     }
 
 private:
+    // "nan" or "inf" after a sign, as std::to_chars writes the values that are not finite.
+    bool notFiniteAt(std::size_t at) const
+    {
+        const std::string_view word = text_.substr(at, 3);
+        const bool alone = at + 3 >= text_.size() || !std::isalnum(static_cast<unsigned char>(text_[at + 3]));
+        return alone && (word == "nan" || word == "inf");
+    }
+
     void skipBlanks()
     {
         while (at_ < text_.size()) {
@@ -109,7 +120,7 @@ std::string unescape(std::string_view text)
 
 bool isReal(std::string_view text)
 {
-    return text.find_first_of(".eE") != std::string_view::npos;
+    return text.find_first_of(".eEn") != std::string_view::npos; // 'n' of "nan" and "inf"
 }
 
 class Parser

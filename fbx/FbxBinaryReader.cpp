@@ -145,7 +145,8 @@ private:
             if (bytes != storedBytes)
                 return badValue("array size does not match its count");
             elements.resize(count);
-            std::memcpy(elements.data(), values.current(), bytes);
+            if (count != 0) // an empty vector has no storage to copy into
+                std::memcpy(elements.data(), values.current(), bytes);
         } else if (encoding == 1) {
             if (bytes > binary::maxArrayBytes || bytes > std::uint64_t(storedBytes) * binary::maxDeflateRatio + 64)
                 return badValue("compressed array claims more elements than it can hold");

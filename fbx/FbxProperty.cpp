@@ -1,11 +1,42 @@
 #include "fbx/FbxProperty.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace fbx {
 
 namespace {
 const std::string emptyString;
 
+// NaN counts as equal to NaN, so that a document read back equals the one written.
+template <typename T>
+bool sameValue(const T &a, const T &b)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        return a == b || (std::isnan(a) && std::isnan(b));
+    else
+        return a == b;
+}
+
+template <typename T>
+bool sameValue(const std::vector<T> &a, const std::vector<T> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const T &x, const T &y) { return sameValue(x, y); });
+}
+
 } // namespace
+
+bool FbxProperty::operator==(const FbxProperty &other) const
+{
+    if (value_.index() != other.value_.index())
+        return false;
+    return std::visit(
+        [&other](const auto &v) {
+            using T = std::decay_t<decltype(v)>;
+            return sameValue(v, std::get<T>(other.value_));
+        },
+        value_);
+}
 
 char FbxProperty::typeCode() const
 {
@@ -45,7 +76,8 @@ std::int64_t FbxProperty::toInt64(std::int64_t fallback) const
             if constexpr (std::is_integral_v<T>)
                 return static_cast<std::int64_t>(v);
             else if constexpr (std::is_floating_point_v<T>)
-                return static_cast<std::int64_t>(v);
+                // Only values inside the 64-bit range convert; NaN and the rest fall back.
+                return v >= -0x1p63 && v < 0x1p63 ? static_cast<std::int64_t>(v) : fallback;
             else
                 return fallback;
         },

@@ -55,8 +55,9 @@ public:
     ArrayEncoding encoding() const { return encoding_; }
     void setEncoding(ArrayEncoding encoding) { encoding_ = encoding; }
 
-    // Equal type and value; the array encoding is a storage detail and is ignored.
-    bool operator==(const FbxProperty &other) const { return value_ == other.value_; }
+    // Equal type and value, NaN equal to NaN; the array encoding is a storage detail and is
+    // ignored.
+    bool operator==(const FbxProperty &other) const;
     bool operator!=(const FbxProperty &other) const { return !(*this == other); }
 
 private:

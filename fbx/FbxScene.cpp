@@ -1,6 +1,7 @@
 #include "fbx/FbxScene.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace fbx {
 
@@ -95,7 +96,8 @@ void FbxScene::reindex()
                 continue;
             const ObjectId value = id->toInt64();
             index_.emplace(value, i);
-            nextId_ = std::max(nextId_, value + 1);
+            if (value >= nextId_)
+                nextId_ = value < std::numeric_limits<ObjectId>::max() ? value + 1 : value;
         }
     }
     if (const FbxRecord *connections = document_.record("Connections")) {
@@ -265,7 +267,16 @@ const FbxRecord *FbxScene::modelProperty(ObjectId model, const std::string &prop
 
 FbxScene::ObjectId FbxScene::addObject(FbxRecord record)
 {
-    const ObjectId id = nextId_++;
+    // New ids count up from the largest in the file; once the largest possible id is taken,
+    // the lowest free one is used.
+    ObjectId id = nextId_;
+    if (exists(id)) {
+        id = rootId + 1;
+        while (exists(id))
+            ++id;
+    } else if (nextId_ < std::numeric_limits<ObjectId>::max()) {
+        ++nextId_;
+    }
     record.properties.insert(record.properties.begin(), FbxProperty(id));
     FbxRecord &objects = objectsOf(document_);
     index_[id] = objects.children.size();

@@ -236,8 +236,10 @@ void ViewerWidget::registerTemplateModel(osg::Node *node)
 {
     if (!node)
         return;
-    templateActor = new ActorModel(node);
-    sceneAnimationManager->actors.push_back(templateActor.get());
+    // The clock lists its actors by raw pointer, so every template actor stays for the life
+    // of the view, the one of an earlier template too.
+    templateActors.push_back(new ActorModel(node));
+    sceneAnimationManager->actors.push_back(templateActors.back().get());
 }
 
 osg::ref_ptr<osg::AutoTransform> ViewerWidget::createNameText(const osg::Vec3f &position, const std::wstring &text,

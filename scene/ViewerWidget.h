@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class ActorModel;
 class HUDAxis;
@@ -138,7 +139,7 @@ private:
     osg::ref_ptr<osg::Group> markerGroup;
     osg::ref_ptr<osg::Node> axesModel;
     osg::ref_ptr<osg::Node> templateModel;
-    osg::ref_ptr<ActorModel> templateActor;
+    std::vector<osg::ref_ptr<ActorModel>> templateActors;
     osg::ref_ptr<HUDAxis> hudAxis;
     std::shared_ptr<MCViewManage> viewManage;
     QGridLayout *gridLayout = nullptr;

@@ -10,23 +10,67 @@
 #include "animation/AnimationRecordManage.h"
 #include "animation/AnimationReplay.h"
 #include "device/dvusb.h"
+#include "platform/Prompter.h"
 #include "scene/MainView.h"
 #include "scene/ViewerWidget.h"
+#include "setup/NodePowerOff.h"
+#include "setup/PlaceholderSuit.h"
+#include "setup/SourceTreeView.h"
+#include "setup/deviceTreeItem.h"
+#include "setup/deviceTreeModel.h"
 
+#include <QCursor>
 #include <QFile>
-
-#include <cstdio>
+#include <QMenu>
+#include <QScopedValueRollback>
+#include <QTreeView>
+#include <QVBoxLayout>
 
 const char *const ActorListDock::connectionTemplate = "Resources/Templates/stdBipedModel.mcc";
 
 ActorListDock::ActorListDock(dvusb *usb, QWidget *parent)
-    : QDockWidget(parent), usb(usb), frames(usb ? std::make_unique<SuitFrameFeed>(*usb) : nullptr)
+    : QDockWidget(parent),
+      usb(usb),
+      frames(usb ? std::make_unique<SuitFrameFeed>(*usb) : nullptr),
+      tree(new QTreeView),
+      treeModel(new deviceTreeModel),
+      nodePowerOff(new NodePowerOff(
+          [usb](const NodePowerOff::Target &target) {
+              if (!usb)
+                  return;
+              if (target.node == NodePowerOff::AllNodes)
+                  usb->closeAllNodes(target.suitNumber);
+              else
+                  usb->closeNode(target.suitNumber * 256 + uint32_t(target.node));
+          },
+          this))
 {
     setObjectName(QStringLiteral("ActorListDock"));
     setWindowTitle(QStringLiteral("设备列表"));
     setAllowedAreas(Qt::AllDockWidgetAreas);
+    resize(200, 541);
     setMinimumSize(200, 124);
     setMaximumWidth(200);
+    setStyleSheet(QString());
+
+    auto *contents = new QWidget;
+    contents->setObjectName(QStringLiteral("centralWidget"));
+    auto *outer = new QVBoxLayout(contents);
+    outer->setObjectName(QStringLiteral("verticalLayout"));
+    outer->setSpacing(0);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *mainLay = new QVBoxLayout;
+    mainLay->setObjectName(QStringLiteral("QVB_mainLay"));
+    mainLay->setSpacing(0);
+    outer->addLayout(mainLay);
+    mainLay->addWidget(tree);
+    setWidget(contents);
+
+    treeModel->setParent(this);
+    tree->setIndentation(10);
+    sourcetree::setUp(*tree, treeModel);
+    connect(tree, &QWidget::customContextMenuRequested, this, &ActorListDock::onNodeOperatorMenu);
+    connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ActorListDock::onSelectionChanged);
 }
 
 ActorListDock::~ActorListDock()
@@ -40,20 +84,25 @@ ActorListDock::~ActorListDock()
 ActorItem *ActorListDock::createLiveActor(uint32_t suitNumber)
 {
     const QString connectionFile = QString::fromLatin1(connectionTemplate);
-    if (!QFile::exists(connectionFile))
+    if (!QFile::exists(connectionFile)) {
+        Prompter::instance().warning(this, QStringLiteral("提示"),
+                                     QStringLiteral("没有找到连接模板“%1”，无法创建人物。").arg(connectionFile));
         return nullptr;
-    const QString name = QStringLiteral("Actor%1(Live)").arg(actors.size() + 1);
+    }
+    // A replaced actor hands its row and its name on.
+    const auto replaced = actors.find(suitNumber);
+    const QString name = replaced != actors.end() ? replaced->second->item().getName() : treeModel->nextActorName();
     ViewerWidget *viewer = AppContext::instance()->viewerWidget;
     const osg::ref_ptr<osg::Node> model = viewer ? viewer->addActorModel(name, 0) : nullptr;
     if (!model)
-        return nullptr;
+        return nullptr; // the view reported the missing template model when it loaded
 
     QString error;
     std::unique_ptr<LiveActor> live = LiveActor::adopt(model.get(), suitNumber, name, connectionFile, &error);
     if (!live) {
-        std::printf("[ERROR]No live actor for suit %u: %s\r\n", unsigned(suitNumber), error.toLocal8Bit().constData());
-        std::fflush(stdout);
         osg::ref_ptr<ActorModel>(new ActorModel(model.get()))->removeFromScene();
+        Prompter::instance().warning(this, QStringLiteral("提示"),
+                                     QStringLiteral("连接模板“%1”无法读取，无法创建人物：%2").arg(connectionFile, error));
         return nullptr;
     }
 
@@ -66,27 +115,52 @@ ActorItem *ActorListDock::createLiveActor(uint32_t suitNumber)
         context->mainView->setReplayMode(false);
 
     ActorItem *item = &live->item();
-    if (frames)
-        frames->stop(suitNumber); // an actor replaced while its suit's frames flow
+    const bool hasRow = replaced != actors.end();
+    dropActor(suitNumber);
     actors[suitNumber] = std::move(live);
+    if (hasRow) {
+        // The actor panel lets go of the dropped actor for its successor.
+        if (tree->currentIndex().isValid() && treeModel->itemAt(tree->currentIndex()).suitNumber == suitNumber)
+            emitCurrent();
+        return item;
+    }
+
+    treeModel->addActorRow(suitNumber);
+    sourcetree::fitAndExpand(*tree);
     return item;
 }
 
 void ActorListDock::removePlaceholderActor()
 {
-    const auto placeholder = actors.find(0);
-    if (placeholder == actors.end())
+    const bool hadCurrent = tree->currentIndex().isValid();
+    {
+        // Qt may report the selection while the row is still there: the current row is told once
+        // it has gone.
+        const QScopedValueRollback<bool> quiet(selecting, true);
+        treeModel->removeActorRow(placeholdersuit::number);
+    }
+    dropActor(placeholdersuit::number);
+    if (hadCurrent && !tree->currentIndex().isValid())
+        emitCurrent();
+}
+
+void ActorListDock::dropActor(uint32_t suitNumber)
+{
+    const auto entry = actors.find(suitNumber);
+    if (entry == actors.end())
         return;
+    // The suit's read thread may be inside the actor right now: once this returns it is out, so
+    // the actor goes here, on the GUI thread.
     if (frames)
-        frames->stop(0);
-    LiveActor &live = *placeholder->second;
+        frames->stop(suitNumber);
+    LiveActor &live = *entry->second;
     live.actor().removeFromScene();
     AppContext *context = AppContext::instance();
     if (context->animationRecordManage)
         context->animationRecordManage->removeConnection(live.sharedConnection());
     if (context->animationReplay)
         context->animationReplay->removeConnection(live.sharedConnection());
-    actors.erase(placeholder);
+    actors.erase(entry);
 }
 
 QSharedPointer<ActorItem> ActorListDock::getActorItem(uint32_t suitNumber) const
@@ -95,31 +169,101 @@ QSharedPointer<ActorItem> ActorListDock::getActorItem(uint32_t suitNumber) const
     return found == actors.end() ? QSharedPointer<ActorItem>() : found->second->sharedItem();
 }
 
+osg::ref_ptr<ActorModel> ActorListDock::getActorModel(uint32_t suitNumber) const
+{
+    const auto found = actors.find(suitNumber);
+    return found == actors.end() ? nullptr : found->second->connection().getActorModel();
+}
+
 void ActorListDock::onNewSuitCreated(MotionCaptureSuit_Property, uint32_t suitNumber)
 {
+    if (placeholdersuit::refuse(this, suitNumber, QStringLiteral("收到编号为0的套装，已忽略。")))
+        return;
+    if (actors.count(suitNumber) != 0)
+        return;
     removePlaceholderActor();
     ActorItem *item = createLiveActor(suitNumber);
-    if (!usb || !usb->getMotionCaptureSuit(suitNumber) || !item)
+    if (!usb || !usb->getMotionCaptureSuit(suitNumber))
         return;
-    // Until a calibration has measured the suit, its frames become bone keys at once.
-    actors.at(suitNumber)->start();
-    frames->feed(suitNumber, item);
-    if (actors.size() == 1) {
-        currentSuit = int(suitNumber);
+    bindSuit(suitNumber, item);
+    if (item && actors.size() == 1) {
+        {
+            const QScopedValueRollback<bool> quiet(selecting, true);
+            tree->selectionModel()->setCurrentIndex(treeModel->index(0, 0), QItemSelectionModel::Select);
+        }
         emit suitSelected(suitNumber, item->getName());
     }
 }
 
+void ActorListDock::bindSuit(uint32_t suitNumber, ActorItem *item)
+{
+    if (item) {
+        startUncalibrated(*actors.at(suitNumber));
+        frames->feed(suitNumber, item);
+    }
+    MotionCaptureSuit *suit = usb->getMotionCaptureSuit(suitNumber);
+    // Queued: the suit reports from its status thread.
+    connect(suit, &MotionCaptureSuit::sensorStatusChanged, treeModel,
+            [model = treeModel, suitNumber](const std::vector<MotionCaptureSuit::DVK7SensorStatus> &statuses) {
+                model->onSensorStatusChanged(suitNumber, statuses);
+            });
+}
+
+void ActorListDock::startUncalibrated(LiveActor &live)
+{
+    live.start();
+}
+
 void ActorListDock::onSetFollowCurModel(bool on)
 {
-    if (actors.empty())
-        return;
-    auto entry = currentSuit < 0 ? actors.end() : actors.find(uint32_t(currentSuit));
-    if (entry == actors.end())
-        entry = actors.begin();
-    const osg::ref_ptr<ActorModel> actor = entry->second->connection().getActorModel();
+    // Without a current row the tree's invisible root stands in, which means suit 0.
+    const QModelIndex row = tree->currentIndex();
+    const osg::ref_ptr<ActorModel> actor = getActorModel(row.isValid() ? treeModel->itemAt(row).suitNumber : 0);
     if (actor && actor->getCallback())
         actor->getCallback()->setFollowCurModel(on ? 1 : 0);
+}
+
+std::unique_ptr<QMenu> ActorListDock::nodeOperatorMenu()
+{
+    auto menu = std::make_unique<QMenu>(this);
+    connect(menu->addAction(QStringLiteral("关机")), &QAction::triggered, this, &ActorListDock::onCloseAllNodes);
+    if (deviceTreeModel::isNodeRow(tree->currentIndex()))
+        connect(menu->addAction(QStringLiteral("欧拉角")), &QAction::triggered, this, &ActorListDock::onPlotEuler);
+    return menu;
+}
+
+void ActorListDock::onNodeOperatorMenu(const QPoint &)
+{
+    nodeOperatorMenu()->exec(QCursor::pos());
+}
+
+void ActorListDock::onCloseAllNodes()
+{
+    const QModelIndex current = tree->currentIndex();
+    const deviceTreeItem &row = treeModel->itemAt(current);
+    if (placeholdersuit::refuse(this, row.suitNumber, QStringLiteral("没有可关机的套装。")))
+        return;
+    const int node = deviceTreeModel::isNodeRow(current) ? current.row() : NodePowerOff::AllNodes;
+    nodePowerOff->request({row.suitNumber, node});
+}
+
+void ActorListDock::onPlotEuler()
+{
+    const QModelIndex current = tree->currentIndex();
+    if (deviceTreeModel::isNodeRow(current))
+        emit plotRequested(treeModel->sourceOf(current));
+}
+
+void ActorListDock::onSelectionChanged(const QItemSelection &, const QItemSelection &)
+{
+    if (!selecting)
+        emitCurrent();
+}
+
+void ActorListDock::emitCurrent()
+{
+    const deviceTreeItem &row = treeModel->itemAt(tree->currentIndex());
+    emit suitSelected(row.suitNumber, row.name);
 }
 
 void ActorListDock::closeEvent(QCloseEvent *event)

@@ -1,22 +1,111 @@
 #include "setup/ActorOperationsDock.h"
 
+#include "actor/ActorItem.h"
+#include "actor/ActorModel.h"
+#include "actor/AppContext.h"
+#include "actor/ModelConnection.h"
+#include "setup/ActorListDock.h"
+#include "setup/KineTreeModel.h"
 #include "setup/StandPosWidget.h"
+#include "setup/kinematicsTreeView.h"
+#include "setup/setBoneWidget.h"
 
-ActorOperationsDock::ActorOperationsDock(QWidget *parent) : QDockWidget(parent), standPos(new StandPosWidget(this))
+#include <QLabel>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QVBoxLayout *tightColumn(QWidget *owner, const char *name)
+{
+    auto *layout = new QVBoxLayout(owner);
+    layout->setObjectName(QLatin1String(name));
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return layout;
+}
+
+// A tab page holding `page` edge to edge.
+void addPage(QTabWidget *tabs, const char *name, const QString &title, QWidget *page)
+{
+    auto *tab = new QWidget;
+    tab->setObjectName(QLatin1String(name));
+    auto *layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+    tabs->addTab(tab, title);
+}
+
+} // namespace
+
+ActorOperationsDock::ActorOperationsDock(QWidget *parent)
+    : QDockWidget(parent),
+      actorModelTabs(new QTabWidget),
+      standPos(new StandPosWidget(this)),
+      bones(new setBoneWidget),
+      kinematics(new kinematicsTreeView(this))
 {
     setObjectName(QStringLiteral("ActorOperationsDock"));
     setWindowTitle(QStringLiteral("人物栏"));
-    setWidget(standPos);
+    resize(350, 686);
+    setMinimumSize(300, 93);
+    setAllowedAreas(Qt::AllDockWidgetAreas);
+    setAutoFillBackground(false);
+
+    auto *contents = new QWidget;
+    contents->setObjectName(QStringLiteral("widget"));
+    auto *scrollArea = new QScrollArea;
+    scrollArea->setObjectName(QStringLiteral("scrollArea"));
+    scrollArea->setWidgetResizable(true);
+    tightColumn(contents, "verticalLayout")->addWidget(scrollArea);
+    auto *scrolled = new QWidget;
+    scrolled->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
+    tightColumn(scrolled, "verticalLayout_2")->addWidget(actorModelTabs);
+    scrollArea->setWidget(scrolled);
+
+    actorModelTabs->setObjectName(QStringLiteral("actorModelTabs"));
+    actorModelTabs->setTabShape(QTabWidget::Rounded);
+    actorModelTabs->setIconSize(QSize(10, 10));
+    actorModelTabs->setDocumentMode(false);
+    actorModelTabs->setTabsClosable(false);
+    actorModelTabs->setMovable(false);
+    actorModelTabs->setTabBarAutoHide(false);
+    addPage(actorModelTabs, "standTab", QStringLiteral("校  准"), standPos);
+    addPage(actorModelTabs, "boneTab", QStringLiteral("骨  骼"), bones);
+    addPage(actorModelTabs, "kineTab", QStringLiteral("动力学"), kinematics);
+    actorModelTabs->setCurrentIndex(0);
+    setWidget(contents);
 }
+
+ActorOperationsDock::~ActorOperationsDock() = default;
 
 void ActorOperationsDock::onCurrentActor(const uint32_t &suitNum, const QString &name)
 {
     suitNumber = suitNum;
     actorName = name;
     setWindowTitle(name);
+
+    const ActorListDock *devices = AppContext::instance()->actorListDock;
+    const QSharedPointer<ActorItem> item = devices ? devices->getActorItem(suitNum) : nullptr;
+    if (!item)
+        return;
+    const QSharedPointer<ModelConnection> connection = item->getConnection().toStrongRef();
+    if (const osg::ref_ptr<ActorModel> actor = connection ? connection->getActorModel() : nullptr)
+        bones->setActorModel(actor);
+    standPos->setCurrentActor(suitNum, name);
+    bones->suitNumber = suitNum;
+    bones->actorName = name;
+    kinematics->suitNumber = suitNum;
+    kinematics->actorName = name;
+    kinematics->model()->setCurrentActor(suitNum, name);
+    kinematics->updateGeometry();
 }
 
-void ActorOperationsDock::onStartStandard() {}
+void ActorOperationsDock::onStartStandard()
+{
+    standPos->onAutoStartCalibration();
+}
 
 void ActorOperationsDock::closeEvent(QCloseEvent *event)
 {

@@ -6,16 +6,23 @@
 #include <cstdint>
 
 class StandPosWidget;
+class kinematicsTreeView;
+class setBoneWidget;
+class QTabWidget;
 
-// The actor panel "人物栏": the current actor and its calibration page. So far it only keeps
-// the actor the device list made current.
+// The actor panel "人物栏": the calibration page, the body-dimension editor and the joint tree,
+// each handed the actor the device list makes current.
 class ActorOperationsDock : public QDockWidget
 {
     Q_OBJECT
 public:
     explicit ActorOperationsDock(QWidget *parent = nullptr);
+    ~ActorOperationsDock() override;
 
     StandPosWidget *standPosWidget() const { return standPos; }
+    setBoneWidget *boneWidget() const { return bones; }
+    kinematicsTreeView *kinematicsView() const { return kinematics; }
+    QTabWidget *tabs() const { return actorModelTabs; }
 
     // The current actor; 0 and "无" until the device list reports one.
     uint32_t suitNumber = 0;
@@ -23,16 +30,22 @@ public:
 
 signals:
     void actorOperatorDockClose();
+    // Declared for the node calibration notice; the main window calls the notice itself.
+    void CurrentActor(const uint32_t &suitNum, const QString &actorName);
 
 public slots:
-    // The device list's current actor; the dock's title becomes its name.
+    // The device list's current actor: the title becomes its name and, when the device list knows
+    // the suit, the three pages turn to it.
     void onCurrentActor(const uint32_t &suitNum, const QString &actorName);
-    // The main window's calibrate command.
+    // The main window's calibrate command, for the calibration page.
     void onStartStandard();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    QTabWidget *actorModelTabs;
     StandPosWidget *standPos;
+    setBoneWidget *bones;
+    kinematicsTreeView *kinematics;
 };

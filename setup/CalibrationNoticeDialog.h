@@ -5,8 +5,11 @@
 
 #include <cstdint>
 
+class QLabel;
+
 // The node calibration notice "节点校准": a modal dialog that deletes itself when closed. So far
-// it only keeps the suit it is shown for.
+// it only names the actor it is shown for, and says why the placeholder actor has no nodes to
+// calibrate.
 class CalibrationNoticeDialog : public QDialog
 {
     Q_OBJECT
@@ -18,4 +21,7 @@ public:
 
 public slots:
     void onSetCurActor(uint32_t suitNum, const QString &actorName);
+
+private:
+    QLabel *actorNameLabel;
 };

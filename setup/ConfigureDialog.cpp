@@ -4,6 +4,7 @@
 #include "actor/NameTables.h"
 #include "actor/NetAddress.h"
 #include "actor/UdpSocket.h"
+#include "setup/CalibrationWait.h"
 #include "setup/MenuShortcuts.h"
 
 #include "ui_ConfigureDialog.h"
@@ -17,6 +18,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QIntValidator>
 #include <QRegExpValidator>
 #include <QSettings>
 
@@ -75,6 +77,11 @@ ConfigureDialog::ConfigureDialog(QWidget *parent) : QDialog(parent), ui(std::mak
         QStringLiteral(R"(^(6553[0-5]|655[0-2]\d|65[0-4]\d{2}|6[0-4]\d{3}|[1-5]\d{4}|[1-9]\d{0,3}|0)$)"));
     ui->CBX_IPAddress->setValidator(new QRegExpValidator(ipPattern, this));
     ui->portLineEdit->setValidator(new QRegExpValidator(portPattern, this));
+    ui->waitTimeEdit->setValidator(new QIntValidator(1, maxCalibrationWaitSeconds, this));
+    const QString waitLimit = QStringLiteral("1~%1 秒：节点以16位毫秒数接收等待时长").arg(maxCalibrationWaitSeconds);
+    ui->waitTimeEdit->setPlaceholderText(QStringLiteral("1~%1").arg(maxCalibrationWaitSeconds));
+    ui->waitTimeEdit->setToolTip(waitLimit);
+    ui->waitLabel->setToolTip(waitLimit);
     ui->optionTabWidget->tabBar()->hide();
     ui->needSaveShower->hide();
     setAttribute(Qt::WA_DeleteOnClose);
@@ -399,7 +406,7 @@ void ConfigureDialog::loadWaitTime()
 void ConfigureDialog::saveWaitTime()
 {
     const int seconds = ui->waitTimeEdit->text().toInt();
-    if (seconds <= 0)
+    if (seconds <= 0 || seconds > maxCalibrationWaitSeconds)
         return;
     AppContext::instance()->settingsBag->setProperty(waitTimeKey, seconds);
     configFile().setValue(QString::fromLatin1(waitTimeKey), seconds);

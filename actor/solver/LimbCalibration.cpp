@@ -1,6 +1,8 @@
 #include "actor/solver/LimbCalibration.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 constexpr float kPi = 3.1415927f;
@@ -9,10 +11,14 @@ constexpr float kHalfPi = 1.5707964f;
 // Below this angle (radians) a limb counts as pointing straight along the vertical.
 constexpr double kStraightAngle = 0.017;
 
-bool allFinite(const LimbCalibration &c)
+// Smaller singular value of the 2×2 matrix [[a, b], [c, d]], free of cancellation: with
+// s± = sqrt(F² ± 2|det|) the singular values are (s+ ± s−) / 2, and their product is |det|.
+double smallerSingularValue(double a, double b, double c, double d)
 {
-    return std::isfinite(c.swingBase) && std::isfinite(c.swingSlope) && std::isfinite(c.twistBase)
-           && std::isfinite(c.twistSlope) && std::isfinite(c.stretch);
+    const double f2 = a * a + b * b + c * c + d * d;
+    const double det = std::fabs(a * d - b * c);
+    const double sum = std::sqrt(f2 + 2.0 * det) + std::sqrt(std::max(0.0, f2 - 2.0 * det));
+    return sum > 0.0 ? 2.0 * det / sum : 0.0;
 }
 } // namespace
 
@@ -30,7 +36,7 @@ LimbDirection limbDirection(LimbSide side, const SolverQuat &upperBack, const So
 }
 
 bool calibrateLimb(LimbSide side, const SolverQuat &upperBack1, const SolverQuat &upperBack2,
-                   const SolverQuat &limb1, const SolverQuat &limb2, LimbCalibration &out)
+                   const SolverQuat &limb1, const SolverQuat &limb2, LimbCalibration &out, std::string &refusal)
 {
     const LimbDirection first = limbDirection(side, upperBack1, limb1);
     const LimbDirection second = limbDirection(side, upperBack2, limb2);
@@ -45,16 +51,26 @@ bool calibrateLimb(LimbSide side, const SolverQuat &upperBack1, const SolverQuat
     const float h = kHalfPi;
     const float den1 = d2 * p2 * p1 - d1 * p1 * p2;
     const float den2 = p2 * d1 * p1 - d2 * p1 * p2;
-    // Equal azimuths, or a limb pointing straight up, leave the system without a solution.
-    if (a1 == 0.0f || den1 == 0.0f || den2 == 0.0f)
+    if (!(a1 > 0.0f)) {
+        refusal = "the limb points straight up in the first pose";
         return false;
+    }
+    // Also refuses poses that are not finite.
+    const double conditioning = smallerSingularValue(p1, double(p1) * d1, p2, double(p2) * d2);
+    if (!(conditioning >= kMinLimbConditioning)) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "the two poses are too alike for a stable correction (conditioning %.3f, at least %.1f "
+                      "needed)",
+                      conditioning, kMinLimbConditioning);
+        refusal = text;
+        return false;
+    }
     c.stretch = (kPi - a1) / a1;
     c.swingBase = (d2 * p2 * (h - p1) - d1 * p1 * (h - p2)) / den1;
     c.swingSlope = ((h - p1) * p2 - (h - p2) * p1) / den2;
     c.twistSlope = ((0.0f - d1) * p2 - (h - d2) * p1) / den2;
     c.twistBase = ((0.0f - d1) * d2 * p2 - (h - d2) * d1 * p1) / den1;
-    if (!allFinite(c))
-        return false;
     out = c;
     return true;
 }

@@ -2,6 +2,8 @@
 
 #include "actor/solver/SolverMath.h"
 
+#include <string>
+
 // Correction coefficients of one arm segment from the two-pose arm calibration.
 struct LimbCalibration
 {
@@ -27,12 +29,19 @@ struct LimbDirection
 
 LimbDirection limbDirection(LimbSide side, const SolverQuat &upperBack, const SolverQuat &limb);
 
+// The four coefficients solve two 2×2 systems with one matrix, rows P·(1, d) for the two poses
+// (P the limb's angle from hanging straight down, d its azimuth less π). A measuring error e in
+// the poses turns the corrected limb by up to about 5·e / σ, σ the matrix's smaller singular
+// value; poses too alike, or a limb hanging in either pose, make σ small. Below this bound a
+// degree of error could turn the corrected limb more than ten degrees, so the limb is refused.
+constexpr double kMinLimbConditioning = 0.5;
+
 // Fills `out` from the limb's direction in the two poses. Returns false, leaving `out`
-// untouched, when the poses cannot define the correction (same azimuth in both poses, the
-// limb straight up in either pose or straight down in the first): the formulas divide by
-// zero there and the limb must stay uncalibrated.
+// untouched and saying why in `refusal`, when the poses cannot define a stable correction
+// (see kMinLimbConditioning; also a limb straight up in the first pose).
 [[nodiscard]] bool calibrateLimb(LimbSide side, const SolverQuat &upperBack1, const SolverQuat &upperBack2,
-                                 const SolverQuat &limb1, const SolverQuat &limb2, LimbCalibration &out);
+                                 const SolverQuat &limb1, const SolverQuat &limb2, LimbCalibration &out,
+                                 std::string &refusal);
 
 // The limb rotation corrected by `calibration`; `axis` is the last swing axis, kept for a limb
 // that points straight down the upper back's vertical.

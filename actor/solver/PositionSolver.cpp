@@ -16,6 +16,15 @@ constexpr int kParent[kSolverSegmentCount] = {-1, -1, 0, 2, 3, 4, 5, 4, 7, 8, 9,
 
 float squaredNorm(const SolverQuat &q) { return q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z; }
 
+bool finite(const SolverVec3 &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool finite(const boneInput &in)
+{
+    const SolverQuat &q = in.rotation;
+    return std::isfinite(q.w) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z)
+           && std::isfinite(in.length) && finite(in.segmentVector) && finite(in.footVector);
+}
+
 // Reads a saved state front to back; every read fails once its list is exhausted.
 class StateCursor
 {
@@ -74,6 +83,8 @@ bool PositionSolver::solveFrameForcedContact(std::vector<boneInput> &inputs, std
 bool PositionSolver::resolveFrame(ifDerivation &contact, std::vector<boneInput> &inputs,
                                   std::vector<boneOutput> &outputs)
 {
+    if (!acceptable(inputs, outputs))
+        return false;
     updateOffsetQuats();
     setContactBytes(contact);
     const bool ok = contact[2] != 0 ? solveFrameForcedContact(inputs, outputs) : solveFrame(inputs, outputs);
@@ -88,9 +99,21 @@ void PositionSolver::setContactBytes(const ifDerivation &bytes)
     forcedMode = bytes[2];
 }
 
-bool PositionSolver::solve(Entry entry, std::vector<boneInput> &inputs, std::vector<boneOutput> &outputs)
+bool PositionSolver::acceptable(const std::vector<boneInput> &inputs, const std::vector<boneOutput> &outputs)
 {
     if (inputs.size() < kSolverSegmentCount || outputs.size() < kSolverSegmentCount)
+        return false;
+    // One glitching sensor must not poison the held foot, the previous joints and the swing,
+    // which every later frame builds on: such a frame is dropped whole.
+    for (std::size_t k = 0; k < kSolverSegmentCount; ++k)
+        if (!finite(inputs[k]))
+            return false;
+    return true;
+}
+
+bool PositionSolver::solve(Entry entry, std::vector<boneInput> &inputs, std::vector<boneOutput> &outputs)
+{
+    if (!acceptable(inputs, outputs))
         return false;
     if (offsetCorrection)
         updateOffsetQuats();
@@ -628,11 +651,13 @@ void PositionSolver::recentreOutputs(std::vector<boneOutput> &outputs) const
     }
 }
 
-void PositionSolver::standardize(bool enable, const ArmPose &first, const ArmPose &second)
+std::vector<std::string> PositionSolver::standardize(bool enable, const ArmPose &first, const ArmPose &second)
 {
+    static const char *const limbNames[] = {"right upper arm", "right forearm", "left upper arm", "left forearm"};
+    std::vector<std::string> refusals;
     if (!enable || squaredNorm(first[0]) == 0.0f || squaredNorm(second[0]) == 0.0f) {
         m_limbCalibrated.fill(false);
-        return;
+        return refusals;
     }
     for (std::size_t limb = 0; limb < m_limbCalibration.size(); ++limb) {
         const std::size_t entry = limb + 1;
@@ -641,9 +666,13 @@ void PositionSolver::standardize(bool enable, const ArmPose &first, const ArmPos
             m_limbCalibrated[limb] = false;
             continue;
         }
-        m_limbCalibrated[limb] =
-            calibrateLimb(side, first[0], second[0], first[entry], second[entry], m_limbCalibration[limb]);
+        std::string refusal;
+        m_limbCalibrated[limb] = calibrateLimb(side, first[0], second[0], first[entry], second[entry],
+                                               m_limbCalibration[limb], refusal);
+        if (!m_limbCalibrated[limb])
+            refusals.push_back(std::string(limbNames[limb]) + ": " + refusal);
     }
+    return refusals;
 }
 
 void PositionSolver::saveState(SolverState &state) const

@@ -4,6 +4,7 @@
 #include "actor/solver/LimbCalibration.h"
 
 #include <array>
+#include <string>
 #include <vector>
 
 // Body position solver of one actor: from the 23 segment rotations of a frame it decides the
@@ -21,8 +22,9 @@ class PositionSolver
 public:
     PositionSolver();
 
-    // One normal solve. Inputs and outputs must hold 23 records each; otherwise nothing is
-    // solved and false is returned.
+    // One normal solve. Inputs and outputs must hold 23 records each, and every input value
+    // must be finite; otherwise nothing is solved, state and outputs stay as they were and
+    // false is returned.
     [[nodiscard]] bool solveFrame(std::vector<boneInput> &inputs, std::vector<boneOutput> &outputs);
     // A solve whose support foot is given by supportMarkLeft / supportMarkRight.
     [[nodiscard]] bool solveFrameForcedContact(std::vector<boneInput> &inputs, std::vector<boneOutput> &outputs);
@@ -31,8 +33,10 @@ public:
     [[nodiscard]] bool resolveFrame(ifDerivation &contact, std::vector<boneInput> &inputs,
                                     std::vector<boneOutput> &outputs);
 
-    // Arm calibration from the T pose (first) and S pose (second).
-    void standardize(bool enable, const ArmPose &first, const ArmPose &second);
+    // Arm calibration from the T pose (first) and S pose (second). A limb without samples (a
+    // zero rotation) stays uncalibrated silently; one whose poses cannot give a stable
+    // correction stays uncalibrated too, with a line saying why in the returned list.
+    std::vector<std::string> standardize(bool enable, const ArmPose &first, const ArmPose &second);
     // Rewrites this solver's offset quaternion table from inclineAngle.
     void updateOffsetQuats();
 
@@ -92,6 +96,7 @@ private:
     enum class Entry { Normal, Forced };
     static constexpr int kHistoryLength = 5;
 
+    static bool acceptable(const std::vector<boneInput> &inputs, const std::vector<boneOutput> &outputs);
     bool solve(Entry entry, std::vector<boneInput> &inputs, std::vector<boneOutput> &outputs);
     void copyInputs(const std::vector<boneInput> &inputs);
     void initFirstFrame(const std::vector<boneInput> &inputs, std::vector<boneOutput> &outputs);

@@ -67,12 +67,12 @@ void solveTake(TakeSolveMode mode, const TakeGeometry &geometry, const std::vect
     std::vector<boneOutput> outputs = makeSolverOutputs();
     for (std::size_t k = first; k < frames.size(); ++k) {
         fillSolverRecords(geometry, frames[k], inputs, outputs);
-        // The records hold 23 entries, so neither solve can refuse them.
+        bool solved;
         if (mode == TakeSolveMode::Load) {
-            (void)solver.solveFrame(inputs, outputs);
+            solved = solver.solveFrame(inputs, outputs);
             store.contacts[k] = solver.contactBytes();
         } else {
-            (void)solver.resolveFrame(store.contacts[k], inputs, outputs);
+            solved = solver.resolveFrame(store.contacts[k], inputs, outputs);
         }
 
         // The state after frame k is the state before frame k + 1: replace, never append to it.
@@ -87,6 +87,12 @@ void solveTake(TakeSolveMode mode, const TakeGeometry &geometry, const std::vect
         }
 
         SolvedFrame &f = result.frames[k - first];
+        // A frame the solver refused (values that are not finite) repeats the pose before it.
+        if (!solved) {
+            if (k > first)
+                f = result.frames[k - first - 1];
+            continue;
+        }
         for (std::size_t j = 0; j < kSolverSegmentCount; ++j) {
             f.positions[j] = outputs[j].position;
             f.rotations[j] = outputs[j].rotationC;

@@ -62,7 +62,8 @@ void fillSolverRecords(const TakeGeometry &geometry, const TakeFrame &frame, std
 // from store.states[first]. After frame k the state is saved into store.states[k + 1]: an
 // existing entry is replaced, a missing one appended, so after a load from state 0 the store
 // holds frames.size() + 1 states. Load mode starts from the contact bytes `initialContacts`
-// and sizes store.contacts to the frame count; Resolve mode needs one record per frame.
+// and sizes store.contacts to the frame count; Resolve mode needs one record per frame. A
+// frame the solver refuses leaves the state as it was and repeats the frame before it.
 // Nothing in the store changes when the request is refused.
 [[nodiscard]] TakeSolveResult solveTake(TakeSolveMode mode, const TakeGeometry &geometry,
                                         const std::vector<TakeFrame> &frames, std::size_t first,

@@ -1,4 +1,4 @@
-// Parse cost per packet; target under 100 ns.
+// Parse cost per packet, the transfer's tick read by the read loop; target under 100 ns.
 #include "device/SensorFrame.h"
 
 #include "SensorPacketEncoder.h"
@@ -19,7 +19,7 @@ void parsePacket(benchmark::State& state, bool shortForm, uint16_t flags)
     SensorFrame frame;
     for (auto _ : state) {
         benchmark::DoNotOptimize(SensorFrame::checkedLength(packet, length, form));
-        frame.parse(packet, form);
+        frame.parse(packet, form, 0);
         benchmark::DoNotOptimize(frame);
     }
 }

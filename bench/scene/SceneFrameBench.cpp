@@ -1,8 +1,18 @@
-// Cost of one viewer frame (event, update, cull, draw) with 1, 4 and 8 actors in one and in
-// four views, and of the update traversal alone. The repaint timer fires every 10 ms, so a
-// frame must stay under 10 ms of the GUI thread's time. Run from build/run under Xvfb.
+// GUI-thread CPU of one viewer frame (event, update, cull, draw) with 1, 4 and 8 live actors on
+// the run tree's template in one and in four views, and of the update traversal alone. The
+// actors are made as the device list makes them and walk, fed by simulated suits between frames
+// (their read threads' share is not counted). The repaint clock fires every 10 ms, so a frame
+// must stay under 10 ms of the GUI thread's CPU. Run from build/run under Xvfb, pinned, e.g.
+//   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1
+//     taskset -c 5 ../bench/scene_frame_bench --benchmark_repetitions=5
+#include "ThreadCpuClock.h"
+#include "WalkingSuit.h"
+
+#include "actor/ActorItem.h"
 #include "actor/ActorModel.h"
+#include "actor/LiveActor.h"
 #include "actor/NameTables.h"
+#include "platform/TickCount.h"
 #include "scene/MCViewManage.h"
 #include "scene/ViewerWidget.h"
 
@@ -14,44 +24,99 @@
 #include <QOpenGLWidget>
 #include <QTest>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// A shown 3D view holding `actors` copies of the run tree's template, spread over the floor.
+constexpr double framePeriod = 0.01;
+// The device list's connection file, relative to the run tree.
+constexpr const char *connectionFile = "Resources/Templates/stdBipedModel.mcc";
+
+std::atomic<osg::Timer_t> fakeTicks{0};
+osg::Timer_t fakeTick()
+{
+    return fakeTicks.load();
+}
+
+// A shown 3D view holding `actors` live actors, each walking its own suit from its own point
+// of the walk so that they spread over the circle.
 class Scene
 {
 public:
-    Scene(int actors, bool fourViews)
+    Scene(int actorCount, bool fourViews)
     {
+        ActorModel::setTickSource(&fakeTick);
+        TickCount::setSource([] { return uint64_t(0); }); // frames handled when received
         viewer = std::make_unique<ViewerWidget>();
         viewer->resize(1024, 768);
         viewer->show();
         if (!QTest::qWaitForWindowExposed(viewer.get()))
             qWarning("The view was never exposed: frames will not draw");
         viewer->loadDefaultModel(QString::fromLatin1(names::actorTemplateModelPath));
-        for (int i = 0; i < actors; ++i) {
-            osg::ref_ptr<ActorModel> actor = new ActorModel(viewer->addActorModel("Actor", 0).get());
-            if (actor->getSkeleton())
-                actor->getSkeleton()->setMatrix(osg::Matrixd::translate(1.0 * (i % 4) - 1.5, 1.0 * (i / 4), 0.0));
-            models.push_back(actor);
+        for (int i = 0; i < actorCount; ++i) {
+            const uint32_t suit = uint32_t(1 + i);
+            const QString name = QStringLiteral("Actor%1(Live)").arg(suit);
+            const osg::ref_ptr<osg::Node> model = viewer->addActorModel(name, 0);
+            QString error;
+            std::unique_ptr<LiveActor> live =
+                model ? LiveActor::adopt(model.get(), suit, name, QString::fromLatin1(connectionFile), &error)
+                      : nullptr;
+            if (!live)
+                return;
+            live->start();
+            actors.push_back(std::move(live));
+            suits.emplace_back(suit);
         }
         if (fourViews) {
             viewer->getViewManage()->showFourViews();
-            QTest::qWait(30);
+            if (!QTest::qWaitFor([this] { return drawingWidgets() == 4; }, 10000))
+                qWarning("Only %d of the four views came up", drawingWidgets());
         }
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 100; ++i) {
+            feed();
             frame();
+        }
+    }
+    ~Scene()
+    {
+        actors.clear();
+        viewer.reset();
+        TickCount::setSource(nullptr);
+        ActorModel::setTickSource(nullptr);
     }
 
-    bool ready() const { return viewer->getTemplateModel().valid(); }
+    bool ready() const { return viewer->getTemplateModel().valid() && !suits.empty() && suits.front().valid(); }
+
+    // The next 10 ms of every suit, as the read threads hand them over.
+    void feed()
+    {
+        fakeTicks += osg::Timer_t(framePeriod / osg::Timer::instance()->getSecondsPerTick());
+        ++counter;
+        for (size_t a = 0; a < actors.size(); ++a) {
+            suits[a].frames(counter, 0.7 * double(a) + framePeriod * counter, 0, frames);
+            for (const SensorFrame &frame : frames)
+                actors[a]->item().onNewUsbData(frame);
+        }
+    }
+
+    // The views with a GL context, i.e. shown at least once.
+    int drawingWidgets() const
+    {
+        int count = 0;
+        for (QOpenGLWidget *widget : viewer->findChildren<QOpenGLWidget *>())
+            count += widget->context() != nullptr ? 1 : 0;
+        return count;
+    }
 
     // One frame, finished on the GPU side too, so that draws do not pile up across iterations.
     void frame()
     {
         viewer->frame();
         for (QOpenGLWidget *widget : viewer->findChildren<QOpenGLWidget *>()) {
+            if (widget->context() == nullptr)
+                continue; // never shown: nothing drawn
             widget->makeCurrent();
             widget->context()->functions()->glFinish();
             widget->doneCurrent();
@@ -59,35 +124,48 @@ public:
     }
 
     std::unique_ptr<ViewerWidget> viewer;
-    std::vector<osg::ref_ptr<ActorModel>> models;
+    std::vector<std::unique_ptr<LiveActor>> actors;
+    std::vector<WalkingSuit> suits;
+    WalkingSuit::Frames frames;
+    uint16_t counter = 0;
 };
 
+// Time: GUI-thread CPU per frame.
 void BM_Frame(benchmark::State &state)
 {
     Scene scene(int(state.range(0)), state.range(1) == 4);
     if (!scene.ready()) {
-        state.SkipWithError("no actor template: run from build/run");
+        state.SkipWithError("no actor template or walk: run from build/run of a build with the simulated router");
         return;
     }
-    for (auto _ : state)
+    for (auto _ : state) {
+        scene.feed();
+        const double start = threadCpuSeconds();
         scene.frame();
+        state.SetIterationTime(threadCpuSeconds() - start);
+    }
     state.counters["actors"] = double(state.range(0));
-    state.counters["views"] = double(state.range(1));
+    state.counters["views"] = double(scene.drawingWidgets());
 }
-BENCHMARK(BM_Frame)->ArgsProduct({{1, 4, 8}, {1, 4}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame)->ArgsProduct({{1, 4, 8}, {1, 4}})->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Time: GUI-thread CPU per update traversal.
 void BM_UpdateTraversal(benchmark::State &state)
 {
     Scene scene(int(state.range(0)), false);
     if (!scene.ready()) {
-        state.SkipWithError("no actor template: run from build/run");
+        state.SkipWithError("no actor template or walk: run from build/run of a build with the simulated router");
         return;
     }
-    for (auto _ : state)
+    for (auto _ : state) {
+        scene.feed();
+        const double start = threadCpuSeconds();
         scene.viewer->updateTraversal();
+        state.SetIterationTime(threadCpuSeconds() - start);
+    }
     state.counters["actors"] = double(state.range(0));
 }
-BENCHMARK(BM_UpdateTraversal)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateTraversal)->Arg(1)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

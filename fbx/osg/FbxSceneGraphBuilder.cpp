@@ -2,6 +2,7 @@
 
 #include <osg/Geode>
 #include <osg/Geometry>
+#include <osg/Material>
 #include <osgAnimation/Bone>
 #include <osgAnimation/RigGeometry>
 #include <osgAnimation/StackedQuaternionElement>
@@ -10,6 +11,7 @@
 #include <osgAnimation/UpdateBone>
 
 #include <cmath>
+#include <optional>
 
 namespace fbx {
 
@@ -167,6 +169,29 @@ void FbxSceneGraphBuilder::addBones(osg::Group &parent, ObjectId model, const os
             addBones(*bone, child, inSkeleton);
 }
 
+osg::ref_ptr<osg::Material> FbxSceneGraphBuilder::buildMaterial(ObjectId model) const
+{
+    const auto materials = scene_.sourcesOf(model, "Material");
+    if (materials.empty())
+        return nullptr;
+    // A colour property scaled by its factor (1 when absent); null when the colour is absent.
+    const auto colour = [&](const char *name, const char *factorName) -> std::optional<osg::Vec4> {
+        const FbxRecord *p = scene_.modelProperty(materials.front(), name);
+        if (!p || p->properties.size() < 7)
+            return std::nullopt;
+        const FbxRecord *f = scene_.modelProperty(materials.front(), factorName);
+        const double factor = f && f->properties.size() >= 5 ? f->properties[4].toDouble(1.0) : 1.0;
+        const osg::Vec3d rgb = vectorOf(p, osg::Vec3d()) * factor;
+        return osg::Vec4(osg::Vec3(rgb), 1.0f);
+    };
+    osg::ref_ptr<osg::Material> material = new osg::Material;
+    if (const auto diffuse = colour("DiffuseColor", "DiffuseFactor"))
+        material->setDiffuse(osg::Material::FRONT_AND_BACK, *diffuse);
+    if (const auto ambient = colour("AmbientColor", "AmbientFactor"))
+        material->setAmbient(osg::Material::FRONT_AND_BACK, *ambient);
+    return material;
+}
+
 osg::ref_ptr<osg::Node> FbxSceneGraphBuilder::buildMesh(ObjectId model, bool &skinned) const
 {
     skinned = false;
@@ -235,6 +260,9 @@ osg::ref_ptr<osg::Node> FbxSceneGraphBuilder::buildMesh(ObjectId model, bool &sk
     geometry->addPrimitiveSet(triangles.get());
     osg::ref_ptr<osg::Geode> geode = new osg::Geode;
     geode->setName(scene_.name(model));
+    // Without a material of its own a mesh would take whatever colour was drawn before it.
+    if (osg::ref_ptr<osg::Material> material = buildMaterial(model))
+        geode->getOrCreateStateSet()->setAttributeAndModes(material.get(), osg::StateAttribute::ON);
 
     osg::ref_ptr<osgAnimation::VertexInfluenceMap> influences = new osgAnimation::VertexInfluenceMap;
     // Real skins give a vertex a handful of weights; a hostile file may repeat indexes endlessly.

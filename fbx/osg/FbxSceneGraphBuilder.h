@@ -2,6 +2,7 @@
 
 #include "fbx/FbxScene.h"
 
+#include <osg/Material>
 #include <osg/Matrixd>
 #include <osg/MatrixTransform>
 #include <osg/ref_ptr>
@@ -27,6 +28,8 @@ private:
 
     void addBones(osg::Group &parent, ObjectId model, const osg::Matrixd &parentInSkeleton);
     osg::ref_ptr<osg::Node> buildMesh(ObjectId model, bool &skinned) const;
+    // The model's first material: its diffuse and ambient colours; null without one.
+    osg::ref_ptr<osg::Material> buildMaterial(ObjectId model) const;
     osg::Matrixd globalMatrix(ObjectId model) const;
     bool isLimb(ObjectId model) const;
     double globalSetting(const std::string &name, double fallback) const;

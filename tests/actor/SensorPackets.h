@@ -3,6 +3,7 @@
 #include "SensorPacketEncoder.h"
 
 #include "device/SensorFrame.h"
+#include "platform/TickCount.h"
 
 #include <array>
 #include <cmath>
@@ -33,7 +34,7 @@ inline SensorFrame longFrame(uint32_t suit, uint32_t node, uint16_t counter, con
     uint8_t packet[SensorFrame::MaxPacketSize];
     usbsim::encodePacket(fields, false, packet);
     SensorFrame frame;
-    frame.parse(packet, SensorFrame::LongForm);
+    frame.parse(packet, SensorFrame::LongForm, int64_t(TickCount::nowMs()));
     return frame;
 }
 

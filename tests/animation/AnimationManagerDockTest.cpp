@@ -143,7 +143,7 @@ TEST_F(FileDock, PlayListHoldsAtMostFiveTakes)
         makeCurrent(takes[i]);
         dock->onAddPlayList();
         ASSERT_EQ(loads.size(), i + 1);
-        EXPECT_EQ(loads.last(), (QVariantList{takes[i], true})) << "loaded beside the others";
+        EXPECT_EQ(loads.last(), (QVariantList{true, takes[i]})) << "loaded beside the others";
         EXPECT_TRUE(shows(row(takes[i]), "play.png"));
         EXPECT_EQ(exportStatus.last(), QVariantList{true});
         EXPECT_FALSE(action("_addplayListAction")->isEnabled());
@@ -183,7 +183,7 @@ TEST_F(FileDock, OpeningATakePlaysItAlone)
     EXPECT_EQ(dock->playList(), QStringList{c});
     EXPECT_EQ(unloads.size(), 2);
     EXPECT_EQ(loads.size(), 1);
-    EXPECT_EQ(loads.last(), (QVariantList{c, false}));
+    EXPECT_EQ(loads.last(), (QVariantList{false, c}));
     EXPECT_EQ(resets.size(), 1);
     EXPECT_EQ(exportStatus.last(), QVariantList{true});
     EXPECT_TRUE(shows(row(c), "play.png"));
@@ -219,7 +219,7 @@ TEST_F(FileDock, DoubleClickSelectsALoadedTakeAndPlaysAnotherAlone)
 
     dock->onItemDoubleClicked(row(b), 1);
     EXPECT_EQ(unloads.size(), 1);
-    EXPECT_EQ(loads.last(), (QVariantList{b, false}));
+    EXPECT_EQ(loads.last(), (QVariantList{false, b}));
     EXPECT_EQ(dock->playList(), QStringList{b});
 }
 

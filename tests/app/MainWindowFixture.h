@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EventLoopWait.h"
 #include "RecordingPrompter.h"
 #include "UsbSim.h"
 #include "WorkingDirectory.h"
@@ -7,8 +8,6 @@
 #include "app/Torvane.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -37,16 +36,6 @@ protected:
     }
     QAction *action(const char *name) const { return window->findChild<QAction *>(QLatin1String(name)); }
     template <typename T> T *child() const { return window->findChild<T *>(); }
-
-    // Spins the event loop until `done` holds, at most `ms` milliseconds.
-    template <typename Condition> static bool waitFor(Condition done, int ms = 10000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
 
     WorkingDirectory work;
     std::unique_ptr<Torvane> window;

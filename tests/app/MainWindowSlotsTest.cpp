@@ -3,28 +3,40 @@
 
 #include "MainWindowFixture.h"
 
+#include "actor/ActorItem.h"
+#include "actor/ActorModel.h"
+#include "actor/AppContext.h"
+#include "actor/ModelConnection.h"
 #include "animation/AnimationManagerDock.h"
+#include "animation/AnimationRecordManage.h"
 #include "animation/FrameAmendDock.h"
 #include "app/AboutStrivora.h"
 #include "app/FaceTrackDock.h"
+#include "app/LCDNumber.h"
+#include "app/PlotAreaMgr.h"
 #include "app/PlotShowerDock.h"
 #include "app/StatusBarWidget.h"
 #include "app/TimeLineDock.h"
 #include "facetrack/FaceTrackManager.h"
 #include "platform/FolderOpener.h"
+#include "scene/SceneAnimationManager.h"
 #include "scene/ViewerWidget.h"
 #include "setup/ActorListDock.h"
 #include "setup/ActorOperationsDock.h"
 #include "setup/CalibrationNoticeDialog.h"
 #include "setup/ConfigureDialog.h"
+#include "setup/SelItem.h"
+#include "setup/StandPosWidget.h"
 #include "setup/UpdateNodeDialog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -68,6 +80,19 @@ TEST_F(MainWindowSlots, CloseButtonAndMenuEntryToggleEachDock)
         EXPECT_TRUE(toggle.dock->isHidden()) << name << ": a dock behind a tab counts as shown";
         EXPECT_FALSE(action(toggle.action)->isChecked()) << name;
     }
+}
+
+TEST_F(MainWindowSlots, DockBehindATabCountsAsShown)
+{
+    auto *faces = child<FaceTrackDock>();
+    ASSERT_TRUE(faces->visibleRegion().isEmpty()) << "covered by the actor panel's tab";
+    ASSERT_TRUE(action("action_FaceTrack")->isChecked());
+    action("action_FaceTrack")->trigger(); // checkable: it unchecks itself first
+    EXPECT_TRUE(faces->isHidden());
+    EXPECT_FALSE(action("action_FaceTrack")->isChecked());
+    action("action_FaceTrack")->trigger();
+    EXPECT_FALSE(faces->isHidden());
+    EXPECT_TRUE(action("action_FaceTrack")->isChecked());
 }
 
 TEST_F(MainWindowSlots, DefaultLayoutRestoresEveryDock)
@@ -138,6 +163,20 @@ TEST_F(MainWindowSlots, GravityEntryShowsAndHidesEveryMarker)
     EXPECT_EQ(markers->getNodeMask(), 1u);
     action("Gravity")->trigger();
     EXPECT_EQ(markers->getNodeMask(), 0u);
+}
+
+TEST_F(MainWindowSlots, TrajectoryEntryClearsAndShowsTheTracks)
+{
+    auto *view = window->findChild<ViewerWidget *>();
+    view->getMarkerGroup()->addChild(new osg::Group);
+    action("MoveTrajectory")->trigger();
+    EXPECT_EQ(view->getTrackGroup()->getNodeMask(), 1u);
+    EXPECT_EQ(view->trajectoryOn, 1);
+    EXPECT_EQ(view->getMarkerGroup()->getNumChildren(), 1u);
+    action("MoveTrajectory")->trigger();
+    EXPECT_EQ(view->getTrackGroup()->getNodeMask(), 0u);
+    EXPECT_EQ(view->trajectoryOn, 0);
+    EXPECT_EQ(view->getMarkerGroup()->getNumChildren(), 0u);
 }
 
 TEST_F(MainWindowSlots, CurrentActorReachesTheActorPanel)
@@ -212,6 +251,131 @@ TEST_F(MainWindowSlots, FaceTrackPanelIsTheDocksContent)
     EXPECT_FALSE(panel->isVisible());
     action("action_FaceTrack")->trigger();
     EXPECT_TRUE(panel->isVisible());
+}
+
+TEST_F(MainWindowSlots, ReplayClockPlaysAsTheTimeLineSays)
+{
+    auto *timeLine = child<TimeLineDock>();
+    auto *display = timeLine->findChild<LCDNumber *>();
+    auto *speeds = timeLine->findChild<QComboBox *>(QStringLiteral("_playSpeedCom"));
+    ASSERT_TRUE(display && speeds);
+    speeds->setCurrentIndex(1); // "0.5X"
+    emit speeds->activated(1);
+    timeLine->findChild<QToolButton *>(QStringLiteral("_forwardPlayBtn"))->click();
+
+    // Half a second of scene time, at the time line's half speed: a quarter second of the take.
+    SceneAnimationManager *clock = window->findChild<ViewerWidget *>()->getSceneAnimationManager().get();
+    clock->update(clock->latestUpdateTime() + 0.5);
+    EXPECT_NEAR(display->frameValue(), 15.0f, 1.0f);
+    emit timeLine->stopAnimation();
+}
+
+TEST_F(MainWindowSlots, ShowPlotReplacesTheFirstAreasSourceOnly)
+{
+    auto *plots = child<PlotShowerDock>();
+    const SelItem kept = SelItem::make(SelItem::Joint, 4, 0, QStringLiteral("Actor1(Live)"));
+    for (int area = 1; area < PlotShowerDock::AreaCount; ++area)
+        plots->plotArea(area)->setSelection(kept);
+    action("action_Plot")->trigger();
+    ASSERT_TRUE(plots->isHidden());
+
+    const SelItem shown = SelItem::make(SelItem::SkeletonSegment, 3, 0, QStringLiteral("Actor1(Live)"));
+    window->showPlot(shown);
+    EXPECT_EQ(plots->plotArea(0)->selection().encode(), shown.encode());
+    EXPECT_TRUE(plots->plotArea(0)->plotWidget());
+    for (int area = 1; area < PlotShowerDock::AreaCount; ++area)
+        EXPECT_EQ(plots->plotArea(area)->selection().encode(), kept.encode()) << area;
+    EXPECT_FALSE(plots->isHidden());
+    EXPECT_TRUE(plots->isRunning());
+    EXPECT_TRUE(action("action_Plot")->isChecked());
+}
+
+// The record entries and the time line's record button, with the placeholder actor of suit 0
+// as the one live actor.
+class MainWindowRecording : public MainWindowSlots
+{
+protected:
+    void setActor(int mode, int calibrated)
+    {
+        const QSharedPointer<ModelConnection> connection =
+            child<ActorListDock>()->getActorItem(0)->getModel().toStrongRef();
+        ASSERT_TRUE(connection);
+        connection->setMode(mode);
+        connection->getActorModel()->calibrated = calibrated;
+    }
+    QToolButton *recordButton() const { return child<TimeLineDock>()->findChild<QToolButton *>("_recordBtn"); }
+    AnimationRecordManage &recorder() const { return *AppContext::instance()->animationRecordManage; }
+    // Entries and button as a recording that runs (true) or not.
+    void expectRecording(bool on, const char *when) const
+    {
+        EXPECT_EQ(recorder().isRecording(), on) << when;
+        EXPECT_EQ(action("RecordMotionAct")->isEnabled(), !on) << when;
+        EXPECT_EQ(action("EndRecordAct")->isEnabled(), on) << when;
+        EXPECT_EQ(recordButton()->isChecked(), on) << when;
+    }
+};
+
+TEST_F(MainWindowRecording, RecordingBecomesPossibleAtTheEndOfACalibration)
+{
+    EXPECT_FALSE(action("RecordMotionAct")->isEnabled());
+    EXPECT_FALSE(recordButton()->isEnabled());
+    emit child<ActorOperationsDock>()->standPosWidget()->startStandarding();
+    EXPECT_TRUE(action("RecordMotionAct")->isEnabled());
+    EXPECT_TRUE(recordButton()->isEnabled());
+    EXPECT_FALSE(action("EndRecordAct")->isEnabled());
+}
+
+// A start with no calibrated actor records nothing, so the window does not pretend to record.
+TEST_F(MainWindowRecording, StartWithoutACalibratedActorChangesNothing)
+{
+    emit child<ActorOperationsDock>()->standPosWidget()->startStandarding();
+    const struct
+    {
+        int mode;
+        int calibrated;
+    } actors[] = {{ModelConnection::Idle, 0}, {ModelConnection::Bone, 0}, {ModelConnection::Idle, 1}};
+    for (const auto &actor : actors) {
+        setActor(actor.mode, actor.calibrated);
+        action("RecordMotionAct")->trigger();
+        expectRecording(false, "from the menu");
+        recordButton()->click();
+        expectRecording(false, "from the button");
+    }
+}
+
+TEST_F(MainWindowRecording, EveryStopResetsEntriesAndButton)
+{
+    emit child<ActorOperationsDock>()->standPosWidget()->startStandarding();
+    setActor(ModelConnection::Bone, 1);
+
+    action("RecordMotionAct")->trigger();
+    expectRecording(true, "started from the menu");
+    action("EndRecordAct")->trigger();
+    expectRecording(false, "stopped from the menu");
+
+    ASSERT_TRUE(waitFor([&] { return recordButton()->isEnabled() && !recorder().isRecording(); }));
+    recordButton()->click();
+    ASSERT_TRUE(waitFor([&] { return recorder().isRecording(); })) << "the previous take is still being finished";
+    expectRecording(true, "started from the button");
+    recordButton()->click();
+    expectRecording(false, "stopped from the button");
+
+    // The recorder stops by itself at its time limit, on this thread, as the user would.
+    ASSERT_TRUE(waitFor([&] { return !recorder().isRecording(); }));
+    action("RecordMotionAct")->trigger();
+    ASSERT_TRUE(waitFor([&] { return recorder().isRecording(); }));
+    recorder().stopRecord();
+    expectRecording(false, "stopped by the recorder");
+    ASSERT_TRUE(waitFor([&] { return QDir(QStringLiteral("ExportAnimation")).entryList({"*.RAW"}).size() == 3; }));
+}
+
+TEST_F(MainWindowRecording, RecorderWarningsReachTheUser)
+{
+    emit recorder().sigRecordWarning(QStringLiteral("录制失败"));
+    const auto &prompts = RecordingPrompter::current().prompts;
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts.front().kind, QStringLiteral("warning"));
+    EXPECT_EQ(prompts.front().text, QStringLiteral("录制失败"));
 }
 
 } // namespace

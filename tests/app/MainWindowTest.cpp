@@ -25,6 +25,8 @@
 #include "setup/ActorOperationsDock.h"
 #include "setup/CalibrationNoticeDialog.h"
 #include "setup/StandPosWidget.h"
+#include "setup/kinematicsTreeView.h"
+#include "animation/ExportFileDialog.h"
 #include "setup/UpdateNodeDialog.h"
 
 #include <QMenu>
@@ -112,7 +114,8 @@ TEST_F(MainWindow, DocksSitInTheirAreasWithTheActorPanelInFront)
     EXPECT_TRUE(tabbed.contains(child<AnimationManagerDock>()));
     EXPECT_TRUE(tabbed.contains(child<FaceTrackDock>()));
     QTabBar *tabs = nullptr;
-    for (QTabBar *bar : w.findChildren<QTabBar *>()) {
+    // The window's own tab bars: the actor panel has three tabs of its own.
+    for (QTabBar *bar : w.findChildren<QTabBar *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (bar->count() == 3)
             tabs = bar;
     }
@@ -252,6 +255,7 @@ TEST_F(MainWindow, EveryConnectionIsMadeOnce)
     SceneAnimationManager *clock = w.findChild<ViewerWidget *>()->getSceneAnimationManager().get();
     AnimationReplay *replay = AppContext::instance()->animationReplay;
     dvusb *usb = AppContext::instance()->dvusb;
+    AnimationRecordManage *recorder = AppContext::instance()->animationRecordManage;
     auto triggered = [&](const char *name, void (Torvane::*slot)()) {
         return QObject::disconnect(action(name), &QAction::triggered, &w, slot);
     };
@@ -262,6 +266,13 @@ TEST_F(MainWindow, EveryConnectionIsMadeOnce)
         {"E3", [&] { return QObject::disconnect(timeLine, &TimeLineDock::setPlayTimeToAmend, amend, &FrameAmendDock::onCurFrameTime); }},
         {"E4", [&] { return QObject::disconnect(amend, &FrameAmendDock::sigSetCurFrameTime, timeLine, qOverload<float>(&TimeLineDock::onSetCurrentPlayTime)); }},
         {"E5", [&] { return QObject::disconnect(AppContext::instance()->animationRecordManage->writer(), &AnimationRecordToRaw::sendAnimationName, files, &AnimationManagerDock::onNewAnimation); }},
+        {"E6", [&] { return QObject::disconnect(files, &AnimationManagerDock::takeLoadRequested, replay, &AnimationReplay::setSelectAnimation); }},
+        {"E7", [&] { return QObject::disconnect(files, &AnimationManagerDock::takeUnloadRequested, replay, &AnimationReplay::removeReplayFile); }},
+        {"E8", [&] { return QObject::disconnect(files, &AnimationManagerDock::takeSelected, replay, &AnimationReplay::selectReplayFile); }},
+        {"E9", [&] { return QObject::disconnect(files, &AnimationManagerDock::takeRenamed, replay, &AnimationReplay::renameReplayFile); }},
+        {"E10", [&] { return QObject::disconnect(list, &ActorListDock::plotRequested, &w, &Torvane::showPlot); }},
+        {"E11", [&] { return QObject::disconnect(operations->kinematicsView(), &kinematicsTreeView::plotRequested, &w, &Torvane::showPlot); }},
+        {"E12", [&] { return QObject::disconnect(w.findChild<ExportFileDialog *>(), &ExportFileDialog::showExportFrame, timeLine, &TimeLineDock::setFrameDisplay); }},
         {"W1", [&] { return QObject::disconnect(timeLine, &TimeLineDock::timeLineDockClose, &w, &Torvane::onTimeLineControl); }},
         {"W2", [&] { return QObject::disconnect(faces, &FaceTrackDock::faceTrackDockClose, &w, &Torvane::onFaceTrackControl); }},
         {"W3", [&] { return QObject::disconnect(list, &ActorListDock::sigActorListDockClose, &w, &Torvane::onControlActorList); }},
@@ -305,6 +316,9 @@ TEST_F(MainWindow, EveryConnectionIsMadeOnce)
         {"W41", [&] { return QObject::disconnect(replay, &AnimationReplay::currentAnimationTotalTime, timeLine, &TimeLineDock::onSetCurAnimationRange); }},
         {"W42", [&] { return QObject::disconnect(files, &AnimationManagerDock::sendExportStatus, &w, &Torvane::onSetExportFileStatus); }},
         {"W43", [&] { return QObject::disconnect(operations->standPosWidget(), &StandPosWidget::startStandarding, &w, &Torvane::onStartStandarding); }},
+        {"R1", [&] { return QObject::disconnect(recorder, &AnimationRecordManage::onRecordTime, timeLine, &TimeLineDock::onSetRecordTime); }},
+        {"R2", [&] { return QObject::disconnect(recorder, &AnimationRecordManage::onEndRAWRecordSignal, timeLine, &TimeLineDock::onStopTimer); }},
+        {"R3", [&] { return QObject::disconnect(recorder, &AnimationRecordManage::sigRecordChecked, timeLine, &TimeLineDock::setRecordChecked); }},
     };
     for (const auto &[name, disconnect] : wires) {
         EXPECT_TRUE(disconnect()) << name << " is missing";

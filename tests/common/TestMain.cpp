@@ -6,6 +6,10 @@
 
 #include <clocale>
 
+namespace {
+constexpr int kSkippedExitCode = 77;  // SKIP_RETURN_CODE of every test (cmake/Strivora.cmake)
+} // namespace
+
 // Every test binary gets a QApplication (widgets need one) and a prompter that never blocks.
 int main(int argc, char **argv)
 {
@@ -18,5 +22,9 @@ int main(int argc, char **argv)
     Prompter::setInstance(&prompter);
     const int result = RUN_ALL_TESTS();
     Prompter::setInstance(nullptr);
+    // A binary whose tests all skipped says so to ctest (SKIP_RETURN_CODE) instead of passing.
+    const testing::UnitTest &tests = *testing::UnitTest::GetInstance();
+    if (result == 0 && tests.skipped_test_count() > 0 && tests.successful_test_count() == 0)
+        return kSkippedExitCode;
     return result;
 }

@@ -20,12 +20,12 @@ std::vector<uint8_t> hex(const char* text)
 
 // Multi-byte fields of the packed record are compared by value (unary +), never bound to a
 // reference.
-SensorFrame parsed(const std::vector<uint8_t>& packet)
+SensorFrame parsed(const std::vector<uint8_t>& packet, int64_t receiveTimeMs = 0)
 {
     const char form = packet.at(0) == SensorFrame::ShortType ? SensorFrame::ShortForm : SensorFrame::LongForm;
     EXPECT_EQ(SensorFrame::checkedLength(packet.data(), packet.size(), form), packet.size());
     SensorFrame f;
-    f.parse(packet.data(), form);
+    f.parse(packet.data(), form, receiveTimeMs);
     return f;
 }
 
@@ -167,11 +167,9 @@ INSTANTIATE_TEST_SUITE_P(SensorFrameTest, StateBits,
                     FlagCase{0x0C00, 0, 0, 3, 1}, FlagCase{0x0400, 0, 0, 1, 1}, FlagCase{0x1000, 0, 0, 0, 0},
                     FlagCase{0x1F00, 1, 1, 3, 0}));
 
-TEST(SensorFrameTest, ReceiveTimeIsTheTick)
+TEST(SensorFrameTest, ReceiveTimeIsTheTransfers)
 {
-    TickCount::setSource([]() -> uint64_t { return 0x1122334455ull; });
-    const SensorFrame f = parsed(hex("11 00000000 0000"));
-    TickCount::setSource(nullptr);
+    const SensorFrame f = parsed(hex("11 00000000 0000"), 0x1122334455ll);
     EXPECT_EQ(+f.receiveTimeMs, 0x1122334455ll);
 }
 
@@ -214,7 +212,7 @@ TEST(SensorFrameTest, EncodeParseRoundTrip)
         const char form = shortForm ? SensorFrame::ShortForm : SensorFrame::LongForm;
         ASSERT_EQ(SensorFrame::checkedLength(packet, length, form), length);
         SensorFrame f;
-        f.parse(packet, form);
+        f.parse(packet, form, 0);
 
         SCOPED_TRACE(testing::Message() << "round " << round << " flags " << std::hex << in.flags);
         const auto on = [&](uint16_t bit) { return (in.flags & bit) != 0; };

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -23,6 +24,18 @@ struct Case {
     std::function<fbx::FbxDocument()> make;
     std::uint32_t version;
 };
+
+// Values that are not finite, which a document read back must still equal.
+fbx::FbxDocument notFiniteDocument()
+{
+    const float nanF = std::numeric_limits<float>::quiet_NaN();
+    const double nanD = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    fbx::FbxDocument document = fbxtest::everyTypeDocument(7400);
+    document.records.emplace_back("NotFinite", std::vector<fbx::FbxProperty>{nanF, -nanD, inf, -inf,
+                                                                           std::vector<float>{1.0f, nanF},
+                                                                           std::vector<double>{-nanD, 2.0, -inf}});
+    return document;
+}
 
 fbx::FbxDocument withVersion(fbx::FbxDocument document, std::uint32_t version)
 {
@@ -96,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"everyType75", [] { return fbxtest::everyTypeDocument(7500); }, 7500},
                     Case{"actorRig74", rig::RigFbxBuilder::actorRig, 7400},
                     Case{"actorRig75", rig::RigFbxBuilder::actorRig, 7500},
-                    Case{"exportTemplate74", rig::RigFbxBuilder::exportTemplate, 7400}),
+                    Case{"exportTemplate74", rig::RigFbxBuilder::exportTemplate, 7400},
+                    Case{"notFinite74", notFiniteDocument, 7400}),
     [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 TEST(FbxDocument, UnknownRecordsKeepEveryValueType)

@@ -1,9 +1,16 @@
 #include "FbxTestDocuments.h"
+#include "TestPaths.h"
+#include "fbx/FbxScene.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -141,6 +148,80 @@ TEST(FbxHostileInput, DeepAsciiNestingIsRefused)
     std::string error;
     EXPECT_FALSE(parses(std::vector<std::uint8_t>(text.begin(), text.end()), error));
     EXPECT_NE(error.find("deeply"), std::string::npos) << error;
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::uint8_t> crashFile(const char *name)
+{
+    QFile file(QDir(testpaths::sourceDir()).filePath(QStringLiteral("fbx/fuzz/crashes/") + QLatin1String(name)));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    const QByteArray bytes = file.readAll();
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+// The small hostile files that each check of the binary reader exists for.
+TEST(FbxHostileInput, EachCheckRefusesTheFileThatNeedsIt)
+{
+    const struct {
+        const char *file;
+        const char *reason;
+    } cases[] = {
+        {"array-data-beyond-record.fbx", "array data beyond its record"},
+        {"more-values-than-bytes.fbx", "more values than bytes"},
+    };
+    for (const auto &c : cases) {
+        std::string error;
+        EXPECT_FALSE(parses(crashFile(c.file), error)) << c.file;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.file << ": " << error;
+    }
+}
+
+TEST(FbxHostileInput, EmptyArrayReadsAsEmpty)
+{
+    fbx::FbxDocument document;
+    std::string error;
+    ASSERT_TRUE(fbx::parseFbx(crashFile("empty-array.fbx"), document, error)) << error;
+    const fbx::FbxProperty *array = document.record("X")->property(0);
+    ASSERT_TRUE(array && array->isArray());
+    EXPECT_EQ(array->arraySize(), 0u);
+}
+
+// An object that holds the largest possible id leaves no id above it: new objects take the
+// lowest free ids instead.
+TEST(FbxHostileInput, LargestObjectIdLeavesNewIdsUnique)
+{
+    fbx::FbxDocument document;
+    std::string error;
+    ASSERT_TRUE(fbx::parseFbx(crashFile("object-id-int64-max.fbx"), document, error)) << error;
+    fbx::FbxScene scene;
+    scene.setDocument(std::move(document));
+    const fbx::FbxScene::ObjectId body = std::numeric_limits<fbx::FbxScene::ObjectId>::max();
+    ASSERT_EQ(scene.findModel("Body"), body);
+    const auto node = scene.curveNode(body, "Lcl Rotation", 2, true);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(*node, 3);
+    ASSERT_TRUE(scene.curve(*node, "X", true));
+    EXPECT_EQ(scene.objectsOfType("AnimationCurve"), std::vector<fbx::FbxScene::ObjectId>{4});
+    EXPECT_EQ(scene.objectType(body), "Model");
+}
+
+TEST(FbxHostileInput, FloatingIdsOutsideTheIntegersFallBack)
+{
+    const double cases[][2] = {{1e300, -1}, {-1e300, -1}, {std::nan(""), -1}, {0x1p63, -1}, {-0x1p63, -0x1p63},
+                               {42.9, 42}, {-42.9, -42}};
+    for (const auto &c : cases)
+        EXPECT_EQ(fbx::FbxProperty(c[0]).toInt64(-1), std::int64_t(c[1])) << c[0];
+    EXPECT_EQ(fbx::FbxProperty(std::numeric_limits<float>::infinity()).toInt64(-1), -1);
+
+    fbx::FbxDocument document;
+    std::string error;
+    ASSERT_TRUE(fbx::parseFbx(crashFile("huge-floating-id.fbx"), document, error)) << error;
+    fbx::FbxScene scene;
+    scene.setDocument(std::move(document));
+    EXPECT_TRUE(scene.childModels(fbx::FbxScene::rootId).empty());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 // Independent readers open the files we write: assimp always, Blender when it is installed
-// (scripts/install-deps --interop). Each test skips with a clear line when its reader is absent.
+// (scripts/install-deps --interop). Each test skips with a clear line when its reader is absent,
+// except where the readers were installed on purpose: under CI (CI=true) and in
+// `scripts/test --interop` (STRIVORA_REQUIRE_INTEROP=1), a missing reader is a failure.
 #include "RigFbxBuilder.h"
 #include "RigTable.h"
 #include "fbx/FbxScene.h"
@@ -12,6 +14,15 @@
 #include <QTemporaryDir>
 
 #include <map>
+
+// Skips the calling test when a reader is missing; fails it where the readers are required.
+#define SKIP_WITHOUT_READER(message)                                                  \
+    do {                                                                              \
+        if (qEnvironmentVariable("CI") == QLatin1String("true")                       \
+            || qEnvironmentVariable("STRIVORA_REQUIRE_INTEROP") == QLatin1String("1")) \
+            FAIL() << message << ", though this run requires it";                     \
+        GTEST_SKIP() << message << "; interop check skipped";                         \
+    } while (false)
 
 namespace {
 
@@ -86,7 +97,7 @@ TEST(FbxInterop, AssimpListsEveryBoneOfEveryFile)
 {
     const QString assimp = QStandardPaths::findExecutable("assimp");
     if (assimp.isEmpty())
-        GTEST_SKIP() << "assimp is not installed (Debian package assimp-utils); interop check skipped";
+        SKIP_WITHOUT_READER("assimp is not installed (Debian package assimp-utils)");
     QTemporaryDir dir;
     for (const File &file : files) {
         for (auto encoding : {fbx::FbxEncoding::Binary, fbx::FbxEncoding::Ascii}) {
@@ -111,7 +122,7 @@ TEST(FbxInterop, BlenderImportsAnArmatureStandingOnTheFloor)
 {
     const QString blender = QStandardPaths::findExecutable("blender");
     if (blender.isEmpty())
-        GTEST_SKIP() << "Blender is not installed (scripts/install-deps --interop); interop check skipped";
+        SKIP_WITHOUT_READER("Blender is not installed (scripts/install-deps --interop)");
     const QString script = qEnvironmentVariable("STRIVORA_BLENDER_SCRIPT");
     ASSERT_FALSE(script.isEmpty());
     QTemporaryDir dir;

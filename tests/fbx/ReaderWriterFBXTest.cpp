@@ -1,3 +1,4 @@
+#include "RigBodyMesh.h"
 #include "RigTable.h"
 #include "TestPaths.h"
 #include "fbx/osg/FbxSceneGraphBuilder.h"
@@ -7,6 +8,7 @@
 #include <osg/ComputeBoundsVisitor>
 #include <osg/Geode>
 #include <osg/Geometry>
+#include <osg/Material>
 #include <osg/MatrixTransform>
 #include <osgAnimation/Bone>
 #include <osgAnimation/RigGeometry>
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 
@@ -121,6 +124,38 @@ INSTANTIATE_TEST_SUITE_P(Models, ReaderWriterFBXModels,
                              return std::string(info.param).substr(0, std::string(info.param).find('.'));
                          });
 
+// The actor template in its rest pose: nothing of the body below the floor, on which the toes
+// rest, and the body in the generator's colour.
+TEST(ReaderWriterFBX, ActorRigRestsOnTheFloorInItsOwnColour)
+{
+    osg::ref_ptr<osg::Node> node = readModel();
+    ASSERT_TRUE(node);
+    static_cast<osg::MatrixTransform *>(node.get())->preMult(osg::Matrixd::rotate(osg::PI, osg::X_AXIS));
+    Collector collector;
+    node->accept(collector);
+    osgAnimation::Skeleton *skeleton = collector.skeletons.front();
+    const osg::Matrixd toWorld = osg::computeLocalToWorld(skeleton->getParentalNodePaths().front());
+    osg::Geode *body = nullptr;
+    for (unsigned i = 0; i < skeleton->getNumChildren() && !body; ++i)
+        body = dynamic_cast<osg::Geode *>(skeleton->getChild(i));
+    ASSERT_TRUE(body);
+    auto *rig = dynamic_cast<osgAnimation::RigGeometry *>(body->getDrawable(0));
+    ASSERT_TRUE(rig && rig->getSourceGeometry());
+    const auto *vertices = static_cast<const osg::Vec3Array *>(rig->getSourceGeometry()->getVertexArray());
+    double lowest = 1e9;
+    for (const osg::Vec3 &v : *vertices)
+        lowest = std::min(lowest, (osg::Vec3d(v) * toWorld).z());
+    EXPECT_NEAR(lowest, 0.0, 1e-6);
+
+    ASSERT_TRUE(body->getStateSet()) << "the body has no material";
+    const auto *material =
+        dynamic_cast<const osg::Material *>(body->getStateSet()->getAttribute(osg::StateAttribute::MATERIAL));
+    ASSERT_TRUE(material);
+    const osg::Vec4 colour(rig::bodyColour[0], rig::bodyColour[1], rig::bodyColour[2], 1.0);
+    EXPECT_LT((material->getAmbient(osg::Material::FRONT) - colour).length(), 1e-6);
+    EXPECT_LT((material->getDiffuse(osg::Material::FRONT) - colour * 0.5f - osg::Vec4(0, 0, 0, 0.5f)).length(), 1e-6);
+}
+
 TEST(ReaderWriterFBX, ZUpRootOfAZUpFileIsTheHalfTurnTheProgramCancels)
 {
     osg::ref_ptr<osg::Node> node = readModel();
@@ -191,6 +226,37 @@ TEST(FbxSceneGraphBuilder, PlacesUnskinnedMeshesAndFollowsIndexedNormals)
     fbx::FbxSceneGraphBuilder empty{fbx::FbxDocument()};
     EXPECT_FALSE(empty.build(true, error));
     EXPECT_NE(error.find("no bones"), std::string::npos) << error;
+}
+
+// A mesh takes the diffuse and ambient colours of its model's material, each scaled by its
+// factor; a mesh without a material gets none.
+TEST(FbxSceneGraphBuilder, MaterialColoursTheMesh)
+{
+    using fbx::FbxRecord;
+    for (const bool withMaterial : {true, false}) {
+        fbx::FbxDocument document = quadDocument();
+        if (withMaterial) {
+            FbxRecord &material = document.record("Objects")->add(
+                "Material", {std::int64_t{3}, std::string("Skin\0\1Material", 14), ""});
+            FbxRecord &table = material.add("Properties70");
+            table.add("P", {"DiffuseColor", "Color", "", "A", 0.2, 0.4, 0.6});
+            table.add("P", {"DiffuseFactor", "Number", "", "A", 0.5});
+            table.add("P", {"AmbientColor", "Color", "", "A", 0.3, 0.3, 0.1});
+            document.record("Connections")->add("C", {"OO", std::int64_t{3}, std::int64_t{1}});
+        }
+        fbx::FbxSceneGraphBuilder builder(std::move(document));
+        std::string error;
+        osg::ref_ptr<osg::MatrixTransform> root = builder.build(false, error);
+        ASSERT_TRUE(root) << error;
+        const osg::StateSet *state = root->getChild(0)->getStateSet();
+        const auto *material =
+            state ? dynamic_cast<const osg::Material *>(state->getAttribute(osg::StateAttribute::MATERIAL)) : nullptr;
+        ASSERT_EQ(material != nullptr, withMaterial);
+        if (material) {
+            EXPECT_LT((material->getDiffuse(osg::Material::FRONT) - osg::Vec4(0.1f, 0.2f, 0.3f, 1.0f)).length(), 1e-6);
+            EXPECT_LT((material->getAmbient(osg::Material::BACK) - osg::Vec4(0.3f, 0.3f, 0.1f, 1.0f)).length(), 1e-6);
+        }
+    }
 }
 
 // A model's rotation: Euler angles in its rotation order (first axis first), after its

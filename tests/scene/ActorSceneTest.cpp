@@ -3,7 +3,10 @@
 #include "scene/SceneAnimationManager.h"
 
 #include <osg/AutoTransform>
+#include <osg/observer_ptr>
 #include <osgText/Text>
+
+#include <vector>
 
 namespace {
 
@@ -16,6 +19,20 @@ TEST_F(ActorsInScene, TemplateActorJoinsTheReplayClock)
     ViewerWidget bare;
     EXPECT_FALSE(bare.addActorModel("nobody", 0)) << "no template, no actor";
     EXPECT_EQ(bare.getModelGroup()->getNumChildren(), 0u);
+}
+
+// The replay clock lists the template's actor by raw pointer: loading a template again keeps
+// the first one alive.
+TEST_F(ActorsInScene, SecondTemplateKeepsTheFirstActorListed)
+{
+    const std::vector<ActorModel *> &listed = viewer->getSceneAnimationManager()->actors;
+    ASSERT_EQ(listed.size(), 1u);
+    const osg::observer_ptr<ActorModel> first(listed.front());
+    viewer->loadDefaultModel(scenefixtures::writeActorTemplate(dir.path()));
+    ASSERT_EQ(listed.size(), 2u);
+    osg::ref_ptr<ActorModel> alive;
+    EXPECT_TRUE(first.lock(alive));
+    EXPECT_EQ(alive.get(), listed.front());
 }
 
 TEST_F(ActorsInScene, CopyCarriesTheNameLabelUnderHips)

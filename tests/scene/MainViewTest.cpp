@@ -121,10 +121,10 @@ TEST_F(ViewPanel, ViewStyleChecksFollowTheLastChoice)
 {
     QGridLayout *grid = panel.viewerWidget->getGridLayout();
     action("fourViewAct")->trigger();
-    QTest::qWait(30);
     EXPECT_TRUE(action("fourViewAct")->isChecked());
     EXPECT_FALSE(action("MainViewAct")->isChecked());
-    EXPECT_EQ(grid->count(), 4);
+    // The view manager lays the four views out from a timer once they exist.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grid->count() == 4; }, 10000));
     EXPECT_EQ(panel.viewerWidget->getNumViews(), 4u);
 
     action("MainViewAct")->trigger();

@@ -2,6 +2,7 @@
 
 #include "RigTable.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -58,14 +59,20 @@ void addSegment(BodyMesh &mesh, int parentBone, const Vec &from, const Vec &to, 
     for (int ring = 0; ring < 2; ++ring) {
         const Vec &centre = ring == 0 ? from : to;
         const double r = ring == 0 ? radius : radius * taper;
+        const std::size_t ringStart = mesh.vertices.size();
+        double lowest = 0.0;
         for (int i = 0; i < sides; ++i) {
             const double angle = 2.0 * pi * i / sides;
             const double c = std::cos(angle) * r, s = std::sin(angle) * r;
             for (int k = 0; k < 3; ++k)
                 mesh.vertices.push_back(centre[std::size_t(k)] + u[std::size_t(k)] * c + v[std::size_t(k)] * s);
+            lowest = std::min(lowest, mesh.vertices.back());
             influence.indexes.push_back(first + ring * sides + i);
             influence.weights.push_back(1.0);
         }
+        // A ring around a joint on the floor (the toes) is lifted onto it.
+        for (std::size_t z = ringStart + 2; z < mesh.vertices.size(); z += 3)
+            mesh.vertices[z] -= lowest;
     }
     for (int i = 0; i < sides; ++i) {
         const std::int32_t a = first + i, b = first + (i + 1) % sides;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -19,6 +20,12 @@ struct BodyMesh {
     std::map<int, Influence> influences;         // rig bone index -> its vertices
 };
 
+// The body's colour (red, green, blue from 0 to 1): light and even, so that the actor reads
+// clearly against the view's dark background whatever else is drawn.
+constexpr std::array<double, 3> bodyColour{0.56, 0.64, 0.74};
+
+// The body in the rest pose; nothing of it reaches below the floor (z = 0), on which the toes
+// rest.
 BodyMesh buildBodyMesh();
 
 } // namespace rig

@@ -141,17 +141,38 @@ public:
         normals.add("MappingInformationType", {"ByPolygonVertex"});
         normals.add("ReferenceInformationType", {"Direct"});
         normals.add("Normals", {mesh.normals});
+        // One material for the whole body.
+        FbxRecord materials("LayerElementMaterial", {std::int32_t{0}});
+        materials.add("Version", {std::int32_t{101}});
+        materials.add("Name", {""});
+        materials.add("MappingInformationType", {"AllSame"});
+        materials.add("ReferenceInformationType", {"IndexToDirect"});
+        materials.add("Materials", {std::vector<std::int32_t>{0}});
         FbxRecord layer("Layer", {std::int32_t{0}});
         layer.add("Version", {std::int32_t{100}});
-        FbxRecord &element = layer.add("LayerElement");
-        element.add("Type", {"LayerElementNormal"});
-        element.add("TypedIndex", {std::int32_t{0}});
+        for (const char *type : {"LayerElementNormal", "LayerElementMaterial"}) {
+            FbxRecord &element = layer.add("LayerElement");
+            element.add("Type", {type});
+            element.add("TypedIndex", {std::int32_t{0}});
+        }
         const std::int64_t geometry = addObject(
             "Geometry", "Body" + separator + "Geometry", "Mesh",
             {FbxRecord("Properties70"), FbxRecord("GeometryVersion", {std::int32_t{124}}),
              FbxRecord("Vertices", {mesh.vertices}), FbxRecord("PolygonVertexIndex", {mesh.polygonVertexIndex}),
-             normals, layer});
+             normals, materials, layer});
         connect(geometry, model);
+
+        FbxRecord colours("Properties70");
+        const auto [red, green, blue] = bodyColour;
+        // The colour shows fully in ambient light; light from above brightens it by half.
+        addP(colours, "AmbientColor", "Color", "", "A", {red, green, blue});
+        addP(colours, "DiffuseColor", "Color", "", "A", {red, green, blue});
+        addP(colours, "DiffuseFactor", "Number", "", "A", {0.5});
+        const std::int64_t material =
+            addObject("Material", "Body" + separator + "Material", "",
+                      {FbxRecord("Version", {std::int32_t{102}}), FbxRecord("ShadingModel", {"lambert"}),
+                       FbxRecord("MultiLayer", {std::int32_t{0}}), std::move(colours)});
+        connect(material, model);
 
         const std::int64_t skin = addObject("Deformer", "Skin" + separator + "Deformer", "Skin",
                                             {FbxRecord("Version", {std::int32_t{101}}),

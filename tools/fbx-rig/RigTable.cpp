@@ -43,33 +43,36 @@ void addFingers(std::vector<RigBone> &bones, const std::string &side, double sig
 {
     struct Finger {
         const char *name;
-        double x, y, z;         // root offset from the wrist; x towards the body's midline
+        double out, y, below;   // root offset from the wrist: along the arm, forward is -y, under the palm
         double first, second, third;
     };
-    // The palm faces the body and the fingers hang down in the I pose; the thumb points forward.
+    // The palm faces down in the T pose and the fingers point along the arm; the thumb
+    // points forward.
     const double middle = hand - palm;
     const Finger fingers[] = {
-        {"Thumb", 1.0, -2.5, -3.0, 4.0, 3.2, 2.5},
-        {"Index", 0.0, -2.2, -palm, 4.2, 2.6, 1.9},
-        {"Middle", 0.0, 0.0, -palm, middle * 0.48, middle * 0.30, middle * 0.22},
-        {"Ring", 0.0, 2.0, -palm * 0.97, 4.4, 2.7, 2.0},
-        {"Pinky", 0.0, 3.8, -palm * 0.9, 3.4, 2.1, 1.7},
+        {"Thumb", 3.0, -2.5, 1.0, 4.0, 3.2, 2.5},
+        {"Index", palm, -2.2, 0.0, 4.2, 2.6, 1.9},
+        {"Middle", palm, 0.0, 0.0, middle * 0.48, middle * 0.30, middle * 0.22},
+        {"Ring", palm * 0.97, 2.0, 0.0, 4.4, 2.7, 2.0},
+        {"Pinky", palm * 0.9, 3.8, 0.0, 3.4, 2.1, 1.7},
     };
     for (const Finger &f : fingers) {
         const std::string base = side + "Hand" + f.name;
-        bones.push_back({base + "1", side + "Hand", -sign * f.x * m, f.y * m, f.z * m, 0.012});
-        bones.push_back({base + "2", base + "1", 0, 0, -f.first * m, 0.010});
-        bones.push_back({base + "3", base + "2", 0, 0, -f.second * m, 0.009});
-        bones.push_back({base + "Nub", base + "3", 0, 0, -f.third * m, 0.008});
+        bones.push_back({base + "1", side + "Hand", sign * f.out * m, f.y * m, -f.below * m, 0.012});
+        bones.push_back({base + "2", base + "1", sign * f.first * m, 0, 0, 0.010});
+        bones.push_back({base + "3", base + "2", sign * f.second * m, 0, 0, 0.009});
+        bones.push_back({base + "Nub", base + "3", sign * f.third * m, 0, 0, 0.008});
     }
 }
 
+// The arm held straight out sideways (the T pose): the solver's arm segments extend along -x
+// (right) and +x (left) at rest and turn down from there when the performer's arms hang.
 void addArm(std::vector<RigBone> &bones, const std::string &side, double sign)
 {
     bones.push_back({side + "Shoulder", "Neck", sign * clavicleOut * m, 0, -clavicleDrop * m, 0.05});
     bones.push_back({side + "Arm", side + "Shoulder", sign * (shoulder - clavicleOut) * m, 0, 0, 0.055});
-    bones.push_back({side + "ForeArm", side + "Arm", 0, 0, -upperArm * m, 0.045});
-    bones.push_back({side + "Hand", side + "ForeArm", 0, 0, -forearm * m, 0.035});
+    bones.push_back({side + "ForeArm", side + "Arm", sign * upperArm * m, 0, 0, 0.045});
+    bones.push_back({side + "Hand", side + "ForeArm", sign * forearm * m, 0, 0, 0.035});
     addFingers(bones, side, sign);
 }
 

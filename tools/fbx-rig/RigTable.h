@@ -14,7 +14,8 @@ struct RigBone {
     double radius;
 };
 
-// A 175 cm performer in the I pose, parents before children, right limbs before left.
+// A 175 cm performer in the T pose (arms straight out along -x and +x, palms down), parents
+// before children, right limbs before left.
 const std::vector<RigBone> &rigBones();
 // Index of a bone in rigBones(), -1 when the rig has none of that name.
 int rigBoneIndex(const std::string &name);

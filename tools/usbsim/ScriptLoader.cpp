@@ -2,7 +2,7 @@
 //   latency_us N | timeout_cap_ms N | hotplug 0|1
 //   router bus=B port=P address=A [suit=N rate=HZ kind=K short=0|1 flags=F battery=B nodes=MASK
 //          quat=w,x,y,z ack=now|never|refuse|after:K idle=timeout|empty
-//          motion=still|stand|walk|armswing stand_s=SECONDS]
+//          motion=still|stand|walk|armswing stand_s=SECONDS calibration=answer|ignore]
 //   plate bus=B port=P address=A
 //   device bus=B port=P address=A vendor=V product=P
 // Any device line may add plug_after_ms=T (it appears T ms after the bus is first used) and
@@ -185,6 +185,14 @@ bool applyRouter(int id, const Line& l, std::string& why)
             why = "no suit motions in this build";
             return false;
         }
+    }
+    if (l.keys.count("calibration")) {
+        const std::string &answer = l.keys.at("calibration");
+        if (answer != "answer" && answer != "ignore") {
+            why = "calibration is answer or ignore";
+            return false;
+        }
+        suit.calibration_ignored = answer == "ignore";
     }
     suit.kind = uint8_t(kind);
     suit.short_form = uint8_t(shortForm);

@@ -5,6 +5,16 @@
 #include <cmath>
 #include <cstring>
 
+namespace {
+
+// The command that tells all nodes of a suit to calibrate, and the flag bit of a node that has
+// entered calibration.
+constexpr uint8_t CalibrationKind = 0x10;
+constexpr uint8_t CalibrateCommand = 0x01;
+constexpr uint16_t CalibratingFlag = 0x0200;
+
+} // namespace
+
 const SimDevice::Frame* SimDevice::outFrame(unsigned back) const
 {
     if (back >= outTotal || back >= OutLogSize)
@@ -29,6 +39,9 @@ void SimDevice::receiveOut(const uint8_t* data, int length)
     lastCommand.package_word = uint32_t(frame[8]) | uint32_t(frame[9]) << 8 | uint32_t(frame[10]) << 16
                                | uint32_t(frame[11]) << 24;
     std::memcpy(lastCommand.payload, frame.data() + 12, sizeof lastCommand.payload);
+    if (lastCommand.kind == CalibrationKind && lastCommand.command == CalibrateCommand
+        && (lastCommand.package_word >> 8) == suit.suit_number && !suit.calibration_ignored)
+        calibrationEntered = true;
 
     switch (ackPolicy) {
     case USBSIM_ACK_NOW:
@@ -64,6 +77,8 @@ std::size_t SimDevice::generate(Clock::time_point now, uint8_t* out)
     f.counter = counter++;
     f.packageWord = (suit.suit_number << 8) | (uint32_t(suit.kind & 3u) << 6) | uint32_t(node);
     f.flags = suit.flags;
+    if (calibrationEntered)
+        f.flags |= CalibratingFlag;
     const double scale = suit.short_form ? 8192.0 : 1073741824.0;
     if (motion) {
         const double seconds = std::chrono::duration<double>(now - motionStart).count() - suit.stand_s;

@@ -39,6 +39,7 @@ struct SimDevice
     Clock::time_point motionStart{};    // when the performer took the calibration pose
     Clock::time_point nextPacket{};
     uint16_t counter = 0;
+    bool calibrationEntered = false; // the suit's nodes were told to calibrate and report it
     int nextNode = 0;
 
     int ackPolicy = USBSIM_ACK_NOW;

@@ -52,6 +52,7 @@ typedef struct usbsim_suit {
     float quat[17][4];  /* w, x, y, z per node; an all-zero entry means identity */
     int motion;         /* usbsim_motion */
     double stand_s;     /* seconds in the calibration pose before the motion starts */
+    uint8_t calibration_ignored; /* the nodes never enter calibration when told to */
 } usbsim_suit;
 
 typedef struct usbsim_command {

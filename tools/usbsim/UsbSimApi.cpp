@@ -86,6 +86,7 @@ int usbsim_set_suit(int id, const usbsim_suit* suit)
         d.motion = motion;
         d.nextPacket = d.motionStart = SimDevice::Clock::now();
         d.nextNode = 0;
+        d.calibrationEntered = false;
     });
 }
 

@@ -2,6 +2,9 @@
 
 #include "actor/solver/LimbCalibration.h"
 
+#include <algorithm>
+#include <random>
+
 namespace {
 constexpr float kPi = 3.1415927f;
 constexpr float kHalfPi = 1.5707964f;
@@ -87,11 +90,18 @@ TEST_P(Standardize, CalibratesOnlyUsableLimbs)
     }
 
     PositionSolver solver;
-    solver.standardize(true, firstPose(), secondPose());  // valid records beforehand
+    EXPECT_TRUE(solver.standardize(true, firstPose(), secondPose()).empty());  // valid records beforehand
     const LimbCalibration before = solver.limbCalibration(3);
-    solver.standardize(c.enable, first, second);
+    const std::vector<std::string> refusals = solver.standardize(c.enable, first, second);
     for (std::size_t limb = 0; limb < 4; ++limb)
         EXPECT_EQ(solver.limbCalibrated(limb), c.calibrated[limb]) << "limb " << limb;
+    // Only unusable poses are reported; missing samples are not.
+    if (c.repeatedLimb == 3) {
+        ASSERT_EQ(refusals.size(), 1u);
+        EXPECT_EQ(refusals[0].rfind("left forearm: ", 0), 0u) << refusals[0];
+    } else {
+        EXPECT_TRUE(refusals.empty());
+    }
 
     SolverState saved;
     solver.saveState(saved);
@@ -112,14 +122,112 @@ INSTANTIATE_TEST_SUITE_P(
                     StandardizeCase{"sameLeftForearmTwice", true, -1, -1, 3, {true, true, true, false}}),
     [](const testing::TestParamInfo<StandardizeCase> &info) { return std::string(info.param.name); });
 
-TEST(ArmCalibration, HangingOrRaisedArmIsRefused)
+// The rotation that turns a hanging limb towards `polarDegrees` from straight down, at the
+// azimuth `azimuthDegrees` (0 along +x, 90 along +y), relative to an upright upper back.
+SolverQuat limbTowards(double polarDegrees, double azimuthDegrees)
 {
+    return degreesAbout(2, azimuthDegrees) * degreesAbout(1, -polarDegrees);
+}
+
+// Angle in degrees between two rotations.
+double turnDegrees(const SolverQuat &a, const SolverQuat &b)
+{
+    const double d = std::fabs(double(dot(a, b))) / std::sqrt(double(dot(a, a)) * double(dot(b, b)));
+    return 2.0 * std::acos(std::min(1.0, d)) * 180.0 / M_PI;
+}
+
+struct PosePairCase
+{
+    const char *name;
+    SolverQuat upperBack2;
+    SolverQuat limb1, limb2;
+    bool accepted;
+};
+
+void PrintTo(const PosePairCase &c, std::ostream *out) { *out << c.name; }
+
+class PosePair : public testing::TestWithParam<PosePairCase> {};
+
+// Poses too alike for a stable correction are refused with the bound in the reason; the
+// limb's record stays as it was.
+TEST_P(PosePair, IsRefusedWhenTooAlike)
+{
+    const PosePairCase &c = GetParam();
     LimbCalibration out;
     out.swingBase = 7.0f;
-    const SolverQuat up{0.0f, 0.0f, 1.0f, 0.0f};  // half a turn about y: the arm points up
-    // Straight down in either pose, or straight up in the first: the system has no solution.
-    EXPECT_FALSE(calibrateLimb(LimbSide::Right, {}, {}, SolverQuat{}, degreesAbout(0, -60.0), out));
-    EXPECT_FALSE(calibrateLimb(LimbSide::Right, {}, {}, degreesAbout(1, 80.0), SolverQuat{}, out));
-    EXPECT_FALSE(calibrateLimb(LimbSide::Right, {}, {}, up, degreesAbout(0, -60.0), out));
-    EXPECT_EQ(out.swingBase, 7.0f);
+    std::string refusal;
+    EXPECT_EQ(calibrateLimb(LimbSide::Right, {}, c.upperBack2, c.limb1, c.limb2, out, refusal), c.accepted);
+    if (c.accepted) {
+        EXPECT_TRUE(refusal.empty());
+        EXPECT_NE(out.swingBase, 7.0f);
+    } else {
+        EXPECT_EQ(out.swingBase, 7.0f);
+        EXPECT_FALSE(refusal.empty());
+    }
+}
+
+const SolverQuat kLean = degreesAbout(0, 10.0);
+const SolverQuat kTilt = degreesAbout(0, 3.3) * degreesAbout(1, 1.65);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PosePair,
+    testing::Values(
+        PosePairCase{"sidewaysThenForward", {}, limbTowards(80, 180), limbTowards(60, 270), true},
+        PosePairCase{"fortyFiveDegreesApart", {}, limbTowards(80, 180), limbTowards(80, 225), true},
+        PosePairCase{"twoThousandthsApart", {}, limbTowards(80, 180), degreesAbout(2, 0.002 * 180.0 / M_PI) * limbTowards(80, 180), false},
+        PosePairCase{"tenDegreesApart", {}, limbTowards(80, 180), limbTowards(80, 190), false},
+        // Same azimuth relative to an upper back that leans in the second pose: only rounding
+        // keeps the equations from being singular.
+        PosePairCase{"equalAzimuthsLeaning", kTilt, limbTowards(80, 151.7), kTilt * limbTowards(31, 151.7), false},
+        PosePairCase{"hangingInSecond", {}, limbTowards(80, 180), limbTowards(2, 270), false},
+        PosePairCase{"hangingInFirst", {}, SolverQuat{}, limbTowards(60, 270), false},
+        PosePairCase{"raisedInFirst", {}, SolverQuat{0.0f, 0.0f, 1.0f, 0.0f}, limbTowards(60, 270), false}),
+    [](const testing::TestParamInfo<PosePairCase> &info) { return std::string(info.param.name); });
+
+TEST(ArmCalibration, RefusalStatesTheBound)
+{
+    LimbCalibration out;
+    std::string refusal;
+    ASSERT_FALSE(calibrateLimb(LimbSide::Left, {}, {}, limbTowards(80, 0), limbTowards(80, 1), out, refusal));
+    EXPECT_NE(refusal.find("too alike"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("at least 0.5"), std::string::npos) << refusal;
+}
+
+// Over second poses from nearly equal to far apart, every correction that is accepted follows
+// a one-degree arm movement with a bounded turn of the corrected arm.
+TEST(ArmCalibration, AcceptedCorrectionsFollowSmallMovesSmoothly)
+{
+    constexpr double kMaxTurnPerDegree = 12.0;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int accepted = 0, refused = 0;
+    for (double polar1 : {70.0, 90.0}) {
+        for (double polar2 : {polar1, polar1 - 20.0, 30.0, 5.0}) {
+            for (double apart : {0.0, 0.1, 1.0, 5.0, 15.0, 30.0, 60.0, 90.0}) {
+                for (LimbSide side : {LimbSide::Right, LimbSide::Left}) {
+                    LimbCalibration c;
+                    std::string refusal;
+                    if (!calibrateLimb(side, {}, kLean, limbTowards(polar1, 180),
+                                       kLean * limbTowards(polar2, 180 + apart), c, refusal)) {
+                        ++refused;
+                        continue;
+                    }
+                    ++accepted;
+                    double worst = 0.0;
+                    for (int i = 0; i < 400; ++i) {
+                        const SolverQuat arm = limbTowards(5.0 + 170.0 * unit(random), 360.0 * unit(random))
+                                               * degreesAbout(2, 360.0 * unit(random));
+                        const SolverQuat moved = degreesAbout(int(i % 3), 1.0) * arm;
+                        SolverVec3 axis{0.0f, 1.0f, 0.0f};
+                        const SolverQuat before = correctLimb(side, {}, arm, c, axis);
+                        const SolverQuat after = correctLimb(side, {}, moved, c, axis);
+                        worst = std::max(worst, turnDegrees(before, after));
+                    }
+                    EXPECT_LE(worst, kMaxTurnPerDegree) << polar1 << " / " << polar2 << " at " << apart << " apart";
+                }
+            }
+        }
+    }
+    EXPECT_GT(accepted, 10);
+    EXPECT_GT(refused, 10);
 }

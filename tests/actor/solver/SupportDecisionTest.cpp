@@ -114,6 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
         SupportCase{"bothContactsHandOverRight", true, true, kDown, kDown, 0.0f, 0.0f, true, false, -3.0, {0, 1}, false},
         SupportCase{"noHandOverWhileMoving", true, true, kDown, kDown, 0.0f, 0.0f, true, true, -3.0, {1, 0}, true},
         SupportCase{"noHandOverToeTipBelow", true, true, kDown, kDown, 0.0f, -0.01f, true, false, -3.0, {1, 0}, true},
+        SupportCase{"bothContactsHandOverLeft", true, true, kDown, kDown, 0.0f, 0.0f, false, false, 3.0, {1, 0}, true},
+        SupportCase{"noHandOverLeftWhileMoving", true, true, kDown, kDown, 0.0f, 0.0f, false, true, 3.0, {0, 1}, false},
+        SupportCase{"noHandOverLeftToeTipBelow", true, true, kDown, kDown, -0.01f, 0.0f, false, false, 3.0, {0, 1}, false},
         SupportCase{"leftContactLeftDown", true, false, kDown, kUp, 0.0f, 0.0f, false, true, 0.0, {1, 0}, true},
         SupportCase{"rightContactRightDown", false, true, kUp, kDown, 0.0f, 0.0f, true, true, 0.0, {0, 1}, false},
         SupportCase{"leftContactHeldUp", true, false, kUp, kUp, 0.0f, 0.0f, false, false, 0.0, {1, 0}, true},
@@ -126,6 +129,56 @@ INSTANTIATE_TEST_SUITE_P(
         SupportCase{"noContactLeftTipBelow", false, false, kDown, kDown, -0.01f, 0.0f, true, false, 0.0, {0, 1}, false},
         SupportCase{"noContactMovingFollowsSwing", false, false, kDown, kDown, 0.0f, 0.0f, true, true, 0.0, {0, 0}, true}),
     [](const testing::TestParamInfo<SupportCase> &info) { return std::string(info.param.name); });
+
+// Both feet in contact and down, not moving: the free heel takes the support only when it is
+// below the ground, not when it stands on it. Legs of binary lengths with rotations of none
+// make every point of the chain exact, so the free heel stands at exactly 0 or exactly below.
+class HandOverBoundary : public StandingSolver, public testing::TestWithParam<bool> {};
+
+TEST_P(HandOverBoundary, FreeHeelMustBeBelowTheGround)
+{
+    const bool supportLeft = GetParam();
+    const auto setLocal = [&](std::size_t segment, SolverVec3 v) {
+        state.values[21 * segment] = v.x;
+        state.values[21 * segment + 1] = v.y;
+        state.values[21 * segment + 2] = v.z;
+    };
+    for (float drop : {0.0f, 1.0f / 1024.0f}) {
+        SCOPED_TRACE(testing::Message() << "free heel lowered by " << drop);
+        setLocal(SegPelvis, {0.125f, 0.0f, 0.0f});
+        for (std::size_t foot : {SegLeftFoot, SegRightFoot}) {
+            const bool free = (foot == SegLeftFoot) != supportLeft;
+            setLocal(foot - 2, {0.0f, 0.0f, -0.5f});
+            setLocal(foot - 1, {0.0f, 0.0f, free ? -0.5f - drop : -0.5f});
+            setLocal(foot, {0.0f, -0.125f, -0.0625f});
+            setLocal(foot + 1, {0.0f, -0.0625f, 0.0f});
+        }
+        for (std::size_t i = 483; i < 489; ++i)  // both heel vectors
+            state.values[i] = i % 3 == 2 ? -0.0625f : 0.0f;
+        setFoot(true, kDown);
+        setFoot(false, kDown);
+        state.flags[kSupportIsLeftFlag] = supportLeft;
+        setMoving(false);
+
+        TakeFrame frame = gait.frames()[2];
+        frame.rotations.fill(SolverQuat{});
+        frame.leftContact = frame.rightContact = true;
+        solveFrom(frame);
+
+        // Without a hand-over the free heel stands at exactly 0; with one it is put on the
+        // ground and lifts the other heel by the drop.
+        const bool handedOver = drop > 0.0f;
+        EXPECT_EQ(supportLeft ? solver.rightHeel().z : solver.leftHeel().z, 0.0f);
+        EXPECT_EQ(supportLeft ? solver.leftHeel().z : solver.rightHeel().z, drop);
+        EXPECT_EQ(solver.supportIsLeft(), supportLeft != handedOver);
+        EXPECT_EQ(solver.contactBytes()[0], supportLeft != handedOver ? 1 : 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, HandOverBoundary, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "leftSupports" : "rightSupports");
+                         });
 
 class HeldFoot : public StandingSolver, public testing::Test {};
 

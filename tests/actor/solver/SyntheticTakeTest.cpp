@@ -1,5 +1,6 @@
 #include "SolverTestSupport.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -204,12 +205,16 @@ TEST(SyntheticTake, ReinitialisationClearsBrokenHeel)
     TakeRunner run(gait, solver);
     run.solve(0);
     run.solve(1);
-    // Glitching foot sensors for one frame, then a fresh calibration.
+    // Glitching foot sensors for one frame (finite, but far from unit rotations, so the heels
+    // overflow), then a fresh calibration.
     TakeFrame broken = gait.frames()[2];
-    broken.rotations[SegLeftFoot] = {std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f, 0.0f};
+    broken.rotations[SegLeftFoot] = {1e30f, 1e30f, 0.0f, 0.0f};
     broken.rotations[SegRightFoot] = broken.rotations[SegLeftFoot];
     fillSolverRecords(gait.geometry(), broken, run.inputs, run.outputs);
     ASSERT_TRUE(solver.solveFrame(run.inputs, run.outputs));
+    SolverState spoilt;
+    solver.saveState(spoilt);
+    ASSERT_FALSE(std::all_of(spoilt.values.begin(), spoilt.values.end(), [](float v) { return std::isfinite(v); }));
     solver.needInit = true;
     for (std::size_t k = 3; k < 20; ++k) {
         for (float v : outputFloats(run.solve(k)))

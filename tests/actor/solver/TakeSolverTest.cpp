@@ -1,5 +1,7 @@
 #include "SolverTestSupport.h"
 
+#include <limits>
+
 namespace {
 std::vector<float> frameFloats(const SolvedFrame &f)
 {
@@ -122,5 +124,27 @@ TEST_F(TakeSolve, RefusedRequestsChangeNothing)
         EXPECT_FALSE(r.error.empty()) << c.name;
         EXPECT_EQ(s.states.size(), before.states.size()) << c.name;
         EXPECT_EQ(s.contacts, before.contacts) << c.name;
+    }
+}
+
+// A recorded frame with a broken value is refused by the solver: loading and re-solving show
+// the pose before it again and carry the state over unchanged.
+TEST_F(TakeSolve, BrokenFrameRepeatsThePoseBeforeIt)
+{
+    constexpr std::size_t kBroken = 120;
+    std::vector<TakeFrame> frames = gait.frames();
+    frames[kBroken].rotations[SegRightLowerLeg].y = std::numeric_limits<float>::quiet_NaN();
+    for (TakeSolveMode mode : {TakeSolveMode::Load, TakeSolveMode::Resolve}) {
+        const TakeSolveResult r = solveTake(mode, gait.geometry(), frames, 0, store);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_TRUE(sameBits(frameFloats(r.frames[kBroken]), frameFloats(r.frames[kBroken - 1])));
+        EXPECT_TRUE(sameBits(store.states[kBroken + 1].values, store.states[kBroken].values));
+        EXPECT_EQ(store.states[kBroken + 1].flags, store.states[kBroken].flags);
+        for (const SolverState &state : store.states)
+            for (float v : state.values)
+                ASSERT_TRUE(std::isfinite(v));
+        for (const SolvedFrame &f : r.frames)
+            for (float v : frameFloats(f))
+                ASSERT_TRUE(std::isfinite(v));
     }
 }

@@ -9,7 +9,9 @@
 #include "TestPaths.h"
 #include "UsbSim.h"
 
+#include "actor/ActorModel.h"
 #include "actor/AppContext.h"
+#include "actor/LiveActor.h"
 #include "actor/LiveActorSet.h"
 #include "actor/NameTables.h"
 #include "actor/PoseDatagram.h"
@@ -18,8 +20,11 @@
 #include "fbx/osg/ReaderWriterFBX.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <osgAnimation/Bone>
+#include <osgAnimation/Skeleton>
 #include <osgDB/ReadFile>
 
 #include <gtest/gtest.h>
@@ -154,6 +159,66 @@ TEST(SimulatedWalk, ActorStandsOnBothFeetThenWalksWithPlantedFeet)
         }
         EXPECT_GE(stances, 1u) << (left ? "left" : "right") << " foot never carried the body";
     }
+}
+
+// The standing suit as the view shows it: the skeleton of the template, posed by the solver's
+// rotations, lets the arms hang. Each hand is well below its shoulder, on its own side of the
+// body beyond the hip joint and neither in front of nor behind the hips.
+TEST(SimulatedStand, HandsHangBesideTheHips)
+{
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("stand.usbsim"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("router bus=1 port=1 address=5 suit=7 rate=60 motion=stand\n");
+    }
+    usbsim_reset();
+    ASSERT_EQ(usbsim_load_script(script.toLocal8Bit().constData()), 0);
+    const osg::ref_ptr<osg::Node> model = readTemplate();
+    ASSERT_TRUE(model);
+    auto usb = std::make_unique<dvusb>();
+    LiveActorSet actors(*usb, *model, testpaths::runDir() + QStringLiteral("/Resources/Templates/stdBipedModel.mcc"));
+    usb->initUSB();
+
+    // A hundred updates once the actor is there: the solver's first solves set it up.
+    unsigned frame = 0, posed = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (posed < 100 && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        actors.updateAll(++frame);
+        posed += actors.actorOf(7) ? 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    }
+    ASSERT_EQ(posed, 100u) << "no live actor for the simulated suit";
+    ActorModel &actor = actors.actorOf(7)->actor();
+    const osg::ref_ptr<osgAnimation::Skeleton> skeletonNode = actor.getSkeleton();
+    ASSERT_TRUE(skeletonNode);
+    const osg::Matrixd skeleton = skeletonNode->getMatrix();
+    const auto at = [&](const char *bone) {
+        osgAnimation::Bone *b = actor.findBone(bone);
+        EXPECT_TRUE(b) << bone;
+        return b ? b->getMatrixInSkeletonSpace().getTrans() * skeleton : osg::Vec3d();
+    };
+    const osg::Vec3d rightHip = at("RightUpLeg"), leftHip = at("LeftUpLeg");
+    const osg::Vec3d centre = (rightHip + leftHip) * 0.5;
+    osg::Vec3d across = leftHip - rightHip; // towards the performer's left, level
+    across.z() = 0.0;
+    across.normalize();
+    const osg::Vec3d forward = osg::Z_AXIS ^ across;
+    for (const auto &[side, sign] : {std::pair<const char *, double>{"Right", -1.0}, {"Left", 1.0}}) {
+        const osg::Vec3d shoulder = at((std::string(side) + "Arm").c_str());
+        const osg::Vec3d hand = at((std::string(side) + "Hand").c_str());
+        SCOPED_TRACE(testing::Message() << side << " hand at " << hand.x() << ", " << hand.y() << ", " << hand.z()
+                                        << ", shoulder at " << shoulder.x() << ", " << shoulder.y() << ", "
+                                        << shoulder.z());
+        EXPECT_LT(hand.z(), shoulder.z() - 0.4) << "below the shoulder";
+        EXPECT_GT(hand.z(), centre.z() - 0.3) << "not below the hips";
+        EXPECT_GT(sign * ((hand - centre) * across), 0.1) << "on its own side, beyond the hip joint";
+        EXPECT_LT(std::fabs((hand - centre) * forward), 0.15) << "beside the hips, not in front of them";
+    }
+    usb.reset(); // the read threads stop before the actors go
+    usbsim_reset();
 }
 
 } // namespace

@@ -1,0 +1,46 @@
+#include "app/Handle.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+Handle::Handle(QWidget *parent) : QFrame(parent)
+{
+    setStyleSheet(QStringLiteral("QWidget{ background-color : rgb(52, 57, 63);}"));
+}
+
+void Handle::mousePressEvent(QMouseEvent *event)
+{
+    lastGlobal = event->globalPos();
+    dragging = event->x() >= thumbX && event->x() <= thumbX + thumbWidth;
+    QFrame::mousePressEvent(event);
+}
+
+void Handle::mouseMoveEvent(QMouseEvent *event)
+{
+    if (dragging) {
+        thumbX += event->globalPos().x() - lastGlobal.x();
+        thumbX = std::max(0, std::min(thumbX, width() - thumbWidth));
+        thumbTop = 0;
+        emit currentPosition(QPoint(thumbX, 0));
+        lastGlobal = event->globalPos();
+    }
+    update();
+    QFrame::mouseMoveEvent(event);
+}
+
+void Handle::mouseReleaseEvent(QMouseEvent *event)
+{
+    dragging = false;
+    QFrame::mouseReleaseEvent(event);
+}
+
+void Handle::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(QColor(45, 45, 48));
+    painter.setBrush(QColor(53, 53, 53));
+    painter.drawRect(thumbX, thumbTop, thumbWidth - 1, height() - 1);
+}

@@ -1,0 +1,75 @@
+// The actor panel: its three pages, and the current actor handed to them from the device list.
+
+#include "DeviceListFixture.h"
+#include "QStringPrinter.h"
+
+#include "setup/CalibrationNoticeDialog.h"
+#include "setup/KineTreeModel.h"
+#include "setup/StandPosWidget.h"
+#include "setup/kinematicsTreeView.h"
+#include "setup/setBoneWidget.h"
+
+#include <QLabel>
+#include <QTabWidget>
+
+namespace {
+
+using ActorPanel = DeviceListFixture;
+
+TEST_F(ActorPanel, ThreePagesWithTheCalibrationPageFirst)
+{
+    QTabWidget *tabs = operations.tabs();
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("校  准"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("骨  骼"));
+    EXPECT_EQ(tabs->tabText(2), QStringLiteral("动力学"));
+    EXPECT_EQ(tabs->widget(0)->objectName(), QStringLiteral("standTab"));
+    EXPECT_EQ(tabs->widget(2)->objectName(), QStringLiteral("kineTab"));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_TRUE(tabs->widget(0)->isAncestorOf(operations.standPosWidget()));
+    EXPECT_TRUE(tabs->widget(1)->isAncestorOf(operations.boneWidget()));
+    EXPECT_TRUE(tabs->widget(2)->isAncestorOf(operations.kinematicsView()));
+    EXPECT_EQ(operations.windowTitle(), QStringLiteral("人物栏"));
+    EXPECT_EQ(operations.suitNumber, 0u);
+    EXPECT_EQ(operations.actorName, QStringLiteral("无"));
+}
+
+TEST_F(ActorPanel, CurrentActorReachesEveryPage)
+{
+    ASSERT_TRUE(devices.createLiveActor(3));
+    select(nodeRow(0, 7)); // a node row makes its actor current as its actor row does
+    EXPECT_EQ(operations.windowTitle(), QStringLiteral("Actor1(Live)"));
+    EXPECT_EQ(operations.suitNumber, 3u);
+    EXPECT_EQ(operations.standPosWidget()->currentSuit(), 3u);
+    EXPECT_EQ(operations.standPosWidget()->findChild<QLabel *>("StandardingTips")->text(), QStringLiteral("未校准"));
+    EXPECT_EQ(operations.boneWidget()->suitNumber, 3u);
+    EXPECT_EQ(operations.boneWidget()->actorName, QStringLiteral("Actor1(Live)"));
+    EXPECT_FALSE(operations.boneWidget()->isInvalid()) << "the editor measured the actor";
+    kinematicsTreeView *joints = operations.kinematicsView();
+    EXPECT_EQ(joints->suitNumber, 3u);
+    EXPECT_EQ(joints->model()->suitNumber, 3u);
+    EXPECT_EQ(joints->model()->data(joints->model()->index(0, 0)).toString(), QStringLiteral("Actor1(Live)"));
+
+    // A suit the device list does not know changes only the title.
+    operations.onCurrentActor(9, QStringLiteral("Other"));
+    EXPECT_EQ(operations.windowTitle(), QStringLiteral("Other"));
+    EXPECT_EQ(operations.suitNumber, 9u);
+    EXPECT_EQ(joints->suitNumber, 3u);
+    EXPECT_EQ(operations.standPosWidget()->currentSuit(), 3u);
+}
+
+TEST_F(ActorPanel, NodeCalibrationNoticeSaysWhyThePlaceholderHasNoNodes)
+{
+    auto *notice = new CalibrationNoticeDialog;
+    auto *label = notice->findChild<QLabel *>(QStringLiteral("actorNameLabel"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), QStringLiteral("当前模型：无"));
+    notice->onSetCurActor(7, QStringLiteral("Actor1(Live)"));
+    EXPECT_EQ(label->text(), QStringLiteral("当前模型：Actor1(Live)"));
+    notice->onSetCurActor(0, QStringLiteral("Actor1(Live)"));
+    EXPECT_TRUE(label->text().startsWith(QStringLiteral("当前模型：Actor1(Live)")));
+    EXPECT_TRUE(label->text().contains(QStringLiteral("编号0")));
+    delete notice;
+}
+
+} // namespace

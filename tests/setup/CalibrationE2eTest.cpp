@@ -1,0 +1,148 @@
+// A calibration end to end: a simulated router's suit, the USB library, the device list's live
+// actor and the calibration page on its own timer thread, in real time.
+
+#include "EventLoopWait.h"
+#include "WorkingDirectory.h"
+#include "UsbSim.h"
+
+#include "actor/ActorItem.h"
+#include "actor/ActorModel.h"
+#include "actor/AppContext.h"
+#include "actor/ModelConnection.h"
+#include "animation/AnimationRecordManage.h"
+#include "animation/AnimationReplay.h"
+#include "device/dvusb.h"
+#include "scene/MainView.h"
+#include "scene/ViewerWidget.h"
+#include "setup/ActorListDock.h"
+#include "setup/StandPosWidget.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSignalSpy>
+
+#include <osgAnimation/Channel>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t suitNumber = 9;
+constexpr uint32_t backSensor = 2; // node position 1
+
+struct Case
+{
+    const char *name;
+    bool nodesAnswer;
+    const char *status;
+};
+
+class CalibrationRoad : public ::testing::TestWithParam<Case>
+{
+protected:
+    CalibrationRoad()
+    {
+        usbsim_reset();
+        router = usbsim_add_device(USBSIM_VENDOR, USBSIM_PRODUCT_ROUTER, 1, 4, 4);
+        AppContext *context = AppContext::instance();
+        context->mainView = &panel;
+        context->viewerWidget = panel.viewerWidget;
+        context->animationRecordManage = &recorder;
+        context->animationReplay = &replay;
+        context->actorListDock = &devices;
+        context->dvusb = usb.get();
+        context->settingsBag->setProperty("ActorConfig/WaitTime", 1);
+        panel.viewerWidget->loadDefaultModel(QStringLiteral("Resources/Models/KaActorRig.fbx"));
+        // As the main window connects them.
+        QObject::connect(usb.get(), &dvusb::newSuitCreated, &devices, &ActorListDock::onNewSuitCreated);
+    }
+    ~CalibrationRoad() override
+    {
+        usb.reset(); // the read threads end before the list that receives their frames
+        AppContext *context = AppContext::instance();
+        context->mainView = nullptr;
+        context->viewerWidget = nullptr;
+        context->animationRecordManage = nullptr;
+        context->animationReplay = nullptr;
+        context->actorListDock = nullptr;
+        context->dvusb = nullptr;
+        context->settingsBag->setProperty("ActorConfig/WaitTime", 3);
+        usbsim_reset();
+    }
+
+    void setSuit(const std::array<float, 4> &backOrientation)
+    {
+        usbsim_suit suit;
+        usbsim_default_suit(&suit, suitNumber, 100);
+        suit.calibration_ignored = !GetParam().nodesAnswer;
+        std::copy(backOrientation.begin(), backOrientation.end(), suit.quat[backSensor - 1]);
+        ASSERT_EQ(usbsim_set_suit(router, &suit), 0);
+    }
+
+    // The rotation most recently keyed for the back sensor's bone.
+    osg::Quat latestBackKey(ActorModel &actor)
+    {
+        const std::lock_guard<std::mutex> lock(actor.channelMutex);
+        const auto keys = actor.sensorKeys.find(backSensor);
+        if (keys == actor.sensorKeys.end() || keys->second->empty())
+            return osg::Quat(0, 0, 0, 0);
+        return keys->second->back().getValue();
+    }
+
+    WorkingDirectory work;
+    MainView panel;
+    AnimationRecordManage recorder;
+    AnimationReplay replay;
+    std::unique_ptr<dvusb> usb = std::make_unique<dvusb>();
+    ActorListDock devices{usb.get()};
+    StandPosWidget page;
+    int router = -1;
+};
+
+TEST_P(CalibrationRoad, CalibratesTheSuitsActorOrSaysWhyNot)
+{
+    ASSERT_NO_FATAL_FAILURE(setSuit({1, 0, 0, 0}));
+    usb->initUSB();
+    ASSERT_TRUE(waitFor([&] { return devices.getActorItem(suitNumber); }, 20000));
+    const QSharedPointer<ActorItem> item = devices.getActorItem(suitNumber);
+    page.setCurrentActor(suitNumber, item->getName());
+
+    QSignalSpy calibrated(&page, &StandPosWidget::startStandarding);
+    QElapsedTimer clock;
+    clock.start();
+    page.onAutoStartCalibration();
+    ASSERT_TRUE(page.isCalibrating());
+    ASSERT_TRUE(waitFor([&] { return !page.isCalibrating(); }, 60000));
+    // A second of waiting, the Z pose, a countdown, the I pose, the end step.
+    EXPECT_GE(clock.elapsed(), 6000);
+    EXPECT_EQ(page.findChild<QLabel *>("StandardingTips")->text(), QString::fromUtf8(GetParam().status));
+    EXPECT_EQ(item->getStatus(), QString::fromUtf8(GetParam().status));
+    if (!GetParam().nodesAnswer) {
+        EXPECT_EQ(calibrated.count(), 0);
+        return;
+    }
+    EXPECT_EQ(calibrated.count(), 1);
+
+    // The node turned 90° about the vertical turns its bone by 90°.
+    const QSharedPointer<ModelConnection> connection = item->getConnection().toStrongRef();
+    ActorModel &actor = *connection->getActorModel();
+    ASSERT_TRUE(waitFor([&] { return latestBackKey(actor).length2() > 0.5; }, 20000));
+    const osg::Quat before = latestBackKey(actor);
+    const float half = float(M_SQRT1_2);
+    ASSERT_NO_FATAL_FAILURE(setSuit({half, 0, 0, half}));
+    ASSERT_TRUE(waitFor([&] { return (latestBackKey(actor) - before).length2() > 1e-3; }, 20000));
+    const osg::Quat turn = latestBackKey(actor) * before.inverse();
+    double angle;
+    osg::Vec3d axis;
+    turn.getRotate(angle, axis);
+    EXPECT_NEAR(osg::RadiansToDegrees(angle), 90.0, 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Suits, CalibrationRoad,
+                         ::testing::Values(Case{"answering", true, "已校准"},
+                                           Case{"silent", false, "校准失败：节点未进入校准"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

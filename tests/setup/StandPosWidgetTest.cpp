@@ -1,0 +1,382 @@
+// The calibration page driven step by step on a live actor of the device list, its nodes'
+// frames entering through the actor's connection as the read thread delivers them.
+
+#include "RecordingPrompter.h"
+#include "WorkingDirectory.h"
+
+#include "actor/ActorItem.h"
+#include "actor/ActorModel.h"
+#include "actor/AppContext.h"
+#include "actor/ModelConnection.h"
+#include "actor/UdpSocket.h"
+#include "actor/solver/PositionSolver.h"
+#include "animation/AnimationRecordManage.h"
+#include "animation/AnimationReplay.h"
+#include "device/CaliTypeDef.h"
+#include "device/SensorFrame.h"
+#include "platform/TickCount.h"
+#include "scene/MainView.h"
+#include "scene/ViewerWidget.h"
+#include "setup/ActorListDock.h"
+#include "setup/CalibrationWait.h"
+#include "setup/StandPosWidget.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t suit = 5;
+
+struct Sent
+{
+    uint32_t suitNumber;
+    _cali_TypeDef payload;
+};
+
+class CalibrationPage : public ::testing::Test
+{
+public:
+    CalibrationPage()
+    {
+        AppContext *context = AppContext::instance();
+        context->mainView = &panel;
+        context->viewerWidget = panel.viewerWidget;
+        context->animationRecordManage = &recorder;
+        context->animationReplay = &replay;
+        context->actorListDock = &devices;
+        context->settingsBag->setProperty("ActorConfig/WaitTime", 3);
+        panel.viewerWidget->loadDefaultModel(QStringLiteral("Resources/Models/KaActorRig.fbx"));
+        item = devices.createLiveActor(suit);
+        connection = item->getConnection().toStrongRef();
+        actor = connection->getActorModel();
+        page.setCalibrationSender([this](uint32_t number, const _cali_TypeDef &payload) {
+            sent.push_back({number, payload});
+            return sendResult;
+        });
+        page.setCurrentActor(suit, item->getName());
+        RecordingPrompter::current().prompts.clear();
+    }
+    ~CalibrationPage() override
+    {
+        AppContext *context = AppContext::instance();
+        context->mainView = nullptr;
+        context->viewerWidget = nullptr;
+        context->animationRecordManage = nullptr;
+        context->animationReplay = nullptr;
+        context->actorListDock = nullptr;
+        context->settingsBag->setProperty("ActorConfig/WaitTime", 3);
+    }
+
+    // One frame from every node: entered calibration or not, disturbed or not.
+    void deliverFrames(uint8_t entered, uint8_t magnetic = 0, int firstNode = 0, int lastNode = 16)
+    {
+        for (int node = firstNode; node <= lastNode; ++node) {
+            SensorFrame frame{};
+            frame.packageWord = (suit << 8) | uint32_t(node);
+            frame.receiveTimeMs = TickCount::nowMs();
+            frame.setQuaternion({1, 0, 0, 0});
+            const float up[3] = {0, 0, 1};
+            std::memcpy(reinterpret_cast<char *>(&frame) + offsetof(SensorFrame, vectorA), up, sizeof up);
+            frame.angle = 180.0f;
+            frame.calibrating = entered;
+            frame.magnetic = magnetic;
+            connection->processSensorFrame(frame);
+        }
+    }
+    // Runs `steps` 50 ms steps of the pose sequence, fresh frames before each, and the status
+    // checks of the first 3 s.
+    void step(int steps, uint8_t entered = 1, uint8_t magnetic = 0)
+    {
+        for (int k = 0; k < steps; ++k) {
+            deliverFrames(entered, magnetic);
+            if (++elapsedSteps <= 59)
+                page.onTimerCheckStandardStatus();
+            page.onTimerAutoStandard();
+        }
+    }
+    QString poseLabel() const { return page.findChild<QLabel *>("label_standardStatusTime")->text(); }
+    QString statusText() const { return page.findChild<QLabel *>("StandardingTips")->text(); }
+    int bar(const char *name) const { return page.findChild<QProgressBar *>(name)->value(); }
+    void choose(bool body, bool arm)
+    {
+        page.findChild<QCheckBox *>("CBX_stdCalibration")->setChecked(body);
+        page.findChild<QCheckBox *>("CBX_armCalibration")->setChecked(arm);
+    }
+    // Steps until the page is idle again; the number of steps taken.
+    int runToEnd(uint8_t entered = 1)
+    {
+        const int before = elapsedSteps;
+        while (page.isCalibrating() && elapsedSteps - before < 1000)
+            step(1, entered);
+        return elapsedSteps - before;
+    }
+
+    WorkingDirectory work;
+    MainView panel;
+    AnimationRecordManage recorder;
+    AnimationReplay replay;
+    ActorListDock devices{nullptr};
+    StandPosWidget page;
+    ActorItem *item = nullptr;
+    QSharedPointer<ModelConnection> connection;
+    osg::ref_ptr<ActorModel> actor;
+    std::vector<Sent> sent;
+    int sendResult = 0;
+    int elapsedSteps = 0;
+};
+
+TEST_F(CalibrationPage, BodyCalibrationFromStartToEnd)
+{
+    QSignalSpy finished(&page, &StandPosWidget::startStandarding);
+    page.onAutoStartCalibration();
+    ASSERT_TRUE(page.isCalibrating());
+    EXPECT_EQ(connection->getMode(), ModelConnection::Raw);
+    EXPECT_EQ(poseLabel(), "3");
+    EXPECT_EQ(statusText(), "校准中...");
+
+    // Three sends at the start, the start tick in both tick fields.
+    ASSERT_EQ(sent.size(), 3u);
+    for (const Sent &s : sent) {
+        EXPECT_EQ(s.suitNumber, suit);
+        EXPECT_EQ(s.payload.waitMs, 3000);
+        EXPECT_EQ(s.payload.spanMs, 1000);
+        EXPECT_EQ(s.payload.endMs, 9000);
+        EXPECT_EQ(s.payload.sendTick, s.payload.startTick);
+        // A second reading of the tick, right after the first.
+        EXPECT_LE(uint16_t(s.payload.tickLow - uint16_t(s.payload.startTick)), 1);
+    }
+
+    // The pose label over time (ms since the start).
+    const std::pair<int, const char *> labels[] = {
+        {50, "3"},    {950, "3"},      {1000, "2"},  {2950, "1"},  {3000, "Z\r\nPose"},
+        {3500, "Z\r\nPose"}, {4050, "3"}, {4950, "3"}, {5000, "2"}, {6950, "1"},
+        {7000, "I\r\nPose"}};
+    int t = 0;
+    for (const auto &[at, text] : labels) {
+        step((at - t) / 50);
+        t = at;
+        EXPECT_EQ(poseLabel(), text) << at;
+    }
+    step(10); // 7500 ms: the middle of the I window
+    EXPECT_EQ(bar("progressBar_ZPos"), 100);
+    EXPECT_EQ(bar("progressBar_IPos"), 50);
+
+    EXPECT_EQ(runToEnd() + 150, 161); // the end step comes at 8050 ms
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(poseLabel(), "已校准");
+    EXPECT_EQ(item->getStatus(), "已校准");
+    EXPECT_EQ(actor->calibrated, 1);
+    EXPECT_EQ(connection->getMode(), ModelConnection::Bone);
+    // Every entry took the Z-pose vector and, facing the view (180°), no heading offset.
+    for (const ModelConnection::Entry *entry : connection->getEntries()) {
+        EXPECT_EQ(entry->zPoseVector, (std::array<float, 3>{0, 0, 1})) << entry->sensorType;
+        EXPECT_NEAR(entry->fileRotation.asVec4().w() * entry->fileRotation.asVec4().w(), 1.0, 1e-9);
+    }
+}
+
+TEST_F(CalibrationPage, SequenceLengths)
+{
+    struct Case
+    {
+        bool body, arm;
+        int steps; // to the end step
+    };
+    for (const Case c : {Case{true, false, 161}, Case{true, true, 321}, Case{false, true, 161}}) {
+        actor->calibrated = 1; // the arm calibration alone needs a calibrated actor
+        choose(c.body, c.arm);
+        page.onAutoStartCalibration();
+        ASSERT_TRUE(page.isCalibrating());
+        elapsedSteps = 0;
+        EXPECT_EQ(runToEnd(), c.steps) << c.body << c.arm;
+        EXPECT_EQ(item->getStatus(), "已校准");
+    }
+}
+
+TEST_F(CalibrationPage, RefusalsLeaveEverythingAsItWas)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(CalibrationPage &)> arrange;
+        const char *message; // the start of the notice; null: refused without one
+    };
+    const Case cases[] = {
+        {"neither pose set", [](CalibrationPage &f) { f.choose(false, false); }, "请至少选中一种校准类型!"},
+        {"arms before body", [](CalibrationPage &f) { f.choose(false, true); }, "请先进行全身校准，再进行手臂校准!"},
+        {"placeholder actor",
+         [](CalibrationPage &f) {
+             f.devices.createLiveActor(0);
+             f.page.setCurrentActor(0, QString());
+         },
+         "没有可校准的套装。"},
+    };
+    for (const Case &c : cases) {
+        CalibrationPage &f = *this;
+        c.arrange(f);
+        RecordingPrompter::current().prompts.clear();
+        const int mode = connection->getMode();
+        page.onAutoStartCalibration();
+        EXPECT_FALSE(page.isCalibrating()) << c.name;
+        EXPECT_TRUE(sent.empty()) << c.name;
+        EXPECT_EQ(connection->getMode(), mode) << c.name;
+        const auto &prompts = RecordingPrompter::current().prompts;
+        if (c.message) {
+            ASSERT_EQ(prompts.size(), 1) << c.name;
+            // The placeholder's refusal goes on to say why.
+            EXPECT_TRUE(prompts.front().text.startsWith(QString::fromUtf8(c.message))) << prompts.front().text.toStdString();
+        } else {
+            EXPECT_TRUE(prompts.isEmpty()) << c.name;
+        }
+        choose(true, false);
+    }
+}
+
+TEST_F(CalibrationPage, ReplayModeIsLeftFirstAndARunningCalibrationKeepsItsActor)
+{
+    panel.setReplayMode(true);
+    page.onAutoStartCalibration();
+    EXPECT_FALSE(page.isCalibrating());
+    EXPECT_EQ(panel.replayMode, 0);
+
+    page.onAutoStartCalibration();
+    ASSERT_TRUE(page.isCalibrating());
+    ActorItem *other = devices.createLiveActor(6);
+    RecordingPrompter::current().prompts.clear();
+    page.setCurrentActor(6, other->getName());
+    EXPECT_EQ(page.currentSuit(), suit);
+    ASSERT_EQ(RecordingPrompter::current().prompts.size(), 1);
+    EXPECT_EQ(RecordingPrompter::current().prompts.front().styleSheet, "QPushButton { width:50px; height:20px; }");
+    // The pose choice cannot change while it runs.
+    page.findChild<QCheckBox *>("CBX_armCalibration")->setChecked(true);
+    EXPECT_FALSE(page.findChild<QCheckBox *>("CBX_armCalibration")->isChecked());
+    page.onAutoStartCalibration();
+    EXPECT_EQ(sent.size(), 3u);
+}
+
+// A calibration that could not have reached the nodes ends with a reason, not "已校准", and the
+// actor keeps the calibration and the state it had.
+TEST_F(CalibrationPage, FailuresEndWithAReasonAndKeepThePreviousCalibration)
+{
+    struct Case
+    {
+        const char *name;
+        int sendResult;
+        bool frames;
+        uint8_t entered;
+        const char *status;
+    };
+    const Case cases[] = {
+        {"no router", -1, true, 1, "校准失败：校准命令未能发送到节点"},
+        {"no frames", 0, false, 1, "校准失败：未收到节点数据"},
+        {"nodes never entered", 0, true, 0, "校准失败：节点未进入校准"},
+    };
+    for (const Case &c : cases) {
+        const QList<ModelConnection::Entry *> entries = connection->getEntries();
+        entries.front()->zPoseVector = {0.25f, 0.5f, 0.75f};
+        const int modeBefore = connection->getMode();
+        QSignalSpy finished(&page, &StandPosWidget::startStandarding);
+        sendResult = c.sendResult;
+        sent.clear();
+        page.onAutoStartCalibration();
+        ASSERT_TRUE(page.isCalibrating()) << c.name;
+        while (page.isCalibrating() && sent.size() < 10000) {
+            if (c.frames)
+                deliverFrames(c.entered);
+            page.onTimerCheckStandardStatus();
+            page.onTimerAutoStandard();
+        }
+        EXPECT_EQ(statusText(), QString::fromUtf8(c.status)) << c.name;
+        EXPECT_EQ(item->getStatus(), QString::fromUtf8(c.status)) << c.name;
+        EXPECT_EQ(poseLabel(), "校准失败") << c.name;
+        EXPECT_EQ(finished.count(), 0) << c.name;
+        EXPECT_EQ(actor->calibrated, 0) << c.name;
+        EXPECT_EQ(connection->getMode(), modeBefore) << c.name;
+        EXPECT_EQ(entries.front()->zPoseVector, (std::array<float, 3>{0.25f, 0.5f, 0.75f})) << c.name;
+    }
+}
+
+TEST_F(CalibrationPage, NodesNotInCalibrationAreAskedAgainOnlyForThisRun)
+{
+    page.onAutoStartCalibration();
+    // Nodes 0, 1 and 2 never enter calibration.
+    const auto deliver = [this] {
+        deliverFrames(0, 0, 0, 2);
+        deliverFrames(1, 0, 3, 16);
+    };
+    deliver();
+    page.onTimerCheckStandardStatus();
+    EXPECT_EQ(statusText(), "未进入校准节点：0,1,2,");
+    ASSERT_EQ(sent.size(), 6u);
+    EXPECT_EQ(sent.back().payload.startTick, sent.front().payload.startTick);
+    while (page.isCalibrating()) {
+        deliver();
+        page.onTimerAutoStandard();
+    }
+
+    // The next run starts afresh: nodes 0 to 2 are silent now, and are not asked again on the
+    // strength of the last run.
+    sent.clear();
+    page.onAutoStartCalibration();
+    deliverFrames(1, 0, 3, 16);
+    page.onTimerCheckStandardStatus();
+    EXPECT_EQ(statusText(), "未进入校准节点：");
+    EXPECT_EQ(sent.size(), 3u);
+}
+
+TEST_F(CalibrationPage, DisturbedNodesMarkTheResult)
+{
+    page.onAutoStartCalibration();
+    step(100);
+    step(61, 1, 1); // disturbed in the I window and after
+    runToEnd();
+    EXPECT_EQ(item->getStatus(), "已校准（校准时存在异常节点）");
+    EXPECT_TRUE(statusText().startsWith("已校准（"));
+}
+
+TEST(CalibrationWait, SettingToMilliseconds)
+{
+    const std::pair<QVariant, int> cases[] = {{QVariant(), 3000}, {0, 3000},     {-4, 3000},  {QStringLiteral("abc"), 3000},
+                                              {7, 7000},         {59, 59000},    {66, 59000}, {1000, 59000}};
+    for (const auto &[setting, ms] : cases)
+        EXPECT_EQ(calibrationWaitMs(setting), ms) << setting.toString().toStdString();
+    // The longest wait and the end of the body poses fit the nodes' 16-bit fields.
+    EXPECT_LE(calibrationWaitMs(100000) + 6000, 65535);
+}
+
+TEST_F(CalibrationPage, SideControls)
+{
+    auto *slider = page.findChild<QSlider *>("horizontalSlider_bodyInclineAngle");
+    // The slider shows the actor's solver (6° by default) without changing it.
+    EXPECT_EQ(slider->value(), 60);
+    slider->setValue(37);
+    EXPECT_FLOAT_EQ(actor->solver->inclineAngle, 3.7f);
+    EXPECT_EQ(page.findChild<QLabel *>("label_bodyInclineAngle")->text(), "3.7°");
+    slider->setValue(0);
+    EXPECT_EQ(page.findChild<QLabel *>("label_bodyInclineAngle")->text(), "0°");
+
+    UdpSocket sender;
+    AppContext::instance()->udpSocket = &sender;
+    auto *forwarding = page.findChild<QCheckBox *>("CBX_transMocap");
+    auto *warning = page.findChild<QLabel *>("LBL_warn");
+    forwarding->setChecked(true);
+    EXPECT_TRUE(sender.enabled);
+    EXPECT_TRUE(warning->toolTip().startsWith("数据转发列表为空"));
+    forwarding->setChecked(false);
+    EXPECT_FALSE(sender.enabled);
+    EXPECT_TRUE(warning->toolTip().isEmpty());
+    AppContext::instance()->udpSocket = nullptr;
+
+    page.findChild<QPushButton *>("PB_backToOrigin")->click();
+    EXPECT_TRUE(actor->solver->backToOriginRequested);
+}
+
+} // namespace

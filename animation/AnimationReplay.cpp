@@ -8,7 +8,7 @@
 #include "actor/NameTables.h"
 #include "animation/AnimationRecordManage.h"
 #include "animation/FrameAmendDock.h"
-#include "platform/Prompter.h"
+#include "animation/ReplayMessage.h"
 #include "platform/WorkerJob.h"
 #include "scene/SceneAnimationManager.h"
 #include "scene/ViewerWidget.h"
@@ -19,14 +19,6 @@
 #include <cmath>
 
 namespace {
-
-const QString messageStyle = QStringLiteral("QPushButton { width:50px; height:20px; }\n"
-                                            "QMessageBox QWidget { background-color: transparent; }");
-
-void tell(const QString &text)
-{
-    Prompter::instance().information(nullptr, QStringLiteral("提示"), text, messageStyle);
-}
 
 void showActor(ActorModel &actor, bool show)
 {
@@ -129,7 +121,7 @@ std::vector<const ActorModel *> AnimationReplay::replayedActors() const
 bool AnimationReplay::setReplayMode(bool live)
 {
     if (!live && recording()) {
-        tell(QStringLiteral("正在录制，请停止录制后再切换到回放模式!"));
+        tellReplayUser(QStringLiteral("正在录制，请停止录制后再切换到回放模式!"));
         return false;
     }
     for (const QWeakPointer<ModelConnection> &entry : connections) {
@@ -160,7 +152,7 @@ bool AnimationReplay::loadAnimationFile(const QString &path)
 {
     // The load shows the takes, which would leave a running recording without live frames.
     if (recording()) {
-        tell(QStringLiteral("正在录制，请停止录制后再切换到回放模式!"));
+        tellReplayUser(QStringLiteral("正在录制，请停止录制后再切换到回放模式!"));
         return false;
     }
     HFileBufferInputStream reader(path, stores);
@@ -168,7 +160,7 @@ bool AnimationReplay::loadAnimationFile(const QString &path)
     WorkerJob::run(reader, &HFileBufferInputStream::analysisFile, &HFileBufferInputStream::finished,
                    QStringLiteral("加载中，请稍后..."));
     if (!reader.getResult()) {
-        tell(QStringLiteral("不能识别的文件!"));
+        tellReplayUser(QStringLiteral("不能识别的文件!"));
         return false;
     }
 
@@ -269,7 +261,7 @@ bool AnimationReplay::refuseWhileExporting(const ActorModel *actor) const
 {
     if (!isExporting(actor))
         return false;
-    tell(QStringLiteral("该录制文件正在导出，请等待导出结束!"));
+    tellReplayUser(QStringLiteral("该录制文件正在导出，请等待导出结束!"));
     return true;
 }
 

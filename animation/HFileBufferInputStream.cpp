@@ -1,10 +1,10 @@
 #include "animation/HFileBufferInputStream.h"
 
-#include "actor/solver/SolverSegments.h"
 #include "actor/solver/TakeSolver.h"
 #include "animation/LoadedTake.h"
 #include "animation/RawTakeFormat.h"
 #include "animation/TakeCacheFormat.h"
+#include "animation/TakeConversion.h"
 #include "platform/DiagnosticLog.h"
 
 #include <QFile>
@@ -12,37 +12,6 @@
 #include <cstring>
 
 namespace {
-
-// Geometry block: per segment x, y, z, length; trunk length; "NeckLeftShoulder" x, y, z; "Hips"
-// x, y, z, length.
-constexpr std::size_t trunkLengthAt = 4 * kSolverSegmentCount;
-constexpr std::size_t neckOffsetAt = trunkLengthAt + 1;
-constexpr std::size_t hipsOffsetAt = neckOffsetAt + 3;
-
-TakeGeometry geometryOf(const std::array<float, 100> &g)
-{
-    TakeGeometry geometry;
-    for (std::size_t k = 0; k < kSolverSegmentCount; ++k) {
-        geometry.segmentVectors[k] = {g[4 * k], g[4 * k + 1], g[4 * k + 2]};
-        geometry.lengths[k] = g[4 * k + 3];
-    }
-    geometry.pelvisToL3 = g[trunkLengthAt];
-    geometry.neckBaseOffset = {g[neckOffsetAt], g[neckOffsetAt + 1], g[neckOffsetAt + 2]};
-    return geometry;
-}
-
-void takeFrameOf(const KeyFrameData &recorded, TakeFrame &frame)
-{
-    for (std::size_t k = 0; k < kSolverSegmentCount; ++k) {
-        const float *q = &recorded.rotations[4 * k];
-        frame.rotations[k] = {q[0], q[1], q[2], q[3]};
-    }
-    const std::vector<float> &foot = recorded.footVectors;
-    frame.leftFoot = {foot[0], foot[1], foot[2]};
-    frame.rightFoot = {foot[3], foot[4], foot[5]};
-    frame.leftContact = recorded.contactFlags[0];
-    frame.rightContact = recorded.contactFlags[1];
-}
 
 bool sameState(const SolverState &a, const SolverState &b)
 {
@@ -178,9 +147,7 @@ void HFileBufferInputStream::solveAndWriteCache(const SolverState &takeState, co
     TakeSolveBuffers ownBuffers;
     TakeSolveBuffers &buffers = solveBuffers ? *solveBuffers : ownBuffers;
     std::vector<TakeFrame> &input = buffers.input;
-    input.resize(frames->size());
-    for (std::size_t k = 0; k < frames->size(); ++k)
-        takeFrameOf((*frames)[k], input[k]);
+    takeconvert::takeFramesOf(*frames, input);
 
     // The solve starts from the take's state and saves one after every frame.
     TakeSolverStore store;
@@ -193,33 +160,14 @@ void HFileBufferInputStream::solveAndWriteCache(const SolverState &takeState, co
     else
         store.states.front() = takeState;
     TakeSolveResult &solved = buffers.solved;
-    solveTake(TakeSolveMode::Load, geometryOf(*geometry), input, 0, store, takeContacts, solved);
+    solveTake(TakeSolveMode::Load, takeconvert::geometryOf(*geometry), input, 0, store, takeContacts, solved);
     store.states.resize(frames->size() + 1);
     states->swap(store.states);
     contacts->swap(store.contacts);
 
-    // The root is the pelvis less the hips offset.
-    const float *hips = &(*geometry)[hipsOffsetAt];
     convertedFrames->resize(solved.frames.size());
-    for (std::size_t k = 0; k < solved.frames.size(); ++k) {
-        const SolvedFrame &s = solved.frames[k];
-        const KeyFrameData &recorded = (*frames)[k];
-        KeyFrameData &converted = (*convertedFrames)[k];
-        converted.time = recorded.time;
-        converted.rotations.resize(4 * kSolverSegmentCount);
-        for (std::size_t j = 0; j < kSolverSegmentCount; ++j) {
-            const SolverQuat &q = s.rotations[j];
-            float *out = &converted.rotations[4 * j];
-            out[0] = q.x;
-            out[1] = q.y;
-            out[2] = q.z;
-            out[3] = q.w;
-        }
-        const SolverVec3 &pelvis = s.positions[SegPelvis];
-        converted.footVectors = {pelvis.x - hips[0], pelvis.y - hips[1], pelvis.z - hips[2]};
-        converted.toePoints = recorded.toePoints;
-        converted.contactFlags = recorded.contactFlags;
-    }
+    for (std::size_t k = 0; k < solved.frames.size(); ++k)
+        takeconvert::convertedFrameOf(solved.frames[k], (*frames)[k], *geometry, (*convertedFrames)[k]);
 
     std::string error;
     if (!takecache::write(takecache::cachePath(QFile::encodeName(path).toStdString()), *states, *contacts,

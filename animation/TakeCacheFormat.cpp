@@ -42,11 +42,13 @@ void encodeRecord(const SolverState &state, const ifDerivation &contact, const K
 void decodeRecord(const std::uint8_t *in, std::size_t valueCount, std::size_t flagCount, std::size_t contactCount,
                   std::size_t k, Cache &cache)
 {
-    if (k == cache.frames.size()) {
-        cache.states.emplace_back();
-        cache.contacts.emplace_back();
-        cache.frames.emplace_back();
-    }
+    // The lists kept from earlier reads need not be of one length.
+    if (k >= cache.states.size())
+        cache.states.resize(k + 1);
+    if (k >= cache.contacts.size())
+        cache.contacts.resize(k + 1);
+    if (k >= cache.frames.size())
+        cache.frames.resize(k + 1);
     SolverState &state = cache.states[k];
     state.values.resize(valueCount);
     for (float &v : state.values) {

@@ -7,6 +7,7 @@
 #include "actor/AppContext.h"
 #include "actor/UdpSocket.h"
 #include "actor/solver/PositionSolver.h"
+#include "animation/AnimationReplay.h"
 #include "scene/MainView.h"
 
 #include <QCheckBox>
@@ -181,8 +182,12 @@ void StandPosWidget::clearForwardWarning()
 void StandPosWidget::onShowBoneChecked(int state)
 {
     const bool show = state == Qt::Checked;
-    if (inReplayMode())
-        return; // the replayed actors' bones follow the replay, not the live page
+    if (inReplayMode()) {
+        // The replayed takes' bones; their skin stays as it is.
+        if (AnimationReplay *replay = AppContext::instance()->animationReplay)
+            replay->showBone(show);
+        return;
+    }
     if (!actorModel)
         return;
     actorModel->showBone(show);
@@ -191,8 +196,12 @@ void StandPosWidget::onShowBoneChecked(int state)
 
 void StandPosWidget::onShowSkinChecked(bool show)
 {
-    if (!inReplayMode() && actorModel)
+    if (inReplayMode()) {
+        if (AnimationReplay *replay = AppContext::instance()->animationReplay)
+            replay->showSkin(show);
+    } else if (actorModel) {
         actorModel->showSkin(show);
+    }
 }
 
 void StandPosWidget::onSliderInclineAngleChanged(int value)

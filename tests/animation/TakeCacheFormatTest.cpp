@@ -91,7 +91,11 @@ TEST_F(TakeCacheFormat, ReaderReturnsWholeRecords)
         QByteArray bytes = whole;
         bytes.chop(int(cut));
         ASSERT_TRUE(writeFile(QString::fromStdString(path("cut.TRE")), bytes.constData(), std::size_t(bytes.size())));
+    // Read into fresh lists and into lists of other lengths kept from earlier reads.
+    for (const std::size_t kept : {std::size_t(0), std::size_t(1)}) {
         takecache::Cache read;
+        read.frames.resize(8 * kept);
+        read.states.resize(3 * kept);
         takeio::ReadError readError;
         ASSERT_TRUE(takecache::read(path("cut.TRE"), read, readError)) << readError.message;
         const std::size_t expected = cut == 0 ? 6 : 5;
@@ -108,6 +112,7 @@ TEST_F(TakeCacheFormat, ReaderReturnsWholeRecords)
             EXPECT_EQ(read.frames[i].toePoints, cache.frames[i].toePoints);
             EXPECT_EQ(read.frames[i].contactFlags, cache.frames[i].contactFlags);
         }
+    }
     }
 }
 

@@ -377,6 +377,15 @@ TEST_F(CalibrationPage, SideControls)
 
     page.findChild<QPushButton *>("PB_backToOrigin")->click();
     EXPECT_TRUE(actor->solver->backToOriginRequested);
+
+    // Bones and skin alternate on the live actor; in replay mode the box leaves it alone.
+    auto *bones = page.findChild<QCheckBox *>("CBX_drawBone");
+    bones->setChecked(true);
+    EXPECT_TRUE(actor->bonesShown);
+    bones->setChecked(false);
+    panel.setReplayMode(true);
+    bones->setChecked(true);
+    EXPECT_FALSE(actor->bonesShown);
 }
 
 } // namespace

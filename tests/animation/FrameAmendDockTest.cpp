@@ -1,0 +1,144 @@
+#include "ActorsInScene.h"
+#include "RecordingPrompter.h"
+#include "SyntheticTake.h"
+
+#include "animation/AnimationReplay.h"
+#include "animation/FrameAmendControl.h"
+#include "animation/FrameAmendDock.h"
+#include "animation/TakeCacheFormat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+#include <cstring>
+
+namespace {
+
+bool sameFloats(const std::vector<float> &a, const std::vector<float> &b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), 4 * a.size()) == 0);
+}
+
+// The editor and the replay registered as the program registers them, with a take of the
+// synthetic gait loaded.
+class FrameAmendEditing : public ActorsInScene
+{
+protected:
+    static constexpr int kBegin = 104, kEnd = 116;
+
+    FrameAmendEditing()
+    {
+        panel->setReplay(&replay);
+        AppContext::instance()->animationReplay = &replay;
+        AppContext::instance()->frameAmendDock = &dock;
+        RecordingPrompter::current().prompts.clear();
+        SyntheticGait gait;
+        gait.walk({});
+        path = dir.filePath(QStringLiteral("take.RAW"));
+        EXPECT_TRUE(synthetictake::write(path.toStdString(), gait));
+        EXPECT_TRUE(replay.loadAnimationFile(path));
+    }
+    ~FrameAmendEditing() override
+    {
+        AppContext::instance()->frameAmendDock = nullptr;
+        AppContext::instance()->animationReplay = nullptr;
+        panel->setReplay(nullptr);
+    }
+    ActorModel *take() const { return replay.currentActor(); }
+    static QStringList promptTexts()
+    {
+        QStringList texts;
+        for (const RecordingPrompter::Prompt &prompt : RecordingPrompter::current().prompts)
+            texts << prompt.text;
+        return texts;
+    }
+
+    AnimationReplay replay;
+    FrameAmendDock dock;
+    QString path;
+};
+
+TEST_F(FrameAmendEditing, StripsFollowTheCurrentTake)
+{
+    ASSERT_EQ(dock.currentActor(), take());
+    const std::size_t n = take()->recordedFrames.size();
+    ASSERT_EQ(dock.leftFoot()->currentStates().size(), n);
+    ASSERT_EQ(dock.rightFoot()->currentStates().size(), n);
+    for (std::size_t k = 0; k < n; ++k) {
+        EXPECT_EQ(dock.leftFoot()->currentStates()[k].status, take()->amendFlags[k][0] != 0);
+        EXPECT_EQ(dock.rightFoot()->currentStates()[k].time, take()->recordedFrames[k].time);
+    }
+    // Without a current take the strips empty and amendments are ignored.
+    ASSERT_TRUE(replay.removeReplayFile(path));
+    EXPECT_EQ(dock.currentActor(), nullptr);
+    EXPECT_TRUE(dock.leftFoot()->currentStates().empty());
+    dock.onChangeLeftFrame(kBegin, kEnd, 1);
+    EXPECT_TRUE(promptTexts().isEmpty());
+}
+
+TEST_F(FrameAmendEditing, SavedAmendmentsSurviveUnloadAndReload)
+{
+    QSignalSpy pending(&dock, &FrameAmendDock::sigSetFramesAmend);
+    dock.onChangeLeftFrame(kBegin, kEnd, 1);
+    ASSERT_TRUE(promptTexts().isEmpty()) << promptTexts().join('|').toStdString();
+    ASSERT_FALSE(pending.isEmpty());
+    EXPECT_TRUE(pending.last().at(0).toBool());
+    ASSERT_FALSE(take()->reconvertedFrames.empty());
+    for (int k = kBegin; k <= kEnd; ++k)
+        EXPECT_EQ(dock.leftFoot()->currentStates()[std::size_t(k)].status, 1) << k;
+    // The replay shows the re-solved frames.
+    EXPECT_TRUE(sameFloats(take()->convertedFrames[kBegin + 1].footVectors, take()->reconvertedFrames[1].footVectors));
+    const std::vector<KeyFrameData> amended = take()->convertedFrames;
+    const std::vector<ifDerivation> flags = take()->amendFlags;
+
+    dock.onSaveFramesAmendToFile();
+    EXPECT_EQ(promptTexts(), QStringList{QStringLiteral("保存文件-完成!")});
+    EXPECT_FALSE(pending.last().at(0).toBool());
+    EXPECT_TRUE(take()->reconvertedFrames.empty());
+
+    ASSERT_TRUE(replay.removeReplayFile(path));
+    ASSERT_TRUE(replay.loadAnimationFile(path));
+    ASSERT_EQ(take()->convertedFrames.size(), amended.size());
+    EXPECT_EQ(take()->amendFlags, flags);
+    for (std::size_t k = 0; k < amended.size(); ++k) {
+        ASSERT_TRUE(sameFloats(take()->convertedFrames[k].rotations, amended[k].rotations)) << k;
+        ASSERT_TRUE(sameFloats(take()->convertedFrames[k].footVectors, amended[k].footVectors)) << k;
+    }
+    for (int k = kBegin; k <= kEnd; ++k)
+        EXPECT_EQ(dock.leftFoot()->currentStates()[std::size_t(k)].status, 1) << k;
+}
+
+// A cache that cannot be replaced stays as it is; the user is told and the entry disabled.
+TEST_F(FrameAmendEditing, FailedSaveKeepsThePreviousCacheAndSaysSo)
+{
+    const QString cache = QFile::decodeName(takecache::cachePath(QFile::encodeName(path).toStdString()).c_str());
+    ASSERT_TRUE(QFile::remove(cache));
+    ASSERT_TRUE(QDir().mkpath(cache + QStringLiteral("/kept")));
+    QSignalSpy pending(&dock, &FrameAmendDock::sigSetFramesAmend);
+    dock.onChangeLeftFrame(kBegin, kEnd, 1);
+    dock.onSaveFramesAmendToFile();
+    EXPECT_EQ(promptTexts(), QStringList{QStringLiteral("保存文件-失败!")});
+    EXPECT_FALSE(pending.last().at(0).toBool());
+    EXPECT_TRUE(QDir(cache + QStringLiteral("/kept")).exists());
+    // Nor is a half-written cache left beside it.
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*TRE*")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(FrameAmendEditing, RefusedAmendmentsChangeNothing)
+{
+    const std::vector<ifDerivation> flags = take()->amendFlags;
+    const int n = int(take()->recordedFrames.size());
+    // A selection past the last frame, then a take being exported.
+    dock.onChangeLeftFrame(kBegin, -1, 1);
+    replay.setExportCheck([](const ActorModel *) { return true; });
+    dock.onChangeRightFrame(0, n - 1, 0);
+    EXPECT_EQ(promptTexts(), (QStringList{QStringLiteral("应用算法数据失败，请重试!"),
+                                          QStringLiteral("该录制文件正在导出，请等待导出结束!")}));
+    EXPECT_EQ(take()->amendFlags, flags);
+    EXPECT_TRUE(take()->reconvertedFrames.empty());
+    for (int k = 0; k < n; ++k)
+        EXPECT_EQ(dock.rightFoot()->currentStates()[std::size_t(k)].status, flags[std::size_t(k)][1] != 0);
+}
+
+} // namespace

@@ -9,9 +9,13 @@
 #include "actor/ActorItem.h"
 #include "actor/ModelConnection.h"
 #include "platform/TickCount.h"
+#include "setup/CalibrationNoticeDialog.h"
 #include "setup/NodePowerOff.h"
 #include "setup/deviceTreeItem.h"
 
+#include <QAction>
+#include <QPointer>
+#include <QTableWidget>
 #include <QThread>
 
 #include <osg/Observer>
@@ -162,6 +166,30 @@ TEST_F(DeviceListOnTheBus, PowerOffReachesOnlyTheAddressedSuitsRouter)
             EXPECT_NE(stray.package_word >> 8, c.suit) << "suit " << c.suit << "'s command reached another router";
         }
     }
+}
+
+TEST_F(DeviceListOnTheBus, CalibrationNoticeFollowsTheSuitAndClearsThroughItsRouter)
+{
+    const int seven = plugRouter(5, 7, 90);
+    ASSERT_TRUE(waitFor([&] { return rowOf(7) >= 0; }));
+    QPointer<CalibrationNoticeDialog> notice = new CalibrationNoticeDialog;
+    notice->onSetCurActor(7, QStringLiteral("Actor7"));
+    auto *table = notice->findChild<QTableWidget *>(QStringLiteral("nodeCalibrationTable"));
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(waitFor([&] {
+        for (int column = 0; column < 17; ++column) {
+            if (table->item(0, column)->text().isEmpty())
+                return false;
+        }
+        return true;
+    })) << "the suit's status reached the table";
+    table->setCurrentCell(0, 5);
+    notice->findChild<QAction *>(QStringLiteral("clearNodeAction"))->trigger();
+    usbsim_command command{};
+    EXPECT_TRUE(waitFor([&] { return usbsim_last_command(seven, &command) == 0 && command.package_word == 7 * 256 + 5; }))
+        << "the clear reached the suit's router";
+    ASSERT_TRUE(waitFor([&] { return !notice->isClearing(); }));
+    delete notice;
 }
 
 // Notes the thread that frees an object.

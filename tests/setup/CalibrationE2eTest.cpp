@@ -1,20 +1,11 @@
 // A calibration end to end: a simulated router's suit, the USB library, the device list's live
 // actor and the calibration page on its own timer thread, in real time.
 
-#include "EventLoopWait.h"
-#include "WorkingDirectory.h"
+#include "DeviceListFixture.h"
 #include "UsbSim.h"
 
 #include "actor/ActorItem.h"
-#include "actor/ActorModel.h"
-#include "actor/AppContext.h"
 #include "actor/ModelConnection.h"
-#include "animation/AnimationRecordManage.h"
-#include "animation/AnimationReplay.h"
-#include "device/dvusb.h"
-#include "scene/MainView.h"
-#include "scene/ViewerWidget.h"
-#include "setup/ActorListDock.h"
 #include "setup/StandPosWidget.h"
 
 #include <QElapsedTimer>
@@ -39,36 +30,19 @@ struct Case
     const char *status;
 };
 
-class CalibrationRoad : public ::testing::TestWithParam<Case>
+class CalibrationRoad : public DeviceListFixture, public ::testing::WithParamInterface<Case>
 {
 protected:
-    CalibrationRoad()
+    CalibrationRoad() : DeviceListFixture({}, std::make_unique<dvusb>())
     {
         usbsim_reset();
         router = usbsim_add_device(USBSIM_VENDOR, USBSIM_PRODUCT_ROUTER, 1, 4, 4);
-        AppContext *context = AppContext::instance();
-        context->mainView = &panel;
-        context->viewerWidget = panel.viewerWidget;
-        context->animationRecordManage = &recorder;
-        context->animationReplay = &replay;
-        context->actorListDock = &devices;
-        context->dvusb = usb.get();
-        context->settingsBag->setProperty("ActorConfig/WaitTime", 1);
-        panel.viewerWidget->loadDefaultModel(QStringLiteral("Resources/Models/KaActorRig.fbx"));
-        // As the main window connects them.
-        QObject::connect(usb.get(), &dvusb::newSuitCreated, &devices, &ActorListDock::onNewSuitCreated);
+        AppContext::instance()->settingsBag->setProperty("ActorConfig/WaitTime", 1);
     }
     ~CalibrationRoad() override
     {
-        usb.reset(); // the read threads end before the list that receives their frames
-        AppContext *context = AppContext::instance();
-        context->mainView = nullptr;
-        context->viewerWidget = nullptr;
-        context->animationRecordManage = nullptr;
-        context->animationReplay = nullptr;
-        context->actorListDock = nullptr;
-        context->dvusb = nullptr;
-        context->settingsBag->setProperty("ActorConfig/WaitTime", 3);
+        usb.reset(); // the read threads end before the bus goes
+        AppContext::instance()->settingsBag->setProperty("ActorConfig/WaitTime", 3);
         usbsim_reset();
     }
 
@@ -91,12 +65,6 @@ protected:
         return keys->second->back().getValue();
     }
 
-    WorkingDirectory work;
-    MainView panel;
-    AnimationRecordManage recorder;
-    AnimationReplay replay;
-    std::unique_ptr<dvusb> usb = std::make_unique<dvusb>();
-    ActorListDock devices{usb.get()};
     StandPosWidget page;
     int router = -1;
 };

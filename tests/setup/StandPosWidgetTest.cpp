@@ -1,23 +1,15 @@
 // The calibration page driven step by step on a live actor of the device list, its nodes'
 // frames entering through the actor's connection as the read thread delivers them.
 
-#include "RecordingPrompter.h"
-#include "WorkingDirectory.h"
+#include "DeviceListFixture.h"
 
 #include "actor/ActorItem.h"
-#include "actor/ActorModel.h"
-#include "actor/AppContext.h"
 #include "actor/ModelConnection.h"
 #include "actor/UdpSocket.h"
 #include "actor/solver/PositionSolver.h"
-#include "animation/AnimationRecordManage.h"
-#include "animation/AnimationReplay.h"
 #include "device/CaliTypeDef.h"
 #include "device/SensorFrame.h"
 #include "platform/TickCount.h"
-#include "scene/MainView.h"
-#include "scene/ViewerWidget.h"
-#include "setup/ActorListDock.h"
 #include "setup/CalibrationWait.h"
 #include "setup/StandPosWidget.h"
 
@@ -42,19 +34,12 @@ struct Sent
     _cali_TypeDef payload;
 };
 
-class CalibrationPage : public ::testing::Test
+class CalibrationPage : public DeviceListFixture
 {
 public:
     CalibrationPage()
     {
-        AppContext *context = AppContext::instance();
-        context->mainView = &panel;
-        context->viewerWidget = panel.viewerWidget;
-        context->animationRecordManage = &recorder;
-        context->animationReplay = &replay;
-        context->actorListDock = &devices;
-        context->settingsBag->setProperty("ActorConfig/WaitTime", 3);
-        panel.viewerWidget->loadDefaultModel(QStringLiteral("Resources/Models/KaActorRig.fbx"));
+        AppContext::instance()->settingsBag->setProperty("ActorConfig/WaitTime", 3);
         item = devices.createLiveActor(suit);
         connection = item->getConnection().toStrongRef();
         actor = connection->getActorModel();
@@ -63,17 +48,7 @@ public:
             return sendResult;
         });
         page.setCurrentActor(suit, item->getName());
-        RecordingPrompter::current().prompts.clear();
-    }
-    ~CalibrationPage() override
-    {
-        AppContext *context = AppContext::instance();
-        context->mainView = nullptr;
-        context->viewerWidget = nullptr;
-        context->animationRecordManage = nullptr;
-        context->animationReplay = nullptr;
-        context->actorListDock = nullptr;
-        context->settingsBag->setProperty("ActorConfig/WaitTime", 3);
+        prompts().clear();
     }
 
     // One frame from every node: entered calibration or not, disturbed or not.
@@ -120,11 +95,6 @@ public:
         return elapsedSteps - before;
     }
 
-    WorkingDirectory work;
-    MainView panel;
-    AnimationRecordManage recorder;
-    AnimationReplay replay;
-    ActorListDock devices{nullptr};
     StandPosWidget page;
     ActorItem *item = nullptr;
     QSharedPointer<ModelConnection> connection;
@@ -206,22 +176,21 @@ TEST_F(CalibrationPage, RefusalsLeaveEverythingAsItWas)
     struct Case
     {
         const char *name;
-        std::function<void(CalibrationPage &)> arrange;
+        std::function<void()> arrange;
         const char *message; // the start of the notice; null: refused without one
     };
     const Case cases[] = {
-        {"neither pose set", [](CalibrationPage &f) { f.choose(false, false); }, "请至少选中一种校准类型!"},
-        {"arms before body", [](CalibrationPage &f) { f.choose(false, true); }, "请先进行全身校准，再进行手臂校准!"},
+        {"neither pose set", [this] { choose(false, false); }, "请至少选中一种校准类型!"},
+        {"arms before body", [this] { choose(false, true); }, "请先进行全身校准，再进行手臂校准!"},
         {"placeholder actor",
-         [](CalibrationPage &f) {
-             f.devices.createLiveActor(0);
-             f.page.setCurrentActor(0, QString());
+         [this] {
+             devices.createLiveActor(0);
+             page.setCurrentActor(0, QString());
          },
          "没有可校准的套装。"},
     };
     for (const Case &c : cases) {
-        CalibrationPage &f = *this;
-        c.arrange(f);
+        c.arrange();
         RecordingPrompter::current().prompts.clear();
         const int mode = connection->getMode();
         page.onAutoStartCalibration();

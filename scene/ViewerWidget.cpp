@@ -14,6 +14,7 @@
 #include "scene/MainView.h"
 #include "scene/SceneAnimationManager.h"
 #include "scene/SceneReplay.h"
+#include "scene/SkinOnCull.h"
 #include "scene/ToolkitDraw.h"
 #include "scene/ViewerActorScene.h"
 
@@ -254,6 +255,7 @@ osg::ref_ptr<osg::Node> ViewerWidget::addActorModel(const QString &name, int kin
     if (!templateModel)
         return nullptr;
     osg::ref_ptr<osg::Node> copy = static_cast<osg::Node *>(templateModel->clone(osg::CopyOp::DEEP_COPY_ALL));
+    SkinOnCull::installIn(*copy);
 
     osg::ref_ptr<osg::AutoTransform> label = createNameText(osg::Vec3f(0.0f, 0.0f, 1.0f), name.toStdWString(), 22.0f);
     label->setName("actorname");

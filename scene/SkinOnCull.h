@@ -1,0 +1,38 @@
+#pragma once
+
+#include <osg/Callback>
+#include <osg/ref_ptr>
+
+#include <limits>
+
+namespace osg {
+class Node;
+}
+namespace osgAnimation {
+struct UpdateRigGeometry;
+}
+
+// Deforms a skinned mesh of an actor in the 3D view only for a view that draws it, once a
+// frame. osgAnimation deforms it in every update traversal that reaches it, and the view's
+// update reaches each actor once per parent group and per view, whether any view draws it or
+// not. Moved to the cull, the mesh is deformed by the first view of a frame that keeps it
+// (in its frustum, not masked out); the other views draw the same vertices. A mesh no view
+// draws (the skin hidden, the actor outside every view, the 3D view concealed) is never
+// deformed, while the update traversal still poses the bones.
+class SkinOnCull : public osg::DrawableCullCallback
+{
+public:
+    SkinOnCull();
+    SkinOnCull(const SkinOnCull &other, const osg::CopyOp &copyOp);
+    META_Object(strivora, SkinOnCull)
+
+    // Moves the deformation of every skinned mesh of `model` from its update to its cull.
+    static void installIn(osg::Node &model);
+
+    bool cull(osg::NodeVisitor *visitor, osg::Drawable *drawable, osg::RenderInfo *renderInfo) const override;
+
+private:
+    // osgAnimation's own update of the mesh: binds it to its skeleton, then deforms it.
+    osg::ref_ptr<osgAnimation::UpdateRigGeometry> deform;
+    mutable unsigned deformedFrame = std::numeric_limits<unsigned>::max();
+};

@@ -1,0 +1,227 @@
+// The skin of an actor in the 3D view is deformed once a frame by the first view that draws it,
+// and not at all while no view draws it; the views show what deforming it in every update
+// traversal showed.
+#include "actor/ActorModel.h"
+#include "actor/FinderVisitors.h"
+#include "actor/NameTables.h"
+#include "scene/MCViewManage.h"
+#include "scene/ViewerWidget.h"
+
+#include <osg/MatrixTransform>
+#include <osgAnimation/Bone>
+#include <osgAnimation/RigGeometry>
+#include <osgAnimation/RigTransformSoftware>
+#include <osgAnimation/StackedQuaternionElement>
+#include <osgAnimation/UpdateBone>
+
+#include <QImage>
+#include <QOpenGLWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const char *const viewNames[] = {"LEFTUP_VIEW", "RIGHTUP_VIEW", "LEFTDOWN_VIEW", "RIGHTDOWN_VIEW"};
+
+// osgAnimation's software deformation, counting its passes.
+class CountedSkin : public osgAnimation::RigTransformSoftware
+{
+public:
+    explicit CountedSkin(int &passes) : passes(passes) {}
+    void operator()(osgAnimation::RigGeometry &rig) override
+    {
+        ++passes;
+        RigTransformSoftware::operator()(rig);
+    }
+
+private:
+    int &passes;
+};
+
+std::vector<osgAnimation::RigGeometry *> rigsOf(osg::Node &model)
+{
+    class Collector : public osg::NodeVisitor
+    {
+    public:
+        Collector() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+        void apply(osg::Drawable &drawable) override
+        {
+            if (auto *rig = dynamic_cast<osgAnimation::RigGeometry *>(&drawable))
+                rigs.push_back(rig);
+        }
+        std::vector<osgAnimation::RigGeometry *> rigs;
+    } collector;
+    model.accept(collector);
+    return collector.rigs;
+}
+
+// A shown 3D view with the run tree's actor template and one copy of it in the scene.
+class SkinInViews : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        viewer = std::make_unique<ViewerWidget>();
+        viewer->resize(600, 400);
+        viewer->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer.get()));
+        viewer->loadDefaultModel(QString::fromLatin1(names::actorTemplateModelPath));
+        ASSERT_TRUE(viewer->getTemplateModel());
+        actor = viewer->addActorModel(QStringLiteral("Actor1(Live)"), 0);
+        ASSERT_TRUE(actor);
+        ASSERT_FALSE(rigsOf(*actor).empty()) << "the shipped model has a skin";
+    }
+
+    void countPasses()
+    {
+        for (osgAnimation::RigGeometry *rig : rigsOf(*actor))
+            rig->setRigTransformImplementation(new CountedSkin(passes));
+    }
+
+    int drawingViews() const
+    {
+        int count = 0;
+        for (QOpenGLWidget *widget : viewer->findChildren<QOpenGLWidget *>())
+            count += widget->context() != nullptr ? 1 : 0;
+        return count;
+    }
+
+    void showFourViews()
+    {
+        viewer->getViewManage()->showFourViews();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return drawingViews() == 4; }, 10000));
+    }
+
+    // Every view after a few frames, once Qt has laid out and initialised every GL widget.
+    std::vector<QImage> render()
+    {
+        QCoreApplication::processEvents();
+        viewer->frame();
+        viewer->frame();
+        std::vector<QImage> images;
+        for (const char *name : viewNames) {
+            if (auto *widget = viewer->findChild<QOpenGLWidget *>(QLatin1String(name)))
+                images.push_back(widget->grabFramebuffer());
+        }
+        return images;
+    }
+
+    // Turns the left arm's bone by `angle` about z, in the update traversal as an animation would.
+    void poseArm(double angle)
+    {
+        boneFinderVisitor find("LeftArm");
+        actor->accept(find);
+        ASSERT_TRUE(find.getBone());
+        auto *update = dynamic_cast<osgAnimation::UpdateBone *>(find.getBone()->getUpdateCallback());
+        ASSERT_TRUE(update);
+        osgAnimation::StackedTransform &stack = update->getStackedTransforms();
+        if (stack.empty() || stack.back()->getName() != "pose")
+            stack.push_back(new osgAnimation::StackedQuaternionElement("pose", osg::Quat()));
+        static_cast<osgAnimation::StackedQuaternionElement *>(stack.back().get())
+            ->setQuaternion(osg::Quat(angle, osg::Z_AXIS));
+    }
+
+    std::unique_ptr<ViewerWidget> viewer;
+    osg::ref_ptr<osg::Node> actor;
+    int passes = 0;
+};
+
+// What a frame shows of the actor, and how often its skin is deformed then.
+struct Showing
+{
+    const char *name;
+    bool fourViews;
+    void (*arrange)(osg::Node &actor);
+    int passesPerFrame;
+};
+
+void PrintTo(const Showing &showing, std::ostream *out)
+{
+    *out << showing.name;
+}
+
+class SkinPasses : public SkinInViews, public ::testing::WithParamInterface<Showing>
+{
+};
+
+TEST_P(SkinPasses, OnceAFrameWhenAViewDrawsTheSkinElseNever)
+{
+    if (GetParam().fourViews)
+        showFourViews();
+    GetParam().arrange(*actor);
+    render();
+    countPasses();
+    constexpr int frames = 20;
+    for (int frame = 0; frame < frames; ++frame)
+        viewer->frame();
+    EXPECT_EQ(passes, frames * GetParam().passesPerFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, SkinPasses,
+    ::testing::Values(Showing{"OneView", false, [](osg::Node &) {}, 1},
+                      Showing{"FourViews", true, [](osg::Node &) {}, 1},
+                      // The view panel's bones-only mode hides the skin this way.
+                      Showing{"SkinHidden", true,
+                              [](osg::Node &actor) {
+                                  const osg::ref_ptr<ActorModel> model = new ActorModel(&actor);
+                                  model->showSkin(false);
+                              },
+                              0},
+                      Showing{"OutsideEveryView", true,
+                              [](osg::Node &actor) {
+                                  auto *place = dynamic_cast<osg::MatrixTransform *>(&actor);
+                                  ASSERT_TRUE(place);
+                                  place->postMult(osg::Matrixd::translate(1000.0, 0.0, 0.0));
+                              },
+                              0}),
+    [](const ::testing::TestParamInfo<Showing> &info) { return std::string(info.param.name); });
+
+// The clock goes on updating a concealed view's scene, which draws nothing.
+TEST_F(SkinInViews, NeverWhileTheViewIsConcealed)
+{
+    render();
+    countPasses();
+    viewer->hide();
+    QCoreApplication::processEvents();
+    const unsigned hidden = viewer->getFrameStamp()->getFrameNumber();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->getFrameStamp()->getFrameNumber() >= hidden + 20; }, 20000));
+    EXPECT_EQ(passes, 0);
+
+    viewer->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer.get()));
+    render();
+    EXPECT_GT(passes, 0) << "shown again";
+}
+
+// The same arm raised on the same actor looks the same whether the skin is deformed by the
+// first view's cull or, as osgAnimation does it, in every update traversal: in each view,
+// a changed pose shows at the next frame.
+TEST_F(SkinInViews, ThePictureIsTheOneOfSkinningInTheUpdate)
+{
+    showFourViews();
+    const std::vector<QImage> standing = render();
+    poseArm(1.2);
+    const std::vector<QImage> deferred = render();
+    ASSERT_EQ(deferred.size(), 4u);
+    EXPECT_NE(deferred[0], standing[0]) << "the raised arm shows";
+
+    // A second copy in its place, its skin deformed in the update traversal.
+    viewer->getModelGroup()->removeChild(actor);
+    viewer->getLitGroup()->removeChild(actor);
+    actor = viewer->addActorModel(QStringLiteral("Actor1(Live)"), 0);
+    for (osgAnimation::RigGeometry *rig : rigsOf(*actor)) {
+        rig->setCullCallback(nullptr);
+        rig->setUpdateCallback(new osgAnimation::UpdateRigGeometry);
+    }
+    EXPECT_EQ(render(), standing);
+    poseArm(1.2);
+    const std::vector<QImage> updated = render();
+    for (size_t view = 0; view < updated.size(); ++view)
+        EXPECT_EQ(updated[view], deferred[view]) << viewNames[view];
+}
+
+} // namespace

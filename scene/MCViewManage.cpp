@@ -5,6 +5,7 @@
 #include "scene/MCManipulatorForNoMainView.h"
 #include "scene/OsgGLWidget.h"
 #include "scene/OsgGraphicsWindow.h"
+#include "scene/UpdateUnsharedChildren.h"
 #include "scene/ViewerWidget.h"
 
 #include <osg/DisplaySettings>
@@ -151,6 +152,7 @@ void MCViewManage::createSecondaryView(int index)
     axis->setMainCamera(view->getCamera());
     scene->addChild(axis);
     scene->addChild(viewerWidget->getLitGroup());
+    scene->setUpdateCallback(new UpdateUnsharedChildren(viewerWidget->getRoot().get()));
 
     view->setSceneData(scene);
     view->setCameraManipulator(manipulator);

@@ -16,6 +16,7 @@
 #include "scene/SceneReplay.h"
 #include "scene/SkinOnCull.h"
 #include "scene/ToolkitDraw.h"
+#include "scene/UpdateUnsharedChildren.h"
 #include "scene/ViewerActorScene.h"
 
 #include <osg/DisplaySettings>
@@ -53,6 +54,7 @@ ViewerWidget::ViewerWidget(QWidget *parent, Qt::WindowFlags flags) : QWidget(par
     trackGroup = new osg::Group;
     gravityGroup = new osg::Group;
     litGroup = new osg::Group;
+    litGroup->setUpdateCallback(new UpdateUnsharedChildren(modelGroup.get()));
     setupLight();
     markerGroup = new osg::Group;
     root->addChild(markerGroup);

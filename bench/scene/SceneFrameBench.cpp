@@ -1,8 +1,9 @@
 // GUI-thread CPU of one viewer frame (event, update, cull, draw) with 1, 4 and 8 live actors on
-// the run tree's template in one and in four views, and of the update traversal alone. The
-// actors are made as the device list makes them and walk, fed by simulated suits between frames
-// (their read threads' share is not counted). The repaint clock fires every 10 ms, so a frame
-// must stay under 10 ms of the GUI thread's CPU. Run from build/run under Xvfb, pinned, e.g.
+// the run tree's template in one and in four views, with and without the actors' draws, and of
+// the update traversal alone. The actors are made as the device list makes them and walk, fed by
+// simulated suits between frames (their read threads' share is not counted). The repaint clock
+// fires every 10 ms, so a frame must stay under 10 ms of the GUI thread's CPU. Run from build/run
+// under Xvfb, pinned, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1
 //     taskset -c 5 ../bench/scene_frame_bench --benchmark_repetitions=5
 #include "ThreadCpuClock.h"
@@ -34,6 +35,23 @@ constexpr double framePeriod = 0.01;
 // The device list's connection file, relative to the run tree.
 constexpr const char *connectionFile = "Resources/Templates/stdBipedModel.mcc";
 
+// A drawable that issues no GL call: the frame keeps its update, cull and state changes.
+class NoDraw : public osg::Drawable::DrawCallback
+{
+public:
+    void drawImplementation(osg::RenderInfo &, const osg::Drawable *) const override {}
+};
+
+class ActorDrawsRemover : public osg::NodeVisitor
+{
+public:
+    ActorDrawsRemover() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+    void apply(osg::Drawable &drawable) override { drawable.setDrawCallback(noDraw.get()); }
+
+private:
+    osg::ref_ptr<NoDraw> noDraw = new NoDraw;
+};
+
 std::atomic<osg::Timer_t> fakeTicks{0};
 osg::Timer_t fakeTick()
 {
@@ -45,7 +63,7 @@ osg::Timer_t fakeTick()
 class Scene
 {
 public:
-    Scene(int actorCount, bool fourViews)
+    Scene(int actorCount, bool fourViews, bool drawActors = true)
     {
         ActorModel::setTickSource(&fakeTick);
         TickCount::setSource([] { return uint64_t(0); }); // frames handled when received
@@ -66,6 +84,10 @@ public:
             if (!live)
                 return;
             live->start();
+            if (!drawActors) {
+                ActorDrawsRemover remover;
+                model->accept(remover);
+            }
             actors.push_back(std::move(live));
             suits.emplace_back(suit);
         }
@@ -130,10 +152,9 @@ public:
     uint16_t counter = 0;
 };
 
-// Time: GUI-thread CPU per frame.
-void BM_Frame(benchmark::State &state)
+void runFrames(benchmark::State &state, bool drawActors)
 {
-    Scene scene(int(state.range(0)), state.range(1) == 4);
+    Scene scene(int(state.range(0)), state.range(1) == 4, drawActors);
     if (!scene.ready()) {
         state.SkipWithError("no actor template or walk: run from build/run of a build with the simulated router");
         return;
@@ -147,7 +168,23 @@ void BM_Frame(benchmark::State &state)
     state.counters["actors"] = double(state.range(0));
     state.counters["views"] = double(scene.drawingWidgets());
 }
+
+// Time: GUI-thread CPU per frame.
+void BM_Frame(benchmark::State &state)
+{
+    runFrames(state, true);
+}
 BENCHMARK(BM_Frame)->ArgsProduct({{1, 4, 8}, {1, 4}})->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Time: GUI-thread CPU per frame with the actors' draws left out: what remains is what a frame
+// costs the GUI thread besides the GL driver's share of drawing the actors. With software GL
+// (llvmpipe) that share includes transforming and binning their vertices on this thread, which
+// a GPU does elsewhere.
+void BM_FrameActorsUndrawn(benchmark::State &state)
+{
+    runFrames(state, false);
+}
+BENCHMARK(BM_FrameActorsUndrawn)->ArgsProduct({{1, 4, 8}, {1, 4}})->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Time: GUI-thread CPU per update traversal.
 void BM_UpdateTraversal(benchmark::State &state)

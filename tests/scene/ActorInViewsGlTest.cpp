@@ -1,6 +1,6 @@
-// The skin of an actor in the 3D view is deformed once a frame by the first view that draws it,
-// and not at all while no view draws it; the views show what deforming it in every update
-// traversal showed.
+// An actor in the 3D view costs one update a frame however many views show it, and its skin is
+// deformed once a frame by the first view that draws it, not at all while no view draws it; the
+// views show what deforming it in every update traversal showed.
 #include "actor/ActorModel.h"
 #include "actor/FinderVisitors.h"
 #include "actor/NameTables.h"
@@ -59,7 +59,7 @@ std::vector<osgAnimation::RigGeometry *> rigsOf(osg::Node &model)
 }
 
 // A shown 3D view with the run tree's actor template and one copy of it in the scene.
-class SkinInViews : public ::testing::Test
+class ActorInViews : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -143,7 +143,7 @@ void PrintTo(const Showing &showing, std::ostream *out)
     *out << showing.name;
 }
 
-class SkinPasses : public SkinInViews, public ::testing::WithParamInterface<Showing>
+class SkinPasses : public ActorInViews, public ::testing::WithParamInterface<Showing>
 {
 };
 
@@ -180,8 +180,41 @@ INSTANTIATE_TEST_SUITE_P(
                               0}),
     [](const ::testing::TestParamInfo<Showing> &info) { return std::string(info.param.name); });
 
+// Counts the update traversals that reach a node.
+class UpdateCounter : public osg::NodeCallback
+{
+public:
+    explicit UpdateCounter(int &updates) : updates(updates) {}
+    void operator()(osg::Node *node, osg::NodeVisitor *visitor) override
+    {
+        ++updates;
+        traverse(node, visitor);
+    }
+
+private:
+    int &updates;
+};
+
+// The actor hangs under two groups of view 0's scene, which the secondary views' scenes hold
+// too; its bones are posed once a frame all the same.
+TEST_F(ActorInViews, TheUpdateReachesTheActorOnceAFrameInOneOrFourViews)
+{
+    int updates = 0;
+    actor->addUpdateCallback(new UpdateCounter(updates));
+    for (const bool fourViews : {false, true}) {
+        if (fourViews)
+            showFourViews();
+        render();
+        updates = 0;
+        constexpr int frames = 20;
+        for (int frame = 0; frame < frames; ++frame)
+            viewer->frame();
+        EXPECT_EQ(updates, frames) << (fourViews ? "four views" : "one view");
+    }
+}
+
 // The clock goes on updating a concealed view's scene, which draws nothing.
-TEST_F(SkinInViews, NeverWhileTheViewIsConcealed)
+TEST_F(ActorInViews, NeverWhileTheViewIsConcealed)
 {
     render();
     countPasses();
@@ -200,7 +233,7 @@ TEST_F(SkinInViews, NeverWhileTheViewIsConcealed)
 // The same arm raised on the same actor looks the same whether the skin is deformed by the
 // first view's cull or, as osgAnimation does it, in every update traversal: in each view,
 // a changed pose shows at the next frame.
-TEST_F(SkinInViews, ThePictureIsTheOneOfSkinningInTheUpdate)
+TEST_F(ActorInViews, ThePictureIsTheOneOfSkinningInTheUpdate)
 {
     showFourViews();
     const std::vector<QImage> standing = render();

@@ -173,7 +173,8 @@ void HFileBufferInputStream::solveAndWriteCache(const SolverState &takeState, co
         SolverState &next = k + 1 < states->size() ? (*states)[k + 1] : states->emplace_back();
         if (solver.solve(input, (*contacts)[k], next))
             solver.pose(pose);
-        KeyFrameData &converted = k < convertedFrames->size() ? (*convertedFrames)[k] : convertedFrames->emplace_back();
+        KeyFrameData &converted =
+            k < convertedFrames->size() ? (*convertedFrames)[k] : convertedFrames->emplace_back();
         takeconvert::convertedFrameOf(pose, recorded, *geometry, converted);
         cache.add((*states)[k], (*contacts)[k], converted);
     }

@@ -103,7 +103,7 @@ bool write(const std::string &path, const Cache &cache, std::string &error)
 constexpr std::size_t recordsPerWrite = 256;
 
 Writer::Writer(const std::string &path, std::size_t valueCount, std::size_t flagCount)
-    : file(std::make_unique<ReplacingFile>(path)), valueCount(valueCount), flagCount(flagCount),
+    : file(path), valueCount(valueCount), flagCount(flagCount),
       recordSize(4 * valueCount + flagCount + forcedContactLength + frameSize),
       slice(std::max(headerSize, recordsPerWrite * recordSize))
 {
@@ -112,8 +112,6 @@ Writer::Writer(const std::string &path, std::size_t valueCount, std::size_t flag
     putI32(slice.data() + 8, forcedContactLength);
     used = headerSize;
 }
-
-Writer::~Writer() = default;
 
 bool Writer::add(const SolverState &state, const ifDerivation &contact, const KeyFrameData &frame)
 {
@@ -133,8 +131,8 @@ bool Writer::add(const SolverState &state, const ifDerivation &contact, const Ke
 
 bool Writer::writeSlice()
 {
-    if (!file->write(slice.data(), used)) {
-        failure = file->error();
+    if (!file.write(slice.data(), used)) {
+        failure = file.error();
         return false;
     }
     used = 0;
@@ -143,8 +141,8 @@ bool Writer::writeSlice()
 
 bool Writer::commit(std::string &error)
 {
-    if (failure.empty() && writeSlice() && !file->commit())
-        failure = file->error();
+    if (failure.empty() && writeSlice() && !file.commit())
+        failure = file.error();
     error = failure;
     return failure.empty();
 }

@@ -3,13 +3,11 @@
 #include "actor/KeyFrameData.h"
 #include "actor/solver/BoneRecords.h"
 #include "animation/TakeFileIo.h"
-
-class ReplacingFile;
+#include "platform/ReplacingFile.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,9 +51,6 @@ class Writer
 public:
     // Records of states with `valueCount` values and `flagCount` flags.
     Writer(const std::string &path, std::size_t valueCount, std::size_t flagCount);
-    ~Writer();
-    Writer(const Writer &) = delete;
-    Writer &operator=(const Writer &) = delete;
 
     // The next frame's record: the solver state before it, its contact bytes and the converted
     // frame. False once anything has failed; later records are ignored.
@@ -66,7 +61,7 @@ public:
 private:
     bool writeSlice();
 
-    std::unique_ptr<ReplacingFile> file;
+    ReplacingFile file;
     std::size_t valueCount;
     std::size_t flagCount;
     std::size_t recordSize;

@@ -44,6 +44,22 @@ set(STRIVORA_SANITIZER_ENVIRONMENT
     TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/tsan.supp:halt_on_error=1
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
 
+# strivora_tsan_posted_events(test ...): in the ThreadSanitizer build, these tests read
+# tests/sanitizers/tsan-posted-events.supp on top of tsan.supp (why: in that file).
+function(strivora_tsan_posted_events)
+  if(NOT STRIVORA_TSAN)
+    return()
+  endif()
+  set(dir ${PROJECT_SOURCE_DIR}/tests/sanitizers)
+  set(combined ${CMAKE_BINARY_DIR}/tests/sanitizers/tsan-posted-events.supp)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${dir}/tsan.supp ${dir}/tsan-posted-events.supp)
+  file(READ ${dir}/tsan.supp common)
+  file(READ ${dir}/tsan-posted-events.supp posted_events)
+  file(WRITE ${combined} "${common}${posted_events}")
+  set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT
+    TSAN_OPTIONS=suppressions=${combined}:halt_on_error=1)
+endfunction()
+
 # strivora_add_test(NAME name SOURCES ... [LIBS ...] [LABELS unit|gui|e2e ...]
 #                   [GL] [ENVIRONMENT VAR=value ...] [TIMEOUT seconds] [WORKING_DIRECTORY dir])
 # Widget tests run on the offscreen platform; GL tests run under their own xvfb-run.

@@ -2,6 +2,7 @@
 
 #include "actor/BoneLengthMap.h"
 #include "actor/KeyFrameData.h"
+#include "actor/LiveQuatKeys.h"
 #include "actor/solver/BoneRecords.h"
 #include "device/SensorFrame.h"
 
@@ -152,7 +153,7 @@ public:
     QSharedPointer<ActorPosBuffer> posBuffer;
     std::vector<osg::ref_ptr<osgAnimation::Channel>> channels; // sensor channels, then fixed bones
     std::map<uint32_t, SensorTiming> sensorTiming;
-    std::map<uint32_t, osgAnimation::QuatKeyframeContainer *> sensorKeys; // owned by the channels
+    std::map<uint32_t, LiveQuatKeys *> sensorKeys; // owned by the channels
     std::string name;
     uint32_t suitNumber = 0;
     QuatMap targetQuats;

@@ -10,6 +10,7 @@
 #include "actor/DecorationHandle.h"
 #include "actor/FootTrackBuffer.h"
 #include "actor/FrameRingBuffer.h"
+#include "actor/LiveQuatKeys.h"
 #include "actor/ModelConnection.h"
 #include "actor/NameTables.h"
 #include "actor/QuatOrder.h"
@@ -98,7 +99,9 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
         FootSample right;
         {
             const std::lock_guard<std::mutex> lock(model->channelMutex);
-            if (osgAnimation::QuatSphericalLinearChannel *qc = quatChannel(channel))
+            if (const LiveQuatKeys *keys = channelKeys[c].get())
+                keys->sample(t, q);
+            else if (osgAnimation::QuatSphericalLinearChannel *qc = quatChannel(channel))
                 qc->getSamplerTyped()->getValueAt(t, q);
             if (model->footTracks)
                 model->footTracks->getFootPositions(t, &left, &right);
@@ -193,15 +196,20 @@ void ActorModelCallback::refreshChannelSegments()
     // Channels change only when the animation is restarted, on this thread.
     bool same = channelSegments.size() == model->channels.size() && cachedChannels.size() == model->channels.size();
     for (size_t c = 0; same && c < cachedChannels.size(); ++c)
-        same = cachedChannels[c] == model->channels[c].get();
+        same = cachedChannels[c].get() == model->channels[c].get();
     if (same)
         return;
     cachedChannels.clear();
     channelSegments.clear();
+    channelKeys.clear();
     for (const osg::ref_ptr<osgAnimation::Channel> &channel : model->channels) {
         cachedChannels.push_back(channel.get());
         const std::optional<int> index = names::segmentIndex(model->getSegmentNameOfBone(channel->getTargetName()));
         channelSegments.push_back(index ? *index : -1);
+        osgAnimation::QuatSphericalLinearChannel *qc = quatChannel(channel.get());
+        const auto *sampler = qc != nullptr ? qc->getSamplerTyped() : nullptr;
+        channelKeys.push_back(sampler != nullptr ? dynamic_cast<const LiveQuatKeys *>(sampler->getKeyframeContainerTyped())
+                                                 : nullptr);
     }
 }
 

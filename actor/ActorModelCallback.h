@@ -2,6 +2,7 @@
 
 #include "actor/BoneLengthMap.h"
 #include "actor/DecorationHandle.h"
+#include "actor/LiveQuatKeys.h"
 #include "actor/solver/BoneRecords.h"
 #include "actor/solver/GravityCenter.h"
 
@@ -12,6 +13,8 @@
 #include <osg/Vec3d>
 #include <osg/Vec3f>
 #include <osg/observer_ptr>
+#include <osg/ref_ptr>
+#include <osgAnimation/Channel>
 
 #include <cstdint>
 #include <map>
@@ -21,7 +24,6 @@
 class ActorModel;
 namespace osgAnimation {
 class Bone;
-class Channel;
 }
 
 Q_DECLARE_METATYPE(std::vector<boneOutput>)
@@ -60,7 +62,8 @@ signals:
 
 private:
     osg::Vec3f toePosition(const char *bone, osg::observer_ptr<osgAnimation::Bone> &found) const;
-    // The solver segment of each channel, looked up again only when the channels change.
+    // The solver segment and the live keys of each channel, looked up again only when the
+    // channels change.
     void refreshChannelSegments();
     // The solver's input records with the actor's geometry, built again only when the bone
     // lengths change.
@@ -68,8 +71,10 @@ private:
     // The bones the centre of gravity is taken from, found once.
     void findGravityJoints();
 
-    std::vector<const osgAnimation::Channel *> cachedChannels;
+    // Held, so that a channel made after these are gone never takes one's address.
+    std::vector<osg::ref_ptr<const osgAnimation::Channel>> cachedChannels;
     std::vector<int> channelSegments;
+    std::vector<osg::ref_ptr<const LiveQuatKeys>> channelKeys; // null: sampled by osgAnimation
     BoneLengthMap segmentLengths; // the lengths segmentRecords were built from
     std::vector<boneInput> segmentRecords;
     const std::vector<boneOutput> blankOutputs;

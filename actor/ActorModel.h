@@ -129,6 +129,9 @@ public:
     void addFootReporters();
 
     BoneLengthMap boneLengths;
+    // Counts the changes of boneLengths and boneGlobalQuats: what the per-frame update builds
+    // from them is built again only after one. Whatever writes either counts it.
+    uint32_t bodyRevision = 0;
     std::mutex channelMutex;
     QWeakPointer<ModelConnection> connection;
     osg::ref_ptr<osg::Group> model;

@@ -215,10 +215,10 @@ void ActorModelCallback::refreshChannelSegments()
 
 void ActorModelCallback::refreshSegmentRecords()
 {
-    if (!segmentRecords.empty() && segmentLengths == model->boneLengths)
+    if (!segmentRecords.empty() && segmentRecordsRevision == model->bodyRevision)
         return;
-    segmentLengths = model->boneLengths;
-    buildSegmentList(segmentRecords, segmentLengths);
+    segmentRecordsRevision = model->bodyRevision;
+    buildSegmentList(segmentRecords, model->boneLengths);
 }
 
 void ActorModelCallback::recordFrame(const double &t, const std::vector<boneInput> &inputs)
@@ -282,13 +282,24 @@ osg::Vec3f ActorModelCallback::rightToePosition()
     return toePosition("RightToeBase", rightToe);
 }
 
-void ActorModelCallback::storeGlobalQuats(std::vector<boneOutput> &outputs) const
+void ActorModelCallback::storeGlobalQuats(std::vector<boneOutput> &outputs)
 {
-    for (boneOutput &output : outputs) {
-        const auto global = model->boneGlobalQuats.find(model->getBoneNameOfSegment(output.name));
-        const osg::Quat g = global != model->boneGlobalQuats.end() ? global->second : osg::Quat();
-        const osg::Quat c = quatorder::fromSolver(output.rotationC);
-        output.rotationC = quatorder::toSolver(g * c * g.inverse());
+    bool same = outputGlobalsRevision == model->bodyRevision && outputGlobalNames.size() == outputs.size();
+    for (size_t i = 0; same && i < outputs.size(); ++i)
+        same = outputGlobalNames[i] == outputs[i].name;
+    if (!same) {
+        outputGlobalsRevision = model->bodyRevision;
+        outputGlobalNames.clear();
+        outputGlobals.clear();
+        for (const boneOutput &output : outputs) {
+            outputGlobalNames.push_back(output.name);
+            outputGlobals.push_back(model->getBoneQuat(model->getBoneNameOfSegment(output.name)));
+        }
+    }
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const osg::Quat &g = outputGlobals[i];
+        const osg::Quat c = quatorder::fromSolver(outputs[i].rotationC);
+        outputs[i].rotationC = quatorder::toSolver(g * c * g.inverse());
     }
 }
 

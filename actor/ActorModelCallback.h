@@ -1,6 +1,5 @@
 #pragma once
 
-#include "actor/BoneLengthMap.h"
 #include "actor/DecorationHandle.h"
 #include "actor/LiveQuatKeys.h"
 #include "actor/solver/BoneRecords.h"
@@ -46,7 +45,7 @@ public:
     osg::Vec3f leftToePosition();
     osg::Vec3f rightToePosition();
     // The solved rotations turned from the solver's frame into each bone's skeleton frame.
-    void storeGlobalQuats(std::vector<boneOutput> &outputs) const;
+    void storeGlobalQuats(std::vector<boneOutput> &outputs);
     void updateGravityCenter();
     void updateFootTracks();
 
@@ -75,8 +74,13 @@ private:
     std::vector<osg::ref_ptr<const osgAnimation::Channel>> cachedChannels;
     std::vector<int> channelSegments;
     std::vector<osg::ref_ptr<const LiveQuatKeys>> channelKeys; // null: sampled by osgAnimation
-    BoneLengthMap segmentLengths; // the lengths segmentRecords were built from
     std::vector<boneInput> segmentRecords;
+    uint32_t segmentRecordsRevision = 0; // the actor's body revision they were built at
+    // The set-up global rotation of each output record's bone, and the names and body revision
+    // they were looked up for.
+    std::vector<osg::Quat> outputGlobals;
+    std::vector<std::string> outputGlobalNames;
+    uint32_t outputGlobalsRevision = 0;
     const std::vector<boneOutput> blankOutputs;
     // The records of the frame being updated, kept so that a frame allocates nothing.
     std::vector<boneInput> inputs;

@@ -45,6 +45,10 @@ bool onlyTraverses(const osg::Callback *callback)
            && !update->needToValidate() && update->getNestedCallback() == nullptr;
 }
 
+// Updates after which a skeleton that could not be listed is tried again though its outline
+// has not changed: what stood in the way may have gone from deep inside it.
+constexpr unsigned retryPeriod = 64;
+
 } // namespace
 
 bool SkeletonPoser::Outline::operator==(const Outline &other) const
@@ -65,10 +69,11 @@ bool SkeletonPoser::pose(osgAnimation::Skeleton &skeleton, const osg::NodeVisito
 {
     if (!unchanged(skeleton, visitor)) {
         const Outline outline = outlineOf(skeleton);
-        if (outline == unlistable)
+        if (outline == unlistable && ++updatesUnlisted < retryPeriod)
             return false;
         if (!list(skeleton, visitor)) {
             unlistable = outline;
+            updatesUnlisted = 0;
             return false;
         }
         unlistable = Outline{};

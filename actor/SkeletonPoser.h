@@ -53,7 +53,9 @@ private:
 
     osg::ref_ptr<osgAnimation::Skeleton> listedSkeleton; // null: no list
     Outline listed;
-    // The skeleton as it was when it last could not be listed: not tried again until it changes.
+    // The skeleton as it was when it last could not be listed: not tried again until it changes
+    // or a number of updates have passed.
     Outline unlistable;
+    unsigned updatesUnlisted = 0;
     std::vector<Entry> entries;
 };

@@ -94,6 +94,11 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
     refreshChannelSegments();
     for (size_t c = 0; c < model->channels.size(); ++c) {
         osgAnimation::Channel *channel = model->channels[c].get();
+        boneInput *input = record(inputs, channelSegments[c]);
+        // The foot sensors' samples drive the toe records, where the solver reads them. A track
+        // sampled again at the same time gives the same sample, so only the feet sample theirs.
+        const bool leftFoot = input != nullptr && input->name == "leftfoot";
+        const bool rightFoot = input != nullptr && input->name == "rightfoot";
         osg::Quat q;
         FootSample left;
         FootSample right;
@@ -103,24 +108,14 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
                 keys->sample(t, q);
             else if (osgAnimation::QuatSphericalLinearChannel *qc = quatChannel(channel))
                 qc->getSamplerTyped()->getValueAt(t, q);
-            if (model->footTracks)
+            if ((leftFoot || rightFoot) && model->footTracks)
                 model->footTracks->getFootPositions(t, &left, &right);
         }
-        boneInput *input = record(inputs, channelSegments[c]);
         if (input == nullptr)
             continue;
-        const std::string &segment = input->name;
         input->rotation = quatorder::toSolver(q);
-        // The foot sensors' samples drive the toe records, where the solver reads them.
-        const FootSample *foot = nullptr;
-        size_t toe = 0;
-        if (segment == "leftfoot") {
-            foot = &left;
-            toe = leftToeInput;
-        } else if (segment == "rightfoot") {
-            foot = &right;
-            toe = rightToeInput;
-        }
+        const FootSample *foot = leftFoot ? &left : rightFoot ? &right : nullptr;
+        const size_t toe = leftFoot ? leftToeInput : rightToeInput;
         if (foot != nullptr && toe < inputs.size()) {
             inputs[toe].contact = foot->flag == 0;
             inputs[toe].footVector = SolverVec3{foot->position[0], foot->position[1], foot->position[2]};

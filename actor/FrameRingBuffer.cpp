@@ -9,35 +9,25 @@ void FrameRingBuffer::push(const KeyFrameData &frame)
         firstFrameTime_ = frame.time;
     writeIndex_ = (writeIndex_ + 1) % slotCount;
     slots_[static_cast<std::size_t>(writeIndex_)] = frame;
-    if (!readingStarted_) {
-        pending_ = 0;
+    if (unread_ < slotCount) {
+        ++unread_;
         return;
     }
-    ++pending_;
-    if (pending_ >= slotCount) {
-        // The write landed on the oldest unread slot: skip it rather than read it out of order.
-        readIndex_ = (readIndex_ + 1) % slotCount;
-        pending_ = slotCount - 1;
-        ++droppedFrames_;
-    }
+    // The write landed on the oldest unread slot: skip it rather than read it out of order.
+    readIndex_ = (readIndex_ + 1) % slotCount;
+    ++droppedFrames_;
 }
 
 bool FrameRingBuffer::pop(KeyFrameData &out)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!readingStarted_) {
-        if (writeIndex_ < 0)
-            return false;
-        readIndex_ = writeIndex_;
-        readingStarted_ = true;
-    }
-    if (pending_ < 0) {
+    if (unread_ == 0) {
         lastPopFound_ = false;
         return false;
     }
     out = slots_[static_cast<std::size_t>(readIndex_)];
     readIndex_ = (readIndex_ + 1) % slotCount;
-    --pending_;
+    --unread_;
     lastPopFound_ = true;
     return true;
 }

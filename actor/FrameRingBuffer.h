@@ -21,8 +21,9 @@ public:
     // writer laps the reader the oldest unread frame is dropped and counted, so every frame
     // popped is returned once and in order.
     void push(const KeyFrameData &frame);
-    // The first pop returns the newest frame pushed so far; later pops return each further
-    // frame once, in push order. False when nothing is ready.
+    // Returns every frame pushed once, in push order, from the first: a take's saved solver
+    // state is the state before its first frame, so none may be skipped, however late the
+    // reader starts. False when nothing is ready.
     [[nodiscard]] bool pop(KeyFrameData &out);
 
     double firstFrameTime() const;
@@ -48,8 +49,7 @@ private:
     std::array<KeyFrameData, slotCount> slots_;
     int writeIndex_ = -1;
     int readIndex_ = 0;
-    bool readingStarted_ = false;
-    int pending_ = 0; // unread frames minus one once reading started
+    int unread_ = 0;
     bool lastPopFound_ = false;
     int droppedFrames_ = 0;
     double firstFrameTime_ = -0.1;

@@ -156,7 +156,6 @@ bool AnimationReplay::loadAnimationFile(const QString &path)
         return false;
     }
     HFileBufferInputStream reader(path, stores);
-    reader.setSolveBuffers(&solveBuffers);
     WorkerJob::run(reader, &HFileBufferInputStream::analysisFile, &HFileBufferInputStream::finished,
                    QStringLiteral("加载中，请稍后..."));
     if (!reader.getResult()) {

@@ -75,11 +75,10 @@ public:
     // Loaded takes: recording path (UTF-8) to the take's actor.
     std::map<std::string, osg::ref_ptr<ActorModel>> replayModels;
 
-    // What a load reads into before it hands the take to its actor. Kept from load to load, with
-    // the solve's working memory, and refilled from the takes unloaded, so that later loads
-    // reuse memory instead of touching new memory.
+    // What a load reads into before it hands the take to its actor. Kept from load to load and
+    // refilled from the takes unloaded, so that later loads reuse memory instead of touching new
+    // memory.
     LoadedTake stores;
-    TakeSolveBuffers solveBuffers;
 
 signals:
     // The duration (seconds) of the take just loaded; -1 when the last one was unloaded.

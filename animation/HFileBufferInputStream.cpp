@@ -144,34 +144,43 @@ QString HFileBufferInputStream::checkCache(std::FILE *cacheFile, takecache::Cach
 
 void HFileBufferInputStream::solveAndWriteCache(const SolverState &takeState, const ifDerivation &takeContacts)
 {
-    TakeSolveBuffers ownBuffers;
-    TakeSolveBuffers &buffers = solveBuffers ? *solveBuffers : ownBuffers;
-    std::vector<TakeFrame> &input = buffers.input;
-    takeconvert::takeFramesOf(*frames, input);
-
-    // The solve starts from the take's state and saves one after every frame.
-    TakeSolverStore store;
-    store.states.swap(*states);
-    store.contacts.swap(*contacts);
-    // Entries already there are overwritten in place, so a store kept between loads is reused.
-    store.states.reserve(frames->size() + 1);
-    if (store.states.empty())
-        store.states.push_back(takeState);
+    // Frame by frame: each is solved, converted and its cache record written before the next, so
+    // nothing is held twice and no store is filled first and overwritten after. Elements the
+    // stores kept from an earlier load are overwritten in place, keeping their memory.
+    const std::size_t count = frames->size();
+    if (states->size() > count + 1)
+        states->resize(count + 1);
+    states->reserve(count + 1);
+    if (states->empty())
+        states->push_back(takeState);
     else
-        store.states.front() = takeState;
-    TakeSolveResult &solved = buffers.solved;
-    solveTake(TakeSolveMode::Load, takeconvert::geometryOf(*geometry), input, 0, store, takeContacts, solved);
-    store.states.resize(frames->size() + 1);
-    states->swap(store.states);
-    contacts->swap(store.contacts);
+        states->front() = takeState;
+    contacts->resize(count);
+    if (convertedFrames->size() > count)
+        convertedFrames->resize(count);
+    convertedFrames->reserve(count);
 
-    convertedFrames->resize(solved.frames.size());
-    for (std::size_t k = 0; k < solved.frames.size(); ++k)
-        takeconvert::convertedFrameOf(solved.frames[k], (*frames)[k], *geometry, (*convertedFrames)[k]);
+    const TakeGeometry geometryBlock = takeconvert::geometryOf(*geometry);
+    TakeFrameSolver solver(TakeSolveMode::Load, geometryBlock, takeState, takeContacts);
+    takecache::Writer cache(takecache::cachePath(QFile::encodeName(path).toStdString()), takeState.values.size(),
+                            takeState.flags.size());
+    TakeFrame input;
+    // A frame the solver refused repeats the pose before it.
+    SolvedFrame pose;
+    for (std::size_t k = 0; k < count; ++k) {
+        const KeyFrameData &recorded = (*frames)[k];
+        takeconvert::takeFrameOf(recorded, input);
+        SolverState &next = k + 1 < states->size() ? (*states)[k + 1] : states->emplace_back();
+        if (solver.solve(input, (*contacts)[k], next))
+            solver.pose(pose);
+        KeyFrameData &converted =
+            k < convertedFrames->size() ? (*convertedFrames)[k] : convertedFrames->emplace_back();
+        takeconvert::convertedFrameOf(pose, recorded, *geometry, converted);
+        cache.add((*states)[k], (*contacts)[k], converted);
+    }
 
     std::string error;
-    if (!takecache::write(takecache::cachePath(QFile::encodeName(path).toStdString()), *states, *contacts,
-                          *convertedFrames, error))
+    if (!cache.commit(error))
         note = QStringLiteral("the cache of %1 was not written (%2); the next load solves again")
                    .arg(path, QString::fromStdString(error));
 }

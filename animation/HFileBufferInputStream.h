@@ -2,7 +2,6 @@
 
 #include "actor/KeyFrameData.h"
 #include "actor/solver/BoneRecords.h"
-#include "actor/solver/TakeSolver.h"
 #include "animation/TakeFileIo.h"
 
 #include <QObject>
@@ -20,14 +19,6 @@ namespace takecache {
 struct Cache;
 }
 
-// The working memory of a solve, kept by the reader's caller from load to load, so that a load
-// reuses what earlier ones touched instead of taking fresh memory.
-struct TakeSolveBuffers
-{
-    std::vector<TakeFrame> input;
-    TakeSolveResult solved;
-};
-
 // Reads one take for replay, on a short-lived worker thread: the recorded frames, and the
 // solved ones with the solver state before each frame and its forced-contact record, from the
 // take's cache file when that belongs to the take, or else by solving every frame, after which
@@ -44,8 +35,6 @@ public:
     HFileBufferInputStream(const QString &path, LoadedTake &take, QObject *parent = nullptr);
     ~HFileBufferInputStream() override;
 
-    // Working memory for the solve, not owned; without it a solve takes fresh memory.
-    void setSolveBuffers(TakeSolveBuffers *buffers) { solveBuffers = buffers; }
     // Whether the last read came from the cache (false after a solve).
     bool cacheUsed() const { return fromCache; }
     // Why the last read failed, or why its cache was not used or not written.
@@ -76,7 +65,6 @@ private:
     std::vector<SolverState> *states;
     std::vector<ifDerivation> *contacts;
     std::array<float, 100> *geometry;
-    TakeSolveBuffers *solveBuffers = nullptr;
     takeio::File file;
     bool result = false;
     bool fromCache = false;

@@ -99,6 +99,54 @@ bool write(const std::string &path, const Cache &cache, std::string &error)
     return write(path, cache.states, cache.contacts, cache.frames, error);
 }
 
+// Records are encoded into a slice of this many and written a slice at a time.
+constexpr std::size_t recordsPerWrite = 256;
+
+Writer::Writer(const std::string &path, std::size_t valueCount, std::size_t flagCount)
+    : file(path), valueCount(valueCount), flagCount(flagCount),
+      recordSize(4 * valueCount + flagCount + forcedContactLength + frameSize),
+      slice(std::max(headerSize, recordsPerWrite * recordSize))
+{
+    putI32(slice.data(), std::int32_t(4 * valueCount));
+    putI32(slice.data() + 4, std::int32_t(flagCount));
+    putI32(slice.data() + 8, forcedContactLength);
+    used = headerSize;
+}
+
+bool Writer::add(const SolverState &state, const ifDerivation &contact, const KeyFrameData &frame)
+{
+    if (!failure.empty())
+        return false;
+    if (state.values.size() != valueCount || state.flags.size() != flagCount) {
+        failure = "solver state " + std::to_string(records) + " differs in size from the first";
+        return false;
+    }
+    if (used + recordSize > slice.size() && !writeSlice())
+        return false;
+    encodeRecord(state, contact, frame, slice.data() + used);
+    used += recordSize;
+    ++records;
+    return true;
+}
+
+bool Writer::writeSlice()
+{
+    if (!file.write(slice.data(), used)) {
+        failure = file.error();
+        return false;
+    }
+    used = 0;
+    return true;
+}
+
+bool Writer::commit(std::string &error)
+{
+    if (failure.empty() && writeSlice() && !file.commit())
+        failure = file.error();
+    error = failure;
+    return failure.empty();
+}
+
 bool write(const std::string &path, const std::vector<SolverState> &states, const std::vector<ifDerivation> &contacts,
            const std::vector<KeyFrameData> &frames, std::string &error)
 {
@@ -109,33 +157,12 @@ bool write(const std::string &path, const std::vector<SolverState> &states, cons
     }
     const SolverState empty;
     const SolverState &first = states.empty() ? empty : states[0];
+    Writer writer(path, first.values.size(), first.flags.size());
     for (std::size_t k = 0; k < count; ++k) {
-        if (states[k].values.size() != first.values.size() || states[k].flags.size() != first.flags.size()) {
-            error = "solver state " + std::to_string(k) + " differs in size from the first";
-            return false;
-        }
+        if (!writer.add(states[k], contacts[k], frames[k]))
+            break;
     }
-    const std::size_t stateBytes = 4 * first.values.size();
-    const std::size_t recordSize = stateBytes + first.flags.size() + forcedContactLength + frameSize;
-    // Written a slice of records at a time: a long take's cache never sits in memory whole.
-    constexpr std::size_t recordsPerWrite = 256;
-    std::vector<std::uint8_t> bytes(std::max(headerSize, recordsPerWrite * recordSize));
-    putI32(bytes.data(), std::int32_t(stateBytes));
-    putI32(bytes.data() + 4, std::int32_t(first.flags.size()));
-    putI32(bytes.data() + 8, forcedContactLength);
-    ReplacingFile file(path);
-    bool written = file.write(bytes.data(), headerSize);
-    for (std::size_t k = 0; written && k < count; k += recordsPerWrite) {
-        const std::size_t slice = std::min(recordsPerWrite, count - k);
-        for (std::size_t i = 0; i < slice; ++i)
-            encodeRecord(states[k + i], contacts[k + i], frames[k + i], bytes.data() + i * recordSize);
-        written = file.write(bytes.data(), slice * recordSize);
-    }
-    if (!written || !file.commit()) {
-        error = file.error();
-        return false;
-    }
-    return true;
+    return writer.commit(error);
 }
 
 bool read(std::FILE *file, Cache &cache, ReadError &error)

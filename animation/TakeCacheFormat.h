@@ -3,6 +3,7 @@
 #include "actor/KeyFrameData.h"
 #include "actor/solver/BoneRecords.h"
 #include "animation/TakeFileIo.h"
+#include "platform/ReplacingFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +43,33 @@ struct Cache
 
 // The take's path with its last three characters replaced by "TRE".
 std::string cachePath(const std::string &takePath);
+
+// Writes a cache record after record, as the records come: a slice of them at a time, so that a
+// long take's cache never sits in memory whole. Nothing replaces an old cache before commit().
+class Writer
+{
+public:
+    // Records of states with `valueCount` values and `flagCount` flags.
+    Writer(const std::string &path, std::size_t valueCount, std::size_t flagCount);
+
+    // The next frame's record: the solver state before it, its contact bytes and the converted
+    // frame. False once anything has failed; later records are ignored.
+    bool add(const SolverState &state, const ifDerivation &contact, const KeyFrameData &frame);
+    // Puts the complete cache in place of the old one, durably.
+    [[nodiscard]] bool commit(std::string &error);
+
+private:
+    bool writeSlice();
+
+    ReplacingFile file;
+    std::size_t valueCount;
+    std::size_t flagCount;
+    std::size_t recordSize;
+    std::vector<std::uint8_t> slice;
+    std::size_t used = 0;
+    std::size_t records = 0;
+    std::string failure;
+};
 
 // One record per frame, with states[k] and contacts[k] (states may hold one more, the state
 // after the last frame). Every state must have the first one's sizes. An old cache is replaced

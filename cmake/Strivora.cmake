@@ -38,6 +38,12 @@ function(strivora_deliverable target)
   target_link_options(${target} PRIVATE -Wl,--enable-new-dtags)
 endfunction()
 
+# What the sanitizers read in every test, including tests declared without strivora_add_test.
+set(STRIVORA_SANITIZER_ENVIRONMENT
+    LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp:print_suppressions=0
+    TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/tsan.supp:halt_on_error=1
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+
 # strivora_add_test(NAME name SOURCES ... [LIBS ...] [LABELS unit|gui|e2e ...]
 #                   [GL] [ENVIRONMENT VAR=value ...] [TIMEOUT seconds] [WORKING_DIRECTORY dir])
 # Widget tests run on the offscreen platform; GL tests run under their own xvfb-run.
@@ -70,10 +76,7 @@ function(strivora_add_test)
     list(APPEND T_ENVIRONMENT QT_QPA_PLATFORM=offscreen)
   endif()
   list(APPEND T_ENVIRONMENT LC_ALL=C.UTF-8 STRIVORA_RUN_DIR=${STRIVORA_RUN_DIR}
-       STRIVORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}
-       LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/lsan.supp:print_suppressions=0
-       TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/sanitizers/tsan.supp:halt_on_error=1
-       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1)
+       STRIVORA_SOURCE_DIR=${PROJECT_SOURCE_DIR} ${STRIVORA_SANITIZER_ENVIRONMENT})
   # A binary whose tests all skipped exits with 77 (tests/common/TestMain.cpp).
   set_tests_properties(${T_NAME} PROPERTIES
     LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${T_ENVIRONMENT}" SKIP_RETURN_CODE 77)

@@ -11,6 +11,10 @@ namespace {
 
 std::atomic<unsigned> temporaryCounter{0};
 
+// Written bytes are handed to the disk in runs of this size while the file is still being
+// written, so that commit's flush waits only for the last of them.
+constexpr long long writebackRun = 8LL << 20;
+
 } // namespace
 
 ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path))
@@ -47,6 +51,12 @@ bool ReplacingFile::write(const void *data, std::size_t size)
         }
         bytes += written;
         size -= std::size_t(written);
+        written_ += written;
+    }
+    if (written_ - handedToDisk_ >= writebackRun) {
+        // Starts the writing without waiting for it; a failure shows in commit's flush.
+        ::sync_file_range(fd_, off_t(handedToDisk_), off_t(written_ - handedToDisk_), SYNC_FILE_RANGE_WRITE);
+        handedToDisk_ = written_;
     }
     return true;
 }

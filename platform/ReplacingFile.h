@@ -29,4 +29,6 @@ private:
     std::string temporary_;
     std::string error_;
     int fd_ = -1;
+    long long written_ = 0;
+    long long handedToDisk_ = 0; // bytes whose writing to the disk has been started
 };

@@ -48,6 +48,7 @@ void timerMainThread::stop()
     running = false;
     if (isRunning())
         wait();
+    const std::lock_guard<std::mutex> finished(runMutex);
 }
 
 void timerMainThread::poll()
@@ -77,6 +78,7 @@ void timerMainThread::poll()
 
 void timerMainThread::run()
 {
+    const std::lock_guard<std::mutex> loop(runMutex);
     while (running) {
         poll();
         msleep(1);

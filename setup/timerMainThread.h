@@ -61,4 +61,8 @@ private:
     std::mutex tableMutex;
     std::vector<TimerEntry> entries;
     std::atomic<bool> running{true};
+    // Held by run() for its whole loop. stop() takes it after QThread::wait, whose hand-over the
+    // race checker cannot see through Qt, so that the loop's last accesses visibly precede the
+    // owner freeing the table.
+    std::mutex runMutex;
 };

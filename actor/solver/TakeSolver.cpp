@@ -40,6 +40,43 @@ TakeSolveResult solveTake(TakeSolveMode mode, const TakeGeometry &geometry, cons
     return result;
 }
 
+TakeFrameSolver::TakeFrameSolver(TakeSolveMode mode, const TakeGeometry &geometry, const SolverState &start,
+                                 const ifDerivation &initialContacts)
+    : mode(mode), geometry(geometry)
+{
+    solver.restoreState(start);
+    solver.pelvisToL3 = geometry.pelvisToL3;
+    solver.neckBaseOffset = geometry.neckBaseOffset;
+    if (mode == TakeSolveMode::Load) {
+        solver.setContactBytes(initialContacts);
+        solver.offsetCorrection = true;
+    }
+}
+
+bool TakeFrameSolver::solve(const TakeFrame &frame, ifDerivation &contact, SolverState &after)
+{
+    fillSolverRecords(geometry, frame, inputs, outputs);
+    bool solved;
+    if (mode == TakeSolveMode::Load) {
+        solved = solver.solveFrame(inputs, outputs);
+        contact = solver.contactBytes();
+    } else {
+        solved = solver.resolveFrame(contact, inputs, outputs);
+    }
+    after.values.clear();
+    after.flags.clear();
+    solver.saveState(after);
+    return solved;
+}
+
+void TakeFrameSolver::pose(SolvedFrame &out) const
+{
+    for (std::size_t j = 0; j < kSolverSegmentCount; ++j) {
+        out.positions[j] = outputs[j].position;
+        out.rotations[j] = outputs[j].rotationC;
+    }
+}
+
 void solveTake(TakeSolveMode mode, const TakeGeometry &geometry, const std::vector<TakeFrame> &frames,
                std::size_t first, TakeSolverStore &store, ifDerivation initialContacts, TakeSolveResult &result)
 {
@@ -50,53 +87,22 @@ void solveTake(TakeSolveMode mode, const TakeGeometry &geometry, const std::vect
     if (mode == TakeSolveMode::Resolve && store.contacts.size() < frames.size())
         return refuse(result, "fewer contact records than frames");
 
-    PositionSolver solver;
-    solver.restoreState(store.states[first]);
-    solver.pelvisToL3 = geometry.pelvisToL3;
-    solver.neckBaseOffset = geometry.neckBaseOffset;
-    if (mode == TakeSolveMode::Load) {
-        solver.setContactBytes(initialContacts);
-        solver.offsetCorrection = true;
+    TakeFrameSolver solver(mode, geometry, store.states[first], initialContacts);
+    if (mode == TakeSolveMode::Load)
         store.contacts.resize(frames.size());
-    }
-
     result.error.clear();
     result.frames.resize(frames.size() - first);
     store.states.reserve(frames.size() + 1);
-    std::vector<boneInput> inputs = makeSolverInputs();
-    std::vector<boneOutput> outputs = makeSolverOutputs();
     for (std::size_t k = first; k < frames.size(); ++k) {
-        fillSolverRecords(geometry, frames[k], inputs, outputs);
-        bool solved;
-        if (mode == TakeSolveMode::Load) {
-            solved = solver.solveFrame(inputs, outputs);
-            store.contacts[k] = solver.contactBytes();
-        } else {
-            solved = solver.resolveFrame(store.contacts[k], inputs, outputs);
-        }
-
         // The state after frame k is the state before frame k + 1: replace, never append to it.
-        if (store.states.size() > k + 1) {
-            SolverState &next = store.states[k + 1];
-            next.values.clear();
-            next.flags.clear();
-            solver.saveState(next);
-        } else {
-            store.states.emplace_back();
-            solver.saveState(store.states.back());
-        }
-
+        SolverState &next = store.states.size() > k + 1 ? store.states[k + 1] : store.states.emplace_back();
+        const bool solved = solver.solve(frames[k], store.contacts[k], next);
         SolvedFrame &f = result.frames[k - first];
         // A frame the solver refused (values that are not finite) repeats the pose before it.
-        if (!solved) {
-            if (k > first)
-                f = result.frames[k - first - 1];
-            continue;
-        }
-        for (std::size_t j = 0; j < kSolverSegmentCount; ++j) {
-            f.positions[j] = outputs[j].position;
-            f.rotations[j] = outputs[j].rotationC;
-        }
+        if (solved)
+            solver.pose(f);
+        else if (k > first)
+            f = result.frames[k - first - 1];
     }
     result.ok = true;
 }

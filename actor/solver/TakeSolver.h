@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actor/solver/BoneRecords.h"
+#include "actor/solver/PositionSolver.h"
 
 #include <array>
 #include <cstddef>
@@ -57,6 +58,32 @@ struct TakeSolveResult
 // toe records, outputs at the origin with identity rotations.
 void fillSolverRecords(const TakeGeometry &geometry, const TakeFrame &frame, std::vector<boneInput> &inputs,
                        std::vector<boneOutput> &outputs);
+
+// Solves a take one frame after another from a saved state, as solveTake does, for a caller that
+// keeps each frame's results in a form of its own as they come instead of holding them all.
+class TakeFrameSolver
+{
+public:
+    // Load mode starts from the contact bytes `initialContacts`; Resolve mode ignores them.
+    // `geometry` must outlive the solver.
+    TakeFrameSolver(TakeSolveMode mode, const TakeGeometry &geometry, const SolverState &start,
+                    const ifDerivation &initialContacts = {});
+
+    // Solves the next frame. Load mode writes the solver's contact bytes after it into
+    // `contact`; Resolve mode solves with `contact` and writes back what the solver left. The
+    // state after the frame replaces `after`'s contents, keeping its memory. False when the
+    // solver refused the frame (values that are not finite): state and pose stay as they were.
+    bool solve(const TakeFrame &frame, ifDerivation &contact, SolverState &after);
+    // The pose of the last frame solved.
+    void pose(SolvedFrame &out) const;
+
+private:
+    TakeSolveMode mode;
+    const TakeGeometry &geometry;
+    PositionSolver solver;
+    std::vector<boneInput> inputs = makeSolverInputs();
+    std::vector<boneOutput> outputs = makeSolverOutputs();
+};
 
 // Solves frames[first..] of a take on the calling thread with a solver of its own, starting
 // from store.states[first]. After frame k the state is saved into store.states[k + 1]: an

@@ -1,6 +1,5 @@
 // Targets: the first load of a 60,000-frame take (read, solve every frame, write the cache)
-// under 1 s; a load from the cache under 0.3 s. The stores are the replay's, kept from load to
-// load as the replay keeps them.
+// under 1 s; a load from the cache under 0.3 s.
 
 #include "SyntheticTake.h"
 
@@ -14,21 +13,20 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
 constexpr int takeFrames = 60000;
 
-// The replay's load stores: the take and the solve's working memory, kept from load to load.
+// The replay's load stores, kept from load to load.
 struct Stores
 {
     LoadedTake take;
-    TakeSolveBuffers solve;
 
     bool load(const QString &path, bool expectCache)
     {
         HFileBufferInputStream stream(path, take);
-        stream.setSolveBuffers(&solve);
         stream.analysisFile();
         return stream.getResult() && stream.cacheUsed() == expectCache;
     }
@@ -73,9 +71,31 @@ Take &take()
     return t;
 }
 
-void firstLoad(benchmark::State &state)
+// A load into new stores, the program's first: in a fresh process the first repetition touches
+// all of its memory for the first time (run alone, --benchmark_filter=firstLoadNewStores, for
+// the figure of a program just started).
+void firstLoadNewStores(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::remove(take().cache().c_str());
+        auto stores = std::make_unique<Stores>();
+        state.ResumeTiming();
+        if (!stores->load(take().path, false))
+            state.SkipWithError("the take did not load");
+        state.PauseTiming();
+        stores.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(firstLoadNewStores)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(4);
+
+// A first load into the stores an earlier load left, as the replay keeps them.
+void firstLoadKeptStores(benchmark::State &state)
 {
     Stores stores;
+    if (!stores.load(take().path, false) && !stores.load(take().path, true))
+        state.SkipWithError("the take did not load");
     for (auto _ : state) {
         state.PauseTiming();
         std::remove(take().cache().c_str());
@@ -85,7 +105,24 @@ void firstLoad(benchmark::State &state)
     }
     state.counters["frames"] = double(stores.take.frames.size());
 }
-BENCHMARK(firstLoad)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(6);
+BENCHMARK(firstLoadKeptStores)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The part of a first load that writes the cache: records encoded, written and flushed to the
+// disk before the new cache replaces the old.
+void cacheWrite(benchmark::State &state)
+{
+    Stores stores;
+    if (!stores.load(take().path, true) && !stores.load(take().path, false))
+        state.SkipWithError("the take did not load");
+    const std::string path = take().cache() + ".bench";
+    for (auto _ : state) {
+        std::string error;
+        if (!takecache::write(path, stores.take.states, stores.take.contacts, stores.take.convertedFrames, error))
+            state.SkipWithError(error.c_str());
+    }
+    std::remove(path.c_str());
+}
+BENCHMARK(cacheWrite)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void cachedLoad(benchmark::State &state)
 {

@@ -26,7 +26,9 @@ std::vector<double> popAll(FrameRingBuffer &ring)
     return times;
 }
 
-TEST(FrameRingBuffer, FirstPopTakesNewestThenEveryFrameOnceInOrder)
+// However late the reader starts, it begins at the first frame pushed: the take's solver state
+// is the state before that frame.
+TEST(FrameRingBuffer, EveryFrameOnceInOrderFromTheFirst)
 {
     auto ring = std::make_unique<FrameRingBuffer>();
     KeyFrameData out;
@@ -35,7 +37,7 @@ TEST(FrameRingBuffer, FirstPopTakesNewestThenEveryFrameOnceInOrder)
     for (int i = 1; i <= 3; ++i)
         ring->push(frameAt(i));
     EXPECT_DOUBLE_EQ(ring->firstFrameTime(), 1.0);
-    EXPECT_EQ(popAll(*ring), std::vector<double>{3.0});
+    EXPECT_EQ(popAll(*ring), (std::vector<double>{1.0, 2.0, 3.0}));
     EXPECT_FALSE(ring->lastPopFound());
     for (int i = 4; i <= 6; ++i)
         ring->push(frameAt(i));
@@ -47,21 +49,23 @@ TEST(FrameRingBuffer, FirstPopTakesNewestThenEveryFrameOnceInOrder)
 
 TEST(FrameRingBuffer, WrapsAndDropsOldestWhenTheWriterLapsTheReader)
 {
-    auto ring = std::make_unique<FrameRingBuffer>();
-    // Frames skipped before reading starts (the first pop takes the newest) are not losses.
-    ring->push(frameAt(-1));
-    ring->push(frameAt(0));
-    EXPECT_EQ(popAll(*ring), std::vector<double>{0.0});
-    EXPECT_EQ(ring->droppedFrames(), 0);
-    const int pushed = FrameRingBuffer::slotCount + 100;
-    for (int i = 1; i <= pushed; ++i)
-        ring->push(frameAt(i));
-    const auto times = popAll(*ring);
-    // The newest 1080 frames, each once, in order: nothing stale, nothing repeated.
-    ASSERT_EQ(times.size(), static_cast<std::size_t>(FrameRingBuffer::slotCount));
-    for (std::size_t i = 0; i < times.size(); ++i)
-        EXPECT_EQ(times[i], double(pushed - FrameRingBuffer::slotCount + 1 + int(i)));
-    EXPECT_EQ(ring->droppedFrames(), 100);
+    for (const bool readBefore : {false, true}) {
+        SCOPED_TRACE(readBefore ? "lapped after a first pop" : "lapped before any pop");
+        auto ring = std::make_unique<FrameRingBuffer>();
+        if (readBefore) {
+            ring->push(frameAt(0));
+            EXPECT_EQ(popAll(*ring), std::vector<double>{0.0});
+        }
+        const int pushed = FrameRingBuffer::slotCount + 100;
+        for (int i = 1; i <= pushed; ++i)
+            ring->push(frameAt(i));
+        const auto times = popAll(*ring);
+        // The newest 1080 frames, each once, in order: nothing stale, nothing repeated.
+        ASSERT_EQ(times.size(), static_cast<std::size_t>(FrameRingBuffer::slotCount));
+        for (std::size_t i = 0; i < times.size(); ++i)
+            EXPECT_EQ(times[i], double(pushed - FrameRingBuffer::slotCount + 1 + int(i)));
+        EXPECT_EQ(ring->droppedFrames(), 100);
+    }
 }
 
 TEST(FrameRingBuffer, StateAndForcedContactFlags)

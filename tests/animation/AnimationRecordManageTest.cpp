@@ -221,7 +221,7 @@ TEST_F(Recorder, DestroyingTheRecorderFinishesItsTakes)
 
     ASSERT_EQ(takeFiles().size(), 1);
     const QString path = QStringLiteral("ExportAnimation/") + takeFiles()[0];
-    EXPECT_EQ(read(path).frames.size(), 3u) << "the newest frame at the first pass, then the rest of the ring";
+    EXPECT_EQ(read(path).frames.size(), 6u) << "every frame handed to the ring, those before the first pass too";
     EXPECT_EQ(rawtake::readDuration(path.toStdString()), 0.05);
     ASSERT_EQ(announcements().size(), 1u);
 }

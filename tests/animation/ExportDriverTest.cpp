@@ -229,12 +229,16 @@ TEST_F(ExportOnThread, CancelInTheMiddleRemovesThePartialFileAndKeepsTheEarlierO
     // A long take, so that the loop is still far from its end when the cancel comes.
     actor = loadTemplateActor(testpaths::runDir());
     installReplay(*actor, swingMotion(), 300.0, 20.0);
+    // Made before the export thread starts: the thread sees them through its start, not only
+    // through Qt's event queue.
+    std::atomic<bool> reached{false};
+    std::atomic<bool> cancelling{false};
     for (const char *type : {"Biovision BVH", "FBX binary"}) {
         const QString base = path(QString("long-") + (QString(type).contains("FBX") ? "fbx" : "bvh"));
         const QString target = base + (QString(type).contains("FBX") ? ".fbx" : ".bvh");
         writeFile(target, "an earlier export");
-        std::atomic<bool> reached{false};
-        std::atomic<bool> cancelling{false};
+        reached = false;
+        cancelling = false;
         // Holds the loop at its first percent until the cancel is on its way.
         const QMetaObject::Connection hold = QObject::connect(
             &exporter, &exportData::onSendProgressBarValue, &exporter,
@@ -266,10 +270,11 @@ TEST_F(ExportOnThread, CancelBeforeTheLoopStartsWritesNothing)
     ASSERT_TRUE(exporter.exportAnimation(actor.get(), 0.0, 2.0, 1.0 / 30));
     exporter.cancel();
     EXPECT_TRUE(leftovers(dir.path()).isEmpty());
-    thread.start();
-    // Everything posted before this marker has run on the export thread when it arrives.
+    // Everything posted before this marker has run on the export thread when it arrives. Posted
+    // before the thread starts, so the thread sees the marker through its start.
     std::atomic<bool> drained{false};
     QMetaObject::invokeMethod(&exporter, [&] { drained = true; }, Qt::QueuedConnection);
+    thread.start();
     ASSERT_TRUE(waitFor([&] { return drained.load(); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(QFileInfo::exists(path("early.bvh")));

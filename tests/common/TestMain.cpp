@@ -1,10 +1,15 @@
 #include "RecordingPrompter.h"
+#include "UnwatchedQtThreadPool.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <clocale>
+
+#if defined(__SANITIZE_THREAD__)
+#include <QDBusMetaType>
+#endif
 
 namespace {
 constexpr int kSkippedExitCode = 77;  // SKIP_RETURN_CODE of every test (cmake/Strivora.cmake)
@@ -17,6 +22,13 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+#if defined(__SANITIZE_THREAD__)
+    unwatchQtThreadPool();
+    // The accessibility of X11 windows starts Qt's D-Bus thread, which registers D-Bus's types
+    // while this thread looks types up by name, both under a lock the checker cannot see: they
+    // are registered here first.
+    (void)QDBusMetaType::typeToSignature(QMetaType::User);
+#endif
     std::setlocale(LC_NUMERIC, "C");
     RecordingPrompter prompter;
     Prompter::setInstance(&prompter);

@@ -45,6 +45,26 @@ TEST_F(ReplacingFileTest, CommitPutsTheWholeFileInPlaceOfTheOld)
     EXPECT_EQ(entries(), QStringList{"take.fbx"}) << "no temporary file is left";
 }
 
+// Long files go to the disk in runs while they are written; the old file stays until the commit.
+TEST_F(ReplacingFileTest, LongFileWrittenInPiecesComesOutWhole)
+{
+    const std::string target = path("take.TRE");
+    put(target, "old contents");
+    QByteArray expected;
+    {
+        ReplacingFile file(target);
+        for (int piece = 0; piece < 20; ++piece) {
+            const QByteArray bytes((1 << 20) + piece, char('a' + piece));
+            ASSERT_TRUE(file.write(bytes.constData(), std::size_t(bytes.size())));
+            expected += bytes;
+        }
+        EXPECT_EQ(contents(target), "old contents");
+        ASSERT_TRUE(file.commit()) << file.error();
+    }
+    EXPECT_TRUE(contents(target) == expected);
+    EXPECT_EQ(entries(), QStringList{"take.TRE"});
+}
+
 TEST_F(ReplacingFileTest, AbandonedFileLeavesTheOldOneAndNoTemporary)
 {
     const std::string target = path("take.fbx");

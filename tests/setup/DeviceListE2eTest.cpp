@@ -87,6 +87,14 @@ protected:
 
 TEST_F(DeviceListOnTheBus, PluggedSuitsBecomeSelectedActorsWhoseNodesFollowTheirStatus)
 {
+    // Made before any suit's threads start, so that they see it made.
+    struct Moments
+    {
+        std::atomic<bool> unplugged{false};
+        std::atomic<uint64_t> lastFrameMs{0};
+        std::atomic<uint64_t> unlinkedMs{0};
+    };
+    const auto moments = std::make_shared<Moments>();
     ASSERT_EQ(text(actorRow(0)), QStringLiteral("Actor1(Live)")) << "the placeholder";
     const int first = plugRouter(5, 7, 57);
     ASSERT_TRUE(waitFor([&] { return rowOf(7) == 0 && linkedNodes(0, QStringLiteral("57%")) == 17; }))
@@ -107,13 +115,6 @@ TEST_F(DeviceListOnTheBus, PluggedSuitsBecomeSelectedActorsWhoseNodesFollowTheir
     // Unplugged, suit 7 keeps its actor; its nodes turn unlinked on the first status cycle after
     // their link has timed out, so within 1.1 s of the suit's last frame. Both moments are taken
     // on the library's clock and threads: how soon the GUI thread shows the rows is not timed.
-    struct Moments
-    {
-        std::atomic<bool> unplugged{false};
-        std::atomic<uint64_t> lastFrameMs{0};
-        std::atomic<uint64_t> unlinkedMs{0};
-    };
-    const auto moments = std::make_shared<Moments>();
     MotionCaptureSuit *seven = usb->getMotionCaptureSuit(7);
     QObject::connect(seven, &MotionCaptureSuit::newDatafromSuit, seven,
                      [moments](const SensorFrame &frame) { moments->lastFrameMs = uint64_t(frame.receiveTimeMs); },

@@ -2,6 +2,7 @@
 
 #include "actor/BoneLengthMap.h"
 #include "actor/KeyFrameData.h"
+#include "actor/LiveQuatKeys.h"
 #include "actor/solver/BoneRecords.h"
 #include "device/SensorFrame.h"
 
@@ -128,6 +129,9 @@ public:
     void addFootReporters();
 
     BoneLengthMap boneLengths;
+    // Counts the changes of boneLengths and boneGlobalQuats: what the per-frame update builds
+    // from them is built again only after one. Whatever writes either counts it.
+    uint32_t bodyRevision = 0;
     std::mutex channelMutex;
     QWeakPointer<ModelConnection> connection;
     osg::ref_ptr<osg::Group> model;
@@ -152,7 +156,7 @@ public:
     QSharedPointer<ActorPosBuffer> posBuffer;
     std::vector<osg::ref_ptr<osgAnimation::Channel>> channels; // sensor channels, then fixed bones
     std::map<uint32_t, SensorTiming> sensorTiming;
-    std::map<uint32_t, osgAnimation::QuatKeyframeContainer *> sensorKeys; // owned by the channels
+    std::map<uint32_t, LiveQuatKeys *> sensorKeys; // owned by the channels
     std::string name;
     uint32_t suitNumber = 0;
     QuatMap targetQuats;

@@ -92,6 +92,7 @@ void ActorModel::computeBoneLength()
     boneLengthsComputed = 1;
     getBoneLength measure(&boneLengths);
     model->accept(measure);
+    ++bodyRevision;
 
     std::array<float, 4> &spine = boneLengths[QStringLiteral("Spine")];
     const std::array<float, 4> hipOffset = boneLengths[QStringLiteral("Spine1RightUpLeg")];
@@ -113,6 +114,7 @@ void ActorModel::updateBoneLength(BoneFactors factors, float hipsChange)
 
 void ActorModel::applyBoneScales(const BoneFactors &factors, float hipsChange)
 {
+    ++bodyRevision;
     for (const ScaledEntries &group : scaleTable()) {
         // A bone the editor gave no factor keeps its entries.
         const auto factor = factors.find(group.factorOf);
@@ -141,6 +143,7 @@ void ActorModel::initGlobalQuat()
     model->accept(stackRotations);
     InitInGlbQuatVisitor globalRotations(&boneGlobalQuats);
     model->accept(globalRotations);
+    ++bodyRevision;
 }
 
 void ActorModel::updateAutoStandard(int enable)

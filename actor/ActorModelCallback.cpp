@@ -10,6 +10,7 @@
 #include "actor/DecorationHandle.h"
 #include "actor/FootTrackBuffer.h"
 #include "actor/FrameRingBuffer.h"
+#include "actor/LiveQuatKeys.h"
 #include "actor/ModelConnection.h"
 #include "actor/NameTables.h"
 #include "actor/QuatOrder.h"
@@ -93,31 +94,28 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
     refreshChannelSegments();
     for (size_t c = 0; c < model->channels.size(); ++c) {
         osgAnimation::Channel *channel = model->channels[c].get();
+        boneInput *input = record(inputs, channelSegments[c]);
+        // The foot sensors' samples drive the toe records, where the solver reads them. A track
+        // sampled again at the same time gives the same sample, so only the feet sample theirs.
+        const bool leftFoot = input != nullptr && input->name == "leftfoot";
+        const bool rightFoot = input != nullptr && input->name == "rightfoot";
         osg::Quat q;
         FootSample left;
         FootSample right;
         {
             const std::lock_guard<std::mutex> lock(model->channelMutex);
-            if (osgAnimation::QuatSphericalLinearChannel *qc = quatChannel(channel))
+            if (const LiveQuatKeys *keys = channelKeys[c].get())
+                keys->sample(t, q);
+            else if (osgAnimation::QuatSphericalLinearChannel *qc = quatChannel(channel))
                 qc->getSamplerTyped()->getValueAt(t, q);
-            if (model->footTracks)
+            if ((leftFoot || rightFoot) && model->footTracks)
                 model->footTracks->getFootPositions(t, &left, &right);
         }
-        boneInput *input = record(inputs, channelSegments[c]);
         if (input == nullptr)
             continue;
-        const std::string &segment = input->name;
         input->rotation = quatorder::toSolver(q);
-        // The foot sensors' samples drive the toe records, where the solver reads them.
-        const FootSample *foot = nullptr;
-        size_t toe = 0;
-        if (segment == "leftfoot") {
-            foot = &left;
-            toe = leftToeInput;
-        } else if (segment == "rightfoot") {
-            foot = &right;
-            toe = rightToeInput;
-        }
+        const FootSample *foot = leftFoot ? &left : rightFoot ? &right : nullptr;
+        const size_t toe = leftFoot ? leftToeInput : rightToeInput;
         if (foot != nullptr && toe < inputs.size()) {
             inputs[toe].contact = foot->flag == 0;
             inputs[toe].footVector = SolverVec3{foot->position[0], foot->position[1], foot->position[2]};
@@ -193,24 +191,29 @@ void ActorModelCallback::refreshChannelSegments()
     // Channels change only when the animation is restarted, on this thread.
     bool same = channelSegments.size() == model->channels.size() && cachedChannels.size() == model->channels.size();
     for (size_t c = 0; same && c < cachedChannels.size(); ++c)
-        same = cachedChannels[c] == model->channels[c].get();
+        same = cachedChannels[c].get() == model->channels[c].get();
     if (same)
         return;
     cachedChannels.clear();
     channelSegments.clear();
+    channelKeys.clear();
     for (const osg::ref_ptr<osgAnimation::Channel> &channel : model->channels) {
         cachedChannels.push_back(channel.get());
         const std::optional<int> index = names::segmentIndex(model->getSegmentNameOfBone(channel->getTargetName()));
         channelSegments.push_back(index ? *index : -1);
+        osgAnimation::QuatSphericalLinearChannel *qc = quatChannel(channel.get());
+        const auto *sampler = qc != nullptr ? qc->getSamplerTyped() : nullptr;
+        channelKeys.push_back(sampler != nullptr ? dynamic_cast<const LiveQuatKeys *>(sampler->getKeyframeContainerTyped())
+                                                 : nullptr);
     }
 }
 
 void ActorModelCallback::refreshSegmentRecords()
 {
-    if (!segmentRecords.empty() && segmentLengths == model->boneLengths)
+    if (!segmentRecords.empty() && segmentRecordsRevision == model->bodyRevision)
         return;
-    segmentLengths = model->boneLengths;
-    buildSegmentList(segmentRecords, segmentLengths);
+    segmentRecordsRevision = model->bodyRevision;
+    buildSegmentList(segmentRecords, model->boneLengths);
 }
 
 void ActorModelCallback::recordFrame(const double &t, const std::vector<boneInput> &inputs)
@@ -274,13 +277,24 @@ osg::Vec3f ActorModelCallback::rightToePosition()
     return toePosition("RightToeBase", rightToe);
 }
 
-void ActorModelCallback::storeGlobalQuats(std::vector<boneOutput> &outputs) const
+void ActorModelCallback::storeGlobalQuats(std::vector<boneOutput> &outputs)
 {
-    for (boneOutput &output : outputs) {
-        const auto global = model->boneGlobalQuats.find(model->getBoneNameOfSegment(output.name));
-        const osg::Quat g = global != model->boneGlobalQuats.end() ? global->second : osg::Quat();
-        const osg::Quat c = quatorder::fromSolver(output.rotationC);
-        output.rotationC = quatorder::toSolver(g * c * g.inverse());
+    bool same = outputGlobalsRevision == model->bodyRevision && outputGlobalNames.size() == outputs.size();
+    for (size_t i = 0; same && i < outputs.size(); ++i)
+        same = outputGlobalNames[i] == outputs[i].name;
+    if (!same) {
+        outputGlobalsRevision = model->bodyRevision;
+        outputGlobalNames.clear();
+        outputGlobals.clear();
+        for (const boneOutput &output : outputs) {
+            outputGlobalNames.push_back(output.name);
+            outputGlobals.push_back(model->getBoneQuat(model->getBoneNameOfSegment(output.name)));
+        }
+    }
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const osg::Quat &g = outputGlobals[i];
+        const osg::Quat c = quatorder::fromSolver(outputs[i].rotationC);
+        outputs[i].rotationC = quatorder::toSolver(g * c * g.inverse());
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "actor/BoneLengthMap.h"
 #include "actor/DecorationHandle.h"
+#include "actor/LiveQuatKeys.h"
 #include "actor/solver/BoneRecords.h"
 #include "actor/solver/GravityCenter.h"
 
@@ -12,6 +12,8 @@
 #include <osg/Vec3d>
 #include <osg/Vec3f>
 #include <osg/observer_ptr>
+#include <osg/ref_ptr>
+#include <osgAnimation/Channel>
 
 #include <cstdint>
 #include <map>
@@ -21,7 +23,6 @@
 class ActorModel;
 namespace osgAnimation {
 class Bone;
-class Channel;
 }
 
 Q_DECLARE_METATYPE(std::vector<boneOutput>)
@@ -44,7 +45,7 @@ public:
     osg::Vec3f leftToePosition();
     osg::Vec3f rightToePosition();
     // The solved rotations turned from the solver's frame into each bone's skeleton frame.
-    void storeGlobalQuats(std::vector<boneOutput> &outputs) const;
+    void storeGlobalQuats(std::vector<boneOutput> &outputs);
     void updateGravityCenter();
     void updateFootTracks();
 
@@ -60,7 +61,8 @@ signals:
 
 private:
     osg::Vec3f toePosition(const char *bone, osg::observer_ptr<osgAnimation::Bone> &found) const;
-    // The solver segment of each channel, looked up again only when the channels change.
+    // The solver segment and the live keys of each channel, looked up again only when the
+    // channels change.
     void refreshChannelSegments();
     // The solver's input records with the actor's geometry, built again only when the bone
     // lengths change.
@@ -68,10 +70,17 @@ private:
     // The bones the centre of gravity is taken from, found once.
     void findGravityJoints();
 
-    std::vector<const osgAnimation::Channel *> cachedChannels;
+    // Held, so that a channel made after these are gone never takes one's address.
+    std::vector<osg::ref_ptr<const osgAnimation::Channel>> cachedChannels;
     std::vector<int> channelSegments;
-    BoneLengthMap segmentLengths; // the lengths segmentRecords were built from
+    std::vector<osg::ref_ptr<const LiveQuatKeys>> channelKeys; // null: sampled by osgAnimation
     std::vector<boneInput> segmentRecords;
+    uint32_t segmentRecordsRevision = 0; // the actor's body revision they were built at
+    // The set-up global rotation of each output record's bone, and the names and body revision
+    // they were looked up for.
+    std::vector<osg::Quat> outputGlobals;
+    std::vector<std::string> outputGlobalNames;
+    uint32_t outputGlobalsRevision = 0;
     const std::vector<boneOutput> blankOutputs;
     // The records of the frame being updated, kept so that a frame allocates nothing.
     std::vector<boneInput> inputs;

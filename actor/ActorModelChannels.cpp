@@ -5,6 +5,7 @@
 #include "actor/BoneStackVisitors.h"
 #include "actor/FinderVisitors.h"
 #include "actor/FootTrackBuffer.h"
+#include "actor/LiveQuatKeys.h"
 #include "actor/ModelConnection.h"
 #include "actor/NameTables.h"
 
@@ -16,23 +17,24 @@ namespace {
 
 constexpr std::size_t reservedKeys = 5000;
 // A trim keeps the first two keys and drops the next 5998.
-constexpr std::ptrdiff_t trimFirst = 2;
-constexpr std::ptrdiff_t trimEnd = 6000;
+constexpr std::size_t trimFirst = 2;
+constexpr std::size_t trimEnd = 6000;
 // Sensors report every 13 ms; a frame later than that per counter step plus this is late.
 constexpr uint32_t msPerCounterStep = 13;
 constexpr float latenessSlackMs = 3.0f;
 
-osgAnimation::QuatKeyframeContainer *addQuatChannel(osgAnimation::Animation &animation,
-                                                     std::vector<osg::ref_ptr<osgAnimation::Channel>> &channels,
-                                                     const std::string &bone, std::initializer_list<double> keyTimes)
+LiveQuatKeys *addQuatChannel(osgAnimation::Animation &animation,
+                             std::vector<osg::ref_ptr<osgAnimation::Channel>> &channels, const std::string &bone,
+                             std::initializer_list<double> keyTimes)
 {
     osg::ref_ptr<osgAnimation::QuatSphericalLinearChannel> channel = new osgAnimation::QuatSphericalLinearChannel;
     channel->setName("MCQuaternion");
     channel->setTargetName(bone);
-    osgAnimation::QuatKeyframeContainer *keys = channel->getOrCreateSampler()->getOrCreateKeyframeContainer();
+    auto *keys = new LiveQuatKeys;
+    channel->getOrCreateSampler()->setKeyframeContainer(keys);
     keys->reserve(reservedKeys);
     for (double time : keyTimes)
-        keys->push_back(osgAnimation::QuatKeyframe(time, osg::Quat()));
+        keys->append(osgAnimation::QuatKeyframe(time, osg::Quat()));
     channels.push_back(channel);
     animation.addChannel(channel.get());
     return keys;
@@ -83,8 +85,7 @@ void ActorModel::createChannels(const QWeakPointer<ModelConnection> &conn)
     const QSharedPointer<ModelConnection> strong = conn.toStrongRef();
     const QList<ModelConnection::Entry *> entries = strong ? strong->getEntries() : QList<ModelConnection::Entry *>();
     for (const ModelConnection::Entry *entry : entries) {
-        osgAnimation::QuatKeyframeContainer *keys =
-            addQuatChannel(*animation, channels, entry->connectedBone.toStdString(), {0.0, keyDelay});
+        LiveQuatKeys *keys = addQuatChannel(*animation, channels, entry->connectedBone.toStdString(), {0.0, keyDelay});
         sensorKeys[entry->sensorType] = keys;
         sensorTiming[entry->sensorType] = SensorTiming{tick(), 0};
     }
@@ -118,11 +119,11 @@ void ActorModel::addBoneKeyframe(uint32_t sensorType, uint32_t counter, const os
             if (timer.delta_m(timing.tick, now) > limitMs)
                 t -= step / 1000.0;
         }
-        osgAnimation::QuatKeyframeContainer &keys = *keysIt->second;
+        LiveQuatKeys &keys = *keysIt->second;
         if (keys.size() >= keyLimit)
-            keys.erase(keys.begin() + trimFirst, keys.begin() + trimEnd);
+            keys.trim(trimFirst, trimEnd);
         keyTime = t + keyDelay;
-        keys.push_back(osgAnimation::QuatKeyframe(keyTime, rotation));
+        keys.append(osgAnimation::QuatKeyframe(keyTime, rotation));
         timing = SensorTiming{now, counter};
     }
     if (navigate == 0 || !footTracks)

@@ -35,14 +35,24 @@ void BoneUpdate::operator()(osg::Node *node, osg::NodeVisitor *nv)
         osgAnimation::UpdateBone::operator()(node, nv);
         return;
     }
-    _transforms.update();
-    bone->setMatrix(_transforms.getMatrix());
-    osgAnimation::Bone *parent = nullptr;
-    for (unsigned i = 0; parent == nullptr && i < bone->getNumParents(); ++i)
-        parent = dynamic_cast<osgAnimation::Bone *>(bone->getParent(i));
-    if (parent != nullptr)
-        bone->setMatrixInSkeletonSpace(bone->getMatrixInBoneSpace() * parent->getMatrixInSkeletonSpace());
-    else
-        bone->setMatrixInSkeletonSpace(bone->getMatrixInBoneSpace());
+    pose(*bone, parentBone(*bone));
     traverse(node, nv);
+}
+
+void BoneUpdate::pose(osgAnimation::Bone &bone, const osgAnimation::Bone *parent)
+{
+    _transforms.update();
+    bone.setMatrix(_transforms.getMatrix());
+    if (parent != nullptr)
+        bone.setMatrixInSkeletonSpace(bone.getMatrixInBoneSpace() * parent->getMatrixInSkeletonSpace());
+    else
+        bone.setMatrixInSkeletonSpace(bone.getMatrixInBoneSpace());
+}
+
+osgAnimation::Bone *BoneUpdate::parentBone(osgAnimation::Bone &bone)
+{
+    osgAnimation::Bone *parent = nullptr;
+    for (unsigned i = 0; parent == nullptr && i < bone.getNumParents(); ++i)
+        parent = dynamic_cast<osgAnimation::Bone *>(bone.getParent(i));
+    return parent;
 }

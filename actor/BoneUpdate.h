@@ -1,5 +1,6 @@
 #pragma once
 
+#include <osgAnimation/Bone>
 #include <osgAnimation/UpdateBone>
 
 // A bone's update as osgAnimation's: the stacked transform gives the bone's matrix, the parent
@@ -18,4 +19,9 @@ public:
     static void replaceIn(osg::Node &model);
 
     void operator()(osg::Node *node, osg::NodeVisitor *nv) override;
+
+    // What the update does to `bone` before its children: the matrix from the stacked transform,
+    // the skeleton-space matrix from that of `parent`, the bone's first parent that is a bone.
+    void pose(osgAnimation::Bone &bone, const osgAnimation::Bone *parent);
+    static osgAnimation::Bone *parentBone(osgAnimation::Bone &bone);
 };

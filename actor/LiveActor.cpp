@@ -4,6 +4,7 @@
 #include "actor/ActorModel.h"
 #include "actor/BoneUpdate.h"
 #include "actor/ModelConnection.h"
+#include "actor/SkeletonPoser.h"
 
 #include <osg/CopyOp>
 #include <osgAnimation/RigGeometry>
@@ -12,16 +13,28 @@
 namespace {
 
 // The update traversal of an actor no view shows: the bones are posed, where the keys, the
-// toes and the decorations read them, but the skin is left as it is, since nothing draws it.
+// toes and the decorations read them, from a list rather than by visits where the skeleton
+// allows; the skin is left as it is, since nothing draws it.
 class UnskinnedUpdateVisitor : public osgUtil::UpdateVisitor
 {
 public:
+    explicit UnskinnedUpdateVisitor(osgAnimation::Skeleton *skeleton) : skeleton(skeleton) {}
+
     using osgUtil::UpdateVisitor::apply;
     void apply(osg::Drawable &drawable) override
     {
         if (dynamic_cast<osgAnimation::RigGeometry *>(&drawable) == nullptr)
             osgUtil::UpdateVisitor::apply(drawable);
     }
+    void apply(osg::MatrixTransform &node) override
+    {
+        if (&node != skeleton || !poser.pose(*skeleton, *this))
+            osgUtil::UpdateVisitor::apply(node);
+    }
+
+private:
+    osgAnimation::Skeleton *skeleton; // the actor's, which outlives the visitor
+    SkeletonPoser poser;
 };
 
 } // namespace
@@ -59,7 +72,7 @@ std::unique_ptr<LiveActor> LiveActor::adopt(osg::Node *model, uint32_t suitNumbe
     live->actorItem = QSharedPointer<ActorItem>::create(nullptr, int(suitNumber), name);
     live->actorItem->setConnection(live->modelConnection);
     live->frameStamp = new osg::FrameStamp;
-    live->updateVisitor = new UnskinnedUpdateVisitor;
+    live->updateVisitor = new UnskinnedUpdateVisitor(live->actorModel->getSkeleton().get());
     live->updateVisitor->setFrameStamp(live->frameStamp.get());
     return live;
 }

@@ -7,6 +7,11 @@
 #include <QStringList>
 #include <QUdpSocket>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <optional>
 
@@ -85,11 +90,34 @@ void UdpSocket::loadSettings()
     axisOrder = code < 0 ? 0 : code;
 }
 
+bool UdpSocket::ensureBound()
+{
+    if (socket->state() == QAbstractSocket::BoundState)
+        return true;
+    // The targets are IPv4 addresses: an IPv4 socket on any local port reaches them all.
+    return socket->bind(QHostAddress(QHostAddress::AnyIPv4), 0);
+}
+
 void UdpSocket::writeToTargets(const char *data, qint64 length)
 {
-    // A failed send (unreachable host) is not an error here: the next frame tries again.
-    for (const NetAddress &target : qAsConst(targets))
-        socket->writeDatagram(data, length, target.address, target.port);
+    // QUdpSocket::writeDatagram allocates twice per datagram (addresses it builds for the socket
+    // engine); the pose goes out 100 times a second per actor, so the socket's descriptor sends it.
+    if (targets.isEmpty() || !ensureBound())
+        return;
+    const int descriptor = int(socket->socketDescriptor());
+    // A failed send (unreachable host, a full buffer) is not an error here: the next frame
+    // tries again.
+    for (const NetAddress &target : qAsConst(targets)) {
+        if (target.address.protocol() != QAbstractSocket::IPv4Protocol)
+            continue;
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(target.port);
+        to.sin_addr.s_addr = htonl(target.address.toIPv4Address());
+        while (::sendto(descriptor, data, size_t(length), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to) < 0
+               && errno == EINTR) {
+        }
+    }
 }
 
 void UdpSocket::sendData(const char *data, uint16_t length)

@@ -44,6 +44,8 @@ public:
     int axisOrder = 0;
 
 private:
+    // The socket bound on first use; false when no local port can be had.
+    bool ensureBound();
     void writeToTargets(const char *data, qint64 length);
 
     QString settingsPath;

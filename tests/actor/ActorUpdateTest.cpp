@@ -329,6 +329,40 @@ public:
     std::vector<osg::Vec3f> followed;
 };
 
+// The solver's records are kept between frames: a change of the body dimensions must still
+// reach the very next solve.
+TEST_F(ActorUpdate, BoneRescaleReachesTheNextSolve)
+{
+    makeActor(6);
+    std::vector<boneOutput> solved;
+    QObject::connect(live->actor().getCallback().get(), &ActorModelCallback::algCalcPos,
+                     [&solved](std::vector<boneOutput> outputs) { solved = std::move(outputs); });
+    // The thigh as solved: from the hip joint to the knee joint.
+    const auto thigh = [&solved] {
+        const boneOutput &hip = solved[*names::segmentIndex("leftupperleg")];
+        const boneOutput &knee = solved[*names::segmentIndex("leftlowerleg")];
+        return osg::Vec3f(knee.position.x - hip.position.x, knee.position.y - hip.position.y,
+                          knee.position.z - hip.position.z)
+            .length();
+    };
+    uint16_t counter = 0;
+    unsigned frame = 0;
+    const auto step = [&] {
+        feedSuit(6, ++counter, orientation);
+        advance(0.013);
+        live->update(++frame);
+    };
+    for (int i = 0; i < 10; ++i)
+        step();
+    ASSERT_FALSE(solved.empty());
+    const float before = thigh();
+    ASSERT_GT(before, 0.1f);
+
+    live->actor().updateBoneLength({{"LeftUpLeg", 1.5f}}, 0.0f);
+    step();
+    EXPECT_NEAR(thigh(), 1.5f * before, 1e-3f * before);
+}
+
 TEST_F(ActorUpdate, DecorationsFollowTheActor)
 {
     makeActor(3);

@@ -1,0 +1,64 @@
+#include "actor/LiveQuatKeys.h"
+
+#include <osgAnimation/Interpolator>
+
+#include <algorithm>
+
+namespace {
+
+// Keys searched one by one from the end before a binary search takes over; a live sample lies
+// about eight keys back (the key delay over the frame period).
+constexpr std::size_t backwardScan = 32;
+
+} // namespace
+
+void LiveQuatKeys::append(const osgAnimation::QuatKeyframe &key)
+{
+    if (!empty() && key.getTime() < back().getTime())
+        ordered = false;
+    push_back(key);
+}
+
+void LiveQuatKeys::trim(std::size_t from, std::size_t to)
+{
+    erase(begin() + std::ptrdiff_t(from), begin() + std::ptrdiff_t(to));
+    if (!ordered) {
+        ordered = std::is_sorted(begin(), end(), [](const osgAnimation::QuatKeyframe &a,
+                                                     const osgAnimation::QuatKeyframe &b) {
+            return a.getTime() < b.getTime();
+        });
+    }
+}
+
+void LiveQuatKeys::sample(double time, osg::Quat &result) const
+{
+    if (!ordered) {
+        osgAnimation::QuatSphericalLinearInterpolator().getValue(*this, time, result);
+        return;
+    }
+    // As the interpolator: the end keys outside their range, otherwise a blend of the last key
+    // before `time` and the one after it. In ordered keys that pair is the only one, however it
+    // is found.
+    const osgAnimation::QuatKeyframeContainer &keys = *this;
+    if (keys.size() < 2 || time >= keys.back().getTime()) {
+        result = keys.back().getValue();
+        return;
+    }
+    if (time <= keys.front().getTime()) {
+        result = keys.front().getValue();
+        return;
+    }
+    std::size_t i = keys.size() - 2;
+    const std::size_t scanEnd = i > backwardScan ? i - backwardScan : 0;
+    while (i > scanEnd && !(keys[i].getTime() < time))
+        --i;
+    if (i == scanEnd && !(keys[i].getTime() < time)) {
+        const auto after = std::partition_point(keys.begin(), keys.begin() + std::ptrdiff_t(i),
+                                                [time](const osgAnimation::QuatKeyframe &key) {
+                                                    return key.getTime() < time;
+                                                });
+        i = std::size_t(std::max<std::ptrdiff_t>(after - keys.begin(), 1) - 1);
+    }
+    const float blend = (time - keys[i].getTime()) / (keys[i + 1].getTime() - keys[i].getTime());
+    result.slerp(blend, keys[i].getValue(), keys[i + 1].getValue());
+}

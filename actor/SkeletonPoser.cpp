@@ -1,0 +1,147 @@
+#include "actor/SkeletonPoser.h"
+
+#include <osg/Geode>
+#include <osg/StateSet>
+#include <osgAnimation/RigGeometry>
+
+#include <typeinfo>
+
+namespace {
+
+bool stateSetUpdates(const osg::Node &node)
+{
+    const osg::StateSet *stateSet = node.getStateSet();
+    return stateSet != nullptr && stateSet->requiresUpdateTraversal();
+}
+
+// Whether the update traversal does anything at `node`.
+bool updates(const osg::Node &node)
+{
+    return node.getUpdateCallback() != nullptr || stateSetUpdates(node)
+           || node.getNumChildrenRequiringUpdateTraversal() > 0;
+}
+
+// A geode whose only updates are those of rig geometries, which the traversal leaves alone.
+bool isSkin(const osg::Node &node)
+{
+    const osg::Geode *geode = node.asGeode();
+    if (geode == nullptr || geode->getUpdateCallback() != nullptr || stateSetUpdates(*geode))
+        return false;
+    for (unsigned d = 0; d < geode->getNumDrawables(); ++d) {
+        const osg::Drawable *drawable = geode->getDrawable(d);
+        if (updates(*drawable) && dynamic_cast<const osgAnimation::RigGeometry *>(drawable) == nullptr)
+            return false;
+    }
+    return true;
+}
+
+// The skeleton's own update, once it has checked the bones, only goes on to them.
+bool onlyTraverses(const osg::Callback *callback)
+{
+    if (callback == nullptr)
+        return true;
+    const auto *update = dynamic_cast<const osgAnimation::Skeleton::UpdateSkeleton *>(callback);
+    return update != nullptr && typeid(*update) == typeid(osgAnimation::Skeleton::UpdateSkeleton)
+           && !update->needToValidate() && update->getNestedCallback() == nullptr;
+}
+
+// Updates after which a skeleton that could not be listed is tried again though its outline
+// has not changed: what stood in the way may have gone from deep inside it.
+constexpr unsigned retryPeriod = 64;
+
+} // namespace
+
+bool SkeletonPoser::Outline::operator==(const Outline &other) const
+{
+    return skeleton == other.skeleton && update == other.update && validated == other.validated
+           && children == other.children && childrenUpdating == other.childrenUpdating;
+}
+
+SkeletonPoser::Outline SkeletonPoser::outlineOf(const osgAnimation::Skeleton &skeleton)
+{
+    const osg::Callback *update = skeleton.getUpdateCallback();
+    const auto *check = dynamic_cast<const osgAnimation::Skeleton::UpdateSkeleton *>(update);
+    return Outline{&skeleton, update, check == nullptr || !check->needToValidate(), skeleton.getNumChildren(),
+                   skeleton.getNumChildrenRequiringUpdateTraversal()};
+}
+
+bool SkeletonPoser::pose(osgAnimation::Skeleton &skeleton, const osg::NodeVisitor &visitor)
+{
+    if (!unchanged(skeleton, visitor)) {
+        const Outline outline = outlineOf(skeleton);
+        if (outline == unlistable && ++updatesUnlisted < retryPeriod)
+            return false;
+        if (!list(skeleton, visitor)) {
+            unlistable = outline;
+            updatesUnlisted = 0;
+            return false;
+        }
+        unlistable = Outline{};
+    }
+    for (Entry &entry : entries) {
+        if (entry.bone != nullptr)
+            entry.update->pose(*entry.bone, entry.parent);
+    }
+    return true;
+}
+
+bool SkeletonPoser::unchanged(const osgAnimation::Skeleton &skeleton, const osg::NodeVisitor &visitor) const
+{
+    if (listedSkeleton != &skeleton || !(outlineOf(skeleton) == listed) || !onlyTraverses(listed.update)
+        || stateSetUpdates(skeleton))
+        return false;
+    for (const Entry &entry : entries) {
+        const osg::Group &node = *entry.node;
+        if (node.getUpdateCallback() != entry.update || (entry.update && entry.update->getNestedCallback() != nullptr)
+            || !visitor.validNodeMask(node) || stateSetUpdates(node) || node.getNumChildren() != entry.children
+            || node.getNumChildrenRequiringUpdateTraversal() != entry.childrenUpdating)
+            return false;
+    }
+    return true;
+}
+
+bool SkeletonPoser::list(osgAnimation::Skeleton &skeleton, const osg::NodeVisitor &visitor)
+{
+    listedSkeleton = nullptr;
+    entries.clear();
+    const osg::Callback *update = skeleton.getUpdateCallback();
+    if (!onlyTraverses(update) || stateSetUpdates(skeleton) || !listChildren(skeleton, visitor)) {
+        entries.clear();
+        return false;
+    }
+    listedSkeleton = &skeleton;
+    listed = outlineOf(skeleton);
+    return true;
+}
+
+// The children as the update traversal visits them: one with nothing to update is skipped, a
+// skin is checked, every other one must be a bone with nothing but its bone update.
+bool SkeletonPoser::listChildren(osg::Group &group, const osg::NodeVisitor &visitor)
+{
+    for (unsigned c = 0; c < group.getNumChildren(); ++c) {
+        osg::Node *child = group.getChild(c);
+        if (!updates(*child))
+            continue;
+        // A hidden node that would update is left to the traversal, which sees it come back.
+        if (!visitor.validNodeMask(*child))
+            return false;
+        osg::Group *node = child->asGroup();
+        if (node == nullptr)
+            return false;
+        const unsigned children = node->getNumChildren();
+        const unsigned childrenUpdating = node->getNumChildrenRequiringUpdateTraversal();
+        if (isSkin(*node)) {
+            entries.push_back(Entry{node, nullptr, nullptr, nullptr, children, childrenUpdating});
+            continue;
+        }
+        auto *bone = dynamic_cast<osgAnimation::Bone *>(child);
+        auto *update = dynamic_cast<BoneUpdate *>(child->getUpdateCallback());
+        if (bone == nullptr || typeid(*bone) != typeid(osgAnimation::Bone) || update == nullptr
+            || typeid(*update) != typeid(BoneUpdate) || update->getNestedCallback() != nullptr || stateSetUpdates(*bone))
+            return false;
+        entries.push_back(Entry{node, bone, update, BoneUpdate::parentBone(*bone), children, childrenUpdating});
+        if (!listChildren(*bone, visitor))
+            return false;
+    }
+    return true;
+}

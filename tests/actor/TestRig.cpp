@@ -145,4 +145,21 @@ osg::ref_ptr<osg::MatrixTransform> buildDecoratedTemplate()
     return root;
 }
 
+std::vector<osgAnimation::RigGeometry *> rigsOf(osg::Node &model)
+{
+    class Collector : public osg::NodeVisitor
+    {
+    public:
+        Collector() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+        void apply(osg::Drawable &drawable) override
+        {
+            if (auto *rig = dynamic_cast<osgAnimation::RigGeometry *>(&drawable))
+                rigs.push_back(rig);
+        }
+        std::vector<osgAnimation::RigGeometry *> rigs;
+    } collector;
+    model.accept(collector);
+    return collector.rigs;
+}
+
 } // namespace testrig

@@ -3,8 +3,10 @@
 #include <osg/MatrixTransform>
 #include <osg/ref_ptr>
 #include <osgAnimation/Bone>
+#include <osgAnimation/RigGeometry>
 
 #include <string>
+#include <vector>
 
 // A small stand-in for the actor template model, built in code: a root transform holding a
 // skin geode and a skeleton with every bone the actor runtime names (z up, metres). Each bone
@@ -19,5 +21,8 @@ osg::ref_ptr<osg::MatrixTransform> buildDecoratedTemplate();
 
 // Rest offset of a bone from its parent bone, as built.
 osg::Vec3 restOffset(const std::string &bone);
+
+// Every skinned mesh below `model`.
+std::vector<osgAnimation::RigGeometry *> rigsOf(osg::Node &model);
 
 } // namespace testrig

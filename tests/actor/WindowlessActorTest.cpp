@@ -1,6 +1,7 @@
 // A live actor that no view shows (the forwarding tool's, the benchmarks') poses its skeleton
 // every update but never deforms its skin, which nothing draws.
 #include "TestPaths.h"
+#include "TestRig.h"
 #include "actor/ActorModel.h"
 #include "actor/LiveActor.h"
 #include "fbx/osg/ReaderWriterFBX.h"
@@ -15,24 +16,7 @@
 
 namespace {
 
-class RigCollector : public osg::NodeVisitor
-{
-public:
-    RigCollector() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
-    void apply(osg::Drawable &drawable) override
-    {
-        if (auto *rig = dynamic_cast<osgAnimation::RigGeometry *>(&drawable))
-            rigs.push_back(rig);
-    }
-    std::vector<osgAnimation::RigGeometry *> rigs;
-};
-
-std::vector<osgAnimation::RigGeometry *> rigsOf(osg::Node &model)
-{
-    RigCollector collector;
-    model.accept(collector);
-    return collector.rigs;
-}
+using testrig::rigsOf;
 
 class WindowlessActor : public ::testing::Test
 {

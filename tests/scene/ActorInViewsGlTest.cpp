@@ -1,6 +1,7 @@
 // An actor in the 3D view costs one update a frame however many views show it, and its skin is
 // deformed once a frame by the first view that draws it, not at all while no view draws it; the
 // views show what deforming it in every update traversal showed.
+#include "TestRig.h"
 #include "actor/ActorModel.h"
 #include "actor/FinderVisitors.h"
 #include "actor/NameTables.h"
@@ -41,22 +42,7 @@ private:
     int &passes;
 };
 
-std::vector<osgAnimation::RigGeometry *> rigsOf(osg::Node &model)
-{
-    class Collector : public osg::NodeVisitor
-    {
-    public:
-        Collector() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
-        void apply(osg::Drawable &drawable) override
-        {
-            if (auto *rig = dynamic_cast<osgAnimation::RigGeometry *>(&drawable))
-                rigs.push_back(rig);
-        }
-        std::vector<osgAnimation::RigGeometry *> rigs;
-    } collector;
-    model.accept(collector);
-    return collector.rigs;
-}
+using testrig::rigsOf;
 
 // A shown 3D view with the run tree's actor template and one copy of it in the scene.
 class ActorInViews : public ::testing::Test

@@ -4,6 +4,9 @@
 #include <osg/FrameStamp>
 #include <osg/NodeVisitor>
 #include <osgAnimation/RigGeometry>
+#include <osgUtil/CullVisitor>
+
+#include <algorithm>
 
 SkinOnCull::SkinOnCull() : deform(new osgAnimation::UpdateRigGeometry)
 {
@@ -27,6 +30,9 @@ void SkinOnCull::installIn(osg::Node &model)
                 return;
             drawable.setUpdateCallback(nullptr);
             drawable.setCullCallback(new SkinOnCull);
+            // Deformed every frame and drawn by up to four views, each with a GL context of its
+            // own: drawn from client memory, the vertices are not uploaded again per context.
+            drawable.asGeometry()->setUseVertexBufferObjects(false);
         }
     } installer;
     model.accept(installer);
@@ -39,11 +45,19 @@ bool SkinOnCull::cull(osg::NodeVisitor *visitor, osg::Drawable *drawable, osg::R
     if (view != nullptr && drawable->isCullingActive() && view->isCulled(drawable->getBoundingBox()))
         return true;
     const osg::FrameStamp *stamp = visitor != nullptr ? visitor->getFrameStamp() : nullptr;
-    if (stamp != nullptr) {
-        if (stamp->getFrameNumber() == deformedFrame)
-            return false;
-        deformedFrame = stamp->getFrameNumber();
+    if (stamp == nullptr) {
+        deform->update(visitor, drawable);
+        return false;
     }
-    deform->update(visitor, drawable);
+    osgUtil::CullVisitor *cull = visitor->asCullVisitor();
+    const osg::Camera *camera = cull != nullptr ? cull->getCurrentCamera() : nullptr;
+    if (stamp->getFrameNumber() != deformedFrame) {
+        deformedFrame = stamp->getFrameNumber();
+        drawnBy.clear();
+        deform->update(visitor, drawable);
+    } else if (std::find(drawnBy.begin(), drawnBy.end(), camera) != drawnBy.end()) {
+        return true;
+    }
+    drawnBy.push_back(camera);
     return false;
 }

@@ -4,8 +4,10 @@
 #include <osg/ref_ptr>
 
 #include <limits>
+#include <vector>
 
 namespace osg {
+class Camera;
 class Node;
 }
 namespace osgAnimation {
@@ -19,6 +21,8 @@ struct UpdateRigGeometry;
 // (in its frustum, not masked out); the other views draw the same vertices. A mesh no view
 // draws (the skin hidden, the actor outside every view, the 3D view concealed) is never
 // deformed, while the update traversal still poses the bones.
+// Each view draws the mesh once a frame, though the actor hangs under two of its groups (lit
+// and unlit): the second draw lay at the same depth as the first, hidden by the depth test.
 class SkinOnCull : public osg::DrawableCullCallback
 {
 public:
@@ -26,7 +30,8 @@ public:
     SkinOnCull(const SkinOnCull &other, const osg::CopyOp &copyOp);
     META_Object(strivora, SkinOnCull)
 
-    // Moves the deformation of every skinned mesh of `model` from its update to its cull.
+    // Moves the deformation of every skinned mesh of `model` from its update to its cull, and
+    // draws the mesh from client memory.
     static void installIn(osg::Node &model);
 
     bool cull(osg::NodeVisitor *visitor, osg::Drawable *drawable, osg::RenderInfo *renderInfo) const override;
@@ -35,4 +40,6 @@ private:
     // osgAnimation's own update of the mesh: binds it to its skeleton, then deforms it.
     osg::ref_ptr<osgAnimation::UpdateRigGeometry> deform;
     mutable unsigned deformedFrame = std::numeric_limits<unsigned>::max();
+    // The views that have kept the mesh in deformedFrame.
+    mutable std::vector<const osg::Camera *> drawnBy;
 };

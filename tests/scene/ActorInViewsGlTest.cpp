@@ -1,6 +1,7 @@
 // An actor in the 3D view costs one update a frame however many views show it, and its skin is
-// deformed once a frame by the first view that draws it, not at all while no view draws it; the
-// views show what deforming it in every update traversal showed.
+// deformed once a frame by the first view that draws it, not at all while no view draws it, and
+// drawn once a frame by each view that shows it; the views show what deforming it in every
+// update traversal and drawing it under each of its groups showed.
 #include "TestRig.h"
 #include "actor/ActorModel.h"
 #include "actor/FinderVisitors.h"
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -40,6 +42,21 @@ public:
 
 private:
     int &passes;
+};
+
+// Draws a mesh as osg would, counting the draws by the camera that issues them.
+class CountedDraw : public osg::Drawable::DrawCallback
+{
+public:
+    explicit CountedDraw(std::map<const osg::Camera *, int> &draws) : draws(draws) {}
+    void drawImplementation(osg::RenderInfo &info, const osg::Drawable *drawable) const override
+    {
+        ++draws[info.getCurrentCamera()];
+        drawable->drawImplementation(info);
+    }
+
+private:
+    std::map<const osg::Camera *, int> &draws;
 };
 
 using testrig::rigsOf;
@@ -63,8 +80,10 @@ protected:
 
     void countPasses()
     {
-        for (osgAnimation::RigGeometry *rig : rigsOf(*actor))
+        for (osgAnimation::RigGeometry *rig : rigsOf(*actor)) {
             rig->setRigTransformImplementation(new CountedSkin(passes));
+            rig->setDrawCallback(new CountedDraw(draws));
+        }
     }
 
     int drawingViews() const
@@ -113,15 +132,17 @@ protected:
     std::unique_ptr<ViewerWidget> viewer;
     osg::ref_ptr<osg::Node> actor;
     int passes = 0;
+    std::map<const osg::Camera *, int> draws;
 };
 
-// What a frame shows of the actor, and how often its skin is deformed then.
+// What a frame shows of the actor, and how often its skin is deformed and drawn then.
 struct Showing
 {
     const char *name;
     bool fourViews;
     void (*arrange)(osg::Node &actor);
     int passesPerFrame;
+    int drawingViews;
 };
 
 void PrintTo(const Showing &showing, std::ostream *out)
@@ -133,7 +154,7 @@ class SkinPasses : public ActorInViews, public ::testing::WithParamInterface<Sho
 {
 };
 
-TEST_P(SkinPasses, OnceAFrameWhenAViewDrawsTheSkinElseNever)
+TEST_P(SkinPasses, DeformedOnceAFrameAndDrawnOnceByEachViewShowingIt)
 {
     if (GetParam().fourViews)
         showFourViews();
@@ -144,26 +165,29 @@ TEST_P(SkinPasses, OnceAFrameWhenAViewDrawsTheSkinElseNever)
     for (int frame = 0; frame < frames; ++frame)
         viewer->frame();
     EXPECT_EQ(passes, frames * GetParam().passesPerFrame);
+    EXPECT_EQ(int(draws.size()), GetParam().drawingViews);
+    for (const auto &[camera, count] : draws)
+        EXPECT_EQ(count, frames) << "draws by " << camera->getView()->getName();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Views, SkinPasses,
-    ::testing::Values(Showing{"OneView", false, [](osg::Node &) {}, 1},
-                      Showing{"FourViews", true, [](osg::Node &) {}, 1},
+    ::testing::Values(Showing{"OneView", false, [](osg::Node &) {}, 1, 1},
+                      Showing{"FourViews", true, [](osg::Node &) {}, 1, 4},
                       // The view panel's bones-only mode hides the skin this way.
                       Showing{"SkinHidden", true,
                               [](osg::Node &actor) {
                                   const osg::ref_ptr<ActorModel> model = new ActorModel(&actor);
                                   model->showSkin(false);
                               },
-                              0},
+                              0, 0},
                       Showing{"OutsideEveryView", true,
                               [](osg::Node &actor) {
                                   auto *place = dynamic_cast<osg::MatrixTransform *>(&actor);
                                   ASSERT_TRUE(place);
                                   place->postMult(osg::Matrixd::translate(1000.0, 0.0, 0.0));
                               },
-                              0}),
+                              0, 0}),
     [](const ::testing::TestParamInfo<Showing> &info) { return std::string(info.param.name); });
 
 // Counts the update traversals that reach a node.
@@ -217,8 +241,9 @@ TEST_F(ActorInViews, NeverWhileTheViewIsConcealed)
 }
 
 // The same arm raised on the same actor looks the same whether the skin is deformed by the
-// first view's cull or, as osgAnimation does it, in every update traversal: in each view,
-// a changed pose shows at the next frame.
+// first view's cull and drawn once per view or, as osgAnimation does it, deformed in every
+// update traversal and drawn under each group holding the actor: in each view, a changed pose
+// shows at the next frame.
 TEST_F(ActorInViews, ThePictureIsTheOneOfSkinningInTheUpdate)
 {
     showFourViews();
@@ -228,7 +253,7 @@ TEST_F(ActorInViews, ThePictureIsTheOneOfSkinningInTheUpdate)
     ASSERT_EQ(deferred.size(), 4u);
     EXPECT_NE(deferred[0], standing[0]) << "the raised arm shows";
 
-    // A second copy in its place, its skin deformed in the update traversal.
+    // A second copy in its place, its skin deformed in the update traversal and drawn twice.
     viewer->getModelGroup()->removeChild(actor);
     viewer->getLitGroup()->removeChild(actor);
     actor = viewer->addActorModel(QStringLiteral("Actor1(Live)"), 0);

@@ -3,9 +3,11 @@
 // the update traversal alone. The actors are made as the device list makes them and walk, fed by
 // simulated suits between frames (their read threads' share is not counted). The repaint clock
 // fires every 10 ms, so a frame must stay under 10 ms of the GUI thread's CPU. Run from build/run
-// under Xvfb, pinned, e.g.
+// under Xvfb, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1
-//     taskset -c 5 ../bench/scene_frame_bench --benchmark_repetitions=5
+//     ../bench/scene_frame_bench --benchmark_repetitions=5
+// and not pinned to one CPU: llvmpipe would then rasterize on the GUI thread as well, which
+// costs it many times what it costs where GL rasterizes elsewhere.
 #include "ThreadCpuClock.h"
 #include "WalkingSuit.h"
 

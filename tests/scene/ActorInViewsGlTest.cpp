@@ -241,9 +241,9 @@ TEST_F(ActorInViews, NeverWhileTheViewIsConcealed)
 }
 
 // The same arm raised on the same actor looks the same whether the skin is deformed by the
-// first view's cull and drawn once per view or, as osgAnimation does it, deformed in every
-// update traversal and drawn under each group holding the actor: in each view, a changed pose
-// shows at the next frame.
+// first view's cull and drawn once per view from client memory or, as osgAnimation does it,
+// deformed in every update traversal and drawn from a buffer object under each group holding
+// the actor: in each view, a changed pose shows at the next frame.
 TEST_F(ActorInViews, ThePictureIsTheOneOfSkinningInTheUpdate)
 {
     showFourViews();
@@ -253,13 +253,14 @@ TEST_F(ActorInViews, ThePictureIsTheOneOfSkinningInTheUpdate)
     ASSERT_EQ(deferred.size(), 4u);
     EXPECT_NE(deferred[0], standing[0]) << "the raised arm shows";
 
-    // A second copy in its place, its skin deformed in the update traversal and drawn twice.
+    // A second copy in its place, skinned and drawn as osgAnimation does it.
     viewer->getModelGroup()->removeChild(actor);
     viewer->getLitGroup()->removeChild(actor);
     actor = viewer->addActorModel(QStringLiteral("Actor1(Live)"), 0);
     for (osgAnimation::RigGeometry *rig : rigsOf(*actor)) {
         rig->setCullCallback(nullptr);
         rig->setUpdateCallback(new osgAnimation::UpdateRigGeometry);
+        rig->setUseVertexBufferObjects(true);
     }
     EXPECT_EQ(render(), standing);
     poseArm(1.2);

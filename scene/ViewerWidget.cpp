@@ -8,6 +8,7 @@
 #include "fbx/osg/ReaderWriterFBX.h"
 #include "platform/Prompter.h"
 #include "scene/ActorDecorations.h"
+#include "scene/CullDrawnBones.h"
 #include "scene/HUDAxis.h"
 #include "scene/MCManipulator.h"
 #include "scene/MCViewManage.h"
@@ -258,6 +259,7 @@ osg::ref_ptr<osg::Node> ViewerWidget::addActorModel(const QString &name, int kin
         return nullptr;
     osg::ref_ptr<osg::Node> copy = static_cast<osg::Node *>(templateModel->clone(osg::CopyOp::DEEP_COPY_ALL));
     SkinOnCull::installIn(*copy);
+    CullDrawnBones::installIn(*copy);
 
     osg::ref_ptr<osg::AutoTransform> label = createNameText(osg::Vec3f(0.0f, 0.0f, 1.0f), name.toStdWString(), 22.0f);
     label->setName("actorname");

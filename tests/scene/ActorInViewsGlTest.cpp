@@ -1,7 +1,8 @@
 // An actor in the 3D view costs one update a frame however many views show it, and its skin is
 // deformed once a frame by the first view that draws it, not at all while no view draws it, and
-// drawn once a frame by each view that shows it; the views show what deforming it in every
-// update traversal and drawing it under each of its groups showed.
+// drawn once a frame by each view that shows it; the cull leaves out the bones with nothing to
+// draw; the views show what deforming the skin in every update traversal, drawing it under each
+// of its groups and culling every bone showed.
 #include "TestRig.h"
 #include "actor/ActorModel.h"
 #include "actor/FinderVisitors.h"
@@ -23,6 +24,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -223,6 +225,66 @@ TEST_F(ActorInViews, TheUpdateReachesTheActorOnceAFrameInOneOrFourViews)
     }
 }
 
+// Counts the cull visits of a node, which is then culled as before.
+class CullCounter : public osg::NodeCallback
+{
+public:
+    CullCounter(int &visits, osg::Callback *before) : visits(visits), before(before) {}
+    void operator()(osg::Node *node, osg::NodeVisitor *visitor) override
+    {
+        ++visits;
+        if (before)
+            before->run(node, visitor);
+        else
+            traverse(node, visitor);
+    }
+
+private:
+    int &visits;
+    osg::ref_ptr<osg::Callback> before;
+};
+
+// A bone with nothing below it.
+osgAnimation::Bone *bareBone(osg::Node &model)
+{
+    class Finder : public osg::NodeVisitor
+    {
+    public:
+        Finder() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+        void apply(osg::Transform &node) override
+        {
+            auto *bone = dynamic_cast<osgAnimation::Bone *>(&node);
+            if (found == nullptr && bone != nullptr && bone->getNumChildren() == 0)
+                found = bone;
+            traverse(node);
+        }
+        osgAnimation::Bone *found = nullptr;
+    } finder;
+    model.accept(finder);
+    return finder.found;
+}
+
+// Each view's cull reaches the bone holding the name label, under both groups, and no bone with
+// nothing below it to draw.
+TEST_F(ActorInViews, TheCullSkipsTheBonesWithNothingToDraw)
+{
+    showFourViews();
+    render();
+    boneFinderVisitor findLabelBone(names::nameLabelBone);
+    actor->accept(findLabelBone);
+    osgAnimation::Bone *bare = bareBone(*actor);
+    ASSERT_TRUE(findLabelBone.getBone() && bare);
+    int labelBoneVisits = 0;
+    int bareBoneVisits = 0;
+    for (auto [bone, visits] : {std::pair{findLabelBone.getBone(), &labelBoneVisits}, std::pair{bare, &bareBoneVisits}})
+        bone->setCullCallback(new CullCounter(*visits, bone->getCullCallback()));
+    constexpr int frames = 20;
+    for (int frame = 0; frame < frames; ++frame)
+        viewer->frame();
+    EXPECT_EQ(labelBoneVisits, frames * 4 * 2);
+    EXPECT_EQ(bareBoneVisits, 0) << bare->getName();
+}
+
 // The clock goes on updating a concealed view's scene, which draws nothing.
 TEST_F(ActorInViews, NeverWhileTheViewIsConcealed)
 {
@@ -241,9 +303,10 @@ TEST_F(ActorInViews, NeverWhileTheViewIsConcealed)
 }
 
 // The same arm raised on the same actor looks the same whether the skin is deformed by the
-// first view's cull and drawn once per view from client memory or, as osgAnimation does it,
-// deformed in every update traversal and drawn from a buffer object under each group holding
-// the actor: in each view, a changed pose shows at the next frame.
+// first view's cull and drawn once per view from client memory, the bare bones left out of the
+// cull, or, as osgAnimation does it, deformed in every update traversal and drawn from a buffer
+// object under each group holding the actor, every bone culled: in each view, a changed pose
+// shows at the next frame.
 TEST_F(ActorInViews, ThePictureIsTheOneOfSkinningInTheUpdate)
 {
     showFourViews();
@@ -257,8 +320,18 @@ TEST_F(ActorInViews, ThePictureIsTheOneOfSkinningInTheUpdate)
     viewer->getModelGroup()->removeChild(actor);
     viewer->getLitGroup()->removeChild(actor);
     actor = viewer->addActorModel(QStringLiteral("Actor1(Live)"), 0);
+    class CullAsOsg : public osg::NodeVisitor
+    {
+    public:
+        CullAsOsg() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+        void apply(osg::Node &node) override
+        {
+            node.setCullCallback(nullptr);
+            traverse(node);
+        }
+    } cullAsOsg;
+    actor->accept(cullAsOsg);
     for (osgAnimation::RigGeometry *rig : rigsOf(*actor)) {
-        rig->setCullCallback(nullptr);
         rig->setUpdateCallback(new osgAnimation::UpdateRigGeometry);
         rig->setUseVertexBufferObjects(true);
     }

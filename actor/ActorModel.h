@@ -4,6 +4,7 @@
 #include "actor/KeyFrameData.h"
 #include "actor/LiveQuatKeys.h"
 #include "actor/solver/BoneRecords.h"
+#include "actor/solver/SolverStateList.h"
 #include "device/SensorFrame.h"
 
 #include <mutex>
@@ -174,7 +175,7 @@ public:
     std::vector<KeyFrameData> recordedFrames;
     std::vector<KeyFrameData> reconvertedFrames;
     std::vector<KeyFrameData> convertedFrames;
-    std::vector<SolverState> solverStates;
+    SolverStateList solverStates;
     std::vector<ifDerivation> amendFlags;
     std::vector<ifDerivation> loadedAmendFlags;
     std::array<float, 100> recordingHeader{};

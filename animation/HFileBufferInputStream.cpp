@@ -13,12 +13,6 @@
 
 namespace {
 
-bool sameState(const SolverState &a, const SolverState &b)
-{
-    return a.flags == b.flags && a.values.size() == b.values.size() &&
-           (a.values.empty() || std::memcmp(a.values.data(), b.values.data(), 4 * a.values.size()) == 0);
-}
-
 bool sameTime(double a, double b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
@@ -29,7 +23,7 @@ bool sameTime(double a, double b)
 HFileBufferInputStream::HFileBufferInputStream(const QString &path, std::map<int, float> *bodyDimensions,
                                                std::vector<KeyFrameData> *frames,
                                                std::vector<KeyFrameData> *convertedFrames,
-                                               std::vector<SolverState> *states, std::vector<ifDerivation> *contacts,
+                                               SolverStateList *states, std::vector<ifDerivation> *contacts,
                                                std::array<float, 100> *geometry, QObject *parent)
     : QObject(parent), path(path), bodyDimensions(bodyDimensions), frames(frames), convertedFrames(convertedFrames),
       states(states), contacts(contacts), geometry(geometry)
@@ -133,7 +127,7 @@ QString HFileBufferInputStream::checkCache(std::FILE *cacheFile, takecache::Cach
         std::size_t(cache.sizes.flagCount) != takeState.flags.size() ||
         cache.sizes.contactCount != takecache::forcedContactLength)
         return QStringLiteral("has records of other sizes");
-    if (!cache.states.empty() && !sameState(cache.states.front(), takeState))
+    if (!cache.states.empty() && !cache.states.front().sameAs(takeState))
         return QStringLiteral("starts from another solver state");
     for (std::size_t k = 0; k < cache.frames.size(); ++k) {
         if (!sameTime(cache.frames[k].time, (*frames)[k].time))
@@ -148,13 +142,8 @@ void HFileBufferInputStream::solveAndWriteCache(const SolverState &takeState, co
     // nothing is held twice and no store is filled first and overwritten after. Elements the
     // stores kept from an earlier load are overwritten in place, keeping their memory.
     const std::size_t count = frames->size();
-    if (states->size() > count + 1)
-        states->resize(count + 1);
-    states->reserve(count + 1);
-    if (states->empty())
-        states->push_back(takeState);
-    else
-        states->front() = takeState;
+    states->reset(count + 1, takeState.values.size(), takeState.flags.size());
+    states->assign(0, takeState);
     contacts->resize(count);
     if (convertedFrames->size() > count)
         convertedFrames->resize(count);
@@ -170,8 +159,7 @@ void HFileBufferInputStream::solveAndWriteCache(const SolverState &takeState, co
     for (std::size_t k = 0; k < count; ++k) {
         const KeyFrameData &recorded = (*frames)[k];
         takeconvert::takeFrameOf(recorded, input);
-        SolverState &next = k + 1 < states->size() ? (*states)[k + 1] : states->emplace_back();
-        if (solver.solve(input, (*contacts)[k], next))
+        if (solver.solve(input, (*contacts)[k], *states, k + 1))
             solver.pose(pose);
         KeyFrameData &converted =
             k < convertedFrames->size() ? (*convertedFrames)[k] : convertedFrames->emplace_back();

@@ -2,6 +2,7 @@
 
 #include "actor/KeyFrameData.h"
 #include "actor/solver/BoneRecords.h"
+#include "actor/solver/SolverStateList.h"
 #include "animation/TakeFileIo.h"
 
 #include <QObject>
@@ -29,7 +30,7 @@ class HFileBufferInputStream : public QObject
 public:
     HFileBufferInputStream(const QString &path, std::map<int, float> *bodyDimensions,
                            std::vector<KeyFrameData> *frames, std::vector<KeyFrameData> *convertedFrames,
-                           std::vector<SolverState> *states, std::vector<ifDerivation> *contacts,
+                           SolverStateList *states, std::vector<ifDerivation> *contacts,
                            std::array<float, 100> *geometry, QObject *parent = nullptr);
     // The same with the stores of one LoadedTake.
     HFileBufferInputStream(const QString &path, LoadedTake &take, QObject *parent = nullptr);
@@ -62,7 +63,7 @@ private:
     std::map<int, float> *bodyDimensions;
     std::vector<KeyFrameData> *frames;
     std::vector<KeyFrameData> *convertedFrames;
-    std::vector<SolverState> *states;
+    SolverStateList *states;
     std::vector<ifDerivation> *contacts;
     std::array<float, 100> *geometry;
     takeio::File file;

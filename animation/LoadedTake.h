@@ -2,6 +2,7 @@
 
 #include "actor/KeyFrameData.h"
 #include "actor/solver/BoneRecords.h"
+#include "actor/solver/SolverStateList.h"
 
 #include <array>
 #include <map>
@@ -25,7 +26,7 @@ struct LoadedTake
     std::vector<KeyFrameData> convertedFrames;
     // states[k]: the solver before frame k; a solve leaves one more, the state after the last
     // frame.
-    std::vector<SolverState> states;
+    SolverStateList states;
     // contacts[k]: the solver's forced-contact bytes after frame k.
     std::vector<ifDerivation> contacts;
 };

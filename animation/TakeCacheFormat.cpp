@@ -15,14 +15,12 @@ namespace {
 constexpr std::int32_t maxStateBytes = 1 << 16;
 constexpr std::int32_t maxContactBytes = 1 << 10;
 
-void encodeRecord(const SolverState &state, const ifDerivation &contact, const KeyFrameData &frame, std::uint8_t *out)
+void encodeRecord(SolverStateView state, const ifDerivation &contact, const KeyFrameData &frame, std::uint8_t *out)
 {
-    for (float v : state.values) {
-        putF32(out, v);
-        out += 4;
-    }
-    for (bool flag : state.flags)
-        *out++ = flag ? 1 : 0;
+    for (std::size_t i = 0; i < state.valueCount; ++i, out += 4)
+        putF32(out, state.values[i]);
+    for (std::size_t i = 0; i < state.flagCount; ++i)
+        *out++ = state.flags[i] != 0 ? 1 : 0;
     for (std::uint8_t byte : contact)
         *out++ = byte;
     putF64(out, frame.time);
@@ -49,13 +47,9 @@ void decodeRecord(const std::uint8_t *in, std::size_t valueCount, std::size_t fl
         cache.contacts.resize(k + 1);
     if (k >= cache.frames.size())
         cache.frames.resize(k + 1);
-    SolverState &state = cache.states[k];
-    state.values.resize(valueCount);
-    for (float &v : state.values) {
-        v = getF32(in);
-        in += 4;
-    }
-    state.flags.resize(flagCount);
+    const SolverStateList::Slot state = cache.states.write(k, valueCount, flagCount);
+    for (std::size_t i = 0; i < valueCount; ++i, in += 4)
+        state.values[i] = getF32(in);
     for (std::size_t i = 0; i < flagCount; ++i)
         state.flags[i] = in[i] != 0;
     in += flagCount;
@@ -113,11 +107,11 @@ Writer::Writer(const std::string &path, std::size_t valueCount, std::size_t flag
     used = headerSize;
 }
 
-bool Writer::add(const SolverState &state, const ifDerivation &contact, const KeyFrameData &frame)
+bool Writer::add(SolverStateView state, const ifDerivation &contact, const KeyFrameData &frame)
 {
     if (!failure.empty())
         return false;
-    if (state.values.size() != valueCount || state.flags.size() != flagCount) {
+    if (state.valueCount != valueCount || state.flagCount != flagCount) {
         failure = "solver state " + std::to_string(records) + " differs in size from the first";
         return false;
     }
@@ -147,7 +141,7 @@ bool Writer::commit(std::string &error)
     return failure.empty();
 }
 
-bool write(const std::string &path, const std::vector<SolverState> &states, const std::vector<ifDerivation> &contacts,
+bool write(const std::string &path, const SolverStateList &states, const std::vector<ifDerivation> &contacts,
            const std::vector<KeyFrameData> &frames, std::string &error)
 {
     const std::size_t count = frames.size();
@@ -155,9 +149,8 @@ bool write(const std::string &path, const std::vector<SolverState> &states, cons
         error = "a cache record needs a solver state and a forced-contact record per frame";
         return false;
     }
-    const SolverState empty;
-    const SolverState &first = states.empty() ? empty : states[0];
-    Writer writer(path, first.values.size(), first.flags.size());
+    const SolverStateView first = states.empty() ? SolverStateView{} : states[0];
+    Writer writer(path, first.valueCount, first.flagCount);
     for (std::size_t k = 0; k < count; ++k) {
         if (!writer.add(states[k], contacts[k], frames[k]))
             break;
@@ -187,7 +180,7 @@ bool read(std::FILE *file, Cache &cache, ReadError &error)
     const std::int64_t at = position(file);
     if (size > at) {
         const std::size_t records = std::size_t(size - at) / recordSize;
-        cache.states.reserve(records);
+        cache.states.reset(records, std::size_t(stateBytes) / 4, std::size_t(flagCount));
         cache.contacts.reserve(records);
         cache.frames.reserve(records);
     }

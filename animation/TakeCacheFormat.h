@@ -2,6 +2,7 @@
 
 #include "actor/KeyFrameData.h"
 #include "actor/solver/BoneRecords.h"
+#include "actor/solver/SolverStateList.h"
 #include "animation/TakeFileIo.h"
 #include "platform/ReplacingFile.h"
 
@@ -36,7 +37,7 @@ struct Sizes
 struct Cache
 {
     Sizes sizes; // as read; the writer takes them from the states
-    std::vector<SolverState> states; // states[k]: the solver before frame k
+    SolverStateList states; // states[k]: the solver before frame k
     std::vector<ifDerivation> contacts;
     std::vector<KeyFrameData> frames;
 };
@@ -54,7 +55,7 @@ public:
 
     // The next frame's record: the solver state before it, its contact bytes and the converted
     // frame. False once anything has failed; later records are ignored.
-    bool add(const SolverState &state, const ifDerivation &contact, const KeyFrameData &frame);
+    bool add(SolverStateView state, const ifDerivation &contact, const KeyFrameData &frame);
     // Puts the complete cache in place of the old one, durably.
     [[nodiscard]] bool commit(std::string &error);
 
@@ -75,13 +76,13 @@ private:
 // after the last frame). Every state must have the first one's sizes. An old cache is replaced
 // whole or kept.
 [[nodiscard]] bool write(const std::string &path, const Cache &cache, std::string &error);
-[[nodiscard]] bool write(const std::string &path, const std::vector<SolverState> &states,
+[[nodiscard]] bool write(const std::string &path, const SolverStateList &states,
                          const std::vector<ifDerivation> &contacts, const std::vector<KeyFrameData> &frames,
                          std::string &error);
 
-// Reads every whole record into the lists, one element per record, reusing the elements already
-// there. A header whose sizes cannot describe a record, or would need an unreasonable one, fails
-// without reading further.
+// Reads every whole record into the lists, one element per record, reusing their memory. A
+// header whose sizes cannot describe a record, or would need an unreasonable one, fails without
+// reading further.
 [[nodiscard]] bool read(std::FILE *file, Cache &cache, takeio::ReadError &error);
 [[nodiscard]] bool read(const std::string &path, Cache &cache, takeio::ReadError &error);
 

@@ -69,6 +69,13 @@ bool TakeFrameSolver::solve(const TakeFrame &frame, ifDerivation &contact, Solve
     return solved;
 }
 
+bool TakeFrameSolver::solve(const TakeFrame &frame, ifDerivation &contact, SolverStateList &states, std::size_t k)
+{
+    const bool solved = solve(frame, contact, saved);
+    states.assign(k, saved);
+    return solved;
+}
+
 void TakeFrameSolver::pose(SolvedFrame &out) const
 {
     for (std::size_t j = 0; j < kSolverSegmentCount; ++j) {
@@ -87,16 +94,16 @@ void solveTake(TakeSolveMode mode, const TakeGeometry &geometry, const std::vect
     if (mode == TakeSolveMode::Resolve && store.contacts.size() < frames.size())
         return refuse(result, "fewer contact records than frames");
 
-    TakeFrameSolver solver(mode, geometry, store.states[first], initialContacts);
+    TakeFrameSolver solver(mode, geometry, store.states[first].state(), initialContacts);
     if (mode == TakeSolveMode::Load)
         store.contacts.resize(frames.size());
     result.error.clear();
     result.frames.resize(frames.size() - first);
-    store.states.reserve(frames.size() + 1);
+    if (store.states.size() < frames.size() + 1)
+        store.states.resize(frames.size() + 1);
     for (std::size_t k = first; k < frames.size(); ++k) {
-        // The state after frame k is the state before frame k + 1: replace, never append to it.
-        SolverState &next = store.states.size() > k + 1 ? store.states[k + 1] : store.states.emplace_back();
-        const bool solved = solver.solve(frames[k], store.contacts[k], next);
+        // The state after frame k is the state before frame k + 1.
+        const bool solved = solver.solve(frames[k], store.contacts[k], store.states, k + 1);
         SolvedFrame &f = result.frames[k - first];
         // A frame the solver refused (values that are not finite) repeats the pose before it.
         if (solved)

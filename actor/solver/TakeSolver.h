@@ -2,6 +2,7 @@
 
 #include "actor/solver/BoneRecords.h"
 #include "actor/solver/PositionSolver.h"
+#include "actor/solver/SolverStateList.h"
 
 #include <array>
 #include <cstddef>
@@ -42,7 +43,7 @@ enum class TakeSolveMode {
 // Solver states and contact records of a take, owned by the caller.
 struct TakeSolverStore
 {
-    std::vector<SolverState> states;       // states[k]: the state before frame k
+    SolverStateList states;                // states[k]: the state before frame k
     std::vector<ifDerivation> contacts;    // one record per frame
 };
 
@@ -74,6 +75,8 @@ public:
     // state after the frame replaces `after`'s contents, keeping its memory. False when the
     // solver refused the frame (values that are not finite): state and pose stay as they were.
     bool solve(const TakeFrame &frame, ifDerivation &contact, SolverState &after);
+    // The same with the state after the frame put into states[k].
+    bool solve(const TakeFrame &frame, ifDerivation &contact, SolverStateList &states, std::size_t k);
     // The pose of the last frame solved.
     void pose(SolvedFrame &out) const;
 
@@ -83,6 +86,7 @@ private:
     PositionSolver solver;
     std::vector<boneInput> inputs = makeSolverInputs();
     std::vector<boneOutput> outputs = makeSolverOutputs();
+    SolverState saved;
 };
 
 // Solves frames[first..] of a take on the calling thread with a solver of its own, starting

@@ -42,9 +42,7 @@ double footprint(const LoadedTake &take)
             bytes += 4 * (f.rotations.capacity() + f.footVectors.capacity() + f.toePoints.capacity()) +
                      f.contactFlags.capacity() * sizeof f.contactFlags[0];
     }
-    bytes += take.states.capacity() * sizeof(SolverState);
-    for (const SolverState &s : take.states)
-        bytes += 4 * s.values.capacity() + (s.flags.capacity() + 7) / 8;
+    bytes += take.states.memoryBytes();
     bytes += take.contacts.capacity() * sizeof(ifDerivation);
     return double(bytes);
 }

@@ -77,7 +77,7 @@ protected:
 TEST_F(ReConvertFrames, ForcedLeftContactPlantsTheFootAndKeepsEarlierFrames)
 {
     const std::vector<KeyFrameData> loaded = actor->convertedFrames;
-    const std::vector<SolverState> loadedStates = actor->solverStates;
+    const SolverStateList loadedStates = actor->solverStates;
     const std::size_t n = actor->recordedFrames.size();
     ASSERT_GT(n, std::size_t(kEnd) + 10);
 
@@ -100,7 +100,7 @@ TEST_F(ReConvertFrames, ForcedLeftContactPlantsTheFootAndKeepsEarlierFrames)
         EXPECT_EQ(actor->amendFlags[k], actor->loadedAmendFlags[k]) << k;
     }
     for (int k = 0; k <= kBegin; ++k)
-        EXPECT_EQ(actor->solverStates[k].values, loadedStates[k].values) << k;
+        EXPECT_TRUE(actor->solverStates[k].sameAs(loadedStates[k])) << k;
     for (int k = kBegin; k <= kEnd; ++k) {
         EXPECT_EQ(actor->amendFlags[k][0], 1) << k;
         EXPECT_EQ(actor->amendFlags[k][2], 1) << k;
@@ -150,12 +150,12 @@ TEST_F(ReConvertFrames, SecondAmendmentReplacesThePendingFrames)
     // As the dock does on success.
     std::copy(actor->reconvertedFrames.begin(), actor->reconvertedFrames.end(), actor->convertedFrames.begin() + kBegin);
     const std::vector<KeyFrameData> amended = actor->convertedFrames;
-    const std::vector<SolverState> states = actor->solverStates;
+    const SolverStateList states = actor->solverStates;
 
     ReConvertFramesData second(actor.get());
     ASSERT_TRUE(convert(second, ReConvertFramesData::LeftFoot, kBegin + 4, kEnd, ReConvertFramesData::LoadedStatus));
     EXPECT_EQ(actor->reconvertedFrames.size(), n - kBegin - 4);
-    EXPECT_EQ(actor->solverStates[kBegin + 4].values, states[kBegin + 4].values);
+    EXPECT_TRUE(actor->solverStates[kBegin + 4].sameAs(states[kBegin + 4]));
     for (int k = kBegin + 4; k <= kEnd; ++k) {
         EXPECT_EQ(actor->amendFlags[k][2], 1) << k;
     }

@@ -103,8 +103,7 @@ TEST_F(TakeCacheFormat, ReaderReturnsWholeRecords)
         ASSERT_EQ(read.states.size(), expected);
         ASSERT_EQ(read.contacts.size(), expected);
         for (std::size_t i = 0; i < expected; ++i) {
-            EXPECT_EQ(read.states[i].values, cache.states[i].values);
-            EXPECT_EQ(read.states[i].flags, cache.states[i].flags);
+            EXPECT_TRUE(read.states[i].sameAs(cache.states[i]));
             EXPECT_EQ(read.contacts[i], cache.contacts[i]);
             EXPECT_EQ(read.frames[i].time, cache.frames[i].time);
             EXPECT_EQ(read.frames[i].rotations, cache.frames[i].rotations);
@@ -146,8 +145,8 @@ TEST_F(TakeCacheFormat, HeaderSizesAreChecked)
         ASSERT_EQ(takecache::read(path("h.TRE"), read, error), c.readable) << error.message;
         if (c.readable) {
             ASSERT_EQ(read.frames.size(), 1u);
-            EXPECT_EQ(read.states[0].values.size(), std::size_t(c.stateBytes / 4));
-            EXPECT_EQ(read.states[0].flags.size(), std::size_t(c.flags));
+            EXPECT_EQ(read.states[0].valueCount, std::size_t(c.stateBytes / 4));
+            EXPECT_EQ(read.states[0].flagCount, std::size_t(c.flags));
             EXPECT_EQ(read.contacts[0], (ifDerivation{std::uint8_t(c.contactBytes > 0 ? 7 : 0),
                                                       std::uint8_t(c.contactBytes > 1 ? 7 : 0),
                                                       std::uint8_t(c.contactBytes > 2 ? 7 : 0)}));
@@ -168,7 +167,9 @@ TEST_F(TakeCacheFormat, WriteReplacesTheOldCacheWhole)
     EXPECT_EQ(read.frames.size(), 1u);
 
     takecache::Cache mixed = sampleCache(3, 512, 22);
-    mixed.states[2].values.resize(540);
+    SolverState longer = mixed.states[2].state();
+    longer.values.resize(540);
+    mixed.states.assign(2, longer);
     EXPECT_FALSE(takecache::write(path("take.TRE"), mixed, error));
     EXPECT_NE(error.find("differs"), std::string::npos) << error;
     takecache::Cache short_ = sampleCache(3, 512, 22);

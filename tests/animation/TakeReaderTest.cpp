@@ -4,6 +4,7 @@
 #include "animation/HFileBufferInputStream.h"
 #include "animation/LoadedTake.h"
 #include "animation/TakeCacheFormat.h"
+#include "platform/HugePageRegion.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,12 +31,6 @@ bool sameFrame(const KeyFrameData &a, const KeyFrameData &b)
            same(a.footVectors, b.footVectors) && same(a.toePoints, b.toePoints) && a.contactFlags == b.contactFlags;
 }
 
-bool sameState(const SolverState &a, const SolverState &b)
-{
-    return a.flags == b.flags && a.values.size() == b.values.size() &&
-           std::memcmp(a.values.data(), b.values.data(), 4 * a.values.size()) == 0;
-}
-
 // Compares the solved part of two loads record by record; the first difference is reported.
 void expectSameSolve(const LoadedTake &a, const LoadedTake &b)
 {
@@ -45,7 +40,7 @@ void expectSameSolve(const LoadedTake &a, const LoadedTake &b)
     ASSERT_GE(b.states.size(), a.convertedFrames.size());
     for (std::size_t k = 0; k < a.convertedFrames.size(); ++k) {
         ASSERT_TRUE(sameFrame(a.convertedFrames[k], b.convertedFrames[k])) << "frame " << k;
-        ASSERT_TRUE(sameState(a.states[k], b.states[k])) << "state " << k;
+        ASSERT_TRUE(a.states[k].sameAs(b.states[k])) << "state " << k;
         ASSERT_EQ(a.contacts[k], b.contacts[k]) << "contacts " << k;
     }
 }
@@ -106,7 +101,7 @@ TEST_F(TakeReader, FirstLoadSolvesEveryFrameAndWritesTheCache)
     EXPECT_EQ(take.convertedFrames.size(), take.frames.size());
     EXPECT_EQ(take.contacts.size(), take.frames.size());
     ASSERT_EQ(take.states.size(), take.frames.size() + 1) << "the state after the last frame too";
-    EXPECT_TRUE(sameState(take.states[0], synthetictake::stateOf()));
+    EXPECT_TRUE(take.states[0].sameAs(synthetictake::stateOf()));
 
     // The converted frames are the solver's: rotations x, y, z, w, the pelvis less the hips
     // offset as the root, the recorded toe points and contacts.
@@ -133,7 +128,7 @@ TEST_F(TakeReader, FirstLoadSolvesEveryFrameAndWritesTheCache)
     takeio::ReadError error;
     ASSERT_TRUE(takecache::read(cache().toStdString(), written, error)) << error.message;
     ASSERT_EQ(written.frames.size(), take.frames.size());
-    EXPECT_TRUE(sameState(written.states[0], synthetictake::stateOf()));
+    EXPECT_TRUE(written.states[0].sameAs(synthetictake::stateOf()));
     EXPECT_TRUE(sameFrame(written.frames.back(), take.convertedFrames.back()));
 }
 
@@ -156,6 +151,26 @@ TEST_F(TakeReader, CachedLoadGivesByteIdenticalFrames)
     ASSERT_TRUE(load(reused).fromCache);
     EXPECT_EQ(reused.frames.size(), std::size_t(takeFrames));
     expectSameSolve(solved, reused);
+}
+
+// Without huge pages (a system that has none) the stores are plain memory: solved and cached
+// loads give the same take.
+TEST_F(TakeReader, PlainMemoryLoadsTheSameTake)
+{
+    LoadedTake onHugePages;
+    ASSERT_TRUE(load(onHugePages).ok);
+    const bool advised = HugePageRegion::advised();
+    HugePageRegion::setAdvised(false);
+    LoadedTake cached;
+    const Load fromCache = load(cached);
+    ASSERT_TRUE(QFile::remove(cache()));
+    LoadedTake solved;
+    const Load fromSolve = load(solved);
+    HugePageRegion::setAdvised(advised);
+    ASSERT_TRUE(fromCache.ok && fromCache.fromCache);
+    ASSERT_TRUE(fromSolve.ok && !fromSolve.fromCache);
+    expectSameSolve(onHugePages, cached);
+    expectSameSolve(onHugePages, solved);
 }
 
 // A change to a file's bytes, named for the test's name.
@@ -316,7 +331,7 @@ TEST_F(TakeReader, TakeStartedMidSessionContinuesTheSolveThatRanBefore)
     rawtake::Header header = synthetictake::headerOf(gait);
     header.forcedContact = whole.contacts[start - 1];
     std::vector<std::uint8_t> bytes = rawtake::encodeHeader(header);
-    const std::vector<std::uint8_t> state = rawtake::encodeSolverState(whole.states[start]);
+    const std::vector<std::uint8_t> state = rawtake::encodeSolverState(whole.states[start].state());
     bytes.insert(bytes.end(), state.begin(), state.end());
     for (std::size_t k = start; k < std::size_t(takeFrames); ++k) {
         std::uint8_t record[rawtake::frameRecordSize];

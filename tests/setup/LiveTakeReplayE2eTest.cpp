@@ -45,12 +45,6 @@ bool sameBits(const void *a, const void *b, std::size_t size)
     return std::memcmp(a, b, size) == 0;
 }
 
-bool sameState(const SolverState &a, const SolverState &b)
-{
-    return a.flags == b.flags && a.values.size() == b.values.size() &&
-           sameBits(a.values.data(), b.values.data(), 4 * a.values.size());
-}
-
 ino_t inodeOf(const std::string &path)
 {
     struct stat info{};
@@ -124,7 +118,7 @@ protected:
         const std::vector<KeyFrameData> &frames = replayed.convertedFrames;
         ASSERT_EQ(frames.size(), live.size()) << "every frame the live actor recorded is in the take";
         ASSERT_GE(replayed.solverStates.size(), frames.size());
-        EXPECT_TRUE(sameState(replayed.solverStates[0], startState)) << "the take starts from the live solver";
+        EXPECT_TRUE(replayed.solverStates[0].sameAs(startState)) << "the take starts from the live solver";
         const float *hips = &replayed.recordingHeader[takeconvert::hipsOffsetAt];
         int differing = 0;
         for (std::size_t k = 0; k < frames.size() && differing < 5; ++k) {
@@ -142,7 +136,7 @@ protected:
                 frames[k].rotations.size() == rotations.size() &&
                 sameBits(frames[k].rotations.data(), rotations.data(), sizeof rotations) &&
                 frames[k].footVectors.size() == 3 && sameBits(frames[k].footVectors.data(), root.data(), sizeof root) &&
-                (k + 1 >= replayed.solverStates.size() || sameState(replayed.solverStates[k + 1], pose.stateAfter));
+                (k + 1 >= replayed.solverStates.size() || replayed.solverStates[k + 1].sameAs(pose.stateAfter));
             if (!same) {
                 ++differing;
                 ADD_FAILURE() << "frame " << k << " of " << frames.size() << ": replayed root "

@@ -43,8 +43,9 @@ void solveTake(benchmark::State &state)
     const SyntheticGait &gait = walkOf(60000);
     for (auto _ : state) {
         TakeSolverStore store;
-        store.states.emplace_back();
-        PositionSolver{}.saveState(store.states.front());
+        SolverState start;
+        PositionSolver{}.saveState(start);
+        store.states.push_back(start);
         const TakeSolveResult result = solveTake(TakeSolveMode::Load, gait.geometry(), gait.frames(), 0, store);
         benchmark::DoNotOptimize(result.frames.data());
         state.counters["frames"] = double(result.frames.size());

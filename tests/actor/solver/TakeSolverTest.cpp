@@ -30,8 +30,9 @@ protected:
         SyntheticGait::Parameters p;
         p.cycles = 3;
         gait.walk(p);
-        store.states.emplace_back();
-        PositionSolver{}.saveState(store.states.front());
+        SolverState start;
+        PositionSolver{}.saveState(start);
+        store.states.push_back(start);
     }
 
     TakeSolveResult load() { return solveTake(TakeSolveMode::Load, gait.geometry(), gait.frames(), 0, store); }
@@ -43,14 +44,14 @@ protected:
 
 TEST_F(TakeSolve, LoadMatchesTheLiveSolve)
 {
-    const SolverState initial = store.states.front();
+    const SolverState initial = store.states.front().state();
     const TakeSolveResult result = load();
     ASSERT_TRUE(result.ok) << result.error;
     const std::size_t n = gait.frames().size();
     ASSERT_EQ(result.frames.size(), n);
     ASSERT_EQ(store.states.size(), n + 1);
     ASSERT_EQ(store.contacts.size(), n);
-    EXPECT_TRUE(sameBits(store.states.front().values, initial.values));
+    EXPECT_TRUE(store.states.front().sameAs(initial));
 
     PositionSolver live;
     TakeRunner run(gait, live);
@@ -59,8 +60,7 @@ TEST_F(TakeSolve, LoadMatchesTheLiveSolve)
         ASSERT_EQ(store.contacts[k], live.contactBytes()) << "frame " << k;
         SolverState after;
         live.saveState(after);
-        ASSERT_TRUE(sameBits(store.states[k + 1].values, after.values)) << "frame " << k;
-        ASSERT_EQ(store.states[k + 1].flags, after.flags) << "frame " << k;
+        ASSERT_TRUE(store.states[k + 1].sameAs(after)) << "frame " << k;
     }
 }
 
@@ -79,7 +79,7 @@ TEST_F(TakeSolve, ResolveReplacesStatesInPlace)
         ASSERT_TRUE(sameBits(frameFloats(same.frames[i]), frameFloats(loadedFrames.frames[kBegin + i]))) << i;
     ASSERT_EQ(store.states.size(), loaded.states.size());
     for (std::size_t k = 0; k < store.states.size(); ++k)
-        ASSERT_TRUE(sameBits(store.states[k].values, loaded.states[k].values)) << "state " << k;
+        ASSERT_TRUE(store.states[k].sameAs(loaded.states[k])) << "state " << k;
 
     // Amended: the left foot forced down over a stretch.
     for (std::size_t k = kBegin; k <= kEnd; ++k)
@@ -88,12 +88,12 @@ TEST_F(TakeSolve, ResolveReplacesStatesInPlace)
     ASSERT_TRUE(amended.ok);
     ASSERT_EQ(store.states.size(), loaded.states.size());
     for (std::size_t k = 0; k < store.states.size(); ++k) {
-        ASSERT_EQ(store.states[k].values.size(), 512u) << "state " << k;
-        ASSERT_EQ(store.states[k].flags.size(), 22u) << "state " << k;
+        ASSERT_EQ(store.states[k].valueCount, 512u) << "state " << k;
+        ASSERT_EQ(store.states[k].flagCount, 22u) << "state " << k;
     }
     for (std::size_t k = 0; k <= kBegin; ++k)
-        ASSERT_TRUE(sameBits(store.states[k].values, loaded.states[k].values)) << "state " << k;
-    EXPECT_FALSE(sameBits(store.states[kEnd].values, loaded.states[kEnd].values));
+        ASSERT_TRUE(store.states[k].sameAs(loaded.states[k])) << "state " << k;
+    EXPECT_FALSE(sameBits(store.states[kEnd].state().values, loaded.states[kEnd].state().values));
     for (std::size_t k = kBegin; k <= kEnd; ++k)
         ASSERT_EQ(store.contacts[k], (ifDerivation{1, 0, 1})) << "frame " << k;
     EXPECT_EQ(store.contacts[kEnd + 1][2], 0);
@@ -138,10 +138,9 @@ TEST_F(TakeSolve, BrokenFrameRepeatsThePoseBeforeIt)
         const TakeSolveResult r = solveTake(mode, gait.geometry(), frames, 0, store);
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_TRUE(sameBits(frameFloats(r.frames[kBroken]), frameFloats(r.frames[kBroken - 1])));
-        EXPECT_TRUE(sameBits(store.states[kBroken + 1].values, store.states[kBroken].values));
-        EXPECT_EQ(store.states[kBroken + 1].flags, store.states[kBroken].flags);
-        for (const SolverState &state : store.states)
-            for (float v : state.values)
+        EXPECT_TRUE(store.states[kBroken + 1].sameAs(store.states[kBroken]));
+        for (std::size_t k = 0; k < store.states.size(); ++k)
+            for (float v : store.states[k].state().values)
                 ASSERT_TRUE(std::isfinite(v));
         for (const SolvedFrame &f : r.frames)
             for (float v : frameFloats(f))

@@ -148,8 +148,9 @@ TEST(SuitMotion, WalkPlantsTheFeetAndComesRoundTheCircle)
     }
     const SyntheticGait body;
     TakeSolverStore store;
-    store.states.emplace_back();
-    PositionSolver{}.saveState(store.states.front());
+    SolverState initial;
+    PositionSolver{}.saveState(initial);
+    store.states.push_back(initial);
     const TakeSolveResult solved = solveTake(TakeSolveMode::Load, body.geometry(), take, 0, store);
     ASSERT_TRUE(solved.ok) << solved.error;
     const auto at = [&](std::size_t k, std::size_t segment) { return solved.frames[k].positions[segment]; };

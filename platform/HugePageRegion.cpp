@@ -1,0 +1,83 @@
+#include "platform/HugePageRegion.h"
+
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <utility>
+
+namespace {
+
+constexpr std::size_t hugePage = std::size_t(2) << 20;
+
+std::atomic<bool> &advice()
+{
+    static std::atomic<bool> on{std::getenv("STRIVORA_NO_HUGE_PAGES") == nullptr};
+    return on;
+}
+
+} // namespace
+
+HugePageRegion::HugePageRegion(std::size_t bytes)
+{
+    if (bytes == 0)
+        return;
+    if (bytes > SIZE_MAX - 2 * hugePage)
+        throw std::bad_alloc();
+    length = (bytes + hugePage - 1) / hugePage * hugePage;
+    // One huge page more than needed, so that an aligned block fits; the ends are given back.
+    void *mapped = mmap(nullptr, length + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        length = 0;
+        throw std::bad_alloc();
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + hugePage - 1) / hugePage * hugePage;
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (const std::size_t tail = start + hugePage - aligned)
+        munmap(reinterpret_cast<void *>(aligned + length), tail);
+    base = reinterpret_cast<void *>(aligned);
+    // Both are advice: refused (no huge pages, an older kernel, memory short) the block is
+    // still plain memory that faults in as it is used.
+    if (advised()) {
+        madvise(base, length, MADV_HUGEPAGE);
+        madvise(base, length, MADV_POPULATE_WRITE);
+    }
+}
+
+HugePageRegion::~HugePageRegion()
+{
+    if (base)
+        munmap(base, length);
+}
+
+HugePageRegion::HugePageRegion(HugePageRegion &&other) noexcept
+{
+    swap(other);
+}
+
+HugePageRegion &HugePageRegion::operator=(HugePageRegion &&other) noexcept
+{
+    HugePageRegion gone(std::move(other));
+    swap(gone);
+    return *this;
+}
+
+void HugePageRegion::swap(HugePageRegion &other) noexcept
+{
+    std::swap(base, other.base);
+    std::swap(length, other.length);
+}
+
+bool HugePageRegion::advised()
+{
+    return advice().load(std::memory_order_relaxed);
+}
+
+void HugePageRegion::setAdvised(bool on)
+{
+    advice().store(on, std::memory_order_relaxed);
+}

@@ -36,12 +36,8 @@ struct Stores
 double footprint(const LoadedTake &take)
 {
     std::size_t bytes = take.bodyDimensions.size() * 48 + sizeof take.geometry;
-    for (const std::vector<KeyFrameData> *list : {&take.frames, &take.convertedFrames}) {
+    for (const KeyFrameList *list : {&take.frames, &take.convertedFrames})
         bytes += list->capacity() * sizeof(KeyFrameData);
-        for (const KeyFrameData &f : *list)
-            bytes += 4 * (f.rotations.capacity() + f.footVectors.capacity() + f.toePoints.capacity()) +
-                     f.contactFlags.capacity() * sizeof f.contactFlags[0];
-    }
     bytes += take.states.memoryBytes();
     bytes += take.contacts.capacity() * sizeof(ifDerivation);
     return double(bytes);

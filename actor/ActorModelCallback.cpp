@@ -93,7 +93,6 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
 
     refreshChannelSegments();
     for (size_t c = 0; c < model->channels.size(); ++c) {
-        osgAnimation::Channel *channel = model->channels[c].get();
         boneInput *input = record(inputs, channelSegments[c]);
         // The foot sensors' samples drive the toe records, where the solver reads them. A track
         // sampled again at the same time gives the same sample, so only the feet sample theirs.
@@ -106,7 +105,7 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
             const std::lock_guard<std::mutex> lock(model->channelMutex);
             if (const LiveQuatKeys *keys = channelKeys[c].get())
                 keys->sample(t, q);
-            else if (osgAnimation::QuatSphericalLinearChannel *qc = quatChannel(channel))
+            else if (osgAnimation::QuatSphericalLinearChannel *qc = quatChannels[c])
                 qc->getSamplerTyped()->getValueAt(t, q);
             if ((leftFoot || rightFoot) && model->footTracks)
                 model->footTracks->getFootPositions(t, &left, &right);
@@ -146,7 +145,7 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
         osgAnimation::Channel *channel = model->channels[c].get();
         const boneOutput *output = record(outputs, channelSegments[c]);
         const osg::Quat rotation = output != nullptr ? quatorder::fromSolver(output->rotationC) : osg::Quat();
-        if (osgAnimation::QuatSphericalLinearChannel *qc = quatChannel(channel))
+        if (osgAnimation::QuatSphericalLinearChannel *qc = quatChannels[c])
             qc->getTargetTyped()->update(0.0f, rotation, 0);
         (*boneQuatMap)[channel->getTargetName()] = rotation;
     }
@@ -154,10 +153,7 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
     osgAnimation::Skeleton *skeleton = model->getSkeleton().get();
     if (const boneOutput *pelvis = record(outputs, pelvisSegment); pelvis != nullptr && skeleton) {
         const osg::Vec3f p(pelvis->position.x, pelvis->position.y, pelvis->position.z);
-        const auto hips = model->boneLengths.find(QStringLiteral("Hips"));
-        const osg::Vec3f h = hips != model->boneLengths.end()
-                                 ? osg::Vec3f(hips->second[0], hips->second[1], hips->second[2])
-                                 : osg::Vec3f();
+        const osg::Vec3f &h = hipsVector;
         if (std::fabs(p.x()) > 100.0f || std::fabs(p.y()) > 100.0f || std::fabs(p.z()) > 100.0f) {
             if (DebugOutputLog *log = AppContext::instance()->debugOutputLog) {
                 const float values[3] = {p.x(), p.y(), p.z()};
@@ -197,11 +193,13 @@ void ActorModelCallback::refreshChannelSegments()
     cachedChannels.clear();
     channelSegments.clear();
     channelKeys.clear();
+    quatChannels.clear();
     for (const osg::ref_ptr<osgAnimation::Channel> &channel : model->channels) {
         cachedChannels.push_back(channel.get());
         const std::optional<int> index = names::segmentIndex(model->getSegmentNameOfBone(channel->getTargetName()));
         channelSegments.push_back(index ? *index : -1);
         osgAnimation::QuatSphericalLinearChannel *qc = quatChannel(channel.get());
+        quatChannels.push_back(qc);
         const auto *sampler = qc != nullptr ? qc->getSamplerTyped() : nullptr;
         channelKeys.push_back(sampler != nullptr ? dynamic_cast<const LiveQuatKeys *>(sampler->getKeyframeContainerTyped())
                                                  : nullptr);
@@ -214,6 +212,9 @@ void ActorModelCallback::refreshSegmentRecords()
         return;
     segmentRecordsRevision = model->bodyRevision;
     buildSegmentList(segmentRecords, model->boneLengths);
+    const auto hips = model->boneLengths.find(QStringLiteral("Hips"));
+    hipsVector = hips != model->boneLengths.end() ? osg::Vec3f(hips->second[0], hips->second[1], hips->second[2])
+                                                 : osg::Vec3f();
 }
 
 void ActorModelCallback::recordFrame(const double &t, const std::vector<boneInput> &inputs)

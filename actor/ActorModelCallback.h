@@ -64,8 +64,8 @@ private:
     // The solver segment and the live keys of each channel, looked up again only when the
     // channels change.
     void refreshChannelSegments();
-    // The solver's input records with the actor's geometry, built again only when the bone
-    // lengths change.
+    // The solver's input records with the actor's geometry, and the hips vector, built again
+    // only when the bone lengths change.
     void refreshSegmentRecords();
     // The bones the centre of gravity is taken from, found once.
     void findGravityJoints();
@@ -74,7 +74,10 @@ private:
     std::vector<osg::ref_ptr<const osgAnimation::Channel>> cachedChannels;
     std::vector<int> channelSegments;
     std::vector<osg::ref_ptr<const LiveQuatKeys>> channelKeys; // null: sampled by osgAnimation
+    // Each channel as a rotation channel (null: another kind), held by cachedChannels.
+    std::vector<osgAnimation::QuatSphericalLinearChannel *> quatChannels;
     std::vector<boneInput> segmentRecords;
+    osg::Vec3f hipsVector; // the "Hips" entry of the bone lengths, taken with the records
     uint32_t segmentRecordsRevision = 0; // the actor's body revision they were built at
     // The set-up global rotation of each output record's bone, and the names and body revision
     // they were looked up for.

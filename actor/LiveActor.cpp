@@ -18,7 +18,9 @@ namespace {
 class UnskinnedUpdateVisitor : public osgUtil::UpdateVisitor
 {
 public:
-    explicit UnskinnedUpdateVisitor(osgAnimation::Skeleton *skeleton) : skeleton(skeleton) {}
+    UnskinnedUpdateVisitor(osgAnimation::Skeleton *skeleton, SkeletonPoser &poser) : skeleton(skeleton), poser(poser)
+    {
+    }
 
     using osgUtil::UpdateVisitor::apply;
     void apply(osg::Drawable &drawable) override
@@ -34,7 +36,7 @@ public:
 
 private:
     osgAnimation::Skeleton *skeleton; // the actor's, which outlives the visitor
-    SkeletonPoser poser;
+    SkeletonPoser &poser;             // the live actor's, which outlives the visitor
 };
 
 } // namespace
@@ -72,7 +74,8 @@ std::unique_ptr<LiveActor> LiveActor::adopt(osg::Node *model, uint32_t suitNumbe
     live->actorItem = QSharedPointer<ActorItem>::create(nullptr, int(suitNumber), name);
     live->actorItem->setConnection(live->modelConnection);
     live->frameStamp = new osg::FrameStamp;
-    live->updateVisitor = new UnskinnedUpdateVisitor(live->actorModel->getSkeleton().get());
+    live->poser = std::make_unique<SkeletonPoser>();
+    live->updateVisitor = new UnskinnedUpdateVisitor(live->actorModel->getSkeleton().get(), *live->poser);
     live->updateVisitor->setFrameStamp(live->frameStamp.get());
     return live;
 }
@@ -96,6 +99,8 @@ void LiveActor::start()
 
 void LiveActor::update(unsigned frameNumber)
 {
+    // First, so that the bones come in while the keys are sampled, the pose solved and sent.
+    poser->prefetch();
     frameStamp->setFrameNumber(frameNumber);
     actorModel->model->accept(*updateVisitor);
 }

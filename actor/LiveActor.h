@@ -14,6 +14,7 @@
 class ActorItem;
 class ActorModel;
 class ModelConnection;
+class SkeletonPoser;
 
 // One live actor: its copy of the template model, the suit's connection read from a connection
 // file, and the device-list item that receives the suit's frames. The device list makes the
@@ -52,5 +53,6 @@ private:
     osg::ref_ptr<ActorModel> actorModel;
     QSharedPointer<ActorItem> actorItem;
     osg::ref_ptr<osg::FrameStamp> frameStamp;
+    std::unique_ptr<SkeletonPoser> poser; // posing the skeleton in the update visitor
     osg::ref_ptr<osg::NodeVisitor> updateVisitor;
 };

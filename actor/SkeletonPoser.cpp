@@ -4,6 +4,7 @@
 #include <osg/StateSet>
 #include <osgAnimation/RigGeometry>
 
+#include <cstdint>
 #include <typeinfo>
 
 namespace {
@@ -44,6 +45,11 @@ bool onlyTraverses(const osg::Callback *callback)
     return update != nullptr && typeid(*update) == typeid(osgAnimation::Skeleton::UpdateSkeleton)
            && !update->needToValidate() && update->getNestedCallback() == nullptr;
 }
+
+constexpr size_t cacheLine = 64;
+// What is prefetched of a stacked transform element: where the common ones (translation,
+// rotation) keep their value and target.
+constexpr size_t elementSpan = 2 * cacheLine;
 
 // Updates after which a skeleton that could not be listed is tried again though its outline
 // has not changed: what stood in the way may have gone from deep inside it.
@@ -100,10 +106,18 @@ bool SkeletonPoser::unchanged(const osgAnimation::Skeleton &skeleton, const osg:
     return true;
 }
 
+void SkeletonPoser::prefetch() const
+{
+    // For writing: the bones' matrices are written, the rest is only this actor's.
+    for (const char *line : lines)
+        __builtin_prefetch(line, 1);
+}
+
 bool SkeletonPoser::list(osgAnimation::Skeleton &skeleton, const osg::NodeVisitor &visitor)
 {
     listedSkeleton = nullptr;
     entries.clear();
+    lines.clear();
     const osg::Callback *update = skeleton.getUpdateCallback();
     if (!onlyTraverses(update) || stateSetUpdates(skeleton) || !listChildren(skeleton, visitor)) {
         entries.clear();
@@ -111,7 +125,35 @@ bool SkeletonPoser::list(osgAnimation::Skeleton &skeleton, const osg::NodeVisito
     }
     listedSkeleton = &skeleton;
     listed = outlineOf(skeleton);
+    listLines();
     return true;
+}
+
+void SkeletonPoser::listLines()
+{
+    const auto add = [this](const void *object, size_t size) {
+        const auto first = reinterpret_cast<uintptr_t>(object) & ~uintptr_t(cacheLine - 1);
+        const auto end = reinterpret_cast<uintptr_t>(object) + size;
+        for (uintptr_t line = first; line < end; line += cacheLine)
+            lines.push_back(reinterpret_cast<const char *>(line));
+    };
+    add(listedSkeleton.get(), sizeof(osgAnimation::Skeleton));
+    for (const Entry &entry : entries) {
+        if (entry.bone == nullptr) {
+            add(entry.node.get(), sizeof(osg::Geode));
+            continue;
+        }
+        add(entry.bone, sizeof(osgAnimation::Bone));
+        add(entry.update, sizeof(BoneUpdate));
+        const osgAnimation::StackedTransform &stack = entry.update->getStackedTransforms();
+        if (stack.empty())
+            continue;
+        add(&stack.front(), stack.size() * sizeof(stack.front()));
+        for (const osg::ref_ptr<osgAnimation::StackedTransformElement> &element : stack) {
+            if (element)
+                add(dynamic_cast<const void *>(element.get()), elementSpan);
+        }
+    }
 }
 
 // The children as the update traversal visits them: one with nothing to update is skipped, a

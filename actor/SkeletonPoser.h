@@ -20,6 +20,11 @@ public:
     // Poses the bones below `skeleton` as `visitor` would, and returns true; returns false and
     // poses nothing when the skeleton cannot be posed from a list.
     bool pose(osgAnimation::Skeleton &skeleton, const osg::NodeVisitor &visitor);
+    // Asks for the memory the next pose touches, all of it at once. After a pause (an update
+    // every 10 ms, the caches and address translations taken by everything else meanwhile) the
+    // pose would otherwise wait for its misses one after the other, bone by bone; called well
+    // before pose(), they arrive while other work runs. A stale list costs only time.
+    void prefetch() const;
 
 private:
     // A bone, or a skin's geode, which is only checked.
@@ -50,6 +55,8 @@ private:
     bool unchanged(const osgAnimation::Skeleton &skeleton, const osg::NodeVisitor &visitor) const;
     bool list(osgAnimation::Skeleton &skeleton, const osg::NodeVisitor &visitor);
     bool listChildren(osg::Group &group, const osg::NodeVisitor &visitor);
+    // The cache lines of the skeleton and of the listed nodes, callbacks and stacked transforms.
+    void listLines();
 
     osg::ref_ptr<osgAnimation::Skeleton> listedSkeleton; // null: no list
     Outline listed;
@@ -58,4 +65,5 @@ private:
     Outline unlistable;
     unsigned updatesUnlisted = 0;
     std::vector<Entry> entries;
+    std::vector<const char *> lines; // for prefetch(), never read through
 };

@@ -102,11 +102,12 @@ TEST_F(SkeletonPoserTest, PosesEveryBoneAsTheTraversalDoes)
         turnBones(*traversed, round);
         turnBones(*listed, round);
         traverse(*traversed);
+        poser.prefetch();
         ASSERT_TRUE(poser.pose(*skeletonOf(*listed), visitor));
         expectSamePoses();
     }
 
-    // A bone added after the list was made is posed too.
+    // A bone added after the list was made is posed too; the list it prefetches from is stale.
     for (osg::Node *model : {traversed.get(), listed.get()}) {
         osgAnimation::Bone *hand = nullptr;
         for (osgAnimation::Bone *bone : bonesOf(*model))
@@ -119,6 +120,7 @@ TEST_F(SkeletonPoserTest, PosesEveryBoneAsTheTraversalDoes)
         hand->addChild(extra.get());
     }
     traverse(*traversed);
+    poser.prefetch();
     ASSERT_TRUE(poser.pose(*skeletonOf(*listed), visitor));
     expectSamePoses();
 }

@@ -235,12 +235,14 @@ void ActorModelCallback::recordFrame(const double &t, const std::vector<boneInpu
 
     KeyFrameData frame;
     frame.time = t;
-    float *rotation = frame.rotations.data();
-    for (const boneInput &input : inputs) {
-        *rotation++ = input.rotation.w;
-        *rotation++ = input.rotation.x;
-        *rotation++ = input.rotation.y;
-        *rotation++ = input.rotation.z;
+    // The recording keeps one rotation per solver segment.
+    for (std::size_t k = 0; k < inputs.size() && k < KeyFrameData::rotationCount / 4; ++k) {
+        const SolverQuat &q = inputs[k].rotation;
+        float *rotation = &frame.rotations[4 * k];
+        rotation[0] = q.w;
+        rotation[1] = q.x;
+        rotation[2] = q.y;
+        rotation[3] = q.z;
     }
     float *foot = frame.footVectors.data();
     for (size_t toe : {leftToeInput, rightToeInput}) {

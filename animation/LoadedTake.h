@@ -22,7 +22,7 @@ struct LoadedTake
     // floats, 6 toe-point floats, left and right contact.
     KeyFrameList frames;
     // One per solved frame: time, 92 rotation floats (x, y, z, w per segment), 3 root-position
-    // floats in footVectors, the recorded toe points and contacts.
+    // floats in footVectors (the other three zero), the recorded toe points and contacts.
     KeyFrameList convertedFrames;
     // states[k]: the solver before frame k; a solve leaves one more, the state after the last
     // frame.

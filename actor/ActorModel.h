@@ -172,9 +172,9 @@ public:
     ArmPose sPoseArmQuats{};
     std::mutex rawFrameMutex;
     std::map<uint32_t, SensorFrame> rawFrames; // by package word
-    std::vector<KeyFrameData> recordedFrames;
-    std::vector<KeyFrameData> reconvertedFrames;
-    std::vector<KeyFrameData> convertedFrames;
+    KeyFrameList recordedFrames;
+    KeyFrameList reconvertedFrames;
+    KeyFrameList convertedFrames;
     SolverStateList solverStates;
     std::vector<ifDerivation> amendFlags;
     std::vector<ifDerivation> loadedAmendFlags;

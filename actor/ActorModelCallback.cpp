@@ -235,18 +235,29 @@ void ActorModelCallback::recordFrame(const double &t, const std::vector<boneInpu
 
     KeyFrameData frame;
     frame.time = t;
-    frame.rotations.reserve(inputs.size() * 4);
-    for (const boneInput &input : inputs) {
-        frame.rotations.insert(frame.rotations.end(),
-                               {input.rotation.w, input.rotation.x, input.rotation.y, input.rotation.z});
+    // The recording keeps one rotation per solver segment.
+    for (std::size_t k = 0; k < inputs.size() && k < KeyFrameData::rotationCount / 4; ++k) {
+        const SolverQuat &q = inputs[k].rotation;
+        float *rotation = &frame.rotations[4 * k];
+        rotation[0] = q.w;
+        rotation[1] = q.x;
+        rotation[2] = q.y;
+        rotation[3] = q.z;
     }
+    float *foot = frame.footVectors.data();
     for (size_t toe : {leftToeInput, rightToeInput}) {
         const SolverVec3 &v = inputs[toe].footVector;
-        frame.footVectors.insert(frame.footVectors.end(), {v.x, v.y, v.z});
+        *foot++ = v.x;
+        *foot++ = v.y;
+        *foot++ = v.z;
     }
-    frame.addContactFlags(inputs[leftToeInput].contact, inputs[rightToeInput].contact);
-    for (const osg::Vec3f &p : {leftToePosition(), rightToePosition()})
-        frame.toePoints.insert(frame.toePoints.end(), {p.x(), p.y(), p.z()});
+    frame.contactFlags = {inputs[leftToeInput].contact, inputs[rightToeInput].contact};
+    float *toePoint = frame.toePoints.data();
+    for (const osg::Vec3f &p : {leftToePosition(), rightToePosition()}) {
+        *toePoint++ = p.x();
+        *toePoint++ = p.y();
+        *toePoint++ = p.z();
+    }
     buffer->push(frame);
 }
 

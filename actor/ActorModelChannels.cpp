@@ -226,13 +226,13 @@ void ActorModel::extractAnimationFrames(unsigned firstKey)
         if (convertedFrames.size() <= m)
             convertedFrames.resize(m + 1);
         convertedFrames[m] = frame;
-        for (std::size_t j = 0; j < boneCount && frame.rotations.size() >= 4 * (j + 1); ++j) {
+        for (std::size_t j = 0; j < boneCount; ++j) {
             if (boneKeys[j]->size() > m)
                 (*boneKeys[j])[m].setValue(replayBoneKey(j, frame));
         }
-        if (translationKeys->size() > m && frame.footVectors.size() >= 3)
+        if (translationKeys->size() > m)
             (*translationKeys)[m].setValue(replayRootKey(frame));
-        if (leftKeys->size() > m && rightKeys->size() > m && frame.contactFlags.size() >= 2) {
+        if (leftKeys->size() > m && rightKeys->size() > m) {
             (*leftKeys)[m].setValue(reporterColour(frame.contactFlags[0]));
             (*rightKeys)[m].setValue(reporterColour(frame.contactFlags[1]));
         }
@@ -250,7 +250,7 @@ osg::Vec3 ActorModel::replayRootKey(const KeyFrameData &frame) const
 {
     const auto hipsIt = boneLocalQuats.find("Hips");
     const osg::Quat hips = hipsIt == boneLocalQuats.end() ? osg::Quat() : hipsIt->second;
-    const std::vector<float> &r = frame.footVectors;
+    const auto &r = frame.footVectors;
     const osg::Quat p = hips * osg::Quat(r[0], r[1], r[2], 0.0) * hips.inverse();
     return osg::Vec3(float(p.x()), float(p.y()), float(p.z()));
 }

@@ -207,7 +207,7 @@ void AnimationReplay::buildAnimation(ActorModel *actor, const QString &)
     manager->registerAnimation(animation.get());
     manager->buildTargetReference();
 
-    std::vector<KeyFrameData> &frames = stores.convertedFrames;
+    KeyFrameList &frames = stores.convertedFrames;
     getBoneTranslateVisitor translate("Hips");
     model->accept(translate);
     const auto root = addChannel<osgAnimation::Vec3LinearChannel>(*animation, "MCTranslate", "Hips", frames.size());
@@ -234,7 +234,7 @@ void AnimationReplay::buildAnimation(ActorModel *actor, const QString &)
         keysOf(*root).push_back(osgAnimation::Vec3Keyframe(t, actor->replayRootKey(frame)));
         keysOf(*left).push_back(osgAnimation::Vec4Keyframe(t, ActorModel::reporterColour(frame.contactFlags[0])));
         keysOf(*right).push_back(osgAnimation::Vec4Keyframe(t, ActorModel::reporterColour(frame.contactFlags[1])));
-        const std::vector<float> &toe = frame.toePoints;
+        const auto &toe = frame.toePoints;
         leftTrack->push_back(osg::Vec3(toe[0], toe[1], toe[2]));
         rightTrack->push_back(osg::Vec3(toe[3], toe[4], toe[5]));
     }

@@ -21,8 +21,8 @@ bool sameTime(double a, double b)
 } // namespace
 
 HFileBufferInputStream::HFileBufferInputStream(const QString &path, std::map<int, float> *bodyDimensions,
-                                               std::vector<KeyFrameData> *frames,
-                                               std::vector<KeyFrameData> *convertedFrames,
+                                               KeyFrameList *frames,
+                                               KeyFrameList *convertedFrames,
                                                SolverStateList *states, std::vector<ifDerivation> *contacts,
                                                std::array<float, 100> *geometry, QObject *parent)
     : QObject(parent), path(path), bodyDimensions(bodyDimensions), frames(frames), convertedFrames(convertedFrames),

@@ -29,7 +29,7 @@ class HFileBufferInputStream : public QObject
     Q_OBJECT
 public:
     HFileBufferInputStream(const QString &path, std::map<int, float> *bodyDimensions,
-                           std::vector<KeyFrameData> *frames, std::vector<KeyFrameData> *convertedFrames,
+                           KeyFrameList *frames, KeyFrameList *convertedFrames,
                            SolverStateList *states, std::vector<ifDerivation> *contacts,
                            std::array<float, 100> *geometry, QObject *parent = nullptr);
     // The same with the stores of one LoadedTake.
@@ -61,8 +61,8 @@ private:
 
     QString path;
     std::map<int, float> *bodyDimensions;
-    std::vector<KeyFrameData> *frames;
-    std::vector<KeyFrameData> *convertedFrames;
+    KeyFrameList *frames;
+    KeyFrameList *convertedFrames;
     SolverStateList *states;
     std::vector<ifDerivation> *contacts;
     std::array<float, 100> *geometry;

@@ -20,10 +20,10 @@ struct LoadedTake
     std::array<float, 100> geometry{};
     // One per recorded frame: time, 92 rotation floats (w, x, y, z per segment), 6 foot-vector
     // floats, 6 toe-point floats, left and right contact.
-    std::vector<KeyFrameData> frames;
+    KeyFrameList frames;
     // One per solved frame: time, 92 rotation floats (x, y, z, w per segment), 3 root-position
-    // floats in footVectors, the recorded toe points and contacts.
-    std::vector<KeyFrameData> convertedFrames;
+    // floats in footVectors (the other three zero), the recorded toe points and contacts.
+    KeyFrameList convertedFrames;
     // states[k]: the solver before frame k; a solve leaves one more, the state after the last
     // frame.
     SolverStateList states;

@@ -10,11 +10,11 @@ namespace rawtake {
 
 namespace {
 
-// Puts `count` floats of `values` (zeros past its end) at `out`; returns the end.
-std::uint8_t *putFloats(std::uint8_t *out, const std::vector<float> &values, std::size_t count)
+// Puts `count` floats of `values` at `out`; returns the end.
+std::uint8_t *putFloats(std::uint8_t *out, const float *values, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i, out += 4)
-        putF32(out, i < values.size() ? values[i] : 0.0f);
+        putF32(out, values[i]);
     return out;
 }
 
@@ -26,9 +26,8 @@ double lastEight(std::FILE *file, std::int64_t size)
     return getF64(tail);
 }
 
-const std::uint8_t *getFloats(const std::uint8_t *in, std::vector<float> &values, std::size_t count)
+const std::uint8_t *getFloats(const std::uint8_t *in, float *values, std::size_t count)
 {
-    values.resize(count);
     for (std::size_t i = 0; i < count; ++i, in += 4)
         values[i] = getF32(in);
     return in;
@@ -73,7 +72,7 @@ std::vector<std::uint8_t> encodeSolverState(const SolverState &state)
     std::vector<std::uint8_t> bytes(8 + 4 * state.values.size() + state.flags.size());
     putU32(bytes.data(), std::uint32_t(state.values.size()));
     putU32(bytes.data() + 4, std::uint32_t(state.flags.size()));
-    std::uint8_t *out = putFloats(bytes.data() + 8, state.values, state.values.size());
+    std::uint8_t *out = putFloats(bytes.data() + 8, state.values.data(), state.values.size());
     for (bool flag : state.flags)
         *out++ = flag ? 1 : 0;
     return bytes;
@@ -82,20 +81,20 @@ std::vector<std::uint8_t> encodeSolverState(const SolverState &state)
 void encodeFrame(const KeyFrameData &frame, std::uint8_t *out)
 {
     putF64(out, frame.time);
-    out = putFloats(out + 8, frame.rotations, rotationFloats);
-    out = putFloats(out, frame.footVectors, footFloats);
-    out = putFloats(out, frame.toePoints, toeFloats);
+    out = putFloats(out + 8, frame.rotations.data(), rotationFloats);
+    out = putFloats(out, frame.footVectors.data(), footFloats);
+    out = putFloats(out, frame.toePoints.data(), toeFloats);
     for (std::size_t i = 0; i < 2; ++i)
-        out[i] = i < frame.contactFlags.size() && frame.contactFlags[i] ? 1 : 0;
+        out[i] = frame.contactFlags[i] ? 1 : 0;
 }
 
 void decodeFrame(const std::uint8_t *in, KeyFrameData &frame)
 {
     frame.time = getF64(in);
-    in = getFloats(in + 8, frame.rotations, rotationFloats);
-    in = getFloats(in, frame.footVectors, footFloats);
-    in = getFloats(in, frame.toePoints, toeFloats);
-    frame.contactFlags.assign({in[0] != 0, in[1] != 0});
+    in = getFloats(in + 8, frame.rotations.data(), rotationFloats);
+    in = getFloats(in, frame.footVectors.data(), footFloats);
+    in = getFloats(in, frame.toePoints.data(), toeFloats);
+    frame.contactFlags = {in[0] != 0, in[1] != 0};
 }
 
 std::array<std::uint8_t, durationSize> encodeDuration(double seconds)
@@ -164,14 +163,15 @@ bool readSolverState(std::FILE *file, SolverState &state, ReadError &error)
     std::vector<std::uint8_t> bytes(4 * valueCount + flagCount);
     if (!readExact(file, bytes.data(), bytes.size(), "solver state", error))
         return false;
-    const std::uint8_t *in = getFloats(bytes.data(), state.values, valueCount);
+    state.values.resize(valueCount);
+    const std::uint8_t *in = getFloats(bytes.data(), state.values.data(), valueCount);
     state.flags.resize(flagCount);
     for (std::size_t i = 0; i < flagCount; ++i)
         state.flags[i] = in[i] != 0;
     return true;
 }
 
-std::size_t readFrames(std::FILE *file, std::vector<KeyFrameData> &frames)
+std::size_t readFrames(std::FILE *file, KeyFrameList &frames)
 {
     constexpr std::size_t recordsPerRead = 4;
     std::uint8_t block[recordsPerRead * frameRecordSize];

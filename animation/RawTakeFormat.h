@@ -44,6 +44,8 @@ constexpr std::size_t rotationFloats = 4 * kSolverSegmentCount;
 constexpr std::size_t footFloats = 6;
 constexpr std::size_t toeFloats = 6;
 static_assert(8 + 4 * (rotationFloats + footFloats + toeFloats) + 2 == frameRecordSize);
+static_assert(rotationFloats == KeyFrameData::rotationCount && footFloats == KeyFrameData::footCount &&
+              toeFloats == KeyFrameData::toeCount);
 
 // Everything before the solver state.
 struct Header
@@ -78,14 +80,14 @@ double roundDuration(double seconds);
 // Reads every whole frame record from the current position into `frames`, one element per
 // record, reusing the elements already there; the rest (the duration, or a record cut short) is
 // left. Returns the number read.
-std::size_t readFrames(std::FILE *file, std::vector<KeyFrameData> &frames);
+std::size_t readFrames(std::FILE *file, KeyFrameList &frames);
 void decodeFrame(const std::uint8_t *in, KeyFrameData &frame);
 
 struct Take
 {
     Header header;
     SolverState state;
-    std::vector<KeyFrameData> frames;
+    KeyFrameList frames;
 };
 
 // A whole take, as far as it is readable.

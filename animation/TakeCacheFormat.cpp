@@ -25,15 +25,15 @@ void encodeRecord(SolverStateView state, const ifDerivation &contact, const KeyF
         *out++ = byte;
     putF64(out, frame.time);
     out += 8;
-    const auto putList = [&out](const std::vector<float> &values, std::size_t count) {
+    const auto putList = [&out](const float *values, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i, out += 4)
-            putF32(out, i < values.size() ? values[i] : 0.0f);
+            putF32(out, values[i]);
     };
-    putList(frame.rotations, 4 * kSolverSegmentCount);
-    putList(frame.footVectors, rootFloats);
-    putList(frame.toePoints, 6);
-    for (std::size_t i = 0; i < 2; ++i)
-        *out++ = i < frame.contactFlags.size() && frame.contactFlags[i] ? 1 : 0;
+    putList(frame.rotations.data(), frame.rotations.size());
+    putList(frame.footVectors.data(), rootFloats);
+    putList(frame.toePoints.data(), frame.toePoints.size());
+    for (bool contact : frame.contactFlags)
+        *out++ = contact ? 1 : 0;
 }
 
 // Decodes record k into element k of the lists, reusing an element that is already there.
@@ -61,17 +61,16 @@ void decodeRecord(const std::uint8_t *in, std::size_t valueCount, std::size_t fl
     KeyFrameData &frame = cache.frames[k];
     frame.time = getF64(in);
     in += 8;
-    const auto getList = [&in](std::vector<float> &values, std::size_t count) {
-        values.resize(count);
-        for (float &v : values) {
-            v = getF32(in);
-            in += 4;
-        }
+    const auto getList = [&in](float *values, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i, in += 4)
+            values[i] = getF32(in);
     };
-    getList(frame.rotations, 4 * kSolverSegmentCount);
-    getList(frame.footVectors, rootFloats);
-    getList(frame.toePoints, 6);
-    frame.contactFlags.assign({in[0] != 0, in[1] != 0});
+    getList(frame.rotations.data(), frame.rotations.size());
+    // The rest of the foot vectors stays zero, as in a converted frame.
+    frame.footVectors = {};
+    getList(frame.footVectors.data(), rootFloats);
+    getList(frame.toePoints.data(), frame.toePoints.size());
+    frame.contactFlags = {in[0] != 0, in[1] != 0};
 }
 
 } // namespace
@@ -142,7 +141,7 @@ bool Writer::commit(std::string &error)
 }
 
 bool write(const std::string &path, const SolverStateList &states, const std::vector<ifDerivation> &contacts,
-           const std::vector<KeyFrameData> &frames, std::string &error)
+           const KeyFrameList &frames, std::string &error)
 {
     const std::size_t count = frames.size();
     if (states.size() < count || contacts.size() < count) {

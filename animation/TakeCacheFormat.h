@@ -39,7 +39,7 @@ struct Cache
     Sizes sizes; // as read; the writer takes them from the states
     SolverStateList states; // states[k]: the solver before frame k
     std::vector<ifDerivation> contacts;
-    std::vector<KeyFrameData> frames;
+    KeyFrameList frames;
 };
 
 // The take's path with its last three characters replaced by "TRE".
@@ -77,7 +77,7 @@ private:
 // whole or kept.
 [[nodiscard]] bool write(const std::string &path, const Cache &cache, std::string &error);
 [[nodiscard]] bool write(const std::string &path, const SolverStateList &states,
-                         const std::vector<ifDerivation> &contacts, const std::vector<KeyFrameData> &frames,
+                         const std::vector<ifDerivation> &contacts, const KeyFrameList &frames,
                          std::string &error);
 
 // Reads every whole record into the lists, one element per record, reusing their memory. A

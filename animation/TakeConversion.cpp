@@ -22,14 +22,14 @@ void takeFrameOf(const KeyFrameData &recorded, TakeFrame &frame)
         const float *q = &recorded.rotations[4 * k];
         frame.rotations[k] = {q[0], q[1], q[2], q[3]};
     }
-    const std::vector<float> &foot = recorded.footVectors;
+    const auto &foot = recorded.footVectors;
     frame.leftFoot = {foot[0], foot[1], foot[2]};
     frame.rightFoot = {foot[3], foot[4], foot[5]};
     frame.leftContact = recorded.contactFlags[0];
     frame.rightContact = recorded.contactFlags[1];
 }
 
-void takeFramesOf(const std::vector<KeyFrameData> &recorded, std::vector<TakeFrame> &input)
+void takeFramesOf(const KeyFrameList &recorded, std::vector<TakeFrame> &input)
 {
     input.resize(recorded.size());
     for (std::size_t k = 0; k < recorded.size(); ++k)
@@ -40,7 +40,6 @@ void convertedFrameOf(const SolvedFrame &solved, const KeyFrameData &recorded, c
                       KeyFrameData &converted)
 {
     converted.time = recorded.time;
-    converted.rotations.resize(4 * kSolverSegmentCount);
     for (std::size_t j = 0; j < kSolverSegmentCount; ++j) {
         const SolverQuat &q = solved.rotations[j];
         float *out = &converted.rotations[4 * j];
@@ -51,7 +50,7 @@ void convertedFrameOf(const SolvedFrame &solved, const KeyFrameData &recorded, c
     }
     const SolverVec3 &pelvis = solved.positions[SegPelvis];
     const float *hips = &block[hipsOffsetAt];
-    converted.footVectors = {pelvis.x - hips[0], pelvis.y - hips[1], pelvis.z - hips[2]};
+    converted.footVectors = {pelvis.x - hips[0], pelvis.y - hips[1], pelvis.z - hips[2], 0.0f, 0.0f, 0.0f};
     converted.toePoints = recorded.toePoints;
     converted.contactFlags = recorded.contactFlags;
 }

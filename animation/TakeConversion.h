@@ -20,7 +20,7 @@ constexpr std::size_t hipsOffsetAt = neckOffsetAt + 3;
 TakeGeometry geometryOf(const std::array<float, 100> &block);
 void takeFrameOf(const KeyFrameData &recorded, TakeFrame &frame);
 // Solver inputs of every recorded frame, reusing `input`'s elements.
-void takeFramesOf(const std::vector<KeyFrameData> &recorded, std::vector<TakeFrame> &input);
+void takeFramesOf(const KeyFrameList &recorded, std::vector<TakeFrame> &input);
 // The converted frame of a solved one: driving rotations as x, y, z, w, the root (the pelvis
 // less the block's hips offset) in footVectors, and the recorded time, toe points and contacts.
 void convertedFrameOf(const SolvedFrame &solved, const KeyFrameData &recorded, const std::array<float, 100> &block,

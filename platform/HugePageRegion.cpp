@@ -10,7 +10,12 @@
 
 namespace {
 
-constexpr std::size_t hugePage = std::size_t(2) << 20;
+constexpr std::size_t hugePage = HugePageRegion::pageBytes;
+
+std::size_t wholePages(std::size_t bytes)
+{
+    return (bytes + hugePage - 1) / hugePage * hugePage;
+}
 
 std::atomic<bool> &advice()
 {
@@ -26,7 +31,7 @@ HugePageRegion::HugePageRegion(std::size_t bytes)
         return;
     if (bytes > SIZE_MAX - 2 * hugePage)
         throw std::bad_alloc();
-    length = (bytes + hugePage - 1) / hugePage * hugePage;
+    length = wholePages(bytes);
     // One huge page more than needed, so that an aligned block fits; the ends are given back.
     void *mapped = mmap(nullptr, length + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) {
@@ -52,6 +57,18 @@ HugePageRegion::~HugePageRegion()
 {
     if (base)
         munmap(base, length);
+}
+
+void *HugePageRegion::release() noexcept
+{
+    length = 0;
+    return std::exchange(base, nullptr);
+}
+
+void HugePageRegion::unmap(void *block, std::size_t bytes) noexcept
+{
+    if (block)
+        munmap(block, wholePages(bytes));
 }
 
 HugePageRegion::HugePageRegion(HugePageRegion &&other) noexcept

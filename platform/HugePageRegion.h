@@ -23,6 +23,11 @@ public:
     void *data() const { return base; }
     std::size_t size() const { return length; }
     void swap(HugePageRegion &other) noexcept;
+    // Gives the block up to the caller, who unmaps it with unmap(block, bytes asked for).
+    void *release() noexcept;
+    static void unmap(void *block, std::size_t bytes) noexcept;
+
+    static constexpr std::size_t pageBytes = std::size_t(2) << 20;
 
     // Whether regions made from now on ask for huge pages and fault in up front; on unless the
     // environment sets STRIVORA_NO_HUGE_PAGES, so the plain path can be run on any machine.

@@ -29,10 +29,10 @@ namespace {
 KeyFrameData recordedFrame()
 {
     KeyFrameData frame;
-    frame.rotations.assign(92, 0.5f);
-    frame.footVectors.assign(6, 0.25f);
-    frame.toePoints.assign(6, 0.125f);
-    frame.addContactFlags(true, false);
+    frame.rotations.fill(0.5f);
+    frame.footVectors.fill(0.25f);
+    frame.toePoints.fill(0.125f);
+    frame.contactFlags = {true, false};
     return frame;
 }
 

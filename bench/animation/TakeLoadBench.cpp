@@ -32,15 +32,14 @@ struct Stores
     }
 };
 
-// Bytes a loaded take holds on the heap.
+// Bytes a loaded take holds; a frame list of a huge page or more takes whole huge pages.
 double footprint(const LoadedTake &take)
 {
     std::size_t bytes = take.bodyDimensions.size() * 48 + sizeof take.geometry;
-    for (const std::vector<KeyFrameData> *list : {&take.frames, &take.convertedFrames}) {
-        bytes += list->capacity() * sizeof(KeyFrameData);
-        for (const KeyFrameData &f : *list)
-            bytes += 4 * (f.rotations.capacity() + f.footVectors.capacity() + f.toePoints.capacity()) +
-                     f.contactFlags.capacity() * sizeof f.contactFlags[0];
+    constexpr std::size_t page = HugePageRegion::pageBytes;
+    for (const KeyFrameList *list : {&take.frames, &take.convertedFrames}) {
+        const std::size_t listBytes = list->capacity() * sizeof(KeyFrameData);
+        bytes += listBytes < page ? listBytes : (listBytes + page - 1) / page * page;
     }
     bytes += take.states.memoryBytes();
     bytes += take.contacts.capacity() * sizeof(ifDerivation);
@@ -110,7 +109,7 @@ BENCHMARK(firstLoadKeptStores)->Unit(benchmark::kMillisecond)->Iterations(5);
 void cacheWrite(benchmark::State &state)
 {
     Stores stores;
-    if (!stores.load(take().path, true) && !stores.load(take().path, false))
+    if (!stores.load(take().path, false) && !stores.load(take().path, true))
         state.SkipWithError("the take did not load");
     const std::string path = take().cache() + ".bench";
     for (auto _ : state) {
@@ -142,7 +141,7 @@ void takeMemory(benchmark::State &state)
 {
     for (auto _ : state) {
         Stores stores;
-        if (!stores.load(take().path, true) && !stores.load(take().path, false))
+        if (!stores.load(take().path, false) && !stores.load(take().path, true))
             state.SkipWithError("the take did not load");
         state.counters["MB"] = footprint(stores.take) / 1e6;
         state.counters["bytesPerFrame"] = footprint(stores.take) / double(stores.take.frames.size());

@@ -185,10 +185,6 @@ TEST_F(ActorUpdate, RecordedFrameHoldsTheSampledRotationsAndFootInputs)
 
     KeyFrameData frame;
     ASSERT_TRUE(ring->pop(frame));
-    ASSERT_EQ(frame.rotations.size(), 92u);
-    ASSERT_EQ(frame.footVectors.size(), 6u);
-    ASSERT_EQ(frame.toePoints.size(), 6u);
-    ASSERT_EQ(frame.contactFlags.size(), 2u);
     EXPECT_TRUE(ring->forcedContactCopied());
 
     // w, x, y, z per segment: pelvis sampled Q, L3 (a fixed bone) sampled identity.
@@ -214,8 +210,8 @@ TEST_F(ActorUpdate, RecordedFrameHoldsTheSampledRotationsAndFootInputs)
     EXPECT_NE(inputs[2].rotation.w, 1.0f) << "the solve left L3 alone: the test shows nothing";
 
     // Left foot then right foot; a foot flag of 1 means no contact.
-    EXPECT_EQ(frame.footVectors, (std::vector<float>{0.25f, 0.5f, 0.0f, -0.25f, 0.75f, 0.0f}));
-    EXPECT_EQ(frame.contactFlags, (std::vector<bool>{false, true}));
+    EXPECT_EQ(frame.footVectors, (std::array<float, 6>{0.25f, 0.5f, 0.0f, -0.25f, 0.75f, 0.0f}));
+    EXPECT_EQ(frame.contactFlags, (std::array<bool, 2>{false, true}));
 }
 
 } // namespace

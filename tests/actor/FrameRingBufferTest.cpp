@@ -12,8 +12,8 @@ KeyFrameData frameAt(double time)
 {
     KeyFrameData frame;
     frame.time = time;
-    frame.rotations.assign(92, static_cast<float>(time));
-    frame.addContactFlags(true, false);
+    frame.rotations.fill(static_cast<float>(time));
+    frame.contactFlags = {true, false};
     return frame;
 }
 
@@ -43,7 +43,7 @@ TEST(FrameRingBuffer, EveryFrameOnceInOrderFromTheFirst)
         ring->push(frameAt(i));
     ASSERT_TRUE(ring->pop(out));
     EXPECT_EQ(out.rotations.size(), 92u);
-    EXPECT_EQ(out.contactFlags, (std::vector<bool>{true, false}));
+    EXPECT_EQ(out.contactFlags, (std::array<bool, 2>{true, false}));
     EXPECT_EQ(popAll(*ring), (std::vector<double>{5.0, 6.0}));
 }
 

@@ -51,6 +51,12 @@ public:
         bytes(&v, sizeof v);
     }
     void add(const std::string &s) { bytes(s.data(), s.size()); }
+    template <typename Values>
+    void addAll(const Values &values)
+    {
+        for (const auto &v : values)
+            add(v);
+    }
     template <typename T>
     void add(const std::vector<T> &values)
     {
@@ -129,10 +135,10 @@ protected:
             if (recorder.ring.pop(key)) {
                 Hash h;
                 h.add(key.time);
-                h.add(key.rotations);
-                h.add(key.footVectors);
-                h.add(key.toePoints);
-                h.add(key.contactFlags);
+                h.addAll(key.rotations);
+                h.addAll(key.footVectors);
+                h.addAll(key.toePoints);
+                h.addAll(key.contactFlags);
                 frame.key = h.text();
             } else if (recorder.ring.stateSaved() && k == 0) {
                 std::vector<float> values;

@@ -58,11 +58,10 @@ KeyFrameData solvedFrame(double time, bool leftContact)
     for (int j = 0; j < 23; ++j) {
         const osg::Quat q(0.1 * (j % 3), 0, 0, 1);
         for (int c = 0; c < 4; ++c)
-            frame.rotations.push_back(float(q[c]));
+            frame.rotations[std::size_t(4 * j + c)] = float(q[c]);
     }
     frame.footVectors = {0.5f, 0.0f, 0.9f};
-    frame.toePoints.assign(6, 0.0f);
-    frame.addContactFlags(leftContact, !leftContact);
+    frame.contactFlags = {leftContact, !leftContact};
     return frame;
 }
 
@@ -82,7 +81,7 @@ TEST(ReplayKeys, ReSolvedFramesReplaceKeysFromTheFirstIndex)
     actor->extractAnimationFrames(2);
 
     EXPECT_EQ(actor->convertedFrames[2].time, 0.02);
-    EXPECT_EQ(actor->convertedFrames[3].contactFlags, (std::vector<bool>{false, true}));
+    EXPECT_EQ(actor->convertedFrames[3].contactFlags, (std::array<bool, 2>{false, true}));
     const osg::Quat solved(0.1, 0, 0, 1);
     const osg::Quat expected = spineSetUp * solved * spineSetUp.inverse();
     EXPECT_NEAR(((*replay.bones[1])[2].getValue().asVec4() - expected.asVec4()).length(), 0.0, 1e-6);
@@ -107,7 +106,7 @@ TEST(ReplayKeys, NothingWrittenWithoutEveryChannel)
     actor->reconvertedFrames = {solvedFrame(0.0, true)};
     actor->extractAnimationFrames(0);
     EXPECT_EQ((*replay.translation)[0].getValue(), osg::Vec3());
-    EXPECT_TRUE(actor->convertedFrames[0].rotations.empty());
+    EXPECT_EQ(actor->convertedFrames[0].rotations, KeyFrameData{}.rotations);
 
     // No manager at all: one is installed and nothing else happens.
     osg::ref_ptr<ActorModel> bare = new ActorModel(testrig::buildTemplate().get());

@@ -15,9 +15,10 @@
 
 namespace {
 
-bool sameFloats(const std::vector<float> &a, const std::vector<float> &b)
+template <std::size_t N>
+bool sameFloats(const std::array<float, N> &a, const std::array<float, N> &b)
 {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), 4 * a.size()) == 0);
+    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
 }
 
 // The editor and the replay registered as the program registers them, with a take of the
@@ -89,7 +90,7 @@ TEST_F(FrameAmendEditing, SavedAmendmentsSurviveUnloadAndReload)
         EXPECT_EQ(dock.leftFoot()->currentStates()[std::size_t(k)].status, 1) << k;
     // The replay shows the re-solved frames.
     EXPECT_TRUE(sameFloats(take()->convertedFrames[kBegin + 1].footVectors, take()->reconvertedFrames[1].footVectors));
-    const std::vector<KeyFrameData> amended = take()->convertedFrames;
+    const KeyFrameList amended = take()->convertedFrames;
     const std::vector<ifDerivation> flags = take()->amendFlags;
 
     dock.onSaveFramesAmendToFile();

@@ -138,7 +138,7 @@ TEST_F(RawTakeFormat, TakeCutAtEveryLengthReadsUpToItsLastWholeFrame)
         ASSERT_TRUE(file);
         rawtake::Header header;
         SolverState read;
-        std::vector<KeyFrameData> frames;
+        KeyFrameList frames;
         takeio::ReadError error;
         const bool headerRead = rawtake::readHeader(file.get(), header, error);
         ASSERT_EQ(headerRead, size >= rawtake::stateOffset);

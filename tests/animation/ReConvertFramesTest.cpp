@@ -18,9 +18,10 @@
 
 namespace {
 
-bool sameFloats(const std::vector<float> &a, const std::vector<float> &b)
+template <std::size_t N>
+bool sameFloats(const std::array<float, N> &a, const std::array<float, N> &b)
 {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), 4 * a.size()) == 0);
+    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
 }
 
 bool sameFrame(const KeyFrameData &a, const KeyFrameData &b)
@@ -76,7 +77,7 @@ protected:
 
 TEST_F(ReConvertFrames, ForcedLeftContactPlantsTheFootAndKeepsEarlierFrames)
 {
-    const std::vector<KeyFrameData> loaded = actor->convertedFrames;
+    const KeyFrameList loaded = actor->convertedFrames;
     const SolverStateList loadedStates = actor->solverStates;
     const std::size_t n = actor->recordedFrames.size();
     ASSERT_GT(n, std::size_t(kEnd) + 10);
@@ -149,7 +150,7 @@ TEST_F(ReConvertFrames, SecondAmendmentReplacesThePendingFrames)
     ASSERT_TRUE(convert(first, ReConvertFramesData::LeftFoot, kBegin, kEnd, ReConvertFramesData::Contact));
     // As the dock does on success.
     std::copy(actor->reconvertedFrames.begin(), actor->reconvertedFrames.end(), actor->convertedFrames.begin() + kBegin);
-    const std::vector<KeyFrameData> amended = actor->convertedFrames;
+    const KeyFrameList amended = actor->convertedFrames;
     const SolverStateList states = actor->solverStates;
 
     ReConvertFramesData second(actor.get());

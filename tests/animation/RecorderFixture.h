@@ -144,7 +144,7 @@ protected:
         return take;
     }
 
-    static void expectInOrder(const std::vector<KeyFrameData> &frames)
+    static void expectInOrder(const KeyFrameList &frames)
     {
         for (std::size_t i = 1; i < frames.size(); ++i)
             EXPECT_LT(frames[i - 1].time, frames[i].time) << "frame " << i;

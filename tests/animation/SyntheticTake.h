@@ -46,12 +46,17 @@ inline KeyFrameData frameOf(const SyntheticGait &gait, std::size_t k)
     const SyntheticGait::Truth &truth = gait.truth()[k];
     KeyFrameData frame;
     frame.time = 0.01 * double(k + 1);
-    for (const SolverQuat &q : f.rotations)
-        frame.rotations.insert(frame.rotations.end(), {q.w, q.x, q.y, q.z});
+    float *rotation = frame.rotations.data();
+    for (const SolverQuat &q : f.rotations) {
+        *rotation++ = q.w;
+        *rotation++ = q.x;
+        *rotation++ = q.y;
+        *rotation++ = q.z;
+    }
     frame.footVectors = {f.leftFoot.x, f.leftFoot.y, f.leftFoot.z, f.rightFoot.x, f.rightFoot.y, f.rightFoot.z};
     frame.toePoints = {float(truth.leftToe.x),  float(truth.leftToe.y),  float(truth.leftToe.z),
                        float(truth.rightToe.x), float(truth.rightToe.y), float(truth.rightToe.z)};
-    frame.addContactFlags(f.leftContact, f.rightContact);
+    frame.contactFlags = {f.leftContact, f.rightContact};
     return frame;
 }
 

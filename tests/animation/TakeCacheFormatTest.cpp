@@ -13,11 +13,12 @@ namespace {
 
 using namespace takesamples;
 
-// A converted frame: driving rotations x, y, z, w, the root position in footVectors.
+// A converted frame: driving rotations x, y, z, w, the root position in the first three
+// footVectors.
 KeyFrameData converted(int i)
 {
     KeyFrameData f = frame(i, 0.01 * i);
-    f.footVectors.resize(3);
+    std::fill(f.footVectors.begin() + 3, f.footVectors.end(), 0.0f);
     return f;
 }
 

@@ -24,9 +24,7 @@ constexpr qint64 stateCountAt = 16384 + 124 + 400 + 368;
 
 bool sameFrame(const KeyFrameData &a, const KeyFrameData &b)
 {
-    const auto same = [](const std::vector<float> &x, const std::vector<float> &y) {
-        return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), 4 * x.size()) == 0);
-    };
+    const auto same = [](const auto &x, const auto &y) { return std::memcmp(x.data(), y.data(), sizeof x) == 0; };
     return std::memcmp(&a.time, &b.time, sizeof a.time) == 0 && same(a.rotations, b.rotations) &&
            same(a.footVectors, b.footVectors) && same(a.toePoints, b.toePoints) && a.contactFlags == b.contactFlags;
 }
@@ -116,9 +114,9 @@ TEST_F(TakeReader, FirstLoadSolvesEveryFrameAndWritesTheCache)
         const float *r = &c.rotations[4 * SegLeftUpperLeg];
         EXPECT_EQ((std::array<float, 4>{r[0], r[1], r[2], r[3]}), (std::array<float, 4>{q.x, q.y, q.z, q.w}));
         const SolverVec3 &pelvis = solved.frames[k].positions[SegPelvis];
-        EXPECT_EQ(c.footVectors, (std::vector<float>{pelvis.x - synthetictake::hipsOffset[0],
-                                                      pelvis.y - synthetictake::hipsOffset[1],
-                                                      pelvis.z - synthetictake::hipsOffset[2]}));
+        EXPECT_EQ(c.footVectors, (std::array<float, 6>{pelvis.x - synthetictake::hipsOffset[0],
+                                                        pelvis.y - synthetictake::hipsOffset[1],
+                                                        pelvis.z - synthetictake::hipsOffset[2]}));
         EXPECT_EQ(c.toePoints, take.frames[k].toePoints);
         EXPECT_EQ(c.contactFlags, take.frames[k].contactFlags);
     }

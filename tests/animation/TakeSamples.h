@@ -21,13 +21,13 @@ inline KeyFrameData frame(int i, double time)
 {
     KeyFrameData f;
     f.time = time;
-    for (int k = 0; k < 92; ++k)
-        f.rotations.push_back(float(i) + float(k) / 128.0f);
-    for (int k = 0; k < 6; ++k) {
-        f.footVectors.push_back(-float(i) - float(k) / 8.0f);
-        f.toePoints.push_back(float(i) * 2.0f + float(k) / 16.0f);
+    for (std::size_t k = 0; k < f.rotations.size(); ++k)
+        f.rotations[k] = float(i) + float(k) / 128.0f;
+    for (std::size_t k = 0; k < 6; ++k) {
+        f.footVectors[k] = -float(i) - float(k) / 8.0f;
+        f.toePoints[k] = float(i) * 2.0f + float(k) / 16.0f;
     }
-    f.addContactFlags(i % 2 == 0, i % 3 == 0);
+    f.contactFlags = {i % 2 == 0, i % 3 == 0};
     return f;
 }
 

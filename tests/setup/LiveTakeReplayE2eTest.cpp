@@ -115,7 +115,7 @@ protected:
     void expectLivePoses(const ActorModel &replayed, const char *load) const
     {
         SCOPED_TRACE(load);
-        const std::vector<KeyFrameData> &frames = replayed.convertedFrames;
+        const KeyFrameList &frames = replayed.convertedFrames;
         ASSERT_EQ(frames.size(), live.size()) << "every frame the live actor recorded is in the take";
         ASSERT_GE(replayed.solverStates.size(), frames.size());
         EXPECT_TRUE(replayed.solverStates[0].sameAs(startState)) << "the take starts from the live solver";
@@ -135,7 +135,7 @@ protected:
             const bool same =
                 frames[k].rotations.size() == rotations.size() &&
                 sameBits(frames[k].rotations.data(), rotations.data(), sizeof rotations) &&
-                frames[k].footVectors.size() == 3 && sameBits(frames[k].footVectors.data(), root.data(), sizeof root) &&
+                sameBits(frames[k].footVectors.data(), root.data(), sizeof root) &&
                 (k + 1 >= replayed.solverStates.size() || replayed.solverStates[k + 1].sameAs(pose.stateAfter));
             if (!same) {
                 ++differing;

@@ -160,7 +160,7 @@ public:
     std::map<uint32_t, LiveQuatKeys *> sensorKeys; // owned by the channels
     std::string name;
     uint32_t suitNumber = 0;
-    QuatMap targetQuats;
+    QuatMap targetQuats; // each channel's solved rotation; never erased from, the update keeps its entries
     const QStringList fixedBones{QStringLiteral("Spine1"), QStringLiteral("Spine2"), QStringLiteral("Spine4"),
                                  QStringLiteral("Neck"),   QStringLiteral("RightToeBase"),
                                  QStringLiteral("LeftToeBase")};

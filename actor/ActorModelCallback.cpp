@@ -28,6 +28,8 @@
 #include <QMetaMethod>
 
 #include <cmath>
+#include <mutex>
+#include <string_view>
 
 namespace {
 
@@ -91,33 +93,33 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
     inputs = segmentRecords;
     outputs = blankOutputs;
 
-    refreshChannelSegments();
-    for (size_t c = 0; c < model->channels.size(); ++c) {
-        boneInput *input = record(inputs, channelSegments[c]);
-        // The foot sensors' samples drive the toe records, where the solver reads them. A track
-        // sampled again at the same time gives the same sample, so only the feet sample theirs.
-        const bool leftFoot = input != nullptr && input->name == "leftfoot";
-        const bool rightFoot = input != nullptr && input->name == "rightfoot";
-        osg::Quat q;
-        FootSample left;
-        FootSample right;
-        {
-            const std::lock_guard<std::mutex> lock(model->channelMutex);
-            if (const LiveQuatKeys *keys = channelKeys[c].get())
-                keys->sample(t, q);
-            else if (osgAnimation::QuatSphericalLinearChannel *qc = quatChannels[c])
-                qc->getSamplerTyped()->getValueAt(t, q);
-            if ((leftFoot || rightFoot) && model->footTracks)
+    refreshChannelLinks();
+    {
+        // The read thread keys the channels under this lock: taken once for all of them.
+        const std::lock_guard<std::mutex> lock(model->channelMutex);
+        for (const ChannelLink &link : links) {
+            osg::Quat q;
+            if (link.keys)
+                link.keys->sample(t, q);
+            else if (link.quat != nullptr)
+                link.quat->getSamplerTyped()->getValueAt(t, q);
+            boneInput *input = record(inputs, link.segment);
+            if (input == nullptr)
+                continue;
+            input->rotation = quatorder::toSolver(q);
+            if (!link.leftFoot && !link.rightFoot)
+                continue;
+            // Sampled at each foot: a track's search goes on from where the last one stopped.
+            FootSample left;
+            FootSample right;
+            if (model->footTracks)
                 model->footTracks->getFootPositions(t, &left, &right);
-        }
-        if (input == nullptr)
-            continue;
-        input->rotation = quatorder::toSolver(q);
-        const FootSample *foot = leftFoot ? &left : rightFoot ? &right : nullptr;
-        const size_t toe = leftFoot ? leftToeInput : rightToeInput;
-        if (foot != nullptr && toe < inputs.size()) {
-            inputs[toe].contact = foot->flag == 0;
-            inputs[toe].footVector = SolverVec3{foot->position[0], foot->position[1], foot->position[2]};
+            const FootSample &foot = link.leftFoot ? left : right;
+            const size_t toe = link.leftFoot ? leftToeInput : rightToeInput;
+            if (toe < inputs.size()) {
+                inputs[toe].contact = foot.flag == 0;
+                inputs[toe].footVector = SolverVec3{foot.position[0], foot.position[1], foot.position[2]};
+            }
         }
     }
 
@@ -130,7 +132,10 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
         return;
     }
 
-    if (const QSharedPointer<ActorPosBuffer> posBuffer = model->getPosBuffer().toStrongRef())
+    // The datagram leaves at the end: the send's trip through the kernel would take the bones,
+    // fetched at the start of the update, out of the caches before the skeleton is posed.
+    const QSharedPointer<ActorPosBuffer> posBuffer = model->getPosBuffer().toStrongRef();
+    if (posBuffer)
         posBuffer->setFrame(lastFrameNumber, outputs);
 
     storeGlobalQuats(outputs);
@@ -141,13 +146,14 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
         emit algCalcPos(outputs);
     }
 
-    for (size_t c = 0; c < model->channels.size(); ++c) {
-        osgAnimation::Channel *channel = model->channels[c].get();
-        const boneOutput *output = record(outputs, channelSegments[c]);
+    for (ChannelLink &link : links) {
+        const boneOutput *output = record(outputs, link.segment);
         const osg::Quat rotation = output != nullptr ? quatorder::fromSolver(output->rotationC) : osg::Quat();
-        if (osgAnimation::QuatSphericalLinearChannel *qc = quatChannels[c])
-            qc->getTargetTyped()->update(0.0f, rotation, 0);
-        (*boneQuatMap)[channel->getTargetName()] = rotation;
+        if (link.quat != nullptr)
+            link.quat->getTargetTyped()->update(0.0f, rotation, 0);
+        if (link.solved == nullptr)
+            link.solved = &(*boneQuatMap)[link.channel->getTargetName()];
+        *link.solved = rotation;
     }
 
     osgAnimation::Skeleton *skeleton = model->getSkeleton().get();
@@ -180,29 +186,28 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
                                    inputs[i].contact, inputs[i].footVector};
         recordFrame(t, sampled);
     }
+    if (posBuffer)
+        posBuffer->send();
 }
 
-void ActorModelCallback::refreshChannelSegments()
+void ActorModelCallback::refreshChannelLinks()
 {
     // Channels change only when the animation is restarted, on this thread.
-    bool same = channelSegments.size() == model->channels.size() && cachedChannels.size() == model->channels.size();
-    for (size_t c = 0; same && c < cachedChannels.size(); ++c)
-        same = cachedChannels[c].get() == model->channels[c].get();
+    bool same = links.size() == model->channels.size();
+    for (size_t c = 0; same && c < links.size(); ++c)
+        same = links[c].channel.get() == model->channels[c].get();
     if (same)
         return;
-    cachedChannels.clear();
-    channelSegments.clear();
-    channelKeys.clear();
-    quatChannels.clear();
+    links.clear();
     for (const osg::ref_ptr<osgAnimation::Channel> &channel : model->channels) {
-        cachedChannels.push_back(channel.get());
         const std::optional<int> index = names::segmentIndex(model->getSegmentNameOfBone(channel->getTargetName()));
-        channelSegments.push_back(index ? *index : -1);
+        const int segment = index ? *index : -1;
+        const std::string_view name = segment >= 0 ? names::segmentNames[size_t(segment)] : std::string_view();
         osgAnimation::QuatSphericalLinearChannel *qc = quatChannel(channel.get());
-        quatChannels.push_back(qc);
         const auto *sampler = qc != nullptr ? qc->getSamplerTyped() : nullptr;
-        channelKeys.push_back(sampler != nullptr ? dynamic_cast<const LiveQuatKeys *>(sampler->getKeyframeContainerTyped())
-                                                 : nullptr);
+        const auto *keys =
+            sampler != nullptr ? dynamic_cast<const LiveQuatKeys *>(sampler->getKeyframeContainerTyped()) : nullptr;
+        links.push_back(ChannelLink{channel.get(), qc, keys, segment, name == "leftfoot", name == "rightfoot"});
     }
 }
 

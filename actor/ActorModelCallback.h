@@ -61,21 +61,26 @@ signals:
 
 private:
     osg::Vec3f toePosition(const char *bone, osg::observer_ptr<osgAnimation::Bone> &found) const;
-    // The solver segment and the live keys of each channel, looked up again only when the
-    // channels change.
-    void refreshChannelSegments();
+    // What the update needs of each channel, looked up again only when the channels change.
+    void refreshChannelLinks();
     // The solver's input records with the actor's geometry, and the hips vector, built again
     // only when the bone lengths change.
     void refreshSegmentRecords();
     // The bones the centre of gravity is taken from, found once.
     void findGravityJoints();
 
-    // Held, so that a channel made after these are gone never takes one's address.
-    std::vector<osg::ref_ptr<const osgAnimation::Channel>> cachedChannels;
-    std::vector<int> channelSegments;
-    std::vector<osg::ref_ptr<const LiveQuatKeys>> channelKeys; // null: sampled by osgAnimation
-    // Each channel as a rotation channel (null: another kind), held by cachedChannels.
-    std::vector<osgAnimation::QuatSphericalLinearChannel *> quatChannels;
+    struct ChannelLink
+    {
+        // Held, so that a channel made after this one is gone never takes its address.
+        osg::ref_ptr<const osgAnimation::Channel> channel;
+        osgAnimation::QuatSphericalLinearChannel *quat; // the channel as a rotation channel; null: another kind
+        osg::ref_ptr<const LiveQuatKeys> keys;          // null: sampled by osgAnimation
+        int segment;                                    // the solver segment; -1: none
+        bool leftFoot;  // a foot's channel: its track's sample goes to that foot's toe record
+        bool rightFoot;
+        osg::Quat *solved = nullptr;                    // the channel's entry in boneQuatMap, once written
+    };
+    std::vector<ChannelLink> links;
     std::vector<boneInput> segmentRecords;
     osg::Vec3f hipsVector; // the "Hips" entry of the bone lengths, taken with the records
     uint32_t segmentRecordsRevision = 0; // the actor's body revision they were built at

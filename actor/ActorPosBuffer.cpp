@@ -16,10 +16,15 @@ void ActorPosBuffer::setFrame(uint32_t number, const std::vector<boneOutput> &ou
 {
     frameNumber = number;
     updateLayout(outputs);
+    unsent = buildPacket(AppContext::instance()->udpSocket, outputs);
+}
+
+void ActorPosBuffer::send()
+{
     UdpSocket *forwarder = AppContext::instance()->udpSocket;
-    const uint16_t length = buildPacket(forwarder, outputs);
-    if (forwarder != nullptr)
-        forwarder->sendData(reinterpret_cast<const char *>(buffer.data()), length);
+    if (forwarder != nullptr && unsent != 0)
+        forwarder->sendData(reinterpret_cast<const char *>(buffer.data()), unsent);
+    unsent = 0;
 }
 
 void ActorPosBuffer::updateLayout(const std::vector<boneOutput> &outputs)

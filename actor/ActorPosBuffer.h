@@ -21,9 +21,11 @@ class ActorPosBuffer : public QObject
 public:
     ActorPosBuffer();
 
-    // Takes the solved frame, builds the datagram and sends it through the forwarder of the
-    // application context (which drops it while forwarding is off).
+    // Takes the solved frame and builds its datagram.
     void setFrame(uint32_t frameNumber, const std::vector<boneOutput> &outputs);
+    // Sends the datagram of the frame set last through the forwarder of the application context
+    // (which drops it while forwarding is off); a frame is sent once.
+    void send();
     const uint8_t *packet() const { return buffer.data(); }
 
     ActorModel *model = nullptr; // the actor, not owned; set by the actor's constructor
@@ -40,4 +42,5 @@ private:
     std::vector<std::size_t> layout;
     std::vector<pose::BoneValues> bones; // the blocks of the frame being written
     std::vector<uint8_t> buffer;
+    uint16_t unsent = 0; // the length of the datagram built and not yet sent
 };

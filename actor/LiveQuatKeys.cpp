@@ -44,15 +44,16 @@ void LiveQuatKeys::sample(double time, osg::Quat &result) const
         result = keys.back().getValue();
         return;
     }
-    if (time <= keys.front().getTime()) {
-        result = keys.front().getValue();
-        return;
-    }
     std::size_t i = keys.size() - 2;
     const std::size_t scanEnd = i > backwardScan ? i - backwardScan : 0;
     while (i > scanEnd && !(keys[i].getTime() < time))
         --i;
-    if (i == scanEnd && !(keys[i].getTime() < time)) {
+    if (!(keys[i].getTime() < time)) {
+        // Only here the first key, far from the newest in memory: a live sample never needs it.
+        if (time <= keys.front().getTime()) {
+            result = keys.front().getValue();
+            return;
+        }
         const auto after = std::partition_point(keys.begin(), keys.begin() + std::ptrdiff_t(i),
                                                 [time](const osgAnimation::QuatKeyframe &key) {
                                                     return key.getTime() < time;

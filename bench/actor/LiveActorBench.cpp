@@ -29,6 +29,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -182,6 +183,20 @@ void coolCaches()
     benchmark::DoNotOptimize(elsewhere.data());
 }
 
+// The time's spread over single updates: their median, and the 90th percentile that the host's
+// hiccups (another process on the core, a page reclaimed) reach first.
+void reportSpread(benchmark::State &state, std::vector<double> &perActorSeconds)
+{
+    if (perActorSeconds.empty())
+        return;
+    std::sort(perActorSeconds.begin(), perActorSeconds.end());
+    const auto at = [&perActorSeconds](double fraction) {
+        return perActorSeconds[size_t(fraction * double(perActorSeconds.size() - 1))] * 1e6;
+    };
+    state.counters["median_us"] = at(0.5);
+    state.counters["p90_us"] = at(0.9);
+}
+
 void reportPerActor(benchmark::State &state, const LiveRoad &road, uint64_t allocations)
 {
     const double updates = double(state.iterations()) * road.size();
@@ -215,7 +230,8 @@ void BM_UpdateBackToBack(benchmark::State &state)
 BENCHMARK(BM_UpdateBackToBack)->Arg(1)->Arg(4)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Updates 10 ms apart as the view's clock runs them, the time between spent elsewhere (frames
-// handled, the caches overwritten, then asleep until the next tick). Time: CPU per actor update.
+// handled, the caches overwritten, then asleep until the next tick). Time: CPU per actor update,
+// the mean; the counters give the median and the 90th percentile of single updates.
 void BM_UpdateAtCadence(benchmark::State &state)
 {
     LiveRoad road(int(state.range(0)));
@@ -224,6 +240,8 @@ void BM_UpdateAtCadence(benchmark::State &state)
         return;
     }
     uint64_t allocations = 0;
+    std::vector<double> perActorSeconds;
+    perActorSeconds.reserve(size_t(state.max_iterations));
     auto tick = std::chrono::steady_clock::now();
     for (auto _ : state) {
         road.feed();
@@ -236,9 +254,11 @@ void BM_UpdateAtCadence(benchmark::State &state)
         const double spent = threadCpuSeconds() - start;
         allocations += allocationcount::total() - allocationsBefore;
         state.SetIterationTime(spent / road.size());
+        perActorSeconds.push_back(spent / road.size());
         road.forwarding.drain();
     }
     reportPerActor(state, road, allocations);
+    reportSpread(state, perActorSeconds);
 }
 BENCHMARK(BM_UpdateAtCadence)
     ->Arg(1)

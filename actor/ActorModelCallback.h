@@ -76,9 +76,10 @@ private:
         osgAnimation::QuatSphericalLinearChannel *quat; // the channel as a rotation channel; null: another kind
         osg::ref_ptr<const LiveQuatKeys> keys;          // null: sampled by osgAnimation
         int segment;                                    // the solver segment; -1: none
-        bool leftFoot;  // a foot's channel: its track's sample goes to that foot's toe record
+        // A foot's channel: its foot track's sample goes to that foot's toe record.
+        bool leftFoot;
         bool rightFoot;
-        osg::Quat *solved = nullptr;                    // the channel's entry in boneQuatMap, once written
+        osg::Quat *solved = nullptr; // the channel's entry in boneQuatMap, once written
     };
     std::vector<ChannelLink> links;
     std::vector<boneInput> segmentRecords;

@@ -97,6 +97,12 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
     {
         // The read thread keys the channels under this lock: taken once for all of them.
         const std::lock_guard<std::mutex> lock(model->channelMutex);
+        // Every channel's newest keys are asked for at once: sampled one after the other, each
+        // channel would wait for its own, in memory far from the others'.
+        for (const ChannelLink &link : links) {
+            if (link.keys)
+                link.keys->prefetchNewest();
+        }
         for (const ChannelLink &link : links) {
             osg::Quat q;
             if (link.keys)

@@ -10,6 +10,10 @@ namespace {
 // about eight keys back (the key delay over the frame period).
 constexpr std::size_t backwardScan = 32;
 
+// The newest keys prefetched: those a live sample reads, back to the key delay and one more.
+constexpr std::size_t newestKeys = 10;
+constexpr std::size_t cacheLine = 64;
+
 } // namespace
 
 void LiveQuatKeys::append(const osgAnimation::QuatKeyframe &key)
@@ -28,6 +32,18 @@ void LiveQuatKeys::trim(std::size_t from, std::size_t to)
             return a.getTime() < b.getTime();
         });
     }
+}
+
+void LiveQuatKeys::prefetchNewest() const
+{
+    if (empty())
+        return;
+    const osgAnimation::QuatKeyframe *keys = &front();
+    const char *first = reinterpret_cast<const char *>(keys + (size() > newestKeys ? size() - newestKeys : 0));
+    const char *end = reinterpret_cast<const char *>(keys + size());
+    for (const char *line = first; line < end; line += cacheLine)
+        __builtin_prefetch(line);
+    __builtin_prefetch(end - 1);
 }
 
 void LiveQuatKeys::sample(double time, osg::Quat &result) const

@@ -17,6 +17,8 @@ public:
 
     // The rotation at `time`. The container holds at least one key.
     void sample(double time, osg::Quat &result) const;
+    // Asks for the newest keys, where a live sample reads, without waiting for them.
+    void prefetchNewest() const;
 
 private:
     bool ordered = true; // every key's time at or after the one before

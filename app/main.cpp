@@ -2,6 +2,7 @@
 #include "ThemeStyleSheets.h"
 #include "app/Torvane.h"
 #include "platform/SingleInstanceLock.h"
+#include "platform/TerminationRequests.h"
 
 #include <QApplication>
 
@@ -31,7 +32,17 @@ int main(int argc, char *argv[])
 
     // Closing the window ends the process from inside the event loop; the steps after it run
     // only when the loop is left some other way.
-    auto window = std::make_unique<Torvane>();
+    // A logout, `kill` or Ctrl+C closes the program as its window does, takes finished first;
+    // before the window is made there is nothing to finish, and the signal ends the program.
+    const TerminationRequests termination;
+    std::unique_ptr<Torvane> window;
+    QObject::connect(&termination, &TerminationRequests::requested, &app, [&window](int signalNumber) {
+        if (window)
+            window->close();
+        else
+            TerminationRequests::endAsSignalled(signalNumber);
+    });
+    window = std::make_unique<Torvane>();
     window->show();
     const int result = app.exec();
     clearThemeStyleSheets();

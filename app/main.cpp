@@ -30,8 +30,6 @@ int main(int argc, char *argv[])
     Startup::applyTheme(app);
     Startup::applyApplicationFont(app);
 
-    // Closing the window ends the process from inside the event loop; the steps after it run
-    // only when the loop is left some other way.
     // A logout, `kill` or Ctrl+C closes the program as its window does, takes finished first;
     // before the window is made there is nothing to finish, and the signal ends the program.
     const TerminationRequests termination;
@@ -42,6 +40,9 @@ int main(int argc, char *argv[])
         else
             TerminationRequests::endAsSignalled(signalNumber);
     });
+
+    // Closing the window ends the process from inside the event loop; the steps after it run
+    // only when the loop is left some other way.
     window = std::make_unique<Torvane>();
     window->show();
     const int result = app.exec();

@@ -31,8 +31,11 @@ TerminationRequests::TerminationRequests(QObject *parent) : QObject(parent)
     action.sa_handler = &TerminationRequests::onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (size_t s = 0; s < caught.size(); ++s)
-        sigaction(caught[s], &action, &previous[s]);
+    for (size_t s = 0; s < caught.size(); ++s) {
+        sigaction(caught[s], nullptr, &previous[s]);
+        if (previous[s].sa_handler != SIG_IGN)
+            sigaction(caught[s], &action, nullptr);
+    }
 }
 
 TerminationRequests::~TerminationRequests()

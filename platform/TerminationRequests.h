@@ -10,8 +10,9 @@ class QSocketNotifier;
 // Turns the signals that ask a program to end (SIGTERM from a logout or `kill`, SIGINT from
 // the terminal, SIGHUP when the terminal goes) into a Qt signal on the thread that made this
 // object, so that the program can close as its window closes, finishing what it writes. Each
-// signal is caught once: a second one ends the program at once, should closing hang. One
-// object at a time; destroying it puts the earlier handlers back.
+// signal is caught once: a second one ends the program at once, should closing hang. A signal
+// ignored when the object is made stays ignored (`nohup` keeps the program from a hang-up).
+// One object at a time; destroying it puts the earlier handlers back.
 class TerminationRequests : public QObject
 {
     Q_OBJECT

@@ -33,6 +33,12 @@ TEST_F(TerminationE2eTest, EachTerminationSignalClosesTheProgramAsItsWindowDoes)
 {
     for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signalNumber);
+        // The program inherits an ignored signal and leaves it ignored: however the tests were
+        // started, it gets the default.
+        struct sigaction inherited {};
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        sigaction(signalNumber, &byDefault, &inherited);
         // With the run tree's files, so that the window is made without a question to answer.
         const WorkingDirectory staged;
         auto program = start(staged.path());
@@ -41,6 +47,7 @@ TEST_F(TerminationE2eTest, EachTerminationSignalClosesTheProgramAsItsWindowDoes)
         ASSERT_TRUE(program->waitForFinished(10000));
         EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program->exitCode(), 0);
+        sigaction(signalNumber, &inherited, nullptr);
     }
 }
 

@@ -8,12 +8,32 @@
 
 namespace {
 
-void (*currentHandler(int signalNumber))(int)
+using Handler = void (*)(int);
+
+Handler currentHandler(int signalNumber)
 {
     struct sigaction action {};
     sigaction(signalNumber, nullptr, &action);
     return action.sa_handler;
 }
+
+// Sets a signal's action for a test, whatever the test runner was started with, and puts the
+// runner's back after it.
+class SignalAction
+{
+public:
+    SignalAction(int signalNumber, Handler handler) : signalNumber(signalNumber)
+    {
+        struct sigaction action {};
+        action.sa_handler = handler;
+        sigaction(signalNumber, &action, &saved);
+    }
+    ~SignalAction() { sigaction(signalNumber, &saved, nullptr); }
+
+private:
+    int signalNumber;
+    struct sigaction saved {};
+};
 
 class TerminationRequestsTest : public testing::TestWithParam<int>
 {
@@ -22,11 +42,11 @@ class TerminationRequestsTest : public testing::TestWithParam<int>
 TEST_P(TerminationRequestsTest, ASignalBecomesOneRequestAndASecondWouldEndTheProgram)
 {
     const int signalNumber = GetParam();
-    const auto before = currentHandler(signalNumber);
+    const SignalAction defaultAction(signalNumber, SIG_DFL);
     {
         TerminationRequests requests;
         QSignalSpy spy(&requests, &TerminationRequests::requested);
-        ASSERT_NE(currentHandler(signalNumber), before);
+        ASSERT_NE(currentHandler(signalNumber), SIG_DFL);
 
         ASSERT_EQ(std::raise(signalNumber), 0);
         ASSERT_TRUE(spy.wait(5000));
@@ -35,7 +55,15 @@ TEST_P(TerminationRequestsTest, ASignalBecomesOneRequestAndASecondWouldEndThePro
         // Caught once: the next one takes the default action, in case closing hangs.
         EXPECT_EQ(currentHandler(signalNumber), SIG_DFL);
     }
-    EXPECT_EQ(currentHandler(signalNumber), before);
+    EXPECT_EQ(currentHandler(signalNumber), SIG_DFL);
+}
+
+TEST_P(TerminationRequestsTest, AnIgnoredSignalStaysIgnored)
+{
+    const int signalNumber = GetParam();
+    const SignalAction ignored(signalNumber, SIG_IGN);
+    const TerminationRequests requests;
+    EXPECT_EQ(currentHandler(signalNumber), SIG_IGN);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, TerminationRequestsTest, testing::ValuesIn(TerminationRequests::caught));

@@ -304,11 +304,16 @@ void Torvane::loadMenuShortcuts()
 
 void Torvane::closeEvent(QCloseEvent *)
 {
+    finishAndExit(0);
+}
+
+void Torvane::finishAndExit(int code)
+{
     qApp->setProperty("isQuit", true);
     recorder->finishRecording(); // the takes are finished before the record thread ends
     finishWorkers();
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(code);
 }
 
 void Torvane::startWorker(QObject *worker, QThread &thread)

@@ -70,10 +70,13 @@ public slots:
     void onTestActionTriger();
     void onSetFramesAmendFlag(bool flag);
 
-protected:
     // Stops a running recording, lets the record and export threads finish their work (takes
-    // closed, export written), then ends the process with code 0 without unwinding: the USB
+    // closed, export written), then ends the process with `code` without unwinding: the USB
     // library's threads still run and no static object may be destroyed under them.
+    [[noreturn]] void finishAndExit(int code);
+
+protected:
+    // Finishes and ends the process with code 0.
     void closeEvent(QCloseEvent *event) override;
 
 private:

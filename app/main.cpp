@@ -5,10 +5,28 @@
 #include "platform/TerminationRequests.h"
 
 #include <QApplication>
+#include <QThread>
 
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
+
+namespace {
+
+Torvane *runningWindow = nullptr; // while the event loop runs
+
+// Xlib and Qt end the process with exit() when the display goes away. The static destructors
+// would then run under the USB library's threads, and a take being recorded would be left
+// unfinished: the window finishes the work under way and ends the process at once, with the
+// failure code they give.
+void finishOnExit()
+{
+    if (runningWindow != nullptr && QThread::currentThread() == qApp->thread())
+        runningWindow->finishAndExit(1);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -45,7 +63,10 @@ int main(int argc, char *argv[])
     // only when the loop is left some other way.
     window = std::make_unique<Torvane>();
     window->show();
+    runningWindow = window.get();
+    std::atexit(finishOnExit);
     const int result = app.exec();
+    runningWindow = nullptr;
     clearThemeStyleSheets();
     window.reset();
     return result;

@@ -23,10 +23,13 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
     }
 
-    std::unique_ptr<QProcess> start(const QString &directory = QString())
+    // `outputFile`: where its standard output goes (read through the process when empty).
+    std::unique_ptr<QProcess> start(const QString &directory = QString(), const QString &outputFile = QString())
     {
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(env);
+        if (!outputFile.isEmpty())
+            process->setStandardOutputFile(outputFile);
         process->setWorkingDirectory(directory.isEmpty() ? work.path() : directory);
         process->start(QDir(testpaths::runDir()).filePath("Strivora"), QStringList());
         EXPECT_TRUE(process->waitForStarted(5000));

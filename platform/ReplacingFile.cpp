@@ -74,7 +74,28 @@ bool ReplacingFile::commit()
     if (::rename(temporary_.c_str(), path_.c_str()) != 0)
         return fail("cannot replace ");
     temporary_.clear();
+    // The new name lives in the folder: until the folder is on the disk too, a power cut can
+    // bring back the old file, or no file at all.
+    if (!syncFolder()) {
+        error_ = "cannot make lasting " + path_ + ": " + std::strerror(errno);
+        return false;
+    }
     return true;
+}
+
+bool ReplacingFile::syncFolder() const
+{
+    const std::string::size_type slash = path_.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EACCES; // a folder we may write but not read cannot be synced by us
+    const int synced = ::fsync(fd);
+    const int savedErrno = errno;
+    ::close(fd);
+    errno = savedErrno;
+    // Some file systems cannot sync a folder at all; only a failing disk is a failure.
+    return synced == 0 || errno == EINVAL || errno == ENOTSUP;
 }
 
 bool ReplacingFile::fail(const std::string &what)

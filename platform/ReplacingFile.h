@@ -4,8 +4,9 @@
 #include <string>
 
 // A file that replaces the one at `path` only once it is complete: the bytes go to a temporary
-// file in the same folder, which commit() flushes to the disk and renames over `path`. Until
-// then, and whenever anything fails, the old file stays as it was and the temporary file goes.
+// file in the same folder, which commit() flushes to the disk and renames over `path`, then
+// flushes the folder, so that the new file survives a power cut. Until then, and whenever
+// anything fails, the old file stays as it was and the temporary file goes.
 // Plain C++ on POSIX, so the FBX layer, takes' caches and exports can all use it.
 class ReplacingFile
 {
@@ -23,6 +24,7 @@ public:
 
 private:
     bool fail(const std::string &what);
+    bool syncFolder() const;
     void discard();
 
     std::string path_;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // A file that replaces the one at `path` only once it is complete: the bytes go to a temporary
 // file in the same folder, which commit() flushes to the disk and renames over `path`, then
@@ -21,6 +22,12 @@ public:
     // Puts the complete file in place of the old one; false, with error() set, when it could not.
     [[nodiscard]] bool commit();
     const std::string &error() const { return error_; }
+
+    // Removes from `folder` the temporary files that processes no longer running left there
+    // when they ended before their commit (killed, or the power lost). Only regular files of
+    // ours are touched: named NAME.tmp-PID-N, PID that of no live process, owned by this user.
+    // Returns the names removed.
+    static std::vector<std::string> removeAbandoned(const std::string &folder);
 
 private:
     bool fail(const std::string &what);

@@ -2,12 +2,12 @@
 
 #include "actor/ActorModel.h"
 #include "device/SensorFrame.h"
+#include "platform/BoundedXml.h"
 #include "platform/DiagnosticLog.h"
 #include "platform/TickCount.h"
 
 #include <QDomDocument>
 #include <QFile>
-#include <QXmlStreamReader>
 
 #include <cmath>
 #include <cstdio>
@@ -19,30 +19,13 @@ namespace {
 // A connection file binds the few dozen sensors of a suit three levels below its root. A file
 // beyond these bounds is no connection file: refused before a tree is built, a hostile nesting
 // cannot exhaust the stack and a huge list cannot stall the GUI thread.
-constexpr qint64 maxFileBytes = 256 * 1024;
-constexpr int maxDepth = 16;
+constexpr BoundedXml::Limits fileLimits{256 * 1024, 16};
 constexpr int maxEntries = 64;
 
 // inv(q) = conj(q) / |q|^2, as osg::Quat::inverse.
 osg::Quat inv(const osg::Quat &q)
 {
     return q.inverse();
-}
-
-// The line where the elements first nest deeper than maxDepth, scanned without building a
-// tree; none for a shallower file (or one the tree builder will refuse as malformed).
-std::optional<qint64> lineTooDeep(const QByteArray &bytes)
-{
-    QXmlStreamReader reader(bytes);
-    int depth = 0;
-    while (!reader.atEnd()) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement && ++depth > maxDepth)
-            return reader.lineNumber();
-        if (token == QXmlStreamReader::EndElement)
-            --depth;
-    }
-    return std::nullopt;
 }
 
 // Why an entry's rotation cannot drive a bone; empty when it can. A missing "qw" would make
@@ -60,6 +43,27 @@ QString rotationProblem(const QDomElement &e, const osg::Quat &q)
     if (q.length2() < 1e-12)
         return QStringLiteral("has a zero rotation");
     return QString();
+}
+
+// The log line for a file the bounded reader refused.
+QString readFailure(const QString &path, const BoundedXml::Error &error)
+{
+    switch (error.kind) {
+    case BoundedXml::Error::TooLarge:
+        return QStringLiteral("%1 is larger than a connection file can be (more than %2 bytes)")
+            .arg(path)
+            .arg(fileLimits.maxBytes);
+    case BoundedXml::Error::TooDeep:
+        return QStringLiteral("%1 nests deeper than a connection file can at line %2 (more than %3 levels)")
+            .arg(path)
+            .arg(error.line)
+            .arg(fileLimits.maxDepth);
+    default:
+        return QStringLiteral("parse file failed at line%1,column%2,%3 (%4)")
+            .arg(error.line)
+            .arg(error.column)
+            .arg(error.message, path);
+    }
 }
 
 void readEntry(const QDomNode &node, ModelConnection::Entry &entry)
@@ -105,22 +109,12 @@ bool ModelConnection::loadFile(const QString &path)
         return fail(QStringLiteral("connection file %1 does not exist").arg(path));
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return fail(QStringLiteral("open file fail! %1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.read(maxFileBytes + 1);
-    file.close();
-    if (bytes.size() > maxFileBytes)
-        return fail(QStringLiteral("%1 is larger than a connection file can be (more than %2 bytes)")
-                        .arg(path).arg(maxFileBytes));
-    if (const std::optional<qint64> line = lineTooDeep(bytes))
-        return fail(QStringLiteral("%1 nests deeper than a connection file can at line %2 (more than %3 levels)")
-                        .arg(path).arg(*line).arg(maxDepth));
-
     QDomDocument document;
-    QString parseError;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(bytes, false, &parseError, &line, &column))
-        return fail(QStringLiteral("parse file failed at line%1,column%2,%3 (%4)")
-                        .arg(line).arg(column).arg(parseError, path));
+    BoundedXml::Error readError;
+    const bool parsed = BoundedXml::parse(file, fileLimits, document, readError);
+    file.close();
+    if (!parsed)
+        return fail(readFailure(path, readError));
 
     const QDomElement root = document.firstChildElement(QStringLiteral("ModelConnection"));
     if (root.isNull())

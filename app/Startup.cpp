@@ -1,11 +1,21 @@
 #include "Startup.h"
 
 #include "ThemeStyleSheets.h"
+#include "platform/ReplacingFile.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
 #include <QTranslator>
+
+#include <cstdio>
+
+namespace {
+
+// Takes, their caches, the run log and by default the exports are written here.
+const char *const recordingsFolder = "./ExportAnimation/";
+
+} // namespace
 
 namespace Startup {
 
@@ -15,11 +25,19 @@ void ensureStartupDirectories()
 {
     // Relative to the working directory, beside the shipped templates: a folder at the root of
     // the file system is not ours to write.
-    for (const char *folder : {"./Resources/Templates/", "./ExportAnimation/"}) {
+    for (const char *folder : {"./Resources/Templates/", recordingsFolder}) {
         QDir dir(folder);
         if (!dir.exists())
             dir.mkdir(dir.absolutePath()); // one level; a failure is ignored
     }
+}
+
+void removeAbandonedTemporaryFiles()
+{
+    for (const std::string &name : ReplacingFile::removeAbandoned(recordingsFolder))
+        std::printf("[INFO]Removed %s%s, a file left half-written by an earlier run.\r\n", recordingsFolder,
+                    name.c_str());
+    std::fflush(stdout);
 }
 
 void installTranslator(QApplication &app)

@@ -12,6 +12,9 @@ extern const char *const singleInstanceMutexName;
 
 // Creates the templates folder and then the recordings folder, one level each, when missing.
 void ensureStartupDirectories();
+// Removes from the recordings folder (where takes, their caches and by default the exports are
+// written) the half-written temporary files of earlier runs that were killed or lost power.
+void removeAbandonedTemporaryFiles();
 
 // Installs "Torvane_zh.qm" from the working directory; a missing file leaves the built-in texts.
 void installTranslator(QApplication &app);

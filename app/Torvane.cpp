@@ -19,6 +19,7 @@
 #include "app/VersionTexts.h"
 #include "device/dvusb.h"
 #include "platform/Prompter.h"
+#include "platform/WorkerJob.h"
 #include "scene/MainView.h"
 #include "scene/SceneAnimationManager.h"
 #include "scene/ViewerWidget.h"
@@ -311,6 +312,8 @@ void Torvane::finishAndExit(int code)
 {
     qApp->setProperty("isQuit", true);
     recorder->finishRecording(); // the takes are finished before the record thread ends
+    // An end asked while a take loads or a cache is saved arrives inside the job's wait.
+    WorkerJob::finishRunning();
     finishWorkers();
     std::fflush(nullptr);
     std::_Exit(code);

@@ -46,6 +46,7 @@ public:
     void showPlot(const SelItem &item);
 
 public slots:
+    // 退出: closes the window, as its close button does.
     void onExit();
     void onStartRecord();
     void onStopRecord();
@@ -70,9 +71,10 @@ public slots:
     void onTestActionTriger();
     void onSetFramesAmendFlag(bool flag);
 
-    // Stops a running recording, lets the record and export threads finish their work (takes
-    // closed, export written), then ends the process with `code` without unwinding: the USB
-    // library's threads still run and no static object may be destroyed under them.
+    // Stops a running recording, lets the record and export threads and a job under way (a
+    // take's load, a cache save) finish their work (takes closed, files written), then ends
+    // the process with `code` without unwinding: the USB library's threads still run and no
+    // static object may be destroyed under them.
     [[noreturn]] void finishAndExit(int code);
 
 protected:

@@ -39,7 +39,10 @@ void toggleDock(QDockWidget *dock, QAction *entry)
 
 } // namespace
 
-void Torvane::onExit() {}
+void Torvane::onExit()
+{
+    close();
+}
 
 void Torvane::onStartRecord()
 {

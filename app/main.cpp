@@ -38,6 +38,7 @@ int main(int argc, char *argv[])
         return 0;
 
     Startup::ensureStartupDirectories();
+    Startup::removeAbandonedTemporaryFiles();
 
     // A view moved to its own window keeps its OpenGL context only when contexts are shared.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

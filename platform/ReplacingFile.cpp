@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -15,13 +18,56 @@ std::atomic<unsigned> temporaryCounter{0};
 // written, so that commit's flush waits only for the last of them.
 constexpr long long writebackRun = 8LL << 20;
 
+const char temporaryMark[] = ".tmp-";
+
+std::string temporaryName(const std::string &path, unsigned counter)
+{
+    return path + temporaryMark + std::to_string(::getpid()) + "-" + std::to_string(counter);
+}
+
+// A decimal number as std::to_string writes one: digits only, no leading zero, not too long.
+bool readNumber(const std::string &text, unsigned long long &number)
+{
+    if (text.empty() || text.size() > 10 || (text[0] == '0' && text.size() > 1))
+        return false;
+    number = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        number = number * 10 + unsigned(c - '0');
+    }
+    return true;
+}
+
+// The process whose temporary file `name` is, or 0 when the name is not of that pattern.
+pid_t writerOf(const std::string &name)
+{
+    const std::string::size_type mark = name.rfind(temporaryMark);
+    if (mark == std::string::npos || mark == 0)
+        return 0;
+    const std::string rest = name.substr(mark + sizeof temporaryMark - 1);
+    const std::string::size_type dash = rest.find('-');
+    unsigned long long pid = 0;
+    unsigned long long counter = 0;
+    if (dash == std::string::npos || !readNumber(rest.substr(0, dash), pid) || !readNumber(rest.substr(dash + 1), counter)
+        || pid == 0 || pid > 0x7fffffffULL || counter > 0xffffffffULL)
+        return 0;
+    return pid_t(pid);
+}
+
+bool isRunning(pid_t pid)
+{
+    // Another user's process cannot be signalled, but it runs (EPERM).
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
 } // namespace
 
 ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path))
 {
     // Same folder, so the rename stays on one file system; created anew, never reused.
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temporary_ = path_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(temporaryCounter++);
+        temporary_ = temporaryName(path_, temporaryCounter++);
         fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ < 0 && errno != EEXIST)
             break;
@@ -74,7 +120,28 @@ bool ReplacingFile::commit()
     if (::rename(temporary_.c_str(), path_.c_str()) != 0)
         return fail("cannot replace ");
     temporary_.clear();
+    // The new name lives in the folder: until the folder is on the disk too, a power cut can
+    // bring back the old file, or no file at all.
+    if (!syncFolder()) {
+        error_ = "cannot make lasting " + path_ + ": " + std::strerror(errno);
+        return false;
+    }
     return true;
+}
+
+bool ReplacingFile::syncFolder() const
+{
+    const std::string::size_type slash = path_.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == EACCES; // a folder we may write but not read cannot be synced by us
+    const int synced = ::fsync(fd);
+    const int savedErrno = errno;
+    ::close(fd);
+    errno = savedErrno;
+    // Some file systems cannot sync a folder at all; only a failing disk is a failure.
+    return synced == 0 || errno == EINVAL || errno == ENOTSUP;
 }
 
 bool ReplacingFile::fail(const std::string &what)
@@ -94,4 +161,27 @@ void ReplacingFile::discard()
         ::unlink(temporary_.c_str());
         temporary_.clear();
     }
+}
+
+std::vector<std::string> ReplacingFile::removeAbandoned(const std::string &folder)
+{
+    std::vector<std::string> removed;
+    DIR *dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return removed;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        const pid_t writer = writerOf(name);
+        if (writer == 0 || writer == ::getpid() || isRunning(writer))
+            continue;
+        struct stat info {};
+        if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
+            || info.st_uid != ::geteuid())
+            continue;
+        if (::unlinkat(dirFd, name.c_str(), 0) == 0)
+            removed.push_back(name);
+    }
+    ::closedir(dir);
+    return removed;
 }

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // A file that replaces the one at `path` only once it is complete: the bytes go to a temporary
-// file in the same folder, which commit() flushes to the disk and renames over `path`. Until
-// then, and whenever anything fails, the old file stays as it was and the temporary file goes.
+// file in the same folder, which commit() flushes to the disk and renames over `path`, then
+// flushes the folder, so that the new file survives a power cut. Until then, and whenever
+// anything fails, the old file stays as it was and the temporary file goes.
 // Plain C++ on POSIX, so the FBX layer, takes' caches and exports can all use it.
 class ReplacingFile
 {
@@ -21,8 +23,15 @@ public:
     [[nodiscard]] bool commit();
     const std::string &error() const { return error_; }
 
+    // Removes from `folder` the temporary files that processes no longer running left there
+    // when they ended before their commit (killed, or the power lost). Only regular files of
+    // ours are touched: named NAME.tmp-PID-N, PID that of no live process, owned by this user.
+    // Returns the names removed.
+    static std::vector<std::string> removeAbandoned(const std::string &folder);
+
 private:
     bool fail(const std::string &what);
+    bool syncFolder() const;
     void discard();
 
     std::string path_;

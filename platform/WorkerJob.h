@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QEventLoop>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -27,10 +28,18 @@ public:
         job.exec(worker, loop, waitText);
     }
 
+    // Blocks until every job under way has done its work (a file it writes is complete). For a
+    // process that ends from inside a job's wait, as a close or a termination request arriving
+    // there does: the job is finished, not cut off. Calling thread only.
+    static void finishRunning();
+
 signals:
     void request();
 
 private:
     WorkerJob() = default;
     void exec(QObject &worker, QEventLoop &loop, const QString &waitText);
+
+    // The workers of the jobs whose waits are under way on the calling thread, innermost last.
+    static QList<QObject *> running;
 };

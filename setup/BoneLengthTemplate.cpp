@@ -1,5 +1,7 @@
 #include "setup/BoneLengthTemplate.h"
 
+#include "platform/BoundedXml.h"
+
 #include <QDomDocument>
 #include <QFile>
 #include <QSaveFile>
@@ -29,47 +31,71 @@ QByteArray toXml(const BodyDimensions &values)
     return bytes;
 }
 
-bool parse(const QByteArray &xml, BodyDimensions &values, QString &error)
+namespace {
+
+// A template holds its 15 entries two levels below the root, in about a kilobyte.
+constexpr BoundedXml::Limits templateLimits{64 * 1024, 16};
+
+// No body measures more than a cell of the editor holds (three digits before the point).
+constexpr float largestDimension = 300.0f;
+
+const QString unreadable = QStringLiteral("无法读取模板文件");
+
+// Stores the entries a template names into `values`, leaving the others as they were; refuses
+// the whole template, changing nothing, when one of its values is no body dimension.
+bool readEntries(const QDomDocument &document, BodyDimensions &values, QString &error)
 {
-    QDomDocument document;
-    const QDomElement root = document.setContent(xml) ? document.firstChildElement(QStringLiteral("BonesLength"))
-                                                       : QDomElement();
+    const QDomElement root = document.firstChildElement(QStringLiteral("BonesLength"));
     if (root.isNull()) {
-        error = QStringLiteral("无法读取模板文件");
+        error = unreadable;
         return false;
     }
-    BodyDimensions read;
+    BodyDimensions read = values;
     for (QDomElement entry = root.firstChildElement(); !entry.isNull(); entry = entry.nextSiblingElement()) {
         bool indexOk = false;
         const int index = entry.attribute(QStringLiteral("index")).toInt(&indexOk);
         if (!indexOk || index < 0 || index >= bodyDimensionCount)
             continue;
+        const QString text = entry.attribute(QStringLiteral("value"));
         bool valueOk = false;
-        const float value = entry.attribute(QStringLiteral("value")).toFloat(&valueOk);
+        const float value = text.toFloat(&valueOk);
         if (!valueOk || !std::isfinite(value)) {
             error = QStringLiteral("模板文件中第 %1 项的值不是数字").arg(index);
             return false;
         }
-        read[index] = value;
-    }
-    for (int index = 0; index < bodyDimensionCount; ++index) {
-        if (read.count(index) == 0) {
-            error = QStringLiteral("模板文件缺少第 %1 项").arg(index);
+        if (!(value > 0.0f) || value >= largestDimension) {
+            error = QStringLiteral("模板文件中第 %1 项的值 %2 不是人体的尺寸").arg(index).arg(text);
             return false;
         }
+        read[index] = value;
     }
     values = read;
     return true;
 }
 
+} // namespace
+
+bool parse(const QByteArray &xml, BodyDimensions &values, QString &error)
+{
+    QDomDocument document;
+    BoundedXml::Error readError;
+    if (!BoundedXml::parse(xml, templateLimits, document, readError)) {
+        error = unreadable;
+        return false;
+    }
+    return readEntries(document, values, error);
+}
+
 bool read(const QString &path, BodyDimensions &values, QString &error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("无法读取模板文件");
+    QDomDocument document;
+    BoundedXml::Error readError;
+    if (!file.open(QIODevice::ReadOnly) || !BoundedXml::parse(file, templateLimits, document, readError)) {
+        error = unreadable;
         return false;
     }
-    return parse(file.readAll(), values, error);
+    return readEntries(document, values, error);
 }
 
 bool write(const QString &path, const BodyDimensions &values, QString &error)

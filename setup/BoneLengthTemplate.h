@@ -16,8 +16,10 @@ inline constexpr const char *builtInFolder = "Resources/Templates/BonesLength/";
 // shortest form with 6 significant digits.
 QByteArray toXml(const BodyDimensions &values);
 
-// Reads a template. A file that cannot be read or parsed, lacks one of the 15 dimensions or
-// holds a value that is not a finite number is refused with the reason in `error`.
+// Reads a template into `values`: the dimensions it names replace theirs, the others keep
+// theirs. A file that cannot be read or parsed (or is larger or deeper than a template can be),
+// or that holds a value no body has (not a number, not above 0, 300 cm or more), is refused
+// with the reason in `error`, and `values` stays as it was.
 [[nodiscard]] bool read(const QString &path, BodyDimensions &values, QString &error);
 [[nodiscard]] bool parse(const QByteArray &xml, BodyDimensions &values, QString &error);
 

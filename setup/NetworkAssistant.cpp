@@ -3,6 +3,7 @@
 #include "actor/AppContext.h"
 #include "actor/NameTables.h"
 #include "device/dvusb.h"
+#include "platform/BoundedXml.h"
 #include "setup/FirmwarePackage.h"
 
 #include <QNetworkAccessManager>
@@ -13,6 +14,9 @@
 #include <cstdio>
 
 namespace {
+
+// Replies and packages hold their texts three levels below the root.
+constexpr int maxDepth = 16;
 
 // The reply root ends with two children that are no version records, "status" among them.
 constexpr int trailingChildren = 2;
@@ -138,8 +142,12 @@ void NetworkAssistant::onReplyFinished(QNetworkReply *reply)
 void NetworkAssistant::parseVersionReply(const QByteArray &body)
 {
     QDomDocument document;
-    if (!document.setContent(QString::fromUtf8(body)))
+    BoundedXml::Error error;
+    if (!BoundedXml::parse(body, {replyLimit, maxDepth}, document, error, BoundedXml::Decoding::Utf8)) {
+        if (error.kind != BoundedXml::Error::Malformed)
+            std::printf("[WARN]Update reply %s ignored.\r\n", qPrintable(error.message));
         return;
+    }
     const QDomElement root = document.documentElement();
     if (root.tagName() != QLatin1String("darveth"))
         return;
@@ -209,8 +217,12 @@ bool NetworkAssistant::startDownload()
 void NetworkAssistant::flashFirmware(const QByteArray &body)
 {
     QDomDocument package;
-    if (!package.setContent(body))
+    BoundedXml::Error error;
+    if (!BoundedXml::parse(body, {packageLimit, maxDepth}, package, error)) {
+        if (error.kind != BoundedXml::Error::Malformed)
+            std::printf("[WARN]Firmware package %s ignored.\r\n", qPrintable(error.message));
         return;
+    }
     FirmwarePackage::Images images;
     if (FirmwarePackage::parse(package, images) && installer(images.data()))
         report(QStringLiteral("更新节点成功"), "green");

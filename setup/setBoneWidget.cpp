@@ -152,13 +152,11 @@ void setBoneWidget::calculateBone_WINGSPAN()
 
 void setBoneWidget::loadTemplate(const QString &path)
 {
-    BodyDimensions loaded;
     QString error;
-    if (!BoneLengthTemplate::read(path, loaded, error)) {
+    if (!BoneLengthTemplate::read(path, rules.values, error)) {
         showResult(error, false);
         return;
     }
-    rules.values = loaded;
     refreshTable();
     if (actorModel)
         showResult(succeeded, true);

@@ -1,3 +1,5 @@
+#include "EndedProcess.h"
+
 #include "platform/ReplacingFile.h"
 
 #include <QDir>
@@ -6,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +99,53 @@ TEST_F(ReplacingFileTest, FailuresAreReportedAndChangeNothing)
     EXPECT_FALSE(blocked.error().empty());
     EXPECT_TRUE(QFileInfo(QString::fromStdString(path("take.fbx"))).isDir());
     EXPECT_TRUE(entries().isEmpty()) << "the temporary file is removed";
+}
+
+// Only our own temporary files of processes that no longer run are removed at start; anything
+// else that merely looks like one stays.
+TEST_F(ReplacingFileTest, RemovesOnlyTheTemporaryFilesOfEndedProcesses)
+{
+    const std::string ended = endedProcessNumber();
+    const std::string running = std::to_string(::getppid());
+    const std::string own = std::to_string(::getpid());
+    const QStringList abandoned = {QString::fromStdString("take.TRE.tmp-" + ended + "-0"),
+                                   QString::fromStdString("cut.bvh.tmp-" + ended + "-17")};
+    const QStringList kept = {
+        QString::fromStdString("take.TRE.tmp-" + running + "-0"), // its writer still runs
+        QString::fromStdString("take.TRE.tmp-" + own + "-3"),     // this process's own
+        QString::fromStdString(".tmp-" + ended + "-0"),           // no name before the mark
+        QString::fromStdString("take.TRE.tmp-" + ended + "-"),
+        QString::fromStdString("take.TRE.tmp-" + ended + "-x"),
+        QString::fromStdString("take.TRE.tmp-" + ended + "-01"),
+        QString::fromStdString("take.TRE.tmp-0" + ended + "-0"),
+        QString::fromStdString("take.TRE.tmp-" + ended),
+        QString::fromStdString("take.TRE.tmp-" + ended + "-0.bak"),
+        QString::fromStdString("take.TRE.tmp-99999999999-0"), // no process number
+        QStringLiteral("take.TRE"),
+        QStringLiteral("notes.tmp"),
+    };
+    for (const QString &name : abandoned + kept)
+        put(path(name.toUtf8().constData()), "bytes");
+    // A folder and a link of that pattern are not files we wrote; the link's target stays.
+    const std::string folder = "old.tmp-" + ended + "-1";
+    const std::string link = "link.tmp-" + ended + "-2";
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromStdString(folder)));
+    ASSERT_EQ(::symlink(path("take.TRE").c_str(), path(link.c_str()).c_str()), 0);
+
+    std::vector<std::string> removed = ReplacingFile::removeAbandoned(dir.path().toStdString());
+    std::sort(removed.begin(), removed.end());
+    std::vector<std::string> expected;
+    for (const QString &name : abandoned)
+        expected.push_back(name.toStdString());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(removed, expected);
+    QStringList left = kept + QStringList{QString::fromStdString(link)};
+    left.sort();
+    EXPECT_EQ(entries(), left);
+    EXPECT_TRUE(QDir(dir.filePath(QString::fromStdString(folder))).exists());
+    EXPECT_EQ(contents(path("take.TRE")), "bytes");
+
+    EXPECT_TRUE(ReplacingFile::removeAbandoned(path("missing")).empty());
 }
 
 } // namespace

@@ -69,6 +69,7 @@ class Worker : public QObject
 public:
     std::atomic<bool> release{true};
     std::atomic<bool> threadEnded{false};
+    std::atomic<bool> done{false};
     QThread *ranOn = nullptr;
     int runs = 0;
 
@@ -84,6 +85,7 @@ public slots:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!release && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        done = true;
         emit finished();
     }
 };
@@ -125,6 +127,29 @@ TEST(WorkerJob, AFinishBeforeTheCallerWaitsIsNotLost)
         WorkerJob::run(worker, &Worker::work, &Worker::finished, QStringLiteral("保存中"));
     EXPECT_EQ(worker.runs, 20);
     EXPECT_EQ(worker.thread(), QThread::currentThread());
+}
+
+// A process that ends from inside a job's wait (a close, a termination request) first lets the
+// job finish its work.
+TEST(WorkerJob, FinishRunningFromInsideTheWaitReturnsOnceTheWorkIsDone)
+{
+    Worker worker;
+    worker.release = false;
+    bool doneWhenFinished = false;
+    std::thread releaser;
+    QTimer::singleShot(0, [&] {
+        releaser = std::thread([&worker] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            worker.release = true;
+        });
+        WorkerJob::finishRunning();
+        doneWhenFinished = worker.done;
+    });
+    WorkerJob::run(worker, &Worker::work, &Worker::finished, QStringLiteral("文件保存中..."));
+    releaser.join();
+    EXPECT_TRUE(doneWhenFinished);
+    // With no job under way there is nothing to wait for.
+    WorkerJob::finishRunning();
 }
 
 } // namespace

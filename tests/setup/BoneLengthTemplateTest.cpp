@@ -50,7 +50,33 @@ TEST(BoneLengthTemplate, AttributeOrderAndOtherElementsDoNotMatter)
     EXPECT_FLOAT_EQ(read[3], 13.5f);
 }
 
-TEST(BoneLengthTemplate, RefusesWhatIsNotAWholeTemplate)
+// A template may name only some dimensions: those it names are replaced, the others keep theirs.
+TEST(BoneLengthTemplate, APartialTemplateReplacesOnlyTheDimensionsItNames)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray xml;
+        BodyDimensions expected;
+    } cases[] = {
+        {"arm span only", "<BonesLength><BoneLength index=\"6\" value=\"180\"/></BonesLength>",
+         {{0, 175.0f}, {6, 180.0f}, {14, 18.0f}}},
+        {"the last one twice", "<BonesLength><BoneLength index=\"14\" value=\"20\"/>"
+                               "<BoneLength index=\"14\" value=\"21.5\"/></BonesLength>",
+         {{0, 175.0f}, {6, 170.0f}, {14, 21.5f}}},
+        {"none", "<BonesLength/>", {{0, 175.0f}, {6, 170.0f}, {14, 18.0f}}},
+    };
+    for (const auto &c : cases) {
+        BodyDimensions values{{0, 175.0f}, {6, 170.0f}, {14, 18.0f}};
+        QString error;
+        EXPECT_TRUE(BoneLengthTemplate::parse(c.xml, values, error)) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(values, c.expected) << c.name;
+    }
+}
+
+// A template whose values no body has, or that is no template, changes nothing and says why,
+// naming the entry.
+TEST(BoneLengthTemplate, RefusesWhatNoBodyMeasures)
 {
     const auto withValue = [](int index, const QString &value) {
         QByteArray xml = "<BonesLength>";
@@ -61,6 +87,12 @@ TEST(BoneLengthTemplate, RefusesWhatIsNotAWholeTemplate)
                        .toUtf8();
         return xml + "</BonesLength>";
     };
+    QByteArray deep = "<BonesLength>";
+    for (int i = 0; i < 40000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 40000; ++i)
+        deep += "</a>";
+    deep += "</BonesLength>";
     const struct
     {
         const char *name;
@@ -69,14 +101,18 @@ TEST(BoneLengthTemplate, RefusesWhatIsNotAWholeTemplate)
     } cases[] = {
         {"not xml", "BonesLength", "无法读取模板文件"},
         {"another root", "<ModelConnection/>", "无法读取模板文件"},
-        {"arm span only", "<BonesLength><BoneLength index=\"6\" value=\"180\"/></BonesLength>", "模板文件缺少第 0 项"},
-        {"last one missing", withValue(-1, "").replace("<BoneLength index=\"14\" value=\"10\"/>", ""),
-         "模板文件缺少第 14 项"},
+        {"nested 40,000 deep", deep, "无法读取模板文件"},
+        {"larger than a template can be",
+         withValue(-1, "") + "<!--" + QByteArray(64 * 1024, 'x') + "-->", "无法读取模板文件"},
         {"word", withValue(3, "abc"), "模板文件中第 3 项的值不是数字"},
         {"empty", withValue(9, ""), "模板文件中第 9 项的值不是数字"},
         {"infinite", withValue(0, "inf"), "模板文件中第 0 项的值不是数字"},
         {"not a number", withValue(12, "nan"), "模板文件中第 12 项的值不是数字"},
         {"too large for a float", withValue(5, "1e39"), "模板文件中第 5 项的值不是数字"},
+        {"zero", withValue(7, "0"), "模板文件中第 7 项的值 0 不是人体的尺寸"},
+        {"negative", withValue(11, "-18.5"), "模板文件中第 11 项的值 -18.5 不是人体的尺寸"},
+        {"three metres", withValue(0, "300"), "模板文件中第 0 项的值 300 不是人体的尺寸"},
+        {"far too tall", withValue(1, "1e30"), "模板文件中第 1 项的值 1e30 不是人体的尺寸"},
     };
     for (const auto &c : cases) {
         BodyDimensions values{{6, 170.0f}};
@@ -85,6 +121,11 @@ TEST(BoneLengthTemplate, RefusesWhatIsNotAWholeTemplate)
         EXPECT_EQ(error, QString::fromUtf8(c.message)) << c.name;
         EXPECT_EQ(values, (BodyDimensions{{6, 170.0f}})) << c.name << ": nothing changes";
     }
+    // Limits in pairs: the tallest a cell can hold still reads.
+    BodyDimensions values;
+    QString error;
+    EXPECT_TRUE(BoneLengthTemplate::parse(withValue(0, "299.99"), values, error)) << error.toStdString();
+    EXPECT_FLOAT_EQ(values[0], 299.99f);
 }
 
 TEST(BoneLengthTemplate, WriteReplacesTheFileOrReportsFailure)

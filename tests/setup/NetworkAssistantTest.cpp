@@ -38,6 +38,16 @@ struct Record
     QString md5;
 };
 
+// `root` holding 40,000 unclosed elements, each inside the one before (120 KB): enough to
+// overflow the stack of Qt's tree builder.
+QByteArray nested40000(const char *root)
+{
+    QByteArray xml = QByteArray("<") + root + ">";
+    for (int i = 0; i < 40000; ++i)
+        xml += "<a>";
+    return xml;
+}
+
 QByteArray versionReply(const std::vector<Record> &records, const char *status = "200")
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><darveth>";
@@ -168,6 +178,7 @@ TEST_F(UpdateCheck, RepliesThatFillNothing)
          {"当前版本已经是最新版本，不需要更新|QTextBrowser#resultLabel {color: white;}"}},
         {"other status", {200, versionReply({{"2.0.0", "x", "u", "1", "x"}}, "500")}, {}},
         {"malformed xml", {200, "<darveth><status>200</status>"}, {}},
+        {"nested 40,000 deep", {200, nested40000("darveth")}, {}},
         {"another root", {200, "<other><status>200</status></other>"}, {}},
         {"empty body", {200, ""}, {}},
         {"http error", {404, "missing"},
@@ -222,6 +233,14 @@ TEST_F(UpdateCheck, PackageTheNodesRefuseReportsNothing)
     download(package, md5Hex(package));
     EXPECT_TRUE(status.isEmpty());
     EXPECT_EQ(installed.size(), 2u);
+}
+
+TEST_F(UpdateCheck, PackageNestedDeeperThanAPackageCanBeIsIgnored)
+{
+    const QByteArray deep = nested40000("file");
+    download(deep, md5Hex(deep));
+    EXPECT_TRUE(status.isEmpty());
+    EXPECT_TRUE(installed.empty());
 }
 
 TEST_F(UpdateCheck, MismatchingDigestIsATransferError)

@@ -180,19 +180,35 @@ TEST_F(BodyDimensionEditor, SaveReportsSuccessOnlyForAWrittenFile)
     EXPECT_EQ(result(), "请填写全部表格");
 }
 
-TEST_F(BodyDimensionEditor, LoadRefusesAnIncompleteTemplateAndKeepsTheTable)
+// A template that names one dimension changes only that row; one with a value no body has
+// changes nothing and says which entry.
+TEST_F(BodyDimensionEditor, LoadTakesWhatAPartialTemplateNamesAndRefusesWhatNoBodyMeasures)
 {
     editor.setActorModel(setupfixtures::templateActor());
-    const QString armSpanOnly = dir.filePath("span.mcc");
-    QFile file(armSpanOnly);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("<BonesLength><BoneLength index=\"6\" value=\"180\"/></BonesLength>");
-    file.close();
+    QStringList before;
+    for (int row = 0; row < 15; ++row)
+        before << shown(row);
+    const auto writeTemplate = [this](const char *name, const QByteArray &xml) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(xml);
+        return file.fileName();
+    };
 
-    prompter().paths = QStringList{armSpanOnly};
+    prompter().paths = QStringList{
+        writeTemplate("span.mcc", "<BonesLength><BoneLength index=\"6\" value=\"180\"/></BonesLength>")};
     click("loadSchemeBtn");
-    EXPECT_EQ(result(), "模板文件缺少第 0 项");
-    EXPECT_EQ(shown(6), "175.00");
+    EXPECT_EQ(result(), "操作成功");
+    for (int row = 0; row < 15; ++row)
+        EXPECT_EQ(shown(row), row == 6 ? QStringLiteral("180.00") : before[row]) << row;
+
+    prompter().paths = QStringList{
+        writeTemplate("zero.mcc", "<BonesLength><BoneLength index=\"6\" value=\"150\"/>"
+                                  "<BoneLength index=\"9\" value=\"0\"/></BonesLength>")};
+    click("loadSchemeBtn");
+    EXPECT_EQ(result(), "模板文件中第 9 项的值 0 不是人体的尺寸");
+    EXPECT_FALSE(resultIsGreen());
+    EXPECT_EQ(shown(6), "180.00");
 
     click("loadSchemeBtn");
     EXPECT_EQ(result(), "请选择一个文件");

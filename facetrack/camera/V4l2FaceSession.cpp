@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <cerrno>
+#include <optional>
 
 #include <fcntl.h>
 #include <libv4l2.h>
@@ -126,22 +127,34 @@ FaceCameraSession::FrameResult V4l2FaceSession::acquireFrame(QImage &image, int 
     if (!(watch.revents & POLLIN))
         return FrameResult::Lost; // an error or hang-up: the camera is gone
 
-    v4l2_buffer buffer{};
-    buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    buffer.memory = V4L2_MEMORY_MMAP;
-    if (control(m_fd, VIDIOC_DQBUF, &buffer) < 0)
-        return errno == EAGAIN ? FrameResult::NotYet : FrameResult::Lost;
-    if (buffer.index >= m_buffers.size())
-        return FrameResult::Lost;
-    const size_t needed = size_t(m_bytesPerLine) * size_t(m_size.height());
-    if ((buffer.flags & V4L2_BUF_FLAG_ERROR) || buffer.bytesused < needed) {
-        requeue(buffer.index); // a damaged picture: wait for the next one
-        return FrameResult::NotYet;
+    // Pictures queue up while the tracker is busy: take the newest, so what is shown is now.
+    std::optional<unsigned> newest;
+    for (;;) {
+        v4l2_buffer buffer{};
+        buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        buffer.memory = V4L2_MEMORY_MMAP;
+        if (control(m_fd, VIDIOC_DQBUF, &buffer) < 0) {
+            if (errno == EAGAIN)
+                break;
+            return FrameResult::Lost;
+        }
+        if (buffer.index >= m_buffers.size())
+            return FrameResult::Lost;
+        const size_t needed = size_t(m_bytesPerLine) * size_t(m_size.height());
+        if ((buffer.flags & V4L2_BUF_FLAG_ERROR) || buffer.bytesused < needed) {
+            requeue(buffer.index); // a damaged picture
+            continue;
+        }
+        if (newest)
+            requeue(*newest);
+        newest = buffer.index;
     }
-    image = QImage(static_cast<const uchar *>(m_buffers[buffer.index].start), m_size.width(), m_size.height(),
+    if (!newest)
+        return FrameResult::NotYet;
+    image = QImage(static_cast<const uchar *>(m_buffers[*newest].start), m_size.width(), m_size.height(),
                    m_bytesPerLine, QImage::Format_RGB888)
                 .convertToFormat(QImage::Format_RGB32);
-    requeue(buffer.index);
+    requeue(*newest);
     return FrameResult::Ready;
 }
 

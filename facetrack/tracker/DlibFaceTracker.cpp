@@ -22,6 +22,9 @@ const char kDebianModel[] = "/usr/share/dlib/shape_predictor_68_face_landmarks.d
 // search near the last face on the neighbourhood scaled so the face is this wide.
 constexpr double kWholeSearchWidth = 480;
 constexpr double kNearFaceWidth = 100;
+// Pictures searched near the face between two searches of the whole picture, which catch a
+// larger face coming in.
+constexpr int kWholeSearchEvery = 8;
 
 using GreyImage = dlib::array2d<unsigned char>;
 

@@ -12,8 +12,6 @@ class DlibFaceTracker : public FaceTracker
 {
 public:
     static constexpr int kLandmarkCount = 68;
-    // Pictures between two searches of the whole picture while a face is followed.
-    static constexpr int kWholeSearchEvery = 8;
 
     // The landmark model named by STRIVORA_FACE_MODEL, else the one of Debian's libdlib-data.
     static QString modelPathFromEnvironment();

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <QString>
 
 namespace FaceDrawing {
 
@@ -27,6 +28,22 @@ void drawMark(QPainter &painter, const QPoint &baseline, const QColor &colour)
     painter.setFont(font);
     painter.setPen(QPen(colour, 3, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     painter.drawText(baseline, QStringLiteral("*"));
+}
+
+void drawNotice(QPainter &painter, const QString &text, const QRect &area, bool overPicture)
+{
+    constexpr int kMargin = 8;
+    painter.save();
+    QRect box = area.adjusted(kMargin, kMargin, -kMargin, -kMargin);
+    const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+    if (overPicture) {
+        const QRect needed = painter.boundingRect(box, flags, text);
+        box.setTop(box.bottom() - needed.height());
+        painter.fillRect(box.adjusted(-kMargin, -kMargin / 2, kMargin, kMargin), QColor(0, 0, 0, 170));
+    }
+    painter.setPen(QColor(230, 230, 230));
+    painter.drawText(box, flags, text);
+    painter.restore();
 }
 
 } // namespace FaceDrawing

@@ -5,17 +5,19 @@
 #include "facetrack/ReplayFaceDataManager.h"
 #include "facetrack/VMXManager.h"
 #include "facetrack/camera/FaceCameraRuntime.h"
+#include "facetrack/tracker/DlibFaceTracker.h"
 #include "platform/Prompter.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 FaceTrackDlg::FaceTrackDlg(QWidget *parent)
-    : FaceTrackDlg(FaceCameraRuntime::fromEnvironment(), parent)
+    : FaceTrackDlg(FaceCameraRuntime::fromEnvironment(), DlibFaceTracker::factory(), parent)
 {
 }
 
-FaceTrackDlg::FaceTrackDlg(std::unique_ptr<FaceCameraRuntime> runtime, QWidget *parent)
+FaceTrackDlg::FaceTrackDlg(std::unique_ptr<FaceCameraRuntime> runtime, FaceTrackerFactory trackers,
+                           QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::FaceTrackDlg>())
 {
     ui->setupUi(this);
@@ -24,10 +26,9 @@ FaceTrackDlg::FaceTrackDlg(std::unique_ptr<FaceCameraRuntime> runtime, QWidget *
     ui->recBtn->setIcon(PanelIcons::record());
     ui->PlayFile->setIcon(PanelIcons::play());
 
-    m_manager = new VMXManager(std::move(runtime), this);
+    m_manager = new VMXManager(std::move(runtime), std::move(trackers), this);
     m_manager->bindDialog(this);
-    if (m_manager->isConnected())
-        ui->DeviceList->addItems(m_manager->queryDeviceList());
+    fillCameraList();
 
     m_replayData = std::make_unique<ReplayFaceDataManager>();
     ui->WndShowerReplay->setReplayData(m_replayData.get());
@@ -57,12 +58,30 @@ void FaceTrackDlg::setReplayProgress(int percent)
     ui->replaySlider->setValue(percent);
 }
 
+void FaceTrackDlg::onInitBtnClicked()
+{
+}
+
+void FaceTrackDlg::onStartFaceCaptureBtnClicked()
+{
+}
+
 void FaceTrackDlg::onRefreshListBtnClicked()
 {
-    if (!m_manager->isConnected())
-        return;
-    ui->DeviceList->clear();
-    ui->DeviceList->addItems(m_manager->queryDeviceList());
+    fillCameraList();
+}
+
+void FaceTrackDlg::fillCameraList()
+{
+    // An empty list says why instead of staying blank.
+    if (m_manager->isConnected()) {
+        ui->DeviceList->clear();
+        ui->DeviceList->addItems(m_manager->queryDeviceList());
+    }
+    ui->DeviceList->setPlaceholderText(m_manager->noCameraText());
+    // With a placeholder text the list selects nothing by itself.
+    if (ui->DeviceList->count() > 0 && ui->DeviceList->currentIndex() < 0)
+        ui->DeviceList->setCurrentIndex(0);
 }
 
 void FaceTrackDlg::onStartStopCapBtn(bool bChecked)
@@ -86,8 +105,7 @@ void FaceTrackDlg::onStartStopCapBtn(bool bChecked)
 void FaceTrackDlg::onRecordBtnClicked(bool bRecord)
 {
     if (!bRecord) {
-        m_isRecord = false;
-        m_manager->closeRecording();
+        m_isRecord = false; // the recorder closes the file at the next tracked face
         return;
     }
     if (!ui->startBtn->isChecked()) {
@@ -103,8 +121,14 @@ void FaceTrackDlg::onOpenPlayFile()
                                                            tr("*.csv"));
     if (path.isEmpty())
         return;
+    if (m_replayData->loadFile(path) == ReplayFaceDataManager::LoadResult::TooLarge) {
+        Prompter::instance().warning(this, tr("回放"),
+                                     tr("文件 %1 大于回放的上限 %2 MB，没有打开。")
+                                         .arg(QFileInfo(path).fileName())
+                                         .arg(m_replayData->maxFileBytes() / (1024 * 1024)));
+        return;
+    }
     ui->recPathEdit->setText(QFileInfo(path).fileName());
-    m_replayData->loadFile(path);
 }
 
 void FaceTrackDlg::onPlayStopRecFile(bool bChecked)

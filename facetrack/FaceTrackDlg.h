@@ -1,5 +1,7 @@
 #pragma once
 
+#include "facetrack/tracker/FaceTracker.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -19,10 +21,10 @@ class FaceTrackDlg : public QWidget
 {
     Q_OBJECT
 public:
-    // Uses the camera runtime chosen by the environment (none unless one is named).
+    // Uses the camera runtime chosen by the environment and dlib's face tracker.
     explicit FaceTrackDlg(QWidget *parent = nullptr);
     // `runtime` may be null: no camera runtime.
-    FaceTrackDlg(std::unique_ptr<FaceCameraRuntime> runtime, QWidget *parent);
+    FaceTrackDlg(std::unique_ptr<FaceCameraRuntime> runtime, FaceTrackerFactory trackers, QWidget *parent);
     ~FaceTrackDlg() override;
 
     QString currentDeviceName() const;
@@ -32,6 +34,9 @@ public:
     bool isRecord() const { return m_isRecord; }
 
 public slots:
+    // Left by the panel's earlier buttons; nothing connects them.
+    void onInitBtnClicked();
+    void onStartFaceCaptureBtnClicked();
     void onRefreshListBtnClicked();
     void onStartStopCapBtn(bool bChecked);
     void onPlayStopRecFile(bool bChecked);
@@ -39,6 +44,8 @@ public slots:
     void onOpenPlayFile();
 
 private:
+    void fillCameraList();
+
     std::unique_ptr<Ui::FaceTrackDlg> ui;
     VMXManager *m_manager;
     std::unique_ptr<ReplayFaceDataManager> m_replayData;

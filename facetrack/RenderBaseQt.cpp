@@ -4,7 +4,10 @@
 #include "facetrack/FaceTrackLog.h"
 #include "facetrack/LandmarkPoint.h"
 #include "facetrack/VMXManager.h"
+#include "facetrack/camera/FaceCameraRuntime.h"
 #include "facetrack/camera/FaceCameraSession.h"
+#include "facetrack/tracker/FaceTracker.h"
+#include "facetrack/tracker/FaceTrackingWorker.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -47,40 +50,44 @@ bool RenderBaseQt::initSenseManager()
 {
     if (!m_manager)
         return false;
-    m_session = m_manager->openSelectedDevice();
-    if (!m_session)
+    FaceCameraOpening opening = m_manager->openSelectedDevice();
+    if (!opening.session) {
+        m_notice = opening.error;
+        qCDebug(lcFaceTrack) << opening.error;
         return false;
-    m_session->setAlertHandler(&m_alertHandler);
+    }
+    if (!m_tracker)
+        m_tracker = m_manager->createTracker();
+    m_notice = tr("正在启动…");
+    m_worker = std::make_unique<FaceTrackingWorker>(std::move(opening.session), *m_tracker, m_alertHandler);
     return true;
 }
 
 void RenderBaseQt::onUpdateTimer()
 {
-    if (!m_session)
+    if (!m_worker)
         return;
-    FaceCameraFrame frame;
-    switch (m_session->acquireFrame(frame, kFrameWaitMs)) {
-    case FaceCameraSession::FrameResult::NotYet:
+    if (std::optional<FaceCameraFrame> frame = m_worker->takeFrame()) {
+        m_notice.clear();
+        renderFaces(*frame);
+        ++m_framesDrawn;
         return;
-    case FaceCameraSession::FrameResult::Lost:
+    }
+    if (const std::optional<QString> reason = m_worker->endReason()) {
         qCDebug(lcFaceTrack) << "update Camera Frame fail!";
+        qCDebug(lcFaceTrack) << *reason;
+        m_notice = *reason;
         m_frameTimer.stop();
         onCaptureFinish();
-        return;
-    case FaceCameraSession::FrameResult::Ready:
-        if (!frame.image.isNull())
-            m_cameraImage = frame.image.convertToFormat(QImage::Format_RGB32);
-        renderFaces(frame.faces);
-        return;
     }
 }
 
-void RenderBaseQt::renderFaces(const std::vector<TrackedFace> &faces)
+void RenderBaseQt::renderFaces(const FaceCameraFrame &frame)
 {
-    QPixmap work = QPixmap::fromImage(m_cameraImage);
+    QPixmap work = QPixmap::fromImage(frame.image.convertToFormat(QImage::Format_RGB32));
     if (!work.isNull()) {
         QPainter painter(&work);
-        for (const TrackedFace &face : faces) {
+        for (const TrackedFace &face : frame.faces) {
             drawFaceRect(painter, face);
             drawLandmarks(painter, face);
         }
@@ -124,18 +131,18 @@ void RenderBaseQt::paintFrame(QWidget *view) const
     QPainter painter(view);
     painter.setRenderHint(QPainter::Antialiasing);
     FaceDrawing::drawFitted(painter, m_shownPixmap, view->size());
+    if (!m_notice.isEmpty())
+        FaceDrawing::drawNotice(painter, m_notice, view->rect(), !m_shownPixmap.isNull());
 }
 
 void RenderBaseQt::onStopUpdate()
 {
-    onCaptureFinish();
     m_frameTimer.stop();
+    onCaptureFinish();
+    m_notice.clear();
 }
 
 void RenderBaseQt::onCaptureFinish()
 {
-    if (!m_session)
-        return;
-    m_session.reset();
-    emit captureFinished();
+    m_worker.reset();
 }

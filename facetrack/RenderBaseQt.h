@@ -10,23 +10,23 @@
 
 #include <memory>
 
-class FaceCameraSession;
+class FaceTracker;
+class FaceTrackingWorker;
 class QPainter;
 class QWidget;
 class VMXManager;
 
-// Runs the camera pipeline on the GUI thread: every 20 ms it takes the next camera frame,
-// draws each tracked face's rectangle, user id and landmark marks onto the camera image,
-// hands the landmarks to the recorder and keeps the picture for the live view. Frames are
-// taken whether or not the view is on screen, so recording goes on behind another tab; a
-// picture nobody painted is simply replaced by the next one.
+// The live side of the panel. While tracking, a worker thread takes the camera's pictures and
+// finds the faces on them; every 20 ms the GUI thread takes the latest result, draws each face's
+// rectangle, user id and landmark marks onto the picture, hands the landmarks to the recorder
+// and keeps the picture for the live view. Results are taken whether or not the view is on
+// screen, so recording goes on behind another tab. When the camera cannot be opened or stops,
+// the view says why.
 class RenderBaseQt : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int kFrameIntervalMs = 20;
-    // How long one tick waits for a camera that is late, so the panel never freezes.
-    static constexpr int kFrameWaitMs = 10;
     // Faces with more landmarks than this are drawn with their rectangle only.
     static constexpr int kMaxLandmarks = 100;
 
@@ -34,35 +34,37 @@ public:
     ~RenderBaseQt() override;
 
     void setManager(VMXManager *manager);
-    bool isInitialised() const { return m_session != nullptr; }
+    bool isInitialised() const { return m_worker != nullptr; }
     bool isTracking() const { return m_frameTimer.isActive(); }
+    // Pictures drawn since the renderer was made.
+    int framesDrawn() const { return m_framesDrawn; }
+    // What the live view tells the user instead of or over the picture; empty when all is well.
+    QString notice() const { return m_notice; }
 
     // Paints the latest picture into `view`, scaled from the camera-sized source each time.
     void paintFrame(QWidget *view) const;
 
 public slots:
     void onUpdateTimer();
-    // Releases the camera session, if one is held.
+    // Stops the worker and closes the camera, if one is open.
     void onCaptureFinish();
     // Opens the selected camera unless it is open and starts the frame timer; false when the
-    // camera cannot be set up for face tracking.
+    // camera cannot be opened.
     bool onStartCapture();
     void onStopUpdate();
 
-signals:
-    // The camera session was released: tracking was stopped or the camera was lost.
-    void captureFinished();
-
 private:
     bool initSenseManager();
-    void renderFaces(const std::vector<TrackedFace> &faces);
+    void renderFaces(const FaceCameraFrame &frame);
     void drawFaceRect(QPainter &painter, const TrackedFace &face) const;
     void drawLandmarks(QPainter &painter, const TrackedFace &face);
 
     QTimer m_frameTimer;
-    QImage m_cameraImage; // the last image the camera delivered
-    QPixmap m_shownPixmap; // the camera image with its faces drawn, at the camera's size
+    QPixmap m_shownPixmap; // the camera picture with its faces drawn, at the camera's size
+    QString m_notice;
+    int m_framesDrawn = 0;
     VMXManager *m_manager = nullptr;
     vmxEventHandler m_alertHandler;
-    std::unique_ptr<FaceCameraSession> m_session; // after the handler it reports to
+    std::unique_ptr<FaceTracker> m_tracker; // made at the first start, kept with its model
+    std::unique_ptr<FaceTrackingWorker> m_worker; // after what it borrows
 };

@@ -3,24 +3,42 @@
 #include "facetrack/LandmarkCsv.h"
 
 #include <QFile>
+#include <QFileInfo>
 
-bool ReplayFaceDataManager::loadFile(const QString &path)
+#include <algorithm>
+
+ReplayFaceDataManager::ReplayFaceDataManager(qint64 maxFileBytes)
+    : m_maxFileBytes(maxFileBytes)
 {
-    clear();
+}
+
+ReplayFaceDataManager::LoadResult ReplayFaceDataManager::loadFile(const QString &path)
+{
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
+    // Only plain files: a device or a pipe could be read for ever.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        clear();
+        return LoadResult::Unreadable;
+    }
+    // One byte past the limit at most, so a file that grew since it was measured is refused too.
+    const QByteArray content = file.read(std::min(file.size(), m_maxFileBytes) + 1);
+    if (content.size() > m_maxFileBytes)
+        return LoadResult::TooLarge;
+
+    clear();
     m_path = path;
-    while (!file.atEnd()) {
-        QByteArray line = file.readLine();
+    for (int start = 0; start < content.size();) {
+        int end = content.indexOf('\n', start);
+        if (end < 0)
+            end = content.size();
+        QByteArray line = content.mid(start, end - start);
         // Files written in text mode on Windows end their lines CR CR LF.
-        if (line.endsWith('\n'))
-            line.chop(1);
         while (line.endsWith('\r'))
             line.chop(1);
         m_frames.append(LandmarkCsv::parseLine(line));
+        start = end + 1;
     }
-    return true;
+    return LoadResult::Loaded;
 }
 
 int ReplayFaceDataManager::nextFrame(LandmarkFrame &points)

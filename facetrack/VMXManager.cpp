@@ -3,11 +3,10 @@
 #include "facetrack/FaceTrackDlg.h"
 #include "facetrack/RenderBaseQt.h"
 #include "facetrack/VedioShower.h"
-#include "facetrack/camera/FaceCameraRuntime.h"
 #include "facetrack/camera/FaceCameraSession.h"
 
-VMXManager::VMXManager(std::unique_ptr<FaceCameraRuntime> runtime, QObject *parent)
-    : QObject(parent), m_runtime(std::move(runtime))
+VMXManager::VMXManager(std::unique_ptr<FaceCameraRuntime> runtime, FaceTrackerFactory trackers, QObject *parent)
+    : QObject(parent), m_runtime(std::move(runtime)), m_trackers(std::move(trackers))
 {
 }
 
@@ -18,8 +17,6 @@ void VMXManager::bindDialog(FaceTrackDlg *dialog)
     m_dialog = dialog;
     m_renderer = std::make_unique<RenderBaseQt>();
     m_renderer->setManager(this);
-    // The camera is gone, whether stopped or lost: the recording ends with it.
-    connect(m_renderer.get(), &RenderBaseQt::captureFinished, this, &VMXManager::closeRecording);
     m_liveView = dialog->findChild<VedioShower *>(QStringLiteral("WndShower"));
     m_liveView->setRender(m_renderer.get());
 }
@@ -36,6 +33,11 @@ QStringList VMXManager::queryDeviceList()
     return names;
 }
 
+QString VMXManager::noCameraText() const
+{
+    return m_runtime ? m_runtime->noCameraText() : FaceCameraRuntime::noCameraFound();
+}
+
 std::optional<FaceCameraInfo> VMXManager::deviceInfoAt() const
 {
     const int index = m_dialog ? m_dialog->currentDeviceIndex() : -1;
@@ -49,26 +51,26 @@ bool VMXManager::hasSelectedDevice() const
     return m_dialog && !m_dialog->currentDeviceName().isEmpty();
 }
 
-std::unique_ptr<FaceCameraSession> VMXManager::openSelectedDevice()
+FaceCameraOpening VMXManager::openSelectedDevice()
 {
     const std::optional<FaceCameraInfo> camera = deviceInfoAt();
     if (!m_runtime || !camera)
-        return nullptr;
+        return {nullptr, noCameraText()};
     return m_runtime->open(*camera);
+}
+
+std::unique_ptr<FaceTracker> VMXManager::createTracker() const
+{
+    return m_trackers();
 }
 
 void VMXManager::recordLandmarks(const LandmarkFrame &points)
 {
     if (!m_dialog || !m_dialog->isRecord()) {
-        closeRecording();
+        m_recorder.close();
         return;
     }
     m_recorder.record(points);
-}
-
-void VMXManager::closeRecording()
-{
-    m_recorder.close();
 }
 
 bool VMXManager::onStarTrackFace()

@@ -8,8 +8,7 @@
 #include <optional>
 #include <vector>
 
-// What a face camera back-end delivers. A real camera fills these from its SDK; the
-// synthetic camera computes them.
+// What the panel knows of a camera and of the faces the tracker found on its pictures.
 
 struct FaceCameraInfo
 {
@@ -20,7 +19,7 @@ struct FaceCameraInfo
 struct CameraLandmark
 {
     QPointF image;       // position in the camera image, in pixels
-    int confidence = 0;  // 0: the tracker only guessed this point
+    int confidence = 0;  // 0: the point is only guessed, outside the picture
 };
 
 struct FacePose

@@ -1,25 +1,21 @@
 #pragma once
 
-#include "facetrack/camera/FaceCameraFrame.h"
+class QImage;
 
-class FaceAlertHandler;
-
-// One opened camera with face tracking running: the pipeline the panel pulls frames from.
-// Closing the session (destroying it) releases the camera.
+// One opened camera delivering pictures. Closing the session (destroying it) releases the
+// camera. A session is used by one thread at a time.
 class FaceCameraSession
 {
 public:
     enum class FrameResult {
-        Ready,   // `frame` holds the next camera image and its faces
-        NotYet,  // no frame arrived within the wait; try again later
+        Ready,   // `image` holds the next picture
+        NotYet,  // no picture arrived within the wait; try again
         Lost,    // the camera stopped (unplugged, ended): the session is finished
     };
 
     virtual ~FaceCameraSession() = default;
 
-    // Waits at most `waitMs` for the next frame, so that a silent camera never blocks the
-    // GUI thread for long.
-    virtual FrameResult acquireFrame(FaceCameraFrame &frame, int waitMs) = 0;
-    // Alerts go to `handler` (not owned; nullptr: none) from inside acquireFrame.
-    virtual void setAlertHandler(FaceAlertHandler *handler) = 0;
+    // Waits at most `waitMs` for the next picture, so that a silent camera never holds its
+    // caller for long.
+    virtual FrameResult acquireFrame(QImage &image, int waitMs) = 0;
 };

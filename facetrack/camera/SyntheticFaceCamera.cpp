@@ -16,9 +16,9 @@ std::vector<FaceCameraInfo> SyntheticFaceCamera::cameras()
     return {{QStringLiteral("Synthetic Face Camera"), kDeviceId}};
 }
 
-std::unique_ptr<FaceCameraSession> SyntheticFaceCamera::open(const FaceCameraInfo &camera)
+FaceCameraOpening SyntheticFaceCamera::open(const FaceCameraInfo &camera)
 {
     if (camera.deviceId != kDeviceId)
-        return nullptr;
-    return std::make_unique<SyntheticFaceSession>(m_frameLimit);
+        return {nullptr, QStringLiteral("no synthetic camera %1").arg(camera.deviceId)};
+    return {std::make_unique<SyntheticFaceSession>(m_frameLimit), QString()};
 }

@@ -2,7 +2,7 @@
 
 #include "facetrack/camera/FaceCameraRuntime.h"
 
-// A camera that needs no hardware: one drawn face moving slowly, the same frames on every
+// A camera that needs no hardware: one drawn face moving slowly, the same pictures on every
 // run, for tests and demonstrations.
 class SyntheticFaceCamera : public FaceCameraRuntime
 {
@@ -12,7 +12,7 @@ public:
     explicit SyntheticFaceCamera(int frameLimit = 0);
 
     std::vector<FaceCameraInfo> cameras() override;
-    std::unique_ptr<FaceCameraSession> open(const FaceCameraInfo &camera) override;
+    FaceCameraOpening open(const FaceCameraInfo &camera) override;
 
 private:
     int m_frameLimit;

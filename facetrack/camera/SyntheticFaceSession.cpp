@@ -1,9 +1,9 @@
 #include "SyntheticFaceSession.h"
 
-#include "facetrack/camera/FaceAlertHandler.h"
-
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
 #include <QPolygonF>
 
 #include <algorithm>
@@ -14,7 +14,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kHalfWidth = 85;  // pixels from the face's centre to a temple
 constexpr double kHalfHeight = 110; // pixels from the face's centre to the chin
-constexpr double kTurnedAway = -0.25; // depth behind which the tracker loses a point
 
 // A point of the face model: u across the face (-1 to 1), v down it (-0.1 the temples, 1 the
 // chin), z towards the camera.
@@ -23,14 +22,14 @@ struct ModelPoint
     double u, v, z;
 };
 
-// The tracker's 78 landmarks, group by group: jaw line, brows, eyes, nose, lips.
+// The points the face is drawn on, group by group: jaw line, brows, eyes, nose, lips.
 const std::vector<ModelPoint> &landmarkModel()
 {
     static const std::vector<ModelPoint> points = [] {
         std::vector<ModelPoint> model;
         for (int i = 0; i <= 20; ++i) { // temple to temple over the chin
             const double t = kPi * i / 20;
-            model.push_back({-std::cos(t), -0.1 + 1.1 * std::sin(t), 0.2 * std::sin(t)});
+            model.push_back({-std::cos(t), -0.1 + 1.1 * std::sin(t), -0.55 + 0.75 * std::sin(t)});
         }
         for (double side : {-1.0, 1.0}) {
             for (int i = 0; i < 5; ++i) {
@@ -46,10 +45,10 @@ const std::vector<ModelPoint> &landmarkModel()
             model.push_back({side * 0.42, -0.2, 0.12});
         }
         for (int i = 0; i < 4; ++i)
-            model.push_back({0, -0.25 + 0.15 * i, 0.15 + 0.08 * i});
+            model.push_back({0, -0.25 + 0.15 * i, 0.15 + 0.12 * i});
         for (int i = 0; i < 5; ++i) {
             const double s = (i - 2) / 2.0;
-            model.push_back({0.15 * s, 0.34 - 0.06 * s * s, 0.3});
+            model.push_back({0.15 * s, 0.34 - 0.06 * s * s, 0.35});
         }
         for (int i = 0; i < 12; ++i) {
             const double t = 2 * kPi * i / 12;
@@ -64,7 +63,7 @@ const std::vector<ModelPoint> &landmarkModel()
     return points;
 }
 
-// Where the model's groups start in the landmark list.
+// Where the model's groups start in the point list.
 enum Group { Jaw = 0, Brows = 21, Eyes = 31, Nose = 49, Lips = 58, End = 78 };
 
 struct Placement
@@ -121,15 +120,31 @@ std::vector<ModelPoint> foreheadArc(double height, double width)
     std::vector<ModelPoint> arc;
     for (int i = 0; i <= 16; ++i) {
         const double t = kPi * i / 16;
-        arc.push_back({width * std::cos(t), -0.1 - height * std::sin(t), 0});
+        arc.push_back({width * std::cos(t), -0.1 - height * std::sin(t), -0.55 + 0.6 * std::sin(t)});
     }
     return arc;
 }
 
+// A soft round shade of `colour` at `centre`, fading out at `radius`.
+void shade(QPainter &painter, const QPointF &centre, double radius, const QColor &colour)
+{
+    QRadialGradient gradient(centre, radius);
+    gradient.setColorAt(0, colour);
+    QColor clear = colour;
+    clear.setAlpha(0);
+    gradient.setColorAt(1, clear);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawEllipse(centre, radius, radius);
+}
+
+// A face a face detector takes for one: skin shaded darker towards its edges, eye sockets, a
+// nose with its shadowed sides and nostrils, lips, brows and hair.
 QImage drawFace(int index)
 {
     const Placement at = placementAt(index);
     const QPolygonF marks = projectAll(landmarkModel(), at);
+    const auto point = [&](double u, double v, double z) { return project({u, v, z}, at).image; };
 
     QImage image(SyntheticFaceSession::kWidth, SyntheticFaceSession::kHeight, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -145,8 +160,26 @@ QImage drawFace(int index)
     const QPolygonF hairline = projectAll(foreheadArc(0.7, 1.0), at);
     std::copy(hairline.rbegin(), hairline.rend(), std::back_inserter(hair));
     painter.drawPolygon(hair);
-    painter.setBrush(QColor(222, 176, 146));
-    painter.drawPolygon(slice(marks, Jaw, Brows) + projectAll(foreheadArc(0.85, 1.0), at));
+
+    const QPolygonF skin = slice(marks, Jaw, Brows) + projectAll(foreheadArc(0.85, 1.0), at);
+    QRadialGradient light(point(0, 0.05, 0.3), 1.15 * kHalfHeight);
+    light.setColorAt(0, QColor(232, 188, 158));
+    light.setColorAt(0.6, QColor(218, 170, 140));
+    light.setColorAt(1, QColor(150, 100, 78));
+    painter.setBrush(light);
+    painter.drawPolygon(skin);
+
+    painter.save();
+    QPainterPath face;
+    face.addPolygon(skin);
+    painter.setClipPath(face);
+    for (double side : {-1.0, 1.0}) {
+        shade(painter, point(side * 0.42, -0.22, 0.1), 0.36 * kHalfWidth, QColor(120, 72, 56, 150)); // socket
+        shade(painter, point(side * 0.5, 0.35, 0.15), 0.4 * kHalfWidth, QColor(150, 96, 76, 70));   // cheek
+    }
+    shade(painter, point(0, 0.42, 0.3), 0.2 * kHalfWidth, QColor(120, 70, 54, 150)); // under the nose
+    shade(painter, point(0, 0.82, 0.2), 0.25 * kHalfWidth, QColor(130, 80, 62, 120)); // under the lip
+    painter.restore();
 
     painter.setBrush(QColor(236, 232, 224));
     painter.drawPolygon(slice(marks, Eyes, Eyes + 8));
@@ -154,6 +187,22 @@ QImage drawFace(int index)
     painter.setBrush(QColor(40, 30, 28));
     painter.drawEllipse(marks[Eyes + 8], 5, 5);
     painter.drawEllipse(marks[Eyes + 17], 5, 5);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(70, 46, 38), 2));
+    painter.drawPolygon(slice(marks, Eyes, Eyes + 8));
+    painter.drawPolygon(slice(marks, Eyes + 9, Eyes + 17));
+
+    // The nose: its sides in shadow down to the wings, the nostrils, a light tip.
+    painter.setPen(QPen(QColor(150, 96, 76, 160), 4, Qt::SolidLine, Qt::RoundCap));
+    for (double side : {-1.0, 1.0})
+        painter.drawPolyline(QPolygonF(QVector<QPointF>{point(side * 0.07, -0.3, 0.15), point(side * 0.1, 0.1, 0.3),
+                                                        point(side * 0.19, 0.3, 0.28)}));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(70, 40, 34));
+    for (double side : {-1.0, 1.0})
+        painter.drawEllipse(point(side * 0.08, 0.33, 0.3), 0.06 * kHalfWidth, 0.03 * kHalfHeight);
+    shade(painter, point(0, 0.2, 0.39), 0.1 * kHalfWidth, QColor(250, 214, 190, 200));
+
     painter.setBrush(QColor(176, 78, 78));
     painter.drawPolygon(slice(marks, Lips, Lips + 12));
     painter.setBrush(QColor(96, 36, 40));
@@ -163,9 +212,6 @@ QImage drawFace(int index)
     painter.setPen(QPen(QColor(84, 58, 44), 5, Qt::SolidLine, Qt::RoundCap));
     painter.drawPolyline(slice(marks, Brows, Brows + 5));
     painter.drawPolyline(slice(marks, Brows + 5, Eyes));
-    painter.setPen(QPen(QColor(176, 126, 104), 3, Qt::SolidLine, Qt::RoundCap));
-    painter.drawPolyline(slice(marks, Nose, Nose + 4));
-    painter.drawPolyline(slice(marks, Nose + 4, Lips));
     return image;
 }
 
@@ -176,40 +222,29 @@ SyntheticFaceSession::SyntheticFaceSession(int frameLimit)
 {
 }
 
-FaceCameraSession::FrameResult SyntheticFaceSession::acquireFrame(FaceCameraFrame &frame, int waitMs)
+FaceCameraSession::FrameResult SyntheticFaceSession::acquireFrame(QImage &image, int waitMs)
 {
-    Q_UNUSED(waitMs) // every frame is ready at once
+    Q_UNUSED(waitMs) // every picture is ready at once
     if (m_frameLimit > 0 && m_next >= m_frameLimit)
         return FrameResult::Lost;
-    const int index = m_next++;
-    frame.image = drawFace(index);
-    frame.faces = {faceAt(index)};
-    if (index == 0 && m_alerts)
-        m_alerts->onFiredAlert(FaceAlertHandler::NewFaceDetected);
+    image = pictureAt(m_next++);
     return FrameResult::Ready;
 }
 
-void SyntheticFaceSession::setAlertHandler(FaceAlertHandler *handler)
+QImage SyntheticFaceSession::pictureAt(int index)
 {
-    m_alerts = handler;
+    return drawFace(index);
 }
 
-TrackedFace SyntheticFaceSession::faceAt(int index)
+TrackedFace SyntheticFaceSession::truthAt(int index)
 {
     const Placement at = placementAt(index);
-    std::vector<CameraLandmark> landmarks;
     QRectF bounds;
-    for (const ModelPoint &p : landmarkModel()) {
-        const Projected point = project(p, at);
-        landmarks.push_back({point.image, point.depth < kTurnedAway ? 0 : 100});
-        bounds |= QRectF(point.image, QSizeF(1, 1));
-    }
-    bounds.setTop(bounds.top() - 0.35 * bounds.height()); // the forehead has no landmarks
-
+    for (const ModelPoint &p : landmarkModel())
+        bounds |= QRectF(project(p, at).image, QSizeF(1, 1));
     TrackedFace face;
     face.userId = 1;
     face.boundingRect = bounds.toAlignedRect();
-    face.landmarks = std::move(landmarks);
     face.pose = at.pose;
     return face;
 }

@@ -1,26 +1,31 @@
 #pragma once
 
+#include "facetrack/camera/FaceCameraFrame.h"
 #include "facetrack/camera/FaceCameraSession.h"
 
-// The synthetic camera's pipeline. Frame n always shows the face where it stands at n, however
-// fast frames are asked for, so a recording of it is the same on every run.
+#include <QImage>
+
+// The synthetic camera's pictures: a drawn face drifting and turning slowly. Picture n always
+// shows the face where it stands at n, however fast pictures are asked for, so a run of it is
+// the same every time.
 class SyntheticFaceSession : public FaceCameraSession
 {
 public:
     static constexpr int kWidth = 640;
     static constexpr int kHeight = 480;
-    static constexpr int kLandmarkCount = 78;
 
     explicit SyntheticFaceSession(int frameLimit);
 
-    FrameResult acquireFrame(FaceCameraFrame &frame, int waitMs) override;
-    void setAlertHandler(FaceAlertHandler *handler) override;
+    FrameResult acquireFrame(QImage &image, int waitMs) override;
 
-    // The face as the tracker reports it in frame `index`.
-    static TrackedFace faceAt(int index);
+    // Picture `index`.
+    static QImage pictureAt(int index);
+    // Where the face of picture `index` truly is: the box from brows to chin and temple to
+    // temple, and its pose in degrees (yaw > 0 looking to the picture's right, pitch > 0 up,
+    // roll > 0 leaning clockwise).
+    static TrackedFace truthAt(int index);
 
 private:
     int m_frameLimit;
     int m_next = 0;
-    FaceAlertHandler *m_alerts = nullptr;
 };

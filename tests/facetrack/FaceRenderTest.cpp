@@ -5,6 +5,7 @@
 #include "facetrack/VedioShower.h"
 
 #include <QImage>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -41,12 +42,13 @@ protected:
         return m_view.grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
+    // Records one picture with its faces.
     void startWithFrame(const FaceCameraFrame &frame)
     {
-        camera->steadyFrame = frame;
+        camera->add(FaceCameraSession::FrameResult::Ready, frame);
         makeScriptedPanel();
         button("recBtn")->click();
-        renderer()->onUpdateTimer();
+        ASSERT_TRUE(waitForFrames(1));
     }
 
     VedioShower m_view;
@@ -185,15 +187,16 @@ TEST_F(FaceRenderTest, StartingTwiceChangesNothing)
 TEST_F(FaceRenderTest, LostCameraEndsTrackingAndKeepsTheLastPicture)
 {
     LogCapture log;
-    camera->script.push_back({FaceCameraSession::FrameResult::Ready,
-                              {ScriptedCamera::picture(QColor(60, 60, 60)), {face(QRect(100, 80, 200, 240), {})}}});
-    camera->script.push_back({FaceCameraSession::FrameResult::Lost, {}});
+    camera->add(FaceCameraSession::FrameResult::Ready,
+                {ScriptedCamera::picture(QColor(60, 60, 60)), {face(QRect(100, 80, 200, 240), {})}});
+    camera->add(FaceCameraSession::FrameResult::Lost);
     makeScriptedPanel();
     button("startBtn")->click();
-    renderer()->onUpdateTimer();
-    renderer()->onUpdateTimer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !isTracking(); }, 5000));
 
+    EXPECT_EQ(renderer()->framesDrawn(), 1);
     EXPECT_TRUE(log.contains(QStringLiteral("update Camera Frame fail!")));
+    EXPECT_TRUE(renderer()->notice().contains(QStringLiteral("摄像头停止了")));
     EXPECT_FALSE(isTracking());
     EXPECT_EQ(camera->closed, 1);
     EXPECT_TRUE(button("startBtn")->isChecked());
@@ -201,19 +204,56 @@ TEST_F(FaceRenderTest, LostCameraEndsTrackingAndKeepsTheLastPicture)
     EXPECT_TRUE(hasColour(grabView(QSize(640, 480)), QRect(98, 198, 5, 5), kRectColour));
 
     button("startBtn")->click();
+    EXPECT_TRUE(renderer()->notice().isEmpty());
     button("startBtn")->click();
     EXPECT_EQ(camera->opened, 2);
     EXPECT_TRUE(isTracking());
 }
 
+struct RefusalCase
+{
+    const char *name;
+    QString openError;
+    QString trackerNotReady;
+};
+
+class RefusalTest : public FaceRenderTest, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+// A camera that cannot be opened springs the buttons back; a tracker that cannot start ends the
+// run; either way the live view says why, in the picture's place.
+TEST_P(RefusalTest, LiveViewSaysWhyNothingTracks)
+{
+    camera->openError = GetParam().openError;
+    camera->trackerNotReady = GetParam().trackerNotReady;
+    camera->steadyFrame = FaceCameraFrame{ScriptedCamera::picture(Qt::gray), {}};
+    makeScriptedPanel();
+    button("recBtn")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !isTracking(); }, 5000));
+    const QString why = GetParam().openError.isEmpty() ? GetParam().trackerNotReady : GetParam().openError;
+    EXPECT_EQ(renderer()->notice(), why);
+    EXPECT_EQ(renderer()->framesDrawn(), 0);
+    // A camera that does not open springs the buttons back; a run that ends leaves them.
+    EXPECT_EQ(button("startBtn")->isChecked(), GetParam().openError.isEmpty());
+    EXPECT_TRUE(recordings().isEmpty());
+    const QImage view = grabView(QSize(640, 480));
+    EXPECT_TRUE(hasColour(view, view.rect(), QColor(230, 230, 230)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, RefusalTest,
+                         ::testing::Values(RefusalCase{"CameraBusy", QStringLiteral("无法打开摄像头“Scripted Camera”：设备忙"), {}},
+                                           RefusalCase{"NoModel", {}, QStringLiteral("找不到人脸特征点模型")}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(FaceRenderTest, LateFrameKeepsTrackingAndThePicture)
 {
-    camera->script.push_back({FaceCameraSession::FrameResult::Ready, {ScriptedCamera::picture(QColor(0, 200, 0)), {}}});
-    camera->script.push_back({FaceCameraSession::FrameResult::NotYet, {}});
+    camera->add(FaceCameraSession::FrameResult::Ready, {ScriptedCamera::picture(QColor(0, 200, 0)), {}});
+    camera->add(FaceCameraSession::FrameResult::NotYet);
     makeScriptedPanel();
     button("startBtn")->click();
-    renderer()->onUpdateTimer();
-    renderer()->onUpdateTimer();
+    ASSERT_TRUE(waitForFrames(1));
+    QTest::qWait(3 * RenderBaseQt::kFrameIntervalMs);
     EXPECT_TRUE(isTracking());
     EXPECT_EQ(grabView(QSize(640, 480)).pixelColor(320, 240), QColor(0, 200, 0));
 }
@@ -223,7 +263,6 @@ TEST_F(FaceRenderTest, AlertsAndPoseGoToTheDebugLog)
     LogCapture log;
     TrackedFace tracked = face(QRect(10, 10, 50, 50), landmarkRow(1));
     tracked.pose = FacePose{3, 1, 2};
-    camera->alertOnFirstFrame = FaceAlertHandler::NewFaceDetected;
     startWithFrame({ScriptedCamera::picture(Qt::gray), {tracked}});
     EXPECT_TRUE(log.contains(QStringLiteral("OnFiredAlert 1")));
     EXPECT_TRUE(log.contains(QStringLiteral("pitch:1 roll:2 yaw:3")));

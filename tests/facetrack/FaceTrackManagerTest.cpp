@@ -58,8 +58,10 @@ TEST(FaceTrackManager, PanelIsTheFormTheHostExpects)
     EXPECT_EQ(panel->size(), QSize(350, 732));
     for (const char *name : {"refreshBtn", "startBtn", "recBtn", "PlayFile", "openFile"})
         EXPECT_NE(panel->findChild<QToolButton *>(QLatin1String(name)), nullptr) << name;
-    // No camera runtime is named in the test's environment.
-    EXPECT_EQ(panel->findChild<QComboBox *>(QStringLiteral("DeviceList"))->count(), 0);
+    // The test's environment names the synthetic camera.
+    const auto *list = panel->findChild<QComboBox *>(QStringLiteral("DeviceList"));
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->itemText(0), "Synthetic Face Camera");
 }
 
 // The host's dock deletes its handle first; a handle outliving the dock that deleted the

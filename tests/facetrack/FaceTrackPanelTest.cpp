@@ -2,6 +2,7 @@
 
 #include "RecordingPrompter.h"
 #include "facetrack/RenderBaseQt.h"
+#include "facetrack/ReplayFaceDataManager.h"
 #include "facetrack/VMXManager.h"
 #include "facetrack/VedioReplayShower.h"
 #include "facetrack/VedioShower.h"
@@ -38,7 +39,8 @@ TEST_P(ButtonStateTest, ButtonsFollowWhatRuns)
     const ButtonCase &c = GetParam();
     if (!c.cameraPresent)
         camera->cameras.clear();
-    camera->openFails = c.openFails;
+    if (c.openFails)
+        camera->openError = QStringLiteral("refused");
     makeScriptedPanel();
     for (Act act : c.acts) {
         switch (act) {
@@ -84,7 +86,7 @@ protected:
     void SetUp() override
     {
         PanelFixture::SetUp();
-        camera->steadyFrame = {ScriptedCamera::picture(Qt::darkGray), {face(QRect(100, 80, 200, 240), landmarkRow(3))}};
+        m_face = {ScriptedCamera::picture(Qt::darkGray), {face(QRect(100, 80, 200, 240), landmarkRow(3))}};
     }
 
     QComboBox *deviceList() const { return panel->findChild<QComboBox *>(QStringLiteral("DeviceList")); }
@@ -94,6 +96,14 @@ protected:
         return panel->findChild<VedioReplayShower *>(QStringLiteral("WndShowerReplay"));
     }
     const LandmarkRecorder &recorder() const { return panel->findChild<VMXManager *>()->recorder(); }
+    // `count` more pictures of the steady face.
+    void feed(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            camera->add(FaceCameraSession::FrameResult::Ready, m_face);
+    }
+
+    FaceCameraFrame m_face; // a picture with one face of three landmarks
 };
 
 TEST_F(FaceTrackPanelTest, CameraListFollowsTheRuntime)
@@ -110,12 +120,27 @@ TEST_F(FaceTrackPanelTest, CameraListFollowsTheRuntime)
     EXPECT_EQ(panel->currentDeviceName(), "Top");
 }
 
+// An empty list says why rather than staying blank, and keeps nothing to start on.
+TEST_F(FaceTrackPanelTest, EmptyListSaysSo)
+{
+    camera->cameras.clear();
+    makeScriptedPanel();
+    EXPECT_EQ(deviceList()->count(), 0);
+    EXPECT_EQ(deviceList()->placeholderText(), QStringLiteral("未找到摄像头"));
+    EXPECT_TRUE(panel->currentDeviceName().isEmpty());
+
+    camera->cameras = {{"Front", "a"}};
+    button("refreshBtn")->click();
+    EXPECT_EQ(panel->currentDeviceName(), "Front");
+}
+
 TEST_F(FaceTrackPanelTest, WithoutRuntimeTheListStaysEmptyAndReplayStillWorks)
 {
     makePanel(nullptr);
     button("refreshBtn")->click();
     EXPECT_EQ(deviceList()->count(), 0);
     EXPECT_EQ(panel->currentDeviceIndex(), -1);
+    EXPECT_EQ(deviceList()->placeholderText(), QStringLiteral("未找到摄像头"));
 
     QFile file(QStringLiteral("take.csv"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -163,16 +188,43 @@ TEST_F(FaceTrackPanelTest, ChosenFileShowsItsNameAndPlays)
     EXPECT_FALSE(replayView()->isPlaying());
 }
 
+TEST_F(FaceTrackPanelTest, FileOverTheLimitIsRefusedWithAWarning)
+{
+    makeScriptedPanel();
+    QFile take(QStringLiteral("take.csv"));
+    ASSERT_TRUE(take.open(QIODevice::WriteOnly));
+    take.write("1,2,0,\r\n");
+    take.close();
+    QFile big(QStringLiteral("big.csv"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(ReplayFaceDataManager::kMaxFileBytes + 1));
+    big.close();
+
+    RecordingPrompter &prompter = RecordingPrompter::current();
+    prompter.paths = QStringList{QDir::current().filePath(QStringLiteral("take.csv"))};
+    button("openFile")->click();
+    prompter.prompts.clear();
+    prompter.paths = QStringList{QDir::current().filePath(QStringLiteral("big.csv"))};
+    button("openFile")->click();
+
+    EXPECT_EQ(pathEdit()->text(), "take.csv");
+    ASSERT_EQ(prompter.prompts.size(), 2);
+    EXPECT_EQ(prompter.prompts[1].kind, "warning");
+    EXPECT_TRUE(prompter.prompts[1].text.contains(QStringLiteral("big.csv")));
+    EXPECT_TRUE(prompter.prompts[1].text.contains(QStringLiteral("32 MB")));
+}
+
 TEST_F(FaceTrackPanelTest, RecordingGoesOnWhileThePanelIsHiddenBehindAnotherTab)
 {
     QTabWidget tabs;
+    camera->steadyFrame = m_face;
     tabs.addTab(new QWidget, QStringLiteral("front"));
     tabs.addTab(&makeScriptedPanel(), QStringLiteral("face"));
     tabs.show();
     ASSERT_FALSE(liveView()->isVisible());
 
     button("recBtn")->click();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return camera->acquired >= 5; }, 5000));
+    EXPECT_TRUE(waitForFrames(5));
     ASSERT_EQ(recordings().size(), 1);
     EXPECT_GE(readRecording(recordings()[0]).count('\n'), 5);
     panel->setParent(nullptr); // the panel belongs to the fixture
@@ -180,75 +232,99 @@ TEST_F(FaceTrackPanelTest, RecordingGoesOnWhileThePanelIsHiddenBehindAnotherTab)
 
 TEST_F(FaceTrackPanelTest, EveryLineIsOnDiskWhileRecording)
 {
+    feed(3);
     makeScriptedPanel();
     button("recBtn")->click();
-    for (int i = 0; i < 3; ++i)
-        renderer()->onUpdateTimer();
+    ASSERT_TRUE(waitForFrames(3));
     ASSERT_EQ(recordings().size(), 1);
     EXPECT_EQ(readRecording(recordings()[0]),
               QByteArray("100,203,0,110,203,0,120,203,0,\r\n").repeated(3));
 }
 
-enum class Leave { StopTracking, RecordOff, CameraLost };
+enum class Step { Start, Rec, CameraLost };
 
-std::string leaveName(Leave leave)
+struct LeaveCase
 {
-    switch (leave) {
-    case Leave::StopTracking:
-        return "StopTracking";
-    case Leave::RecordOff:
-        return "RecordOff";
-    case Leave::CameraLost:
-        return "CameraLost";
-    }
-    return {};
-}
-
-class LeaveRecordingTest : public FaceTrackPanelTest, public ::testing::WithParamInterface<Leave>
-{
+    const char *name;
+    std::vector<Step> leave;  // after two recorded faces
+    bool openAfterLeaving;    // the file is still open then
+    std::vector<Step> resume; // then one more face
+    bool openAtEnd;
+    std::vector<int> lines; // of the files, by name
 };
 
-// However recording ends, its file is complete and closed; the next recording gets a new file.
-TEST_P(LeaveRecordingTest, ClosesTheFile)
+class LeaveRecordingTest : public FaceTrackPanelTest, public ::testing::WithParamInterface<LeaveCase>
 {
-    camera->script.push_back({FaceCameraSession::FrameResult::Ready, camera->steadyFrame});
-    camera->script.push_back({FaceCameraSession::FrameResult::Ready, camera->steadyFrame});
-    if (GetParam() == Leave::CameraLost)
-        camera->script.push_back({FaceCameraSession::FrameResult::Lost, {}});
+protected:
+    void act(const std::vector<Step> &acts)
+    {
+        for (Step a : acts) {
+            switch (a) {
+            case Step::Start:
+                button("startBtn")->click();
+                break;
+            case Step::Rec:
+                button("recBtn")->click();
+                break;
+            case Step::CameraLost:
+                camera->add(FaceCameraSession::FrameResult::Lost);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !isTracking(); }, 5000));
+                break;
+            }
+        }
+    }
+};
+
+// A recording closes at the first face tracked after recording was switched off; while nothing
+// is tracked the file stays open, and recording on again goes on in it.
+TEST_P(LeaveRecordingTest, FileClosesAtTheNextFaceWithRecordingOff)
+{
+    const LeaveCase &c = GetParam();
+    feed(2);
     makeScriptedPanel();
     button("recBtn")->click();
-    renderer()->onUpdateTimer();
-    renderer()->onUpdateTimer();
+    ASSERT_TRUE(waitForFrames(2));
     ASSERT_TRUE(recorder().isOpen());
 
-    switch (GetParam()) {
-    case Leave::StopTracking:
-        button("startBtn")->click();
-        break;
-    case Leave::RecordOff:
-        button("recBtn")->click();
-        break;
-    case Leave::CameraLost:
-        renderer()->onUpdateTimer();
-        ASSERT_FALSE(isTracking());
-        break;
-    }
-    EXPECT_FALSE(recorder().isOpen());
+    act(c.leave);
+    EXPECT_EQ(recorder().isOpen(), c.openAfterLeaving);
+    feed(1);
+    act(c.resume);
+    ASSERT_TRUE(waitForFrames(3));
+    EXPECT_EQ(recorder().isOpen(), c.openAtEnd);
+    std::vector<int> lineCounts;
+    for (const QString &file : recordings())
+        lineCounts.push_back(readRecording(file).count('\n'));
+    EXPECT_EQ(lineCounts, c.lines);
+}
 
-    if (button("startBtn")->isChecked() && !isTracking())
-        button("startBtn")->click(); // a lost camera leaves the button on until the user stops
-    if (!button("recBtn")->isChecked())
-        button("recBtn")->click();
-    renderer()->onUpdateTimer();
+const LeaveCase kLeaveCases[] = {
+    {"StopThenRecordAgain", {Step::Start}, true, {Step::Rec}, true, {3}},
+    {"StopThenTrackWithoutRecording", {Step::Start}, true, {Step::Start}, false, {2}},
+    {"RecordOffWhileTracking", {Step::Rec}, true, {}, false, {2}},
+    {"CameraLostThenRecordAgain", {Step::CameraLost, Step::Start}, true, {Step::Rec}, true, {3}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Panel, LeaveRecordingTest, ::testing::ValuesIn(kLeaveCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(FaceTrackPanelTest, RecordingAfterAClosedOneGetsANewFile)
+{
+    feed(2);
+    makeScriptedPanel();
+    button("recBtn")->click();
+    ASSERT_TRUE(waitForFrames(2));
+    button("recBtn")->click();
+    feed(1);
+    ASSERT_TRUE(waitForFrames(3));
+    button("recBtn")->click();
+    feed(1);
+    ASSERT_TRUE(waitForFrames(4));
     std::vector<int> lineCounts;
     for (const QString &file : recordings())
         lineCounts.push_back(readRecording(file).count('\n'));
     std::sort(lineCounts.begin(), lineCounts.end());
     EXPECT_EQ(lineCounts, (std::vector<int>{1, 2}));
 }
-
-INSTANTIATE_TEST_SUITE_P(Panel, LeaveRecordingTest,
-                         ::testing::Values(Leave::StopTracking, Leave::RecordOff, Leave::CameraLost),
-                         [](const auto &info) { return leaveName(info.param); });
 
 } // namespace

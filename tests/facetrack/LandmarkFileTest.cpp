@@ -69,7 +69,7 @@ TEST_P(LoaderTest, ReadsEveryLineAsOneFrame)
     QTemporaryDir dir;
     const QString path = writeLandmarkFile(dir, GetParam().content);
     ReplayFaceDataManager data;
-    ASSERT_TRUE(data.loadFile(path));
+    ASSERT_EQ(data.loadFile(path), ReplayFaceDataManager::LoadResult::Loaded);
     EXPECT_EQ(data.path(), path);
     ASSERT_EQ(data.frameCount(), int(GetParam().frames.size()));
     for (const auto &expected : GetParam().frames) {
@@ -113,7 +113,7 @@ TEST_P(ProgressTest, ReplayLoopsWithAnEmptyStep)
         content += QByteArray::number(i) + ",1,0,\r\n";
     QTemporaryDir dir;
     ReplayFaceDataManager data;
-    ASSERT_TRUE(data.loadFile(writeLandmarkFile(dir, content)));
+    ASSERT_EQ(data.loadFile(writeLandmarkFile(dir, content)), ReplayFaceDataManager::LoadResult::Loaded);
     std::vector<int> progress;
     for (size_t i = 0; i < GetParam().progress.size(); ++i) {
         LandmarkFrame points;
@@ -130,7 +130,7 @@ TEST(LandmarkFile, EndOfLoopLeavesThePointsAlone)
 {
     QTemporaryDir dir;
     ReplayFaceDataManager data;
-    ASSERT_TRUE(data.loadFile(writeLandmarkFile(dir, "1,2,0,\r\n")));
+    ASSERT_EQ(data.loadFile(writeLandmarkFile(dir, "1,2,0,\r\n")), ReplayFaceDataManager::LoadResult::Loaded);
     LandmarkFrame points;
     EXPECT_EQ(data.nextFrame(points), 100);
     LandmarkFrame end{{9, 9, 9, false}};
@@ -139,17 +139,74 @@ TEST(LandmarkFile, EndOfLoopLeavesThePointsAlone)
     EXPECT_EQ(end[0].x, 9);
 }
 
-TEST(LandmarkFile, UnreadableFileLeavesNothingLoaded)
+class UnreadableTest : public ::testing::TestWithParam<const char *>
+{
+};
+
+// A device is no landmark file: read, it would never end.
+TEST_P(UnreadableTest, LeavesNothingLoaded)
 {
     QTemporaryDir dir;
     ReplayFaceDataManager data;
-    ASSERT_TRUE(data.loadFile(writeLandmarkFile(dir, "1,2,0,\r\n")));
-    EXPECT_FALSE(data.loadFile(dir.filePath(QStringLiteral("missing.csv"))));
+    ASSERT_EQ(data.loadFile(writeLandmarkFile(dir, "1,2,0,\r\n")), ReplayFaceDataManager::LoadResult::Loaded);
+    const QString path = QString::fromUtf8(GetParam()).replace(QLatin1String("DIR"), dir.path());
+    EXPECT_EQ(data.loadFile(path), ReplayFaceDataManager::LoadResult::Unreadable);
     EXPECT_EQ(data.frameCount(), 0);
     EXPECT_TRUE(data.path().isEmpty());
     LandmarkFrame points;
     EXPECT_EQ(data.nextFrame(points), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(LandmarkFile, UnreadableTest,
+                         ::testing::Values("DIR/missing.csv", "DIR", "/dev/zero", "/dev/urandom"));
+
+struct SizeCase
+{
+    const char *name;
+    qint64 limit;
+    qint64 size;
+    ReplayFaceDataManager::LoadResult result;
+};
+
+class SizeLimitTest : public ::testing::TestWithParam<SizeCase>
+{
+};
+
+// A file over the limit is refused before it is read, and the replay keeps what it had.
+TEST_P(SizeLimitTest, FilesOverTheLimitAreRefused)
+{
+    QTemporaryDir dir;
+    ReplayFaceDataManager data(GetParam().limit);
+    const QString first = dir.filePath(QStringLiteral("first.csv"));
+    QFile small(first);
+    ASSERT_TRUE(small.open(QIODevice::WriteOnly));
+    small.write("1,2,0,\r\n");
+    small.close();
+    ASSERT_EQ(data.loadFile(first), ReplayFaceDataManager::LoadResult::Loaded);
+
+    const QString second = dir.filePath(QStringLiteral("second.csv"));
+    QFile big(second);
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write(QByteArray("3,4,0,\r\n").repeated(8)); // 64 bytes
+    ASSERT_TRUE(big.resize(GetParam().size));          // beyond them zero bytes, stored as a hole
+    big.close();
+
+    EXPECT_EQ(data.loadFile(second), GetParam().result);
+    const bool loaded = GetParam().result == ReplayFaceDataManager::LoadResult::Loaded;
+    EXPECT_EQ(data.path(), loaded ? second : first);
+    LandmarkFrame points;
+    data.nextFrame(points);
+    ASSERT_FALSE(points.isEmpty());
+    EXPECT_EQ(points[0].x, loaded ? 3 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LandmarkFile, SizeLimitTest,
+    ::testing::Values(SizeCase{"AtTheLimit", 64, 64, ReplayFaceDataManager::LoadResult::Loaded},
+                      SizeCase{"OneByteOver", 64, 65, ReplayFaceDataManager::LoadResult::TooLarge},
+                      SizeCase{"OverTheDefaultLimit", ReplayFaceDataManager::kMaxFileBytes,
+                               ReplayFaceDataManager::kMaxFileBytes + 1, ReplayFaceDataManager::LoadResult::TooLarge}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 class LandmarkRecorderTest : public ::testing::Test
 {

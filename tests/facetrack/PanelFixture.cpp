@@ -5,6 +5,7 @@
 #include "facetrack/VedioShower.h"
 
 #include <QFile>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -13,7 +14,7 @@ QtMessageHandler previousHandler = nullptr;
 
 void capture(QtMsgType, const QMessageLogContext &, const QString &message)
 {
-    activeCapture->lines << message;
+    activeCapture->append(message);
 }
 } // namespace
 
@@ -36,7 +37,14 @@ bool LogCapture::contains(const QString &text) const
 
 int LogCapture::count(const QString &text) const
 {
-    return int(std::count(lines.begin(), lines.end(), text));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return int(m_lines.count(text));
+}
+
+void LogCapture::append(const QString &line)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lines << line;
 }
 
 void PanelFixture::SetUp()
@@ -53,9 +61,11 @@ void PanelFixture::TearDown()
     QDir::setCurrent(m_previousDir);
 }
 
-FaceTrackDlg &PanelFixture::makePanel(std::unique_ptr<FaceCameraRuntime> runtime)
+FaceTrackDlg &PanelFixture::makePanel(std::unique_ptr<FaceCameraRuntime> runtime, FaceTrackerFactory trackers)
 {
-    panel = std::make_unique<FaceTrackDlg>(std::move(runtime), nullptr);
+    if (!trackers)
+        trackers = ScriptedFaceTracker::factory(camera);
+    panel = std::make_unique<FaceTrackDlg>(std::move(runtime), std::move(trackers), nullptr);
     return *panel;
 }
 
@@ -84,6 +94,11 @@ VedioShower *PanelFixture::liveView() const
 bool PanelFixture::isTracking() const
 {
     return renderer()->isTracking();
+}
+
+bool PanelFixture::waitForFrames(int count, int timeoutMs) const
+{
+    return QTest::qWaitFor([&] { return renderer()->framesDrawn() >= count; }, timeoutMs);
 }
 
 QStringList PanelFixture::recordings() const

@@ -10,12 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 
 class QToolButton;
 class RenderBaseQt;
 class VedioShower;
 
-// Collects the debug log while it lives.
+// Collects the debug log while it lives, from whichever thread writes it.
 class LogCapture
 {
 public:
@@ -24,8 +25,11 @@ public:
 
     bool contains(const QString &text) const;
     int count(const QString &text) const;
+    void append(const QString &line);
 
-    QStringList lines;
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_lines;
 };
 
 // A panel run in a working folder of its own, holding the recording folder that the program
@@ -36,13 +40,17 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    FaceTrackDlg &makePanel(std::unique_ptr<FaceCameraRuntime> runtime);
+    // A panel on `runtime` whose faces the scripted tracker finds, unless `trackers` is given.
+    FaceTrackDlg &makePanel(std::unique_ptr<FaceCameraRuntime> runtime, FaceTrackerFactory trackers = nullptr);
     FaceTrackDlg &makeScriptedPanel();
 
     QToolButton *button(const char *name) const;
     RenderBaseQt *renderer() const;
     VedioShower *liveView() const;
     bool isTracking() const;
+    // Lets the event loop run until the live view has drawn `count` pictures since the panel
+    // was made.
+    bool waitForFrames(int count, int timeoutMs = 5000) const;
 
     // The landmark files in the recording folder, oldest name first.
     QStringList recordings() const;

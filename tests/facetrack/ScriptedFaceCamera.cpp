@@ -1,5 +1,7 @@
 #include "ScriptedFaceCamera.h"
 
+#include <thread>
+
 namespace {
 
 class ScriptedSession : public FaceCameraSession
@@ -12,32 +14,56 @@ public:
     }
     ~ScriptedSession() override { ++m_state->closed; }
 
-    FrameResult acquireFrame(FaceCameraFrame &frame, int) override
+    FrameResult acquireFrame(QImage &image, int waitMs) override
     {
-        FrameResult result = FrameResult::Ready;
-        if (m_state->script.empty()) {
-            frame = m_state->steadyFrame;
-        } else {
-            result = m_state->script.front().result;
-            frame = m_state->script.front().frame;
-            m_state->script.pop_front();
-        }
-        if (result == FrameResult::Ready) {
-            if (m_state->acquired == 0 && m_alerts && m_state->alertOnFirstFrame)
-                m_alerts->onFiredAlert(m_state->alertOnFirstFrame);
-            ++m_state->acquired;
-        }
+        const FrameResult result = m_state->next(image);
+        if (result == FrameResult::NotYet)
+            std::this_thread::sleep_for(std::chrono::milliseconds(waitMs)); // as a silent camera
         return result;
     }
 
-    void setAlertHandler(FaceAlertHandler *handler) override { m_alerts = handler; }
-
 private:
     std::shared_ptr<ScriptedCamera> m_state;
-    FaceAlertHandler *m_alerts = nullptr;
 };
 
 } // namespace
+
+void ScriptedCamera::add(FaceCameraSession::FrameResult result, const FaceCameraFrame &frame)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_script.push_back({result, frame});
+}
+
+FaceCameraSession::FrameResult ScriptedCamera::next(QImage &image)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    FaceCameraSession::FrameResult result = FaceCameraSession::FrameResult::NotYet;
+    FaceCameraFrame frame;
+    if (!m_script.empty()) {
+        result = m_script.front().result;
+        frame = m_script.front().frame;
+        m_script.pop_front();
+    } else if (steadyFrame) {
+        result = FaceCameraSession::FrameResult::Ready;
+        frame = *steadyFrame;
+    }
+    if (result == FaceCameraSession::FrameResult::Ready) {
+        image = frame.image;
+        m_delivered.push_back(frame.faces);
+        ++acquired;
+    }
+    return result;
+}
+
+std::vector<TrackedFace> ScriptedCamera::facesOfNextPicture()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_delivered.empty())
+        return {};
+    std::vector<TrackedFace> faces = std::move(m_delivered.front());
+    m_delivered.pop_front();
+    return faces;
+}
 
 QImage ScriptedCamera::picture(const QColor &colour, int width, int height)
 {
@@ -56,9 +82,29 @@ std::vector<FaceCameraInfo> ScriptedFaceCamera::cameras()
     return m_state->cameras;
 }
 
-std::unique_ptr<FaceCameraSession> ScriptedFaceCamera::open(const FaceCameraInfo &)
+FaceCameraOpening ScriptedFaceCamera::open(const FaceCameraInfo &)
 {
-    if (m_state->openFails)
-        return nullptr;
-    return std::make_unique<ScriptedSession>(m_state);
+    if (!m_state->openError.isEmpty())
+        return {nullptr, m_state->openError};
+    return {std::make_unique<ScriptedSession>(m_state), QString()};
+}
+
+ScriptedFaceTracker::ScriptedFaceTracker(std::shared_ptr<ScriptedCamera> state)
+    : m_state(std::move(state))
+{
+}
+
+QString ScriptedFaceTracker::prepare()
+{
+    return m_state->trackerNotReady;
+}
+
+std::vector<TrackedFace> ScriptedFaceTracker::track(const QImage &)
+{
+    return m_state->facesOfNextPicture();
+}
+
+FaceTrackerFactory ScriptedFaceTracker::factory(std::shared_ptr<ScriptedCamera> state)
+{
+    return [state] { return std::make_unique<ScriptedFaceTracker>(state); };
 }

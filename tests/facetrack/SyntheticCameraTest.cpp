@@ -1,52 +1,24 @@
-#include "PanelFixture.h"
-
-#include "TestPaths.h"
+#include "facetrack/camera/FaceCameraRuntime.h"
 #include "facetrack/camera/SyntheticFaceCamera.h"
 #include "facetrack/camera/SyntheticFaceSession.h"
+#include "facetrack/camera/V4l2FaceCamera.h"
 
-#include <QComboBox>
-#include <QFile>
-#include <QTest>
-#include <QToolButton>
-
-#include <cmath>
+#include <QImage>
+#include <QLineF>
+#include <gtest/gtest.h>
 
 namespace {
-
-class SyntheticCameraTest : public PanelFixture
-{
-};
-
-// A two-second clip recorded through the panel gives the same file on every run.
-TEST_F(SyntheticCameraTest, RecordingMatchesTheCommittedFile)
-{
-    makePanel(std::make_unique<SyntheticFaceCamera>(100));
-    button("recBtn")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !isTracking(); }, 20000));
-    ASSERT_EQ(recordings().size(), 1);
-
-    QFile fixture(testpaths::sourceDir() + QStringLiteral("/tests/facetrack/fixtures/synthetic_face_100.csv"));
-    const QByteArray recorded = readRecording(recordings()[0]);
-    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
-    EXPECT_EQ(recorded.count("\r\n"), 100);
-    EXPECT_TRUE(recorded.contains(",,,")); // the face turns far enough to lose its far jaw line
-    EXPECT_TRUE(recorded == fixture.readAll());
-}
 
 struct EnvironmentCase
 {
     const char *value; // nullptr: unset
-    int cameras;
+    bool synthetic;    // else the video capture devices
 };
 
-class CameraChoiceTest : public PanelFixture, public ::testing::WithParamInterface<EnvironmentCase>
+class CameraChoiceTest : public ::testing::TestWithParam<EnvironmentCase>
 {
 protected:
-    void TearDown() override
-    {
-        qunsetenv("STRIVORA_FACE_CAMERA");
-        PanelFixture::TearDown();
-    }
+    void TearDown() override { qunsetenv("STRIVORA_FACE_CAMERA"); }
 };
 
 TEST_P(CameraChoiceTest, EnvironmentChoosesTheCamera)
@@ -55,71 +27,61 @@ TEST_P(CameraChoiceTest, EnvironmentChoosesTheCamera)
         qputenv("STRIVORA_FACE_CAMERA", GetParam().value);
     else
         qunsetenv("STRIVORA_FACE_CAMERA");
-    panel = std::make_unique<FaceTrackDlg>();
-    const auto *list = panel->findChild<QComboBox *>(QStringLiteral("DeviceList"));
-    ASSERT_EQ(list->count(), GetParam().cameras);
-    if (GetParam().cameras) {
-        EXPECT_EQ(list->itemText(0), "Synthetic Face Camera");
-    }
+    const std::unique_ptr<FaceCameraRuntime> runtime = FaceCameraRuntime::fromEnvironment();
+    EXPECT_EQ(dynamic_cast<SyntheticFaceCamera *>(runtime.get()) != nullptr, GetParam().synthetic);
+    EXPECT_EQ(dynamic_cast<V4l2FaceCamera *>(runtime.get()) != nullptr, !GetParam().synthetic);
 }
 
 INSTANTIATE_TEST_SUITE_P(Synthetic, CameraChoiceTest,
-                         ::testing::Values(EnvironmentCase{nullptr, 0}, EnvironmentCase{"synthetic", 1},
-                                           EnvironmentCase{"realsense", 0}));
+                         ::testing::Values(EnvironmentCase{nullptr, false}, EnvironmentCase{"synthetic", true},
+                                           EnvironmentCase{"realsense", false}));
 
-TEST(SyntheticFace, LandmarksFollowTheFaceSlowly)
+TEST(SyntheticFace, FaceDriftsAndTurnsSlowly)
 {
     QPointF previous;
-    double left = 1e9, right = -1e9;
-    int guessed = 0;
+    double left = 1e9, right = -1e9, minYaw = 0, maxYaw = 0;
     for (int frame = 0; frame < 600; ++frame) {
-        const TrackedFace face = SyntheticFaceSession::faceAt(frame);
-        ASSERT_TRUE(face.boundingRect && face.landmarks && face.pose);
-        ASSERT_EQ(face.landmarks->size(), size_t(SyntheticFaceSession::kLandmarkCount));
-        QPointF centre;
-        for (const CameraLandmark &landmark : *face.landmarks) {
-            EXPECT_TRUE(face.boundingRect->contains(landmark.image.toPoint()));
-            centre += landmark.image / double(face.landmarks->size());
-            guessed += landmark.confidence == 0;
-        }
+        const TrackedFace face = SyntheticFaceSession::truthAt(frame);
+        ASSERT_TRUE(face.boundingRect && face.pose);
+        const QPointF centre = QRectF(*face.boundingRect).center();
         if (frame > 0) {
             EXPECT_LT(QLineF(previous, centre).length(), 3.0) << frame;
         }
         previous = centre;
         left = std::min(left, centre.x());
         right = std::max(right, centre.x());
+        minYaw = std::min(minYaw, face.pose->yaw);
+        maxYaw = std::max(maxYaw, face.pose->yaw);
     }
     EXPECT_GT(right - left, 150);
-    EXPECT_GT(guessed, 0);
+    EXPECT_LT(minYaw, -20);
+    EXPECT_GT(maxYaw, 20);
 }
 
-TEST(SyntheticFace, PictureShowsTheFaceUnderItsLandmarks)
+TEST(SyntheticFace, PictureShowsTheFaceInItsBox)
 {
-    SyntheticFaceSession session(0);
-    FaceCameraFrame frame;
-    for (int i = 0; i < 50; ++i)
-        ASSERT_EQ(session.acquireFrame(frame, 0), FaceCameraSession::FrameResult::Ready);
-    ASSERT_EQ(frame.image.size(), QSize(SyntheticFaceSession::kWidth, SyntheticFaceSession::kHeight));
-    const auto &landmarks = *frame.faces.at(0).landmarks;
-    const QColor pupil = frame.image.pixelColor(landmarks[39].image.toPoint());
-    const QColor noseBridge = frame.image.pixelColor(landmarks[50].image.toPoint());
-    const QColor corner = frame.image.pixelColor(5, 5);
-    EXPECT_LT(pupil.lightness(), 60);
-    EXPECT_GT(noseBridge.red(), 150); // skin, not the dark wall
-    EXPECT_LT(corner.red(), 80);
+    for (int frame : {0, 75, 150, 225}) {
+        const QImage picture = SyntheticFaceSession::pictureAt(frame);
+        ASSERT_EQ(picture.size(), QSize(SyntheticFaceSession::kWidth, SyntheticFaceSession::kHeight));
+        const QRect box = *SyntheticFaceSession::truthAt(frame).boundingRect;
+        const QColor cheek = picture.pixelColor(box.center() + QPoint(0, box.height() / 8));
+        EXPECT_GT(cheek.red(), 150) << frame; // skin, not the dark wall
+        EXPECT_LT(picture.pixelColor(5, 5).red(), 80) << frame;
+    }
 }
 
 TEST(SyntheticFace, ClipEndsLikeAnUnpluggedCamera)
 {
     SyntheticFaceCamera runtime(2);
     ASSERT_EQ(runtime.cameras().size(), 1u);
-    EXPECT_EQ(runtime.open({QStringLiteral("other"), QStringLiteral("other")}), nullptr);
-    auto session = runtime.open(runtime.cameras()[0]);
-    ASSERT_NE(session, nullptr);
-    FaceCameraFrame frame;
-    EXPECT_EQ(session->acquireFrame(frame, 0), FaceCameraSession::FrameResult::Ready);
-    EXPECT_EQ(session->acquireFrame(frame, 0), FaceCameraSession::FrameResult::Ready);
-    EXPECT_EQ(session->acquireFrame(frame, 0), FaceCameraSession::FrameResult::Lost);
+    EXPECT_EQ(runtime.open({QStringLiteral("other"), QStringLiteral("other")}).session, nullptr);
+    FaceCameraOpening opening = runtime.open(runtime.cameras()[0]);
+    ASSERT_NE(opening.session, nullptr);
+    QImage image;
+    EXPECT_EQ(opening.session->acquireFrame(image, 0), FaceCameraSession::FrameResult::Ready);
+    EXPECT_EQ(image, SyntheticFaceSession::pictureAt(0));
+    EXPECT_EQ(opening.session->acquireFrame(image, 0), FaceCameraSession::FrameResult::Ready);
+    EXPECT_EQ(opening.session->acquireFrame(image, 0), FaceCameraSession::FrameResult::Lost);
 }
 
 } // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "facetrack/tracker/FaceTracker.h"
+
+#include <memory>
+
+// Faces found by dlib's HOG face detector, with the 68 landmarks of dlib's shape predictor and
+// the head pose they give. Only the largest face is kept. The whole picture is searched every
+// few pictures and whenever the face is lost; in between only the neighbourhood of the face's
+// last box, which costs a fraction.
+class DlibFaceTracker : public FaceTracker
+{
+public:
+    static constexpr int kLandmarkCount = 68;
+
+    // The landmark model named by STRIVORA_FACE_MODEL, else the one of Debian's libdlib-data.
+    static QString modelPathFromEnvironment();
+    // Makes trackers on the model of the environment.
+    static FaceTrackerFactory factory();
+
+    explicit DlibFaceTracker(QString modelPath);
+    ~DlibFaceTracker() override;
+
+    QString prepare() override;
+    void restart() override;
+    std::vector<TrackedFace> track(const QImage &image) override;
+
+private:
+    struct Search;
+
+    QString m_modelPath;
+    std::unique_ptr<Search> m_search; // dlib's models and what is followed, once loaded
+};

@@ -4,7 +4,7 @@
 #include "actor/ActorRecorder.h"
 #include "actor/AppContext.h"
 #include "actor/DebugOutputLog.h"
-#include "actor/NameTables.h"
+#include "actor/SettingsFile.h"
 #include "actor/UdpSocket.h"
 #include "animation/AnimationManagerDock.h"
 #include "animation/AnimationRecordManage.h"
@@ -33,7 +33,7 @@
 #include "ui_Torvane.h"
 
 #include <QApplication>
-#include <QSettings>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +47,8 @@ Torvane::Torvane(QWidget *) : QMainWindow(nullptr), ui(std::make_unique<Ui_Torva
     usb->initUSB();
     actorListDock->createLiveActor(0); // the placeholder until the first suit is reported
     showCalibrationNoticeIfNeeded();
+    // Told once the window is up, over it.
+    QTimer::singleShot(0, this, &Torvane::warnOfShortcutClashes);
 }
 
 Torvane::~Torvane()
@@ -206,6 +208,7 @@ void Torvane::registerTypesAndConnect()
     connect(ui->action_Plot, &QAction::triggered, this, &Torvane::onActionPlot);
     connect(ui->statusBar, &QStatusBar::messageChanged, statusBarWidget, &StatusBarWidget::onStatusMsgChanged);
     connect(usb.get(), &dvusb::newSuitCreated, actorListDock, &ActorListDock::onNewSuitCreated);
+    connect(usb.get(), &dvusb::deviceCountsChanged, statusBarWidget, &StatusBarWidget::onDeviceStatusChanged);
     connect(ui->standardizingAct, &QAction::triggered, actorOperationsDock, &ActorOperationsDock::onStartStandard);
     connect(ui->RecordMotionAct, &QAction::triggered, this, &Torvane::onStartRecord);
     connect(ui->EndRecordAct, &QAction::triggered, this, &Torvane::onStopRecord);
@@ -235,7 +238,7 @@ void Torvane::registerTypesAndConnect()
 void Torvane::connectRecorder()
 {
     // The recorder also stops by itself, at its time limit: the entries follow every stop.
-    connect(recorder.get(), &AnimationRecordManage::onEndRAWRecordSignal, this, [this] { setRecordActions(false); });
+    connect(recorder.get(), &AnimationRecordManage::onEndRAWRecordSignal, this, [this] { onSetRecordBtnStatus(false); });
     connect(recorder.get(), &AnimationRecordManage::sigRecordWarning, this, [this](const QString &message) {
         Prompter::instance().warning(this, QStringLiteral("警告"), message);
     });
@@ -283,7 +286,7 @@ void Torvane::connectTakes()
 
 void Torvane::showCalibrationNoticeIfNeeded()
 {
-    QSettings settings(QString::fromLatin1(names::settingsFileName), QSettings::IniFormat);
+    SettingsFile settings;
     if (!settings.value(QStringLiteral("MagneticCalibration/NOTICE"), false).toBool())
         return;
     auto *notice = new CalibrationNoticeDialog(this);
@@ -293,13 +296,27 @@ void Torvane::showCalibrationNoticeIfNeeded()
 
 void Torvane::loadMenuShortcuts()
 {
-    QSettings settings(QString::fromLatin1(names::settingsFileName), QSettings::IniFormat);
+    SettingsFile settings;
     const QList<QMenu *> menus = barMenus(menuBar());
     for (int menuIndex = 0; menuIndex < menus.size(); ++menuIndex) {
         const QList<QAction *> commands = menuCommands(menus.at(menuIndex));
         for (int commandIndex = 0; commandIndex < commands.size(); ++commandIndex)
             commands.at(commandIndex)->setShortcut(menuShortcutKeys(readMenuShortcut(settings, menuIndex, commandIndex)));
     }
+}
+
+void Torvane::warnOfShortcutClashes()
+{
+    const QVector<ShortcutClash> clashes = shortcutClashes(menuBar());
+    if (clashes.isEmpty())
+        return;
+    QStringList lines;
+    for (const ShortcutClash &clash : clashes)
+        lines << clash.keys.toString(QKeySequence::NativeText) + QStringLiteral("：") + clash.owners.join(QStringLiteral("、"));
+    Prompter::instance().warning(
+        this, QStringLiteral("快捷键冲突"),
+        QStringLiteral("下列快捷键由多个命令或菜单共用，按下时哪一个都不会执行：\n\n%1\n\n请在“设置 → 选项 → 快捷键”中修改。")
+            .arg(lines.join(QLatin1Char('\n'))));
 }
 
 void Torvane::closeEvent(QCloseEvent *)

@@ -65,6 +65,8 @@ public slots:
     void onActionPlot();
     void onSetExportFileStatus(bool flag);
     void onStartStandarding();
+    // The controls that follow whether a recording runs (true) or not, however it started or
+    // ended: the record and end-record entries and "回到原点".
     void onSetRecordBtnStatus(bool flag);
     void onSetOperations();
     void onTestActionTriger();
@@ -86,8 +88,9 @@ private:
     void connectRecorder();
     void connectTakes();
     void showCalibrationNoticeIfNeeded();
-    // Record and end-record entries for a recording that runs (true) or not.
-    void setRecordActions(bool recording);
+    // Names the keys that several commands, or a command and a menu, answer to: Qt fires none
+    // of them.
+    void warnOfShortcutClashes();
     // Moves `worker` to `thread` and starts the thread at the caller's priority.
     static void startWorker(QObject *worker, QThread &thread);
     // Runs what `worker`'s thread still has queued, then ends the thread.

@@ -19,6 +19,7 @@
 #include "setup/CalibrationNoticeDialog.h"
 #include "setup/ConfigureDialog.h"
 #include "setup/SelItem.h"
+#include "setup/StandPosWidget.h"
 #include "setup/UpdateNodeDialog.h"
 
 #include "ui_Torvane.h"
@@ -47,21 +48,15 @@ void Torvane::onStartRecord()
     if (!recorder->hasCalibratedActor())
         return;
     recorder->startRecord();
-    setRecordActions(true);
+    onSetRecordBtnStatus(true);
     timeLineDock->setRecordChecked(true);
 }
 
 void Torvane::onStopRecord()
 {
     recorder->stopRecord();
-    setRecordActions(false);
+    onSetRecordBtnStatus(false);
     timeLineDock->setRecordChecked(false);
-}
-
-void Torvane::setRecordActions(bool recording)
-{
-    ui->RecordMotionAct->setEnabled(!recording);
-    ui->EndRecordAct->setEnabled(recording);
 }
 
 void Torvane::onUsageGuideLines()
@@ -170,7 +165,9 @@ void Torvane::onStartStandarding()
 
 void Torvane::onSetRecordBtnStatus(bool flag)
 {
-    setRecordActions(flag);
+    ui->RecordMotionAct->setEnabled(!flag);
+    ui->EndRecordAct->setEnabled(flag);
+    actorOperationsDock->standPosWidget()->setBackToOriginEnabled(!flag);
 }
 
 void Torvane::onSetOperations()

@@ -33,6 +33,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -304,6 +305,10 @@ protected:
         connection->getActorModel()->calibrated = calibrated;
     }
     QToolButton *recordButton() const { return child<TimeLineDock>()->findChild<QToolButton *>("_recordBtn"); }
+    QPushButton *backToOrigin() const
+    {
+        return child<ActorOperationsDock>()->standPosWidget()->findChild<QPushButton *>("PB_backToOrigin");
+    }
     AnimationRecordManage &recorder() const { return *AppContext::instance()->animationRecordManage; }
     // Entries and button as a recording that runs (true) or not.
     void expectRecording(bool on, const char *when) const
@@ -312,6 +317,7 @@ protected:
         EXPECT_EQ(action("RecordMotionAct")->isEnabled(), !on) << when;
         EXPECT_EQ(action("EndRecordAct")->isEnabled(), on) << when;
         EXPECT_EQ(recordButton()->isChecked(), on) << when;
+        EXPECT_EQ(backToOrigin()->isEnabled(), !on) << when << ": the recorded root would jump";
     }
 };
 
@@ -366,7 +372,15 @@ TEST_F(MainWindowRecording, EveryStopResetsEntriesAndButton)
     ASSERT_TRUE(waitFor([&] { return recorder().isRecording(); }));
     recorder().stopRecord();
     expectRecording(false, "stopped by the recorder");
-    ASSERT_TRUE(waitFor([&] { return QDir(QStringLiteral("ExportAnimation")).entryList({"*.RAW"}).size() == 3; }));
+
+    // The way out of the program finishes a recording that runs.
+    ASSERT_TRUE(waitFor([&] { return recordButton()->isEnabled() && !recorder().isRecording(); }));
+    action("RecordMotionAct")->trigger();
+    ASSERT_TRUE(waitFor([&] { return recorder().isRecording(); }));
+    expectRecording(true, "started again");
+    recorder().finishRecording();
+    expectRecording(false, "finished on the way out");
+    ASSERT_TRUE(waitFor([&] { return QDir(QStringLiteral("ExportAnimation")).entryList({"*.RAW"}).size() == 4; }));
 }
 
 TEST_F(MainWindowRecording, RecorderWarningsReachTheUser)

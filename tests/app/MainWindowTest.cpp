@@ -316,6 +316,7 @@ TEST_F(MainWindow, EveryConnectionIsMadeOnce)
         {"W41", [&] { return QObject::disconnect(replay, &AnimationReplay::currentAnimationTotalTime, timeLine, &TimeLineDock::onSetCurAnimationRange); }},
         {"W42", [&] { return QObject::disconnect(files, &AnimationManagerDock::sendExportStatus, &w, &Torvane::onSetExportFileStatus); }},
         {"W43", [&] { return QObject::disconnect(operations->standPosWidget(), &StandPosWidget::startStandarding, &w, &Torvane::onStartStandarding); }},
+        {"W44", [&] { return QObject::disconnect(usb, &dvusb::deviceCountsChanged, status, &StatusBarWidget::onDeviceStatusChanged); }},
         {"R1", [&] { return QObject::disconnect(recorder, &AnimationRecordManage::onRecordTime, timeLine, &TimeLineDock::onSetRecordTime); }},
         {"R2", [&] { return QObject::disconnect(recorder, &AnimationRecordManage::onEndRAWRecordSignal, timeLine, &TimeLineDock::onStopTimer); }},
         {"R3", [&] { return QObject::disconnect(recorder, &AnimationRecordManage::sigRecordChecked, timeLine, &TimeLineDock::setRecordChecked); }},

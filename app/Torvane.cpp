@@ -12,6 +12,7 @@
 #include "animation/ExportFileDialog.h"
 #include "animation/FrameAmendDock.h"
 #include "animation/exportData.h"
+#include "app/DockSideTitle.h"
 #include "app/FaceTrackDock.h"
 #include "app/PlotShowerDock.h"
 #include "app/StatusBarWidget.h"
@@ -33,6 +34,8 @@
 #include "ui_Torvane.h"
 
 #include <QApplication>
+#include <QLayout>
+#include <QResizeEvent>
 #include <QTimer>
 
 #include <cstdio>
@@ -143,6 +146,12 @@ void Torvane::createComponents()
     connect(frameAmendDock, &FrameAmendDock::sigSetCurFrameTime, timeLineDock,
             qOverload<float>(&TimeLineDock::onSetCurrentPlayTime));
 
+    // The docks under the view are short: their titles run down their side in upright characters.
+    for (QDockWidget *dock : findChildren<QDockWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (dock->features() & QDockWidget::DockWidgetVerticalTitleBar)
+            new DockSideTitle(dock);
+    }
+
     for (QAction *action : {ui->action_Export, ui->action_ExportTime, ui->EndRecordAct, ui->RecordMotionAct})
         action->setEnabled(false);
     for (QAction *toggle : {ui->actionListAction, ui->actorDetailAction, ui->timeControlAction, ui->action_FaceTrack,
@@ -156,6 +165,35 @@ void Torvane::createComponents()
 
     setWindowTitle(QString::fromStdString(productTitleString()));
     setWindowState(Qt::WindowMaximized);
+}
+
+bool Torvane::event(QEvent *event)
+{
+    // A press on the window itself, not on a child, is on the edge between docks: from now on
+    // the user sizes them.
+    if (event->type() == QEvent::MouseButtonPress)
+        m_defaultLayoutKept = false;
+    return QMainWindow::event(event);
+}
+
+void Torvane::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    // The default layout follows the window's size, its first one (maximised) included.
+    if (m_defaultLayoutKept && isVisible())
+        giveTheViewHalfTheHeight();
+}
+
+void Torvane::giveTheViewHalfTheHeight()
+{
+    if (plotShowerDock->isHidden() || plotShowerDock->isFloating()) {
+        m_defaultLayoutKept = false;
+        return;
+    }
+    layout()->activate();
+    const int surplus = mainView->height() - (height() + 1) / 2;
+    resizeDocks({plotShowerDock}, {plotShowerDock->height() + surplus}, Qt::Vertical);
+    layout()->activate(); // now, not at the next event: the next resize measures this one
 }
 
 void Torvane::layOutDocks()

@@ -80,10 +80,15 @@ public slots:
 protected:
     // Finishes and ends the process with code 0.
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void createComponents();
     void layOutDocks();
+    // The plot dock gives or takes height so that the view has half the window's (as far as the
+    // docks' least heights allow).
+    void giveTheViewHalfTheHeight();
     void registerTypesAndConnect();
     void connectRecorder();
     void connectTakes();
@@ -119,4 +124,6 @@ private:
     UpdateNodeDialog *updateNodeDialog = nullptr;
     AnimationManagerDock *animationManagerDock = nullptr;
     FrameAmendDock *frameAmendDock = nullptr;
+    // Whether the docks keep the default layout's heights: until the user drags an edge.
+    bool m_defaultLayoutKept = true;
 };

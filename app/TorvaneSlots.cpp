@@ -114,6 +114,8 @@ void Torvane::onDefaultLayout()
     for (QAction *toggle : {ui->actionListAction, ui->actorDetailAction, ui->timeControlAction, ui->action_FaceTrack,
                             ui->action_recordManager, ui->action_frameAmend, ui->action_Plot})
         toggle->setChecked(true);
+    m_defaultLayoutKept = true;
+    giveTheViewHalfTheHeight();
 }
 
 void Torvane::onControlActorList()

@@ -220,7 +220,7 @@ void ConfigureDialog::captureShortcut(QKeyEvent *event)
     // The menu bar takes Alt and a menu's letter first: the command would never fire.
     const QString menu = menuOpenedBy(menuBar, menuShortcutKeys(shortcut));
     if (!menu.isEmpty()) {
-        ui->LE_ShortKey->setText(QStringLiteral("该快捷键用于打开菜单“%1”！").arg(menu));
+        ui->LE_ShortKey->setText(QStringLiteral("与菜单“%1”冲突！").arg(menu));
         return;
     }
     setCurrentShortcut(shortcut);

@@ -11,6 +11,7 @@
 #include "animation/AnimationRecordManage.h"
 #include "animation/FrameAmendDock.h"
 #include "app/AboutStrivora.h"
+#include "app/DockSideTitle.h"
 #include "app/FaceTrackDock.h"
 #include "app/LCDNumber.h"
 #include "app/PlotAreaMgr.h"
@@ -79,6 +80,29 @@ TEST_F(MainWindowSlots, CloseButtonAndMenuEntryToggleEachDock)
 
         action(toggle.action)->trigger();
         EXPECT_TRUE(toggle.dock->isHidden()) << name << ": a dock behind a tab counts as shown";
+        EXPECT_FALSE(action(toggle.action)->isChecked()) << name;
+    }
+}
+
+// The short docks under the view carry their titles down their side, whole, with buttons that
+// close and float them as a dock's own title bar does.
+TEST_F(MainWindowSlots, SideTitlesShowTheWholeTitleAndCloseOrFloatTheirDock)
+{
+    const Toggle sideTitled[] = {{child<TimeLineDock>(), "timeControlAction"},
+                                 {child<FrameAmendDock>(), "action_frameAmend"},
+                                 {child<PlotShowerDock>(), "action_Plot"}};
+    for (const Toggle &toggle : sideTitled) {
+        const std::string name = toggle.dock->objectName().toStdString();
+        auto *title = qobject_cast<DockSideTitle *>(toggle.dock->titleBarWidget());
+        ASSERT_TRUE(title) << name;
+        EXPECT_EQ(title->shownTitle(), toggle.dock->windowTitle()) << name << " is " << toggle.dock->height() << " high";
+
+        title->findChild<QToolButton *>("dockFloatButton")->click();
+        EXPECT_TRUE(toggle.dock->isFloating()) << name;
+        title->findChild<QToolButton *>("dockFloatButton")->click();
+        EXPECT_FALSE(toggle.dock->isFloating()) << name;
+        title->findChild<QToolButton *>("dockCloseButton")->click();
+        EXPECT_TRUE(toggle.dock->isHidden()) << name;
         EXPECT_FALSE(action(toggle.action)->isChecked()) << name;
     }
 }

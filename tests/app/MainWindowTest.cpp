@@ -33,6 +33,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTest>
 
 #include <functional>
 
@@ -129,6 +130,37 @@ TEST_F(MainWindow, DocksSitInTheirAreasWithTheActorPanelInFront)
     const int plots = child<PlotShowerDock>()->geometry().top();
     EXPECT_LT(timeLine, amend);
     EXPECT_LT(amend, plots);
+}
+
+// The default layout leaves the 3D view at least half the window's height, the plots taking
+// what the docks under it leave, until the user moves the plots' edge; "默认布局" restores it.
+TEST_F(MainWindow, DefaultLayoutGivesTheViewHalfTheHeight)
+{
+    Torvane &w = open();
+    w.setWindowState(Qt::WindowNoState);
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return w.isVisible(); }));
+    QWidget *view = w.centralWidget();
+    auto *plots = child<PlotShowerDock>();
+    const auto viewHasHalf = [&] { return view->height() * 2 >= w.height(); };
+    for (const QSize size : {QSize(1366, 749), QSize(1920, 1050), QSize(1366, 760)}) {
+        w.resize(size);
+        ASSERT_TRUE(waitFor([&] { return w.size() == size; }));
+        EXPECT_TRUE(viewHasHalf()) << size.height() << ": the view has " << view->height();
+        EXPECT_LE(view->height() * 2, w.height() + 2) << size.height() << ": the plots take the rest";
+    }
+
+    // An edge the user drags stays through a resize of the window; the default layout comes back.
+    const QPoint edge(view->geometry().center().x(), view->geometry().bottom() + 2);
+    QTest::mousePress(&w, Qt::LeftButton, {}, edge);
+    w.resizeDocks({plots}, {500}, Qt::Vertical);
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, edge);
+    ASSERT_TRUE(waitFor([&] { return !viewHasHalf(); }));
+    w.resize(1366, 749);
+    ASSERT_TRUE(waitFor([&] { return w.height() == 749; }));
+    EXPECT_FALSE(viewHasHalf()) << "the user's layout is kept";
+    action("resetWindowAction")->trigger();
+    ASSERT_TRUE(waitFor(viewHasHalf)) << "the view has " << view->height() << " of " << w.height();
 }
 
 TEST_F(MainWindow, StartsMaximisedWithTitleTogglesAndDisabledActions)

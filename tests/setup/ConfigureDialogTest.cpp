@@ -227,9 +227,9 @@ TEST_F(SettingsDialog, CapturedShortcutRefusedWhenAnyCommandHasIt)
 
     // Alt and a menu title's letter open that menu: a command given them would never fire.
     QTest::keyClick(dialog, Qt::Key_S, Qt::AltModifier);
-    EXPECT_EQ(shortKeyText(), "该快捷键用于打开菜单“设置”！");
+    EXPECT_EQ(shortKeyText(), "与菜单“设置”冲突！");
     QTest::keyClick(dialog, Qt::Key_W, Qt::AltModifier);
-    EXPECT_EQ(shortKeyText(), "该快捷键用于打开菜单“窗口”！");
+    EXPECT_EQ(shortKeyText(), "与菜单“窗口”冲突！");
     EXPECT_EQ(table()->item(1, 1)->text(), "F1");
     QTest::keyClick(dialog, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(shortKeyText(), "Ctrl+S") << "only Alt opens a menu";

@@ -1,7 +1,6 @@
 #include "actor/UdpSocket.h"
 
 #include "actor/PoseDatagram.h"
-#include "actor/SettingsFile.h"
 
 #include <QFile>
 #include <QStringList>

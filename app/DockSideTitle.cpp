@@ -7,6 +7,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int buttonSize = 16;
@@ -32,7 +34,6 @@ DockSideTitle::DockSideTitle(QDockWidget *dock)
       closeButton(titleButton(this, "dockCloseButton", QStyle::SP_TitleBarCloseButton, dock)),
       floatButton(titleButton(this, "dockFloatButton", QStyle::SP_TitleBarNormalButton, dock))
 {
-    setAttribute(Qt::WA_StyledBackground);
     auto *buttons = new QVBoxLayout(this);
     buttons->setContentsMargins(margin, margin, 0, margin);
     buttons->setSpacing(0);

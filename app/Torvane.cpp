@@ -179,7 +179,9 @@ bool Torvane::event(QEvent *event)
 void Torvane::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
-    // The default layout follows the window's size, its first one (maximised) included.
+    // The default layout follows the window's size once it is shown, maximised included. Not
+    // before: laid out at the size the window has before it is maximised, the side docks would
+    // be squeezed, and would stay so.
     if (m_defaultLayoutKept && isVisible())
         giveTheViewHalfTheHeight();
 }

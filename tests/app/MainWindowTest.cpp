@@ -16,6 +16,7 @@
 #include "animation/exportData.h"
 #include "app/FaceTrackDock.h"
 #include "app/PlotShowerDock.h"
+#include "app/Startup.h"
 #include "app/StatusBarWidget.h"
 #include "app/TimeLineDock.h"
 #include "device/dvusb.h"
@@ -29,7 +30,9 @@
 #include "animation/ExportFileDialog.h"
 #include "setup/UpdateNodeDialog.h"
 
+#include <QApplication>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabBar>
@@ -136,11 +139,19 @@ TEST_F(MainWindow, DocksSitInTheirAreasWithTheActorPanelInFront)
 // what the docks under it leave, until the user moves the plots' edge; "默认布局" restores it.
 TEST_F(MainWindow, DefaultLayoutGivesTheViewHalfTheHeight)
 {
+    // Sized as the program shows them: in its theme and font.
+    Startup::applyTheme(*qApp);
+    const QFont font = QApplication::font();
+    Startup::applyApplicationFont(*qApp);
+    const auto plain = qScopeGuard([&] {
+        qApp->setStyleSheet(QString());
+        QApplication::setFont(font);
+    });
     Torvane &w = open();
     w.setWindowState(Qt::WindowNoState);
     w.show();
     ASSERT_TRUE(waitFor([&] { return w.isVisible(); }));
-    QWidget *view = w.centralWidget();
+    QWidget *view = w.centralWidget(); // the 3D view with its bar of view controls
     auto *plots = child<PlotShowerDock>();
     const auto viewHasHalf = [&] { return view->height() * 2 >= w.height(); };
     for (const QSize size : {QSize(1366, 749), QSize(1920, 1050), QSize(1366, 760)}) {

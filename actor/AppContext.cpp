@@ -1,9 +1,8 @@
 #include "actor/AppContext.h"
 
-#include "actor/NameTables.h"
+#include "actor/SettingsFile.h"
 
 #include <QObject>
-#include <QSettings>
 
 namespace {
 constexpr const char *waitTimeKey = "ActorConfig/WaitTime";
@@ -23,7 +22,7 @@ AppContext::AppContext() : settingsBag(new QObject)
 
 void AppContext::loadSettings()
 {
-    QSettings settings(QString::fromUtf8(names::settingsFileName), QSettings::IniFormat);
+    SettingsFile settings;
     settingsBag->setProperty(waitTimeKey, settings.value(waitTimeKey, 3).toInt());
 }
 

@@ -3,7 +3,6 @@
 #include "actor/PoseDatagram.h"
 
 #include <QFile>
-#include <QSettings>
 #include <QStringList>
 #include <QUdpSocket>
 
@@ -66,7 +65,7 @@ QString UdpSocket::readAddressList(const QString &settingsPath)
         rawIniValue(settingsPath, QStringLiteral("NetUDP"), QStringLiteral("AddressList"));
     if (raw && !raw->startsWith(QLatin1Char('"')))
         return *raw;
-    return QSettings(settingsPath, QSettings::IniFormat).value(QStringLiteral("NetUDP/AddressList")).toString();
+    return SettingsFile(settingsPath).value(QStringLiteral("NetUDP/AddressList")).toString();
 }
 
 int UdpSocket::axisOrderCode(const QString &name)
@@ -81,7 +80,7 @@ int UdpSocket::axisOrderCode(const QString &name)
 
 void UdpSocket::loadSettings()
 {
-    QSettings settings(settingsPath, QSettings::IniFormat);
+    SettingsFile settings(settingsPath);
     targets = parseAddressList(readAddressList(settingsPath));
     sendQuat = settings.value(QStringLiteral("TransUDP/Quat"), true).toBool();
     sendEuler = settings.value(QStringLiteral("TransUDP/Euler"), true).toBool();

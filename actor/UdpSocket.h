@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actor/NetAddress.h"
+#include "actor/SettingsFile.h"
 
 #include <QList>
 #include <QObject>
@@ -18,7 +19,7 @@ class UdpSocket : public QObject
     Q_OBJECT
 public:
     // Reads the targets and rules from the INI file `settingsPath` (the program's "config.ini").
-    explicit UdpSocket(const QString &settingsPath = QStringLiteral("config.ini"));
+    explicit UdpSocket(const QString &settingsPath = SettingsFile::defaultPath());
 
     // Re-reads "NetUDP/AddressList" and the "TransUDP/..." rules.
     void loadSettings();

@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
+#include <QHeaderView>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -67,8 +68,11 @@ void AnimationManagerDock::initHeader()
     ui->treeWidget->setColumnHidden(CreationColumn, true);
     ui->treeWidget->setColumnWidth(CreationColumn, 0);
     const int widths[] = {24, 155, 50, 55};
+    // Each column at least as wide as its header text at the program's font ("时长(s)").
+    QHeaderView *columns = ui->treeWidget->header();
+    columns->ensurePolished();
     for (int column = IconColumn; column < CreationColumn; ++column)
-        ui->treeWidget->setColumnWidth(column, widths[column]);
+        ui->treeWidget->setColumnWidth(column, std::max(widths[column], columns->sectionSizeHint(column)));
 }
 
 void AnimationManagerDock::initConnections()

@@ -26,7 +26,9 @@ FrameAmendControl *addRow(QVBoxLayout *rows, const char *stripName, const QStrin
     strip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     strip->setMinimumHeight(30);
     auto *text = new QLabel(label);
-    text->setFixedWidth(30);
+    // At least 30 pixels, and as wide as the text needs at the program's font.
+    text->setMinimumWidth(30);
+    text->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(strip);
     row->addWidget(text);
     rows->addLayout(row);

@@ -77,6 +77,10 @@ void PlotAreaMgr::setupPlotArea()
     plot->legend->setVisible(true);
     plot->legend->setBrush(QBrush(backgroundGrey));
     plot->legend->setTextColor(Qt::white);
+    // One row at the top left: on a short plot the curves stay in view, and the newest samples,
+    // drawn at the right, are never under it.
+    plot->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
 
     for (const Curve &curve : curves) {
         QCPGraph *graph = plot->addGraph(plot->xAxis, plot->yAxis);

@@ -4,7 +4,9 @@
 
 #include <QDragEnterEvent>
 #include <QMimeData>
+#include <QResizeEvent>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -22,6 +24,24 @@ PlotWidget::PlotWidget(QWidget *parent) : QCustomPlot(parent)
 {
     setBackground(QBrush(QColor(80, 80, 80)));
     setAcceptDrops(true);
+    setMinimumSize(MinimumWidth, MinimumHeight);
+}
+
+void PlotWidget::resizeEvent(QResizeEvent *event)
+{
+    // About 25 pixels of angle axis per tick label: 3 labels (-100, 0, 100) on the shortest plot,
+    // 7 (-150 to 150) from about 175 pixels up. The title and the time labels take about 50.
+    constexpr int fewestTicks = 3;
+    constexpr int mostTicks = 5;
+    const int axisLength = event->size().height() - 50;
+    yAxis->ticker()->setTickCount(qBound(fewestTicks, axisLength / 25, mostTicks));
+    // The angle axis's name keeps within the axis: smaller on a short plot, down to 8 pixels.
+    QFont labelFont = font();
+    const int labelLength = QFontMetrics(labelFont).horizontalAdvance(yAxis->label());
+    if (labelLength > axisLength && labelLength > 0)
+        labelFont.setPixelSize(std::max(8, QFontInfo(labelFont).pixelSize() * std::max(axisLength, 0) / labelLength));
+    yAxis->setLabelFont(labelFont);
+    QCustomPlot::resizeEvent(event);
 }
 
 void PlotWidget::dragEnterEvent(QDragEnterEvent *event)

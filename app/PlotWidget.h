@@ -5,11 +5,15 @@
 class QMimeData;
 
 // The plot widget of the plot areas: QCustomPlot on a grey background that takes drops of
-// the drag record "kinematics/selItem" and reports focus changes.
+// the drag record "kinematics/selItem" and reports focus changes. Its least height keeps the
+// curves, tick labels and legend readable; the plot dock scrolls when its plots need more.
 class PlotWidget : public QCustomPlot
 {
     Q_OBJECT
 public:
+    static constexpr int MinimumWidth = 280;
+    static constexpr int MinimumHeight = 110;
+
     explicit PlotWidget(QWidget *parent = nullptr);
 
 signals:
@@ -25,4 +29,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    // Fewer angle ticks on a short plot, so that their labels never overlap, and the axis's name
+    // as long as the axis at most.
+    void resizeEvent(QResizeEvent *event) override;
 };

@@ -13,3 +13,10 @@ void StatusBarWidget::onStatusMsgChanged(const QString &message)
 {
     ui->MsgLable->setText(message);
 }
+
+void StatusBarWidget::onDeviceStatusChanged(int routers, int chargePlates)
+{
+    ui->usbStatusCheck->setChecked(routers > 0);
+    ui->usbStatusCheck->setText(QString::number(routers));
+    ui->chargeStatusCheck->setChecked(chargePlates > 0);
+}

@@ -272,6 +272,9 @@ void TimeLineDock::onSelectKeyFrame(int index)
     if (index == choice->count() - 1)
         chooseCustom(choice, *frameRateDialog, timeline::maxFrameRate, fpsUnit);
     choice->lastIndex = index;
+    // Without a take there is no duration to rescale: the range stays as it is.
+    if (animationDuration < 0.0)
+        return;
     SliderWidget *row = ui->horizontalSlider;
     row->maximumEdit()->setText(QString::number(durationFrames()));
     row->onSetMaxValue();

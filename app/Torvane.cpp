@@ -4,7 +4,7 @@
 #include "actor/ActorRecorder.h"
 #include "actor/AppContext.h"
 #include "actor/DebugOutputLog.h"
-#include "actor/NameTables.h"
+#include "actor/SettingsFile.h"
 #include "actor/UdpSocket.h"
 #include "animation/AnimationManagerDock.h"
 #include "animation/AnimationRecordManage.h"
@@ -12,6 +12,7 @@
 #include "animation/ExportFileDialog.h"
 #include "animation/FrameAmendDock.h"
 #include "animation/exportData.h"
+#include "app/DockSideTitle.h"
 #include "app/FaceTrackDock.h"
 #include "app/PlotShowerDock.h"
 #include "app/StatusBarWidget.h"
@@ -34,7 +35,9 @@
 #include "ui_Torvane.h"
 
 #include <QApplication>
-#include <QSettings>
+#include <QLayout>
+#include <QResizeEvent>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +51,8 @@ Torvane::Torvane(QWidget *) : QMainWindow(nullptr), ui(std::make_unique<Ui_Torva
     usb->initUSB();
     actorListDock->createLiveActor(0); // the placeholder until the first suit is reported
     showCalibrationNoticeIfNeeded();
+    // Told once the window is up, over it.
+    QTimer::singleShot(0, this, &Torvane::warnOfShortcutClashes);
 }
 
 Torvane::~Torvane()
@@ -142,6 +147,12 @@ void Torvane::createComponents()
     connect(frameAmendDock, &FrameAmendDock::sigSetCurFrameTime, timeLineDock,
             qOverload<float>(&TimeLineDock::onSetCurrentPlayTime));
 
+    // The docks under the view are short: their titles run down their side in upright characters.
+    for (QDockWidget *dock : findChildren<QDockWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (dock->features() & QDockWidget::DockWidgetVerticalTitleBar)
+            new DockSideTitle(dock);
+    }
+
     for (QAction *action : {ui->action_Export, ui->action_ExportTime, ui->EndRecordAct, ui->RecordMotionAct})
         action->setEnabled(false);
     for (QAction *toggle : {ui->actionListAction, ui->actorDetailAction, ui->timeControlAction, ui->action_FaceTrack,
@@ -155,6 +166,37 @@ void Torvane::createComponents()
 
     setWindowTitle(QString::fromStdString(productTitleString()));
     setWindowState(Qt::WindowMaximized);
+}
+
+bool Torvane::event(QEvent *event)
+{
+    // A press on the window itself, not on a child, is on the edge between docks: from now on
+    // the user sizes them.
+    if (event->type() == QEvent::MouseButtonPress)
+        m_defaultLayoutKept = false;
+    return QMainWindow::event(event);
+}
+
+void Torvane::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    // The default layout follows the window's size once it is shown, maximised included. Not
+    // before: laid out at the size the window has before it is maximised, the side docks would
+    // be squeezed, and would stay so.
+    if (m_defaultLayoutKept && isVisible())
+        giveTheViewHalfTheHeight();
+}
+
+void Torvane::giveTheViewHalfTheHeight()
+{
+    if (plotShowerDock->isHidden() || plotShowerDock->isFloating()) {
+        m_defaultLayoutKept = false;
+        return;
+    }
+    layout()->activate();
+    const int surplus = mainView->height() - (height() + 1) / 2;
+    resizeDocks({plotShowerDock}, {plotShowerDock->height() + surplus}, Qt::Vertical);
+    layout()->activate(); // now, not at the next event: the next resize measures this one
 }
 
 void Torvane::layOutDocks()
@@ -207,6 +249,7 @@ void Torvane::registerTypesAndConnect()
     connect(ui->action_Plot, &QAction::triggered, this, &Torvane::onActionPlot);
     connect(ui->statusBar, &QStatusBar::messageChanged, statusBarWidget, &StatusBarWidget::onStatusMsgChanged);
     connect(usb.get(), &dvusb::newSuitCreated, actorListDock, &ActorListDock::onNewSuitCreated);
+    connect(usb.get(), &dvusb::deviceCountsChanged, statusBarWidget, &StatusBarWidget::onDeviceStatusChanged);
     connect(ui->standardizingAct, &QAction::triggered, actorOperationsDock, &ActorOperationsDock::onStartStandard);
     connect(ui->RecordMotionAct, &QAction::triggered, this, &Torvane::onStartRecord);
     connect(ui->EndRecordAct, &QAction::triggered, this, &Torvane::onStopRecord);
@@ -236,7 +279,7 @@ void Torvane::registerTypesAndConnect()
 void Torvane::connectRecorder()
 {
     // The recorder also stops by itself, at its time limit: the entries follow every stop.
-    connect(recorder.get(), &AnimationRecordManage::onEndRAWRecordSignal, this, [this] { setRecordActions(false); });
+    connect(recorder.get(), &AnimationRecordManage::onEndRAWRecordSignal, this, [this] { onSetRecordBtnStatus(false); });
     connect(recorder.get(), &AnimationRecordManage::sigRecordWarning, this, [this](const QString &message) {
         Prompter::instance().warning(this, QStringLiteral("警告"), message);
     });
@@ -284,7 +327,7 @@ void Torvane::connectTakes()
 
 void Torvane::showCalibrationNoticeIfNeeded()
 {
-    QSettings settings(QString::fromLatin1(names::settingsFileName), QSettings::IniFormat);
+    SettingsFile settings;
     if (!settings.value(QStringLiteral("MagneticCalibration/NOTICE"), false).toBool())
         return;
     auto *notice = new CalibrationNoticeDialog(this);
@@ -294,13 +337,27 @@ void Torvane::showCalibrationNoticeIfNeeded()
 
 void Torvane::loadMenuShortcuts()
 {
-    QSettings settings(QString::fromLatin1(names::settingsFileName), QSettings::IniFormat);
+    SettingsFile settings;
     const QList<QMenu *> menus = barMenus(menuBar());
     for (int menuIndex = 0; menuIndex < menus.size(); ++menuIndex) {
         const QList<QAction *> commands = menuCommands(menus.at(menuIndex));
         for (int commandIndex = 0; commandIndex < commands.size(); ++commandIndex)
             commands.at(commandIndex)->setShortcut(menuShortcutKeys(readMenuShortcut(settings, menuIndex, commandIndex)));
     }
+}
+
+void Torvane::warnOfShortcutClashes()
+{
+    const QVector<ShortcutClash> clashes = shortcutClashes(menuBar());
+    if (clashes.isEmpty())
+        return;
+    QStringList lines;
+    for (const ShortcutClash &clash : clashes)
+        lines << clash.keys.toString(QKeySequence::NativeText) + QStringLiteral("：") + clash.owners.join(QStringLiteral("、"));
+    Prompter::instance().warning(
+        this, QStringLiteral("快捷键冲突"),
+        QStringLiteral("下列快捷键由多个命令或菜单共用，按下时哪一个都不会执行：\n\n%1\n\n请在“设置 → 选项 → 快捷键”中修改。")
+            .arg(lines.join(QLatin1Char('\n'))));
 }
 
 void Torvane::closeEvent(QCloseEvent *)

@@ -66,6 +66,8 @@ public slots:
     void onActionPlot();
     void onSetExportFileStatus(bool flag);
     void onStartStandarding();
+    // The controls that follow whether a recording runs (true) or not, however it started or
+    // ended: the record and end-record entries and "回到原点".
     void onSetRecordBtnStatus(bool flag);
     void onSetOperations();
     void onTestActionTriger();
@@ -80,16 +82,22 @@ public slots:
 protected:
     // Finishes and ends the process with code 0.
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void createComponents();
     void layOutDocks();
+    // The plot dock gives or takes height so that the view has half the window's (as far as the
+    // docks' least heights allow).
+    void giveTheViewHalfTheHeight();
     void registerTypesAndConnect();
     void connectRecorder();
     void connectTakes();
     void showCalibrationNoticeIfNeeded();
-    // Record and end-record entries for a recording that runs (true) or not.
-    void setRecordActions(bool recording);
+    // Names the keys that several commands, or a command and a menu, answer to: Qt fires none
+    // of them.
+    void warnOfShortcutClashes();
     // Moves `worker` to `thread` and starts the thread at the caller's priority.
     static void startWorker(QObject *worker, QThread &thread);
     // Runs what `worker`'s thread still has queued, then ends the thread.
@@ -118,4 +126,6 @@ private:
     UpdateNodeDialog *updateNodeDialog = nullptr;
     AnimationManagerDock *animationManagerDock = nullptr;
     FrameAmendDock *frameAmendDock = nullptr;
+    // Whether the docks keep the default layout's heights: until the user drags an edge.
+    bool m_defaultLayoutKept = true;
 };

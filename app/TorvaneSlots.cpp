@@ -19,6 +19,7 @@
 #include "setup/CalibrationNoticeDialog.h"
 #include "setup/ConfigureDialog.h"
 #include "setup/SelItem.h"
+#include "setup/StandPosWidget.h"
 #include "setup/UpdateNodeDialog.h"
 
 #include "ui_Torvane.h"
@@ -50,21 +51,15 @@ void Torvane::onStartRecord()
     if (!recorder->hasCalibratedActor())
         return;
     recorder->startRecord();
-    setRecordActions(true);
+    onSetRecordBtnStatus(true);
     timeLineDock->setRecordChecked(true);
 }
 
 void Torvane::onStopRecord()
 {
     recorder->stopRecord();
-    setRecordActions(false);
+    onSetRecordBtnStatus(false);
     timeLineDock->setRecordChecked(false);
-}
-
-void Torvane::setRecordActions(bool recording)
-{
-    ui->RecordMotionAct->setEnabled(!recording);
-    ui->EndRecordAct->setEnabled(recording);
 }
 
 void Torvane::onUsageGuideLines()
@@ -122,6 +117,8 @@ void Torvane::onDefaultLayout()
     for (QAction *toggle : {ui->actionListAction, ui->actorDetailAction, ui->timeControlAction, ui->action_FaceTrack,
                             ui->action_recordManager, ui->action_frameAmend, ui->action_Plot})
         toggle->setChecked(true);
+    m_defaultLayoutKept = true;
+    giveTheViewHalfTheHeight();
 }
 
 void Torvane::onControlActorList()
@@ -173,7 +170,9 @@ void Torvane::onStartStandarding()
 
 void Torvane::onSetRecordBtnStatus(bool flag)
 {
-    setRecordActions(flag);
+    ui->RecordMotionAct->setEnabled(!flag);
+    ui->EndRecordAct->setEnabled(flag);
+    actorOperationsDock->standPosWidget()->setBackToOriginEnabled(!flag);
 }
 
 void Torvane::onSetOperations()

@@ -94,7 +94,23 @@ void dvusb::initUSB()
             m_hierarchies.push_back(std::move(h));
     m_initialised = true;
     vecDVUSBDeviceHier_printf(m_hierarchies);
+    reportDeviceCounts();
     (void)handleDVUSBDeviceHier();
+}
+
+void dvusb::reportDeviceCounts()
+{
+    const auto count = [this](int role) {
+        return int(std::count_if(m_hierarchies.begin(), m_hierarchies.end(),
+                                 [role](const auto& h) { return h->role() == role; }));
+    };
+    const int routers = count(UsbDeviceTable::RoleRouter);
+    const int chargePlates = count(UsbDeviceTable::RoleChargePlate);
+    if (routers == m_reportedRouters && chargePlates == m_reportedChargePlates)
+        return;
+    m_reportedRouters = routers;
+    m_reportedChargePlates = chargePlates;
+    emit deviceCountsChanged(routers, chargePlates);
 }
 
 int dvusb::getDVUSBDeviceHier(HierarchyList& list)
@@ -208,9 +224,10 @@ void dvusb::slotDeviceChanged(const QString&)
         m_hierarchies.push_back(std::move(f));
         changed = true;
     }
-    if (changed)
+    if (changed) {
         emit usbPlugedUnpluged(uint32_t(m_hierarchies.size()));
-    else
+        reportDeviceCounts();
+    } else
         dvPrint("Some Device Disabled or Enabled!\r\n");
     (void)handleDVUSBDeviceHier();
 }

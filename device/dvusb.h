@@ -63,6 +63,9 @@ signals:
     void newSuitCreated(MotionCaptureSuit_Property prop, uint32_t suitNumber);
     void usbOpenFailed(std::string desc);
     void usbPlugedUnpluged(uint32_t dvk7RouterCnt);
+    // The routers and charge plates on the bus: once initUSB has listed them, then whenever
+    // either number changes. GUI thread.
+    void deviceCountsChanged(int routers, int chargePlates);
 
 private slots:
     void onRecDataFromHier(const SensorFrame& dataFrame, DVUSBDeviceHierarchy* hier);
@@ -83,6 +86,8 @@ private:
     int handleDVUSBDeviceHier();
     void scheduleRetry();
     static void vecDVUSBDeviceHier_printf(const HierarchyList& list);
+    // Emits deviceCountsChanged when the counts differ from the last ones reported.
+    void reportDeviceCounts();
     int sendInstruction(const sendToNode& command);
     std::vector<MotionCaptureSuit*> suitList();
 
@@ -94,4 +99,6 @@ private:
     std::unique_ptr<QDeviceWatcher> m_watcher;
     QTimer m_retry; // GUI thread only
     int m_retryDelayMs = FirstRetryMs;
+    int m_reportedRouters = -1; // none reported yet
+    int m_reportedChargePlates = -1;
 };

@@ -1,7 +1,7 @@
 #include "setup/CalibrationNoticeDialog.h"
 
 #include "actor/AppContext.h"
-#include "actor/NameTables.h"
+#include "actor/SettingsFile.h"
 #include "device/dvusb.h"
 #include "setup/PlaceholderSuit.h"
 
@@ -11,7 +11,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QSettings>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -21,11 +20,6 @@ namespace {
 
 const QString noticeKey = QStringLiteral("MagneticCalibration/NOTICE");
 const QString calibratedText = QStringLiteral("√");
-
-QSettings openSettings()
-{
-    return QSettings(QString::fromLatin1(names::settingsFileName), QSettings::IniFormat);
-}
 
 } // namespace
 
@@ -43,7 +37,7 @@ CalibrationNoticeDialog::CalibrationNoticeDialog(QWidget *parent)
     buildForm();
     preBtn->setEnabled(false);
     // The box is set before the connections exist, so opening the dialog writes nothing.
-    notNoticeCheckBox->setChecked(!openSettings().value(noticeKey, false).toBool());
+    notNoticeCheckBox->setChecked(!SettingsFile().value(noticeKey, false).toBool());
     makeConnections();
 }
 
@@ -85,7 +79,7 @@ void CalibrationNoticeDialog::onNextTab()
 
 void CalibrationNoticeDialog::onChangeNoticeStatus(int state)
 {
-    openSettings().setValue(noticeKey, state != Qt::Checked);
+    SettingsFile().setValue(noticeKey, state != Qt::Checked);
 }
 
 void CalibrationNoticeDialog::onSetCurActor(const uint32_t &suitNum, const QString &actorName)

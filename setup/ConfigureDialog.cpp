@@ -1,8 +1,8 @@
 #include "setup/ConfigureDialog.h"
 
 #include "actor/AppContext.h"
-#include "actor/NameTables.h"
 #include "actor/NetAddress.h"
+#include "actor/SettingsFile.h"
 #include "actor/UdpSocket.h"
 #include "setup/CalibrationWait.h"
 #include "setup/MenuShortcuts.h"
@@ -20,7 +20,6 @@
 #include <QMenuBar>
 #include <QIntValidator>
 #include <QRegExpValidator>
-#include <QSettings>
 
 #include <cstdio>
 
@@ -28,21 +27,6 @@ namespace {
 
 const char *const axisOrderNames[] = {"XYZ", "XZY", "YXZ", "YZX", "ZXY", "ZYX"};
 constexpr const char *waitTimeKey = "ActorConfig/WaitTime";
-
-QSettings configFile()
-{
-    return QSettings(QString::fromUtf8(names::settingsFileName), QSettings::IniFormat);
-}
-
-// "打开(&O)" is listed as "打开".
-QString withoutAccelerator(const QString &text)
-{
-    const int n = text.size();
-    if (n >= 4 && text.at(n - 4) == QLatin1Char('(') && text.at(n - 3) == QLatin1Char('&')
-        && text.at(n - 1) == QLatin1Char(')'))
-        return text.left(n - 4);
-    return text;
-}
 
 } // namespace
 
@@ -128,7 +112,7 @@ int ConfigureDialog::currentPage() const
 
 void ConfigureDialog::loadShortcutKeys()
 {
-    QSettings settings = configFile();
+    SettingsFile settings;
     commandLists.clear();
     const QList<QMenu *> menus = barMenus(menuBar);
     for (int m = 0; m < menus.size(); ++m) {
@@ -142,7 +126,7 @@ void ConfigureDialog::loadShortcutKeys()
 
 void ConfigureDialog::loadDefaultShortcutKeys()
 {
-    QSettings settings = configFile();
+    SettingsFile settings;
     for (int m = 0; m < commandLists.size(); ++m) {
         for (int c = 0; c < commandLists[m].size(); ++c)
             commandLists[m][c].second = readDefaultMenuShortcut(settings, m, c);
@@ -152,7 +136,7 @@ void ConfigureDialog::loadDefaultShortcutKeys()
 void ConfigureDialog::saveShortcutKeys()
 {
     {
-        QSettings settings = configFile();
+        SettingsFile settings;
         for (int m = 0; m < commandLists.size(); ++m) {
             for (int c = 0; c < commandLists[m].size(); ++c)
                 writeMenuShortcut(settings, m, c, commandLists[m][c].second);
@@ -233,6 +217,12 @@ void ConfigureDialog::captureShortcut(QKeyEvent *event)
         ui->LE_ShortKey->setText(QStringLiteral("该快捷键已经存在！"));
         return;
     }
+    // The menu bar takes Alt and a menu's letter first: the command would never fire.
+    const QString menu = menuOpenedBy(menuBar, menuShortcutKeys(shortcut));
+    if (!menu.isEmpty()) {
+        ui->LE_ShortKey->setText(QStringLiteral("与菜单“%1”冲突！").arg(menu));
+        return;
+    }
     setCurrentShortcut(shortcut);
 }
 
@@ -294,7 +284,7 @@ void ConfigureDialog::onQuitBtnClicked()
 
 void ConfigureDialog::loadAddressList()
 {
-    const QString list = configFile().value(QStringLiteral("NetUDP/AddressList"), QStringLiteral("127.0.0.1:5001")).toString();
+    const QString list = SettingsFile().value(QStringLiteral("NetUDP/AddressList"), QStringLiteral("127.0.0.1:5001")).toString();
     for (const QString &piece : list.split(QLatin1Char(';'))) {
         NetAddress target;
         if (target.parse(piece))
@@ -319,7 +309,7 @@ void ConfigureDialog::saveAddressList()
         if (target.parse(entry))
             targets << target;
     }
-    configFile().setValue(QStringLiteral("NetUDP/AddressList"), text);
+    SettingsFile().setValue(QStringLiteral("NetUDP/AddressList"), text);
     if (UdpSocket *sender = AppContext::instance()->udpSocket) {
         sender->targets = targets;
         UdpSocket::printAddressList(targets);
@@ -409,7 +399,7 @@ void ConfigureDialog::saveWaitTime()
     if (seconds <= 0 || seconds > maxCalibrationWaitSeconds)
         return;
     AppContext::instance()->settingsBag->setProperty(waitTimeKey, seconds);
-    configFile().setValue(QString::fromLatin1(waitTimeKey), seconds);
+    SettingsFile().setValue(QString::fromLatin1(waitTimeKey), seconds);
 }
 
 std::array<QRadioButton *, 6> ConfigureDialog::axisOrderButtons() const
@@ -420,7 +410,7 @@ std::array<QRadioButton *, 6> ConfigureDialog::axisOrderButtons() const
 
 void ConfigureDialog::loadTransRules()
 {
-    QSettings settings = configFile();
+    SettingsFile settings;
     const QString one = QStringLiteral("1");
     ui->checkBox_quat->setChecked(settings.value(QStringLiteral("TransUDP/Quat"), one).toBool());
     ui->checkBox_euler->setChecked(settings.value(QStringLiteral("TransUDP/Euler"), one).toBool());
@@ -432,7 +422,7 @@ void ConfigureDialog::loadTransRules()
 
 void ConfigureDialog::saveTransRules()
 {
-    QSettings settings = configFile();
+    SettingsFile settings;
     settings.setValue(QStringLiteral("TransUDP/Quat"), ui->checkBox_quat->isChecked());
     settings.setValue(QStringLiteral("TransUDP/Euler"), ui->checkBox_euler->isChecked());
     settings.setValue(QStringLiteral("TransUDP/BoneLen"), ui->checkBox_bonelen->isChecked());

@@ -1,6 +1,5 @@
 #include "setup/MenuShortcuts.h"
 
-#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
@@ -11,6 +10,12 @@ QString commandKey(QSettings &settings, const char *map, int menuIndex, int comm
 {
     const QString section = settings.value(QStringLiteral("%1/%2").arg(QLatin1String(map)).arg(menuIndex)).toString();
     return section + QLatin1Char('/') + QString::number(commandIndex);
+}
+
+// Alt and the accelerator letter of the menu's title; none without one.
+QKeySequence titleKeys(QMenu *menu)
+{
+    return QKeySequence::mnemonic(menu->title());
 }
 
 } // namespace
@@ -60,4 +65,53 @@ QKeySequence menuShortcutKeys(const QString &text)
             return QKeySequence();
     }
     return keys;
+}
+
+QString withoutAccelerator(const QString &text)
+{
+    const int n = text.size();
+    if (n >= 4 && text.at(n - 4) == QLatin1Char('(') && text.at(n - 3) == QLatin1Char('&')
+        && text.at(n - 1) == QLatin1Char(')'))
+        return text.left(n - 4);
+    return text;
+}
+
+QString menuOpenedBy(QMenuBar *bar, const QKeySequence &keys)
+{
+    for (QMenu *menu : barMenus(bar)) {
+        if (!keys.isEmpty() && titleKeys(menu) == keys)
+            return withoutAccelerator(menu->title());
+    }
+    return QString();
+}
+
+QVector<ShortcutClash> shortcutClashes(QMenuBar *bar)
+{
+    QVector<ShortcutClash> owners; // every key in use, with who answers to it
+    const auto claim = [&owners](const QKeySequence &keys, const QString &owner) {
+        for (ShortcutClash &entry : owners) {
+            if (entry.keys == keys) {
+                entry.owners << owner;
+                return;
+            }
+        }
+        owners.append({keys, {owner}});
+    };
+    const QList<QMenu *> menus = barMenus(bar);
+    for (QMenu *menu : menus) {
+        for (QAction *command : menuCommands(menu)) {
+            if (!command->shortcut().isEmpty())
+                claim(command->shortcut(), withoutAccelerator(command->text()));
+        }
+    }
+    for (QMenu *menu : menus) {
+        if (!titleKeys(menu).isEmpty())
+            claim(titleKeys(menu), withoutAccelerator(menu->title()));
+    }
+    QVector<ShortcutClash> clashes;
+    for (const ShortcutClash &entry : qAsConst(owners)) {
+        if (entry.owners.size() > 1)
+            clashes << entry;
+    }
+    return clashes;
 }

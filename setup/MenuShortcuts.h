@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 class QAction;
 class QMenu;
@@ -25,8 +28,24 @@ void writeMenuShortcut(QSettings &settings, int menuIndex, int commandIndex, con
 // The default key text of the command; "" when not configured.
 QString readDefaultMenuShortcut(QSettings &settings, int menuIndex, int commandIndex);
 
-class QKeySequence;
-
 // The key sequence of a stored key text (Qt's portable form); empty when the text does not
 // parse, so a bad entry clears the command's key rather than binding a key nobody typed.
 QKeySequence menuShortcutKeys(const QString &text);
+
+// A command's or menu's text as the user reads it in lists: "打开(&O)" is "打开".
+QString withoutAccelerator(const QString &text);
+
+// The title, without its accelerator, of the bar's menu that `keys` open (Alt and the title's
+// accelerator letter: Alt+S opens "设置(&S)"); "" when they open none. A command given such
+// keys would never fire.
+QString menuOpenedBy(QMenuBar *bar, const QKeySequence &keys);
+
+// A key that several of the bar's commands answer to, or a command and a menu title: Qt then
+// fires none of them.
+struct ShortcutClash
+{
+    QKeySequence keys;
+    QStringList owners; // the commands' texts, then the menus' titles, without accelerators
+};
+// The clashes among the keys the bar's commands carry now, in the order the keys first appear.
+QVector<ShortcutClash> shortcutClashes(QMenuBar *bar);

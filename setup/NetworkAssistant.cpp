@@ -1,7 +1,7 @@
 #include "setup/NetworkAssistant.h"
 
 #include "actor/AppContext.h"
-#include "actor/NameTables.h"
+#include "actor/SettingsFile.h"
 #include "device/dvusb.h"
 #include "platform/BoundedXml.h"
 #include "setup/FirmwarePackage.h"
@@ -9,7 +9,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSettings>
 
 #include <cstdio>
 
@@ -32,7 +31,7 @@ QString text(const QDomElement &record, const char *child)
 // The host of the update service, "name" or "name:port"; empty when unset or not a bare host.
 QString serviceHost()
 {
-    const QString host = QSettings(QString::fromUtf8(names::settingsFileName), QSettings::IniFormat)
+    const QString host = SettingsFile()
                              .value(QStringLiteral("Update/Host"))
                              .toString()
                              .trimmed();

@@ -49,6 +49,8 @@ public:
     using CalibrationSender = std::function<int(uint32_t suitNumber, const _cali_TypeDef &payload)>;
     void setCalibrationSender(CalibrationSender sender) { calibrationSender = std::move(sender); }
     uint32_t currentSuit() const { return suitNumber; }
+    // "回到原点" is refused while a take is being recorded, whose root would jump.
+    void setBackToOriginEnabled(bool enabled);
 
 signals:
     // Emitted once at the end of every calibration that succeeded.

@@ -218,3 +218,8 @@ void StandPosWidget::onBackToOrigin()
     if (actorModel && actorModel->getCallback() && actorModel->solver)
         actorModel->solver->backToOriginRequested = true;
 }
+
+void StandPosWidget::setBackToOriginEnabled(bool enabled)
+{
+    backToOrigin->setEnabled(enabled);
+}

@@ -9,9 +9,12 @@
 #include "actor/ModelConnection.h"
 #include "animation/AnimationRecordManage.h"
 #include "animation/AnimationReplay.h"
+#include "app/StatusBarWidget.h"
 #include "scene/ViewerWidget.h"
 #include "setup/ActorListDock.h"
 #include "setup/ActorOperationsDock.h"
+
+#include <QCheckBox>
 
 #include <osgAnimation/Bone>
 #include <osgUtil/UpdateVisitor>
@@ -112,6 +115,30 @@ TEST_F(MainWindowLiveActors, ReportedSuitsGetLiveActorsFedByTheirFrames)
     ASSERT_TRUE(waitFor([&] { return bool(actorOf(8)); })) << "suit 8 was not reported";
     EXPECT_EQ(actorOf(8)->getName(), "Actor2(Live)");
     EXPECT_EQ(child<ActorOperationsDock>()->suitNumber, 7u);
+}
+
+// The status bar's indicators follow the routers and charge plates on the bus.
+TEST_F(MainWindowLiveActors, StatusBarShowsTheRoutersAndChargePlatesOnTheBus)
+{
+    plugRouter(5, 7);
+    const int plate = usbsim_add_device(USBSIM_VENDOR, USBSIM_PRODUCT_PLATE, 1, 2, 6);
+    open();
+    auto *routers = child<StatusBarWidget>()->findChild<QCheckBox *>("usbStatusCheck");
+    auto *plates = child<StatusBarWidget>()->findChild<QCheckBox *>("chargeStatusCheck");
+    ASSERT_TRUE(routers && plates);
+    EXPECT_TRUE(routers->isChecked());
+    EXPECT_EQ(routers->text(), QStringLiteral("1"));
+    EXPECT_TRUE(plates->isChecked());
+
+    plugRouter(8, 9);
+    ASSERT_TRUE(waitFor([&] { return routers->text() == QStringLiteral("2"); }));
+    ASSERT_EQ(usbsim_unplug(plate), 0);
+    ASSERT_TRUE(waitFor([&] { return !plates->isChecked(); }));
+    EXPECT_TRUE(routers->isChecked());
+    for (uint8_t address : {5, 8})
+        ASSERT_EQ(usbsim_unplug(usbsim_find_device(1, address, address)), 0);
+    ASSERT_TRUE(waitFor([&] { return !routers->isChecked(); }));
+    EXPECT_EQ(routers->text(), QStringLiteral("0"));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "animation/AnimationRecordManage.h"
 #include "animation/FrameAmendDock.h"
 #include "app/AboutStrivora.h"
+#include "app/DockSideTitle.h"
 #include "app/FaceTrackDock.h"
 #include "app/LCDNumber.h"
 #include "app/PlotAreaMgr.h"
@@ -33,6 +34,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -78,6 +80,29 @@ TEST_F(MainWindowSlots, CloseButtonAndMenuEntryToggleEachDock)
 
         action(toggle.action)->trigger();
         EXPECT_TRUE(toggle.dock->isHidden()) << name << ": a dock behind a tab counts as shown";
+        EXPECT_FALSE(action(toggle.action)->isChecked()) << name;
+    }
+}
+
+// The short docks under the view carry their titles down their side, whole, with buttons that
+// close and float them as a dock's own title bar does.
+TEST_F(MainWindowSlots, SideTitlesShowTheWholeTitleAndCloseOrFloatTheirDock)
+{
+    const Toggle sideTitled[] = {{child<TimeLineDock>(), "timeControlAction"},
+                                 {child<FrameAmendDock>(), "action_frameAmend"},
+                                 {child<PlotShowerDock>(), "action_Plot"}};
+    for (const Toggle &toggle : sideTitled) {
+        const std::string name = toggle.dock->objectName().toStdString();
+        auto *title = qobject_cast<DockSideTitle *>(toggle.dock->titleBarWidget());
+        ASSERT_TRUE(title) << name;
+        EXPECT_EQ(title->shownTitle(), toggle.dock->windowTitle()) << name << " is " << toggle.dock->height() << " high";
+
+        title->findChild<QToolButton *>("dockFloatButton")->click();
+        EXPECT_TRUE(toggle.dock->isFloating()) << name;
+        title->findChild<QToolButton *>("dockFloatButton")->click();
+        EXPECT_FALSE(toggle.dock->isFloating()) << name;
+        title->findChild<QToolButton *>("dockCloseButton")->click();
+        EXPECT_TRUE(toggle.dock->isHidden()) << name;
         EXPECT_FALSE(action(toggle.action)->isChecked()) << name;
     }
 }
@@ -304,6 +329,10 @@ protected:
         connection->getActorModel()->calibrated = calibrated;
     }
     QToolButton *recordButton() const { return child<TimeLineDock>()->findChild<QToolButton *>("_recordBtn"); }
+    QPushButton *backToOrigin() const
+    {
+        return child<ActorOperationsDock>()->standPosWidget()->findChild<QPushButton *>("PB_backToOrigin");
+    }
     AnimationRecordManage &recorder() const { return *AppContext::instance()->animationRecordManage; }
     // Entries and button as a recording that runs (true) or not.
     void expectRecording(bool on, const char *when) const
@@ -312,6 +341,7 @@ protected:
         EXPECT_EQ(action("RecordMotionAct")->isEnabled(), !on) << when;
         EXPECT_EQ(action("EndRecordAct")->isEnabled(), on) << when;
         EXPECT_EQ(recordButton()->isChecked(), on) << when;
+        EXPECT_EQ(backToOrigin()->isEnabled(), !on) << when << ": the recorded root would jump";
     }
 };
 
@@ -366,7 +396,15 @@ TEST_F(MainWindowRecording, EveryStopResetsEntriesAndButton)
     ASSERT_TRUE(waitFor([&] { return recorder().isRecording(); }));
     recorder().stopRecord();
     expectRecording(false, "stopped by the recorder");
-    ASSERT_TRUE(waitFor([&] { return QDir(QStringLiteral("ExportAnimation")).entryList({"*.RAW"}).size() == 3; }));
+
+    // The way out of the program finishes a recording that runs.
+    ASSERT_TRUE(waitFor([&] { return recordButton()->isEnabled() && !recorder().isRecording(); }));
+    action("RecordMotionAct")->trigger();
+    ASSERT_TRUE(waitFor([&] { return recorder().isRecording(); }));
+    expectRecording(true, "started again");
+    recorder().finishRecording();
+    expectRecording(false, "finished on the way out");
+    ASSERT_TRUE(waitFor([&] { return QDir(QStringLiteral("ExportAnimation")).entryList({"*.RAW"}).size() == 4; }));
 }
 
 TEST_F(MainWindowRecording, RecorderWarningsReachTheUser)

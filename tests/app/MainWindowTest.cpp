@@ -16,6 +16,7 @@
 #include "animation/exportData.h"
 #include "app/FaceTrackDock.h"
 #include "app/PlotShowerDock.h"
+#include "app/Startup.h"
 #include "app/StatusBarWidget.h"
 #include "app/TimeLineDock.h"
 #include "device/dvusb.h"
@@ -29,10 +30,13 @@
 #include "animation/ExportFileDialog.h"
 #include "setup/UpdateNodeDialog.h"
 
+#include <QApplication>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTest>
 
 #include <functional>
 
@@ -129,6 +133,45 @@ TEST_F(MainWindow, DocksSitInTheirAreasWithTheActorPanelInFront)
     const int plots = child<PlotShowerDock>()->geometry().top();
     EXPECT_LT(timeLine, amend);
     EXPECT_LT(amend, plots);
+}
+
+// The default layout leaves the 3D view at least half the window's height, the plots taking
+// what the docks under it leave, until the user moves the plots' edge; "默认布局" restores it.
+TEST_F(MainWindow, DefaultLayoutGivesTheViewHalfTheHeight)
+{
+    // Sized as the program shows them: in its theme and font.
+    Startup::applyTheme(*qApp);
+    const QFont font = QApplication::font();
+    Startup::applyApplicationFont(*qApp);
+    const auto plain = qScopeGuard([&] {
+        qApp->setStyleSheet(QString());
+        QApplication::setFont(font);
+    });
+    Torvane &w = open();
+    w.setWindowState(Qt::WindowNoState);
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return w.isVisible(); }));
+    QWidget *view = w.centralWidget(); // the 3D view with its bar of view controls
+    auto *plots = child<PlotShowerDock>();
+    const auto viewHasHalf = [&] { return view->height() * 2 >= w.height(); };
+    for (const QSize size : {QSize(1366, 749), QSize(1920, 1050), QSize(1366, 760)}) {
+        w.resize(size);
+        ASSERT_TRUE(waitFor([&] { return w.size() == size; }));
+        EXPECT_TRUE(viewHasHalf()) << size.height() << ": the view has " << view->height();
+        EXPECT_LE(view->height() * 2, w.height() + 2) << size.height() << ": the plots take the rest";
+    }
+
+    // An edge the user drags stays through a resize of the window; the default layout comes back.
+    const QPoint edge(view->geometry().center().x(), view->geometry().bottom() + 2);
+    QTest::mousePress(&w, Qt::LeftButton, {}, edge);
+    w.resizeDocks({plots}, {500}, Qt::Vertical);
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, edge);
+    ASSERT_TRUE(waitFor([&] { return !viewHasHalf(); }));
+    w.resize(1366, 749);
+    ASSERT_TRUE(waitFor([&] { return w.height() == 749; }));
+    EXPECT_FALSE(viewHasHalf()) << "the user's layout is kept";
+    action("resetWindowAction")->trigger();
+    ASSERT_TRUE(waitFor(viewHasHalf)) << "the view has " << view->height() << " of " << w.height();
 }
 
 TEST_F(MainWindow, StartsMaximisedWithTitleTogglesAndDisabledActions)
@@ -316,6 +359,7 @@ TEST_F(MainWindow, EveryConnectionIsMadeOnce)
         {"W41", [&] { return QObject::disconnect(replay, &AnimationReplay::currentAnimationTotalTime, timeLine, &TimeLineDock::onSetCurAnimationRange); }},
         {"W42", [&] { return QObject::disconnect(files, &AnimationManagerDock::sendExportStatus, &w, &Torvane::onSetExportFileStatus); }},
         {"W43", [&] { return QObject::disconnect(operations->standPosWidget(), &StandPosWidget::startStandarding, &w, &Torvane::onStartStandarding); }},
+        {"W44", [&] { return QObject::disconnect(usb, &dvusb::deviceCountsChanged, status, &StatusBarWidget::onDeviceStatusChanged); }},
         {"R1", [&] { return QObject::disconnect(recorder, &AnimationRecordManage::onRecordTime, timeLine, &TimeLineDock::onSetRecordTime); }},
         {"R2", [&] { return QObject::disconnect(recorder, &AnimationRecordManage::onEndRAWRecordSignal, timeLine, &TimeLineDock::onStopTimer); }},
         {"R3", [&] { return QObject::disconnect(recorder, &AnimationRecordManage::sigRecordChecked, timeLine, &TimeLineDock::setRecordChecked); }},

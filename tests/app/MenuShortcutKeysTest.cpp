@@ -1,6 +1,14 @@
 // The menu commands' keys come from "config.ini" and nothing else.
 
 #include "MainWindowFixture.h"
+#include "TestPaths.h"
+
+#include "setup/MenuShortcuts.h"
+
+#include <QFile>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -58,6 +66,51 @@ TEST_F(MenuShortcutKeys, WithoutTheMapNoCommandHasAKey)
             EXPECT_EQ(keysOf(command), "") << command->objectName().toStdString();
         }
     }
+}
+
+// The shipped keys: no command shares its key with another command or with a menu title, so
+// each key fires its own command.
+TEST_F(MenuShortcutKeys, EveryShippedKeyFiresItsCommand)
+{
+    ASSERT_TRUE(QFile::copy(testpaths::sourceDir() + "/resources/config.ini", work.filePath("config.ini")));
+    open().show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(shortcutClashes(window->menuBar()).isEmpty());
+    EXPECT_EQ(keysOf(action("standardizingAct")), "Alt+C");
+
+    for (QMenu *menu : barMenus(window->menuBar())) {
+        for (QAction *command : menuCommands(menu)) {
+            if (command->shortcut().isEmpty() || !command->isVisible())
+                continue;
+            QObject::disconnect(command, &QAction::triggered, nullptr, nullptr); // no dialog, no dock change
+            command->setEnabled(true);
+            QSignalSpy fired(command, &QAction::triggered);
+            QTest::keySequence(window.get(), command->shortcut());
+            EXPECT_EQ(fired.count(), 1) << keysOf(command).toStdString();
+        }
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(RecordingPrompter::current().prompts.empty()) << "no key is shared";
+}
+
+// Two commands on one key, or a command on a menu's Alt key, fire nothing: the start says which.
+TEST_F(MenuShortcutKeys, StartTellsWhichCommandsShareAKey)
+{
+    work.writeConfig("[IndexMenuMap]\n0=FileKeys\n1=ActionKeys\n3=WindowKeys\n"
+                     "[FileKeys]\n1=F6\n"
+                     "[ActionKeys]\n0=Alt+S\n1=F1\n"
+                     "[WindowKeys]\n4=Ctrl+P\n5=Ctrl+P\n6=F6\n");
+    open();
+    const auto &prompts = RecordingPrompter::current().prompts;
+    ASSERT_TRUE(waitFor([&] { return !prompts.empty(); }));
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts.front().kind, QStringLiteral("warning"));
+    EXPECT_EQ(prompts.front().title, QStringLiteral("快捷键冲突"));
+    const QString text = prompts.front().text;
+    for (const char *clash : {"F6：导出、录制文件管理", "Alt+S：校准、设置", "Ctrl+P：绘图区、面部追踪"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(clash))) << clash << " in " << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("F1"))) << "a key of one command is no clash";
 }
 
 } // namespace

@@ -263,6 +263,16 @@ TEST_F(TimeLine, ANewRateRescalesTheMaximumButKeepsThePlayRange)
     EXPECT_EQ(dock.playRangeEnd(), end);
 }
 
+// Without a take there is no duration to rescale: a new rate leaves the range alone.
+TEST_F(TimeLine, ANewRateWithoutATakeLeavesTheRange)
+{
+    chooseCustom(rates(), QStringLiteral("25"));
+    choose(rates(), 3);
+    EXPECT_EQ(dock.playRangeStart(), 0.0f);
+    EXPECT_EQ(dock.playRangeEnd(), 60.0f);
+    EXPECT_EQ(row().maximumEdit()->text(), QStringLiteral("60"));
+}
+
 TEST_F(TimeLine, CustomRatesAndSpeedsAreNamedCappedAndRestored)
 {
     chooseCustom(rates(), QStringLiteral("25"));

@@ -31,7 +31,7 @@ struct Command {
 const Command commands[] = {
     {0, 0, "action_open", "Alt+O"},           {0, 1, "action_Export", "F11"},
     {0, 2, "action_ExportTime", "F10"},       {0, 3, "action_SaveFramesAmend", ""},
-    {0, 4, "exitAction", "E"},                {1, 0, "standardizingAct", "Alt+S"},
+    {0, 4, "exitAction", "E"},                {1, 0, "standardizingAct", "Alt+C"},
     {1, 1, "RecordMotionAct", "F1"},          {1, 2, "EndRecordAct", "F2"},
     {1, 3, "MoveTrajectory", "F3"},           {1, 4, "Gravity", "F4"},
     {2, 0, "nodeCalibrationAction", "N"},     {2, 1, "action_Operations", "F9"},

@@ -2,6 +2,7 @@
 #include "TestPaths.h"
 
 #include "actor/AppContext.h"
+#include "actor/SettingsFile.h"
 #include "actor/UdpSocket.h"
 #include "setup/ConfigureDialog.h"
 
@@ -46,8 +47,10 @@ protected:
             {"默认布局(&R)", "设备列表(&N)", "人物栏(&A)", "时间轴(&T)", "绘图区", "面部追踪(&F)", "录制文件管理", "帧数据修改"},
             {"关于软件(&A)", "固件升级(&U)", "使用手册(&G)", "测试功能"},
         };
-        for (const QStringList &commands : menus) {
-            QMenu *menu = window.menuBar()->addMenu(QStringLiteral("menu"));
+        const QStringList titles = {"文件(&F)", "动作(&A)", "设置(&S)", "窗口(&W)", "帮助(&H)"};
+        for (int m = 0; m < titles.size(); ++m) {
+            const QStringList &commands = menus[m];
+            QMenu *menu = window.menuBar()->addMenu(titles[m]);
             for (const QString &command : commands) {
                 if (command == "-")
                     menu->addSeparator();
@@ -145,10 +148,10 @@ protected:
 const QByteArray shippedConfig = "[IndexMenuMap]\n0=FileKeys\n1=ActionKeys\n2=SettingsKeys\n3=WindowKeys\n4=HelpKeys\n"
                                  "[DefaultIndexMenuMap]\n0=DefFile\n1=DefAction\n2=DefSettings\n3=DefWindow\n4=DefHelp\n"
                                  "[FileKeys]\n0=Ctrl+O\n1=F11\n"
-                                 "[ActionKeys]\n0=Alt+S\n1=F1\n3=F3\n"
+                                 "[ActionKeys]\n0=Alt+C\n1=F1\n3=F3\n"
                                  "[WindowKeys]\n0=F5\n"
                                  "[DefFile]\n0=Alt+O\n1=F11\n"
-                                 "[DefAction]\n0=Alt+S\n"
+                                 "[DefAction]\n0=Alt+C\n"
                                  "[NetUDP]\nAddressList=\"10.0.0.1:6000;word;10.0.0.3:7\"\n"
                                  "[TransUDP]\nEuler=false\nAxisOrder=YZX\n";
 
@@ -221,6 +224,16 @@ TEST_F(SettingsDialog, CapturedShortcutRefusedWhenAnyCommandHasIt)
 
     QTest::keyClick(dialog, Qt::Key_Control);
     EXPECT_EQ(shortKeyText(), "该快捷键已经存在！") << "a modifier alone is no key";
+
+    // Alt and a menu title's letter open that menu: a command given them would never fire.
+    QTest::keyClick(dialog, Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(shortKeyText(), "与菜单“设置”冲突！");
+    QTest::keyClick(dialog, Qt::Key_W, Qt::AltModifier);
+    EXPECT_EQ(shortKeyText(), "与菜单“窗口”冲突！");
+    EXPECT_EQ(table()->item(1, 1)->text(), "F1");
+    QTest::keyClick(dialog, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(shortKeyText(), "Ctrl+S") << "only Alt opens a menu";
+
     QTest::keyClick(table(), Qt::Key_G, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(shortKeyText(), "Ctrl+Shift+G") << "the focused table does not swallow the key";
     EXPECT_EQ(table()->item(1, 1)->text(), "Ctrl+Shift+G");
@@ -238,9 +251,20 @@ TEST_F(SettingsDialog, CapturedShortcutRefusedWhenAnyCommandHasIt)
     click("ApplyBtn");
     EXPECT_EQ(saved->count(), 1);
     EXPECT_EQ(setting("ActionKeys/1").toString(), "Esc");
-    EXPECT_EQ(setting("ActionKeys/0").toString(), "Alt+S");
+    EXPECT_EQ(setting("ActionKeys/0").toString(), "Alt+C");
     EXPECT_EQ(setting("HelpKeys/3").toString(), "");
     EXPECT_EQ(setting("DefAction/1").toString(), "") << "the defaults are never written";
+}
+
+// The file is UTF-8 both ways: what a user typed into it by hand reads as typed and is written
+// back as the same bytes when the dialog saves.
+TEST_F(SettingsDialog, TextTypedIntoTheFileByHandSurvivesApply)
+{
+    writeConfig(shippedConfig + "[Notes]\nOwner=张工\n");
+    open();
+    click("ApplyBtn");
+    EXPECT_TRUE(configBytes().contains("\nOwner=张工\n")) << configBytes().toStdString();
+    EXPECT_EQ(SettingsFile(dir.filePath("config.ini")).value("Notes/Owner").toString(), "张工");
 }
 
 TEST_F(SettingsDialog, ClearEmptiesTheCurrentCommandsKey)

@@ -197,21 +197,16 @@ void ActorListDock::onNewSuitCreated(MotionCaptureSuit_Property, uint32_t suitNu
 
 void ActorListDock::bindSuit(uint32_t suitNumber, ActorItem *item)
 {
-    if (item) {
-        startUncalibrated(*actors.at(suitNumber));
+    // The connection stays in its first mode, frames ignored, until the calibration page has
+    // calibrated the actor.
+    if (item)
         frames->feed(suitNumber, item);
-    }
     MotionCaptureSuit *suit = usb->getMotionCaptureSuit(suitNumber);
     // Queued: the suit reports from its status thread.
     connect(suit, &MotionCaptureSuit::sensorStatusChanged, treeModel,
             [model = treeModel, suitNumber](const std::vector<MotionCaptureSuit::DVK7SensorStatus> &statuses) {
                 model->onSensorStatusChanged(suitNumber, statuses);
             });
-}
-
-void ActorListDock::startUncalibrated(LiveActor &live)
-{
-    live.start();
 }
 
 void ActorListDock::onSetFollowCurModel(bool on)

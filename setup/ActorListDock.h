@@ -90,9 +90,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Frames become bone keys at once, as after a calibration, until the calibration page
-    // calibrates new suits itself.
-    static void startUncalibrated(LiveActor &live);
     void bindSuit(uint32_t suitNumber, ActorItem *item);
     // Tells which actor the current row belongs to; with no current row the invisible root
     // stands in: suit 0 and no name.

@@ -208,8 +208,13 @@ void UpdateNodeDialog::onStartUpdate()
     }
     if (!assistant->selected && !versions.isEmpty())
         assistant->selectVersion(versions.firstKey());
+    QString refusal;
+    if (!assistant->startDownload(&refusal)) {
+        // Nothing is on its way: the reason, and the dialog ready to start again.
+        showResult(refusal, "red");
+        return;
+    }
     ui->resultLabel->setText(QStringLiteral("正在下载中，请耐心等待……"));
-    (void)assistant->startDownload();
 }
 
 void UpdateNodeDialog::onShowUpdateStatus(const QString &res, const QString &showStyleSheet)

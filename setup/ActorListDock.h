@@ -91,6 +91,8 @@ protected:
 
 private:
     void bindSuit(uint32_t suitNumber, ActorItem *item);
+    // Fits the columns to their texts and the dock to its columns.
+    void fitToTree();
     // Tells which actor the current row belongs to; with no current row the invisible root
     // stands in: suit 0 and no name.
     void emitCurrent();

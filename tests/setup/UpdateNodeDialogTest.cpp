@@ -16,6 +16,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -116,6 +117,15 @@ TEST_F(FirmwareDialog, WithoutAPlateItListsEmptySlotsAndAsksNothing)
     EXPECT_EQ(result()->styleSheet(), "QTextBrowser#resultLabel {color: red;}");
     EXPECT_FALSE(updateButton()->isEnabled());
     EXPECT_EQ(versionBox()->count(), 0);
+    // Its fixed places hold their texts whole: the button's, and every slot without scrolling.
+    dialog->show();
+    QTest::qWait(100); // the tables lay their items out on a timer
+    EXPECT_GE(updateButton()->width(), updateButton()->sizeHint().width());
+    for (const char *name : {"NodeSlotTable", "NodeSlotTable2"}) {
+        const auto *table = dialog->findChild<QTableWidget *>(name);
+        EXPECT_EQ(table->verticalScrollBar()->maximum(), 0) << name;
+        EXPECT_FALSE(table->horizontalScrollBar()->isVisible()) << name;
+    }
 
     dialog->onRefreshDialog();
     QTest::qWait(50);

@@ -17,8 +17,9 @@ class dvusb;
 
 // A live actor for every suit the USB library reports, as the device list makes them but
 // without a window: created from the template model and the connection file when the suit
-// appears, its frames handled directly on the router's read thread (SuitFrameFeed), posed on
-// updateAll. Frames before the actor exists are dropped. Destroy the dvusb object first, so
+// appears and, with no calibration page to calibrate it, keyed at once as a finished
+// calibration leaves an actor; its frames handled directly on the router's read thread
+// (SuitFrameFeed), posed on updateAll. Frames before the actor exists are dropped. Destroy the dvusb object first, so
 // that no read thread still reaches an actor.
 class LiveActorSet : public QObject
 {

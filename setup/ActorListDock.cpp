@@ -20,13 +20,25 @@
 #include "setup/deviceTreeModel.h"
 
 #include <QCursor>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 #include <QFile>
 #include <QMenu>
 #include <QScopedValueRollback>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 const char *const ActorListDock::connectionTemplate = "Resources/Templates/stdBipedModel.mcc";
+
+namespace {
+
+// The list's width unless its texts need more.
+constexpr int listWidth = 200;
+
+} // namespace
 
 ActorListDock::ActorListDock(dvusb *usb, QWidget *parent)
     : QDockWidget(parent),
@@ -48,9 +60,8 @@ ActorListDock::ActorListDock(dvusb *usb, QWidget *parent)
     setObjectName(QStringLiteral("ActorListDock"));
     setWindowTitle(QStringLiteral("设备列表"));
     setAllowedAreas(Qt::AllDockWidgetAreas);
-    resize(200, 541);
-    setMinimumSize(200, 124);
-    setMaximumWidth(200);
+    resize(listWidth, 541);
+    setMinimumSize(listWidth, 124);
     setStyleSheet(QString());
 
     auto *contents = new QWidget;
@@ -69,6 +80,7 @@ ActorListDock::ActorListDock(dvusb *usb, QWidget *parent)
     treeModel->setParent(this);
     tree->setIndentation(10);
     sourcetree::setUp(*tree, treeModel);
+    fitToTree();
     connect(tree, &QWidget::customContextMenuRequested, this, &ActorListDock::onNodeOperatorMenu);
     connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ActorListDock::onSelectionChanged);
 }
@@ -126,7 +138,7 @@ ActorItem *ActorListDock::createLiveActor(uint32_t suitNumber)
     }
 
     treeModel->addActorRow(suitNumber);
-    sourcetree::fitAndExpand(*tree);
+    fitToTree();
     return item;
 }
 
@@ -197,10 +209,10 @@ void ActorListDock::onNewSuitCreated(MotionCaptureSuit_Property, uint32_t suitNu
 
 void ActorListDock::bindSuit(uint32_t suitNumber, ActorItem *item)
 {
-    if (item) {
-        startUncalibrated(*actors.at(suitNumber));
+    // The connection stays in its first mode, frames ignored, until the calibration page has
+    // calibrated the actor.
+    if (item)
         frames->feed(suitNumber, item);
-    }
     MotionCaptureSuit *suit = usb->getMotionCaptureSuit(suitNumber);
     // Queued: the suit reports from its status thread.
     connect(suit, &MotionCaptureSuit::sensorStatusChanged, treeModel,
@@ -209,9 +221,23 @@ void ActorListDock::bindSuit(uint32_t suitNumber, ActorItem *item)
             });
 }
 
-void ActorListDock::startUncalibrated(LiveActor &live)
+void ActorListDock::fitToTree()
 {
-    live.start();
+    sourcetree::fitAndExpand(*tree);
+    tree->ensurePolished();
+    QHeaderView *header = tree->header();
+    // The battery texts change with every status report: their column, the last, is as wide as
+    // the widest of them from the start, padded as a styled item pads its text.
+    const int padding = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    int battery = header->sectionSizeHint(deviceTreeModel::BatteryColumn);
+    for (const QString &text : deviceTreeModel::widestBatteryTexts())
+        battery = std::max(battery, tree->fontMetrics().horizontalAdvance(text) + padding);
+    int columns = battery;
+    for (int column = 0; column < deviceTreeModel::BatteryColumn; ++column)
+        columns += header->sectionSize(column);
+    // Room for every column beside a vertical scroll bar.
+    const int needed = columns + 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width();
+    setFixedWidth(std::max(listWidth, needed));
 }
 
 void ActorListDock::onSetFollowCurModel(bool on)

@@ -90,10 +90,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Frames become bone keys at once, as after a calibration, until the calibration page
-    // calibrates new suits itself.
-    static void startUncalibrated(LiveActor &live);
     void bindSuit(uint32_t suitNumber, ActorItem *item);
+    // Fits the columns to their texts and the dock to its columns.
+    void fitToTree();
     // Tells which actor the current row belongs to; with no current row the invisible root
     // stands in: suit 0 and no name.
     void emitCurrent();

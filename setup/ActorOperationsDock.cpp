@@ -10,6 +10,8 @@
 #include "setup/kinematicsTreeView.h"
 #include "setup/setBoneWidget.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -41,6 +43,7 @@ void addPage(QTabWidget *tabs, const char *name, const QString &title, QWidget *
 
 ActorOperationsDock::ActorOperationsDock(QWidget *parent)
     : QDockWidget(parent),
+      m_scrollArea(new QScrollArea),
       actorModelTabs(new QTabWidget),
       standPos(new StandPosWidget(this)),
       bones(new setBoneWidget),
@@ -55,14 +58,14 @@ ActorOperationsDock::ActorOperationsDock(QWidget *parent)
 
     auto *contents = new QWidget;
     contents->setObjectName(QStringLiteral("widget"));
-    auto *scrollArea = new QScrollArea;
-    scrollArea->setObjectName(QStringLiteral("scrollArea"));
-    scrollArea->setWidgetResizable(true);
-    tightColumn(contents, "verticalLayout")->addWidget(scrollArea);
+    m_scrollArea->setObjectName(QStringLiteral("scrollArea"));
+    m_scrollArea->setWidgetResizable(true);
+    tightColumn(contents, "verticalLayout")->addWidget(m_scrollArea);
     auto *scrolled = new QWidget;
     scrolled->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
     tightColumn(scrolled, "verticalLayout_2")->addWidget(actorModelTabs);
-    scrollArea->setWidget(scrolled);
+    m_scrollArea->setWidget(scrolled);
+    scrolled->installEventFilter(this);
 
     actorModelTabs->setObjectName(QStringLiteral("actorModelTabs"));
     actorModelTabs->setTabShape(QTabWidget::Rounded);
@@ -105,6 +108,17 @@ void ActorOperationsDock::onCurrentActor(const uint32_t &suitNum, const QString 
 void ActorOperationsDock::onStartStandard()
 {
     standPos->onAutoStartCalibration();
+}
+
+bool ActorOperationsDock::eventFilter(QObject *watched, QEvent *event)
+{
+    // The scroll area sizes the pages once, before their texts have their fonts; it hears of
+    // their new needs only when told, and then scrolls rather than squeezes them.
+    if (watched == m_scrollArea->widget() && event->type() == QEvent::LayoutRequest) {
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(m_scrollArea, &request);
+    }
+    return QDockWidget::eventFilter(watched, event);
 }
 
 void ActorOperationsDock::closeEvent(QCloseEvent *event)

@@ -8,6 +8,7 @@
 class StandPosWidget;
 class kinematicsTreeView;
 class setBoneWidget;
+class QScrollArea;
 class QTabWidget;
 
 // The actor panel "人物栏": the calibration page, the body-dimension editor and the joint tree,
@@ -42,8 +43,10 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QScrollArea *m_scrollArea;
     QTabWidget *actorModelTabs;
     StandPosWidget *standPos;
     setBoneWidget *bones;

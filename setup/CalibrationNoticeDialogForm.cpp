@@ -139,6 +139,8 @@ QWidget *CalibrationNoticeDialog::buildCalibrationPage()
     for (const char *name : nodeNames)
         headers << QString::fromUtf8(name);
     nodeCalibrationTable->setHorizontalHeaderLabels(headers);
+    for (int column = 0; column < headers.size(); ++column)
+        nodeCalibrationTable->horizontalHeaderItem(column)->setToolTip(headers[column]);
     nodeCalibrationTable->setVerticalHeaderLabels({QStringLiteral("校准状态")});
     for (int column = 0; column < NodeCalibrationClearer::NodeCount; ++column) {
         auto *cell = new QTableWidgetItem;
@@ -148,6 +150,10 @@ QWidget *CalibrationNoticeDialog::buildCalibrationPage()
     nodeCalibrationTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     nodeCalibrationTable->setSelectionMode(QAbstractItemView::NoSelection);
     nodeCalibrationTable->horizontalHeader()->setDefaultSectionSize(45);
+    // Seventeen columns share the dialog's fixed width: the node names keep their width by
+    // giving up the theme's side padding, and a font too wide for that still leaves the whole
+    // name in the tooltip.
+    nodeCalibrationTable->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 4px 0px; }"));
     nodeCalibrationTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     nodeCalibrationTable->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     nodeCalibrationTable->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -10,16 +10,16 @@ namespace {
 
 const char *const armSegments[5] = {"Spine3", "RightArm", "RightForeArm", "LeftArm", "LeftForeArm"};
 
-double circularMeanDegrees(const std::vector<float> &headings)
+// The arithmetic mean of the headings, each taken first as the turn nearest to the first one:
+// samples either side of ±180° mean 180°, not 0°. In (-180°, 180°].
+double meanHeadingDegrees(const std::vector<float> &headings)
 {
-    constexpr double toRadians = M_PI / 180.0;
-    double sumSin = 0.0;
-    double sumCos = 0.0;
-    for (float heading : headings) {
-        sumSin += std::sin(heading * toRadians);
-        sumCos += std::cos(heading * toRadians);
-    }
-    return std::atan2(sumSin, sumCos) / toRadians;
+    const double first = headings.front();
+    double sum = 0.0;
+    for (float heading : headings)
+        sum += first + std::remainder(double(heading) - first, 360.0);
+    const double mean = std::remainder(sum / double(headings.size()), 360.0);
+    return mean == -180.0 ? 180.0 : mean;
 }
 
 template <typename T>
@@ -72,7 +72,7 @@ void CalibrationSamples::averagePoseSamples()
     }
     for (auto &[node, headings] : headingSamples)
         if (!headings.empty())
-            headings = {float(circularMeanDegrees(headings))};
+            headings = {float(meanHeadingDegrees(headings))};
 }
 
 void CalibrationSamples::finishZPose(const QList<ModelConnection::Entry *> &entries)

@@ -29,8 +29,8 @@ public:
     void clearVectors() { vectorSamples.clear(); }
     void clearQuats() { quatSamples.clear(); }
 
-    // Replaces each node's vectors and headings by their mean; headings are averaged on the
-    // circle, so samples either side of ±180° mean 180°, not 0°.
+    // Replaces each node's vectors and headings by their mean; each heading counts as the turn
+    // nearest to the node's first, so samples either side of ±180° mean 180°, not 0°.
     void averagePoseSamples();
     // Z pose: the mean reference vector into each sampled entry.
     void finishZPose(const QList<ModelConnection::Entry *> &entries);

@@ -21,11 +21,13 @@
 #include <QIntValidator>
 #include <QRegExpValidator>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 const char *const axisOrderNames[] = {"XYZ", "XZY", "YXZ", "YZX", "ZXY", "ZYX"};
+const QString shortcutTaken = QStringLiteral("该快捷键已经存在！");
 constexpr const char *waitTimeKey = "ActorConfig/WaitTime";
 
 } // namespace
@@ -66,6 +68,10 @@ ConfigureDialog::ConfigureDialog(QWidget *parent) : QDialog(parent), ui(std::mak
     ui->waitTimeEdit->setPlaceholderText(QStringLiteral("1~%1").arg(maxCalibrationWaitSeconds));
     ui->waitTimeEdit->setToolTip(waitLimit);
     ui->waitLabel->setToolTip(waitLimit);
+    // Wide enough for the longest text it shows, with the theme's padding and border, in
+    // whatever font the system gives it.
+    const int shortcutWidth = ui->LE_ShortKey->fontMetrics().horizontalAdvance(shortcutTaken) + 24;
+    ui->LE_ShortKey->setMinimumWidth(std::max(100, shortcutWidth));
     ui->optionTabWidget->tabBar()->hide();
     ui->needSaveShower->hide();
     setAttribute(Qt::WA_DeleteOnClose);
@@ -214,7 +220,7 @@ void ConfigureDialog::captureShortcut(QKeyEvent *event)
     if (row < 0 || row >= commandLists.value(currentMenu).size())
         return;
     if (isShortcutUsed(shortcut)) {
-        ui->LE_ShortKey->setText(QStringLiteral("该快捷键已经存在！"));
+        ui->LE_ShortKey->setText(shortcutTaken);
         return;
     }
     // The menu bar takes Alt and a menu's letter first: the command would never fire.

@@ -22,6 +22,8 @@ constexpr int trailingChildren = 2;
 
 const char *const red = "red";
 const QString packageTooLarge = QStringLiteral("固件包超过大小上限");
+const QString badAddress = QStringLiteral("固件下载地址无效");
+const QString noVersion = QStringLiteral("没有可下载的固件版本");
 
 QString text(const QDomElement &record, const char *child)
 {
@@ -173,6 +175,7 @@ void NetworkAssistant::parseVersionReply(const QByteArray &body)
 void NetworkAssistant::selectVersion(const QString &version)
 {
     selected = false;
+    m_selectionRefusal = noVersion;
     QDomElement chosen;
     for (int i = 0; i < versionRecords.size() - trailingChildren; ++i) {
         if (text(versionRecords[i], "version") == version)
@@ -182,35 +185,50 @@ void NetworkAssistant::selectVersion(const QString &version)
         return;
     bool sizeOk = false;
     const qint64 size = text(chosen, "file_size").toLongLong(&sizeOk);
-    if (!sizeOk)
+    if (!sizeOk) {
+        m_selectionRefusal = QStringLiteral("固件大小无效");
         return;
+    }
     if (size < 0 || size > packageLimit) {
+        m_selectionRefusal = packageTooLarge;
         report(packageTooLarge, red);
         return;
     }
     const QString address = text(chosen, "update_file_url");
     if (!isServiceAddress(QUrl(address, QUrl::StrictMode))) {
         std::printf("[ERROR]Firmware address refused: %s\r\n", qPrintable(address));
-        report(QStringLiteral("固件下载地址无效"), red);
+        m_selectionRefusal = badAddress;
+        report(badAddress, red);
         return;
     }
     QByteArray digest;
     if (!FirmwarePackage::parseDigest(text(chosen, "md5"), digest)) {
-        report(QStringLiteral("固件校验码无效"), red);
+        m_selectionRefusal = QStringLiteral("固件校验码无效");
+        report(m_selectionRefusal, red);
         return;
     }
     downloadAddress = address;
     fileSize = size;
     expectedDigest = digest;
     selected = true;
+    m_selectionRefusal.clear();
 }
 
-bool NetworkAssistant::startDownload()
+bool NetworkAssistant::startDownload(QString *refusal)
 {
+    QString reason;
     if (!selected)
+        reason = m_selectionRefusal.isEmpty() ? noVersion : m_selectionRefusal;
+    else if (!sendGet(QUrl(downloadAddress, QUrl::StrictMode)))
+        reason = badAddress;
+    if (!reason.isEmpty()) {
+        if (refusal != nullptr)
+            *refusal = reason;
         return false;
+    }
+    // The reply arrives through the event loop, after this.
     mode = DownloadMode;
-    return sendGet(QUrl(downloadAddress, QUrl::StrictMode));
+    return true;
 }
 
 void NetworkAssistant::flashFirmware(const QByteArray &body)

@@ -39,9 +39,9 @@ public:
     // size within the package limit, a 32-digit digest and an http or https address on the
     // update host.
     void selectVersion(const QString &version);
-    // Downloads the selected package (mode 1); false when nothing is selected or the update
-    // check is off.
-    bool startDownload();
+    // Downloads the selected package (mode 1). False, with nothing sent and the mode as it was,
+    // when nothing is selected or the update check is off; `refusal` then says why.
+    [[nodiscard]] bool startDownload(QString *refusal = nullptr);
     // A GET of `address` with a network manager of its own; false, sending nothing, for an
     // address that is not http or https on the update host.
     bool sendGet(const QUrl &address);
@@ -79,5 +79,6 @@ private:
     QDomDocument reply;                 // the last version reply, holding the records below
     QList<QDomElement> versionRecords;  // its root's children; the last two are no records
     QMap<QString, QString> versions;    // version text -> description
+    QString m_selectionRefusal;         // why the last selection selected nothing
     Installer installer;
 };

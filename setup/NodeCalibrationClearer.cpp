@@ -2,8 +2,7 @@
 
 #include "actor/AppContext.h"
 #include "device/dvusb.h"
-
-#include <algorithm>
+#include "platform/TickCount.h"
 
 NodeCalibrationClearer::NodeCalibrationClearer(CalibratedProbe calibratedProbe, QObject *parent)
     : QObject(parent), calibrated(std::move(calibratedProbe)), send([](uint32_t packageWord) {
@@ -31,10 +30,9 @@ void NodeCalibrationClearer::clearAll(uint32_t suitNumber)
 void NodeCalibrationClearer::startFront()
 {
     const Request request = requests.front();
-    clock.start();
+    startTick = TickCount::nowMs();
     if (request.position >= 0) {
         sendFor(request, request.position);
-        checks = 0;
         timer.start(RepeatMs);
     } else {
         passSent = false;
@@ -53,17 +51,16 @@ void NodeCalibrationClearer::step()
 
 void NodeCalibrationClearer::stepNode(const Request &request)
 {
-    // Checks fall on fixed 20 ms marks after the first send; a late timer does not push the
-    // later ones back, and the check on the last mark still sends.
-    ++checks;
+    // Checks fall on the 20 ms marks after the first send; a late one skips the marks it
+    // missed rather than sending them all at once. The check at or after the limit still sends.
+    const int64_t elapsed = elapsedMs();
     if (calibrated(request.position))
         sendFor(request, request.position);
-    constexpr int lastCheck = LimitMs / RepeatMs;
-    if (checks >= lastCheck) {
+    if (elapsed >= LimitMs) {
         finishFront();
         return;
     }
-    timer.start(std::max<qint64>(0, qint64(checks + 1) * RepeatMs - clock.elapsed()));
+    timer.start(int(RepeatMs - elapsed % RepeatMs));
 }
 
 void NodeCalibrationClearer::stepAll(const Request &request)
@@ -82,7 +79,7 @@ void NodeCalibrationClearer::continuePass(const Request &request, int position)
         timer.start(SpacingMs);
         return;
     }
-    if (passSent && clock.elapsed() < LimitMs) {
+    if (passSent && elapsedMs() < LimitMs) {
         passSent = false;
         continuePass(request, 0);
         return;
@@ -100,4 +97,9 @@ void NodeCalibrationClearer::finishFront()
 void NodeCalibrationClearer::sendFor(const Request &request, int position)
 {
     send(request.suitNumber * 256 + uint32_t(position));
+}
+
+int64_t NodeCalibrationClearer::elapsedMs() const
+{
+    return int64_t(TickCount::nowMs() - startTick);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -10,8 +9,9 @@
 
 // Clears the magnetic calibration of a suit's nodes, one node or every calibrated node, by
 // repeating the clear command while the node table still shows a node calibrated. The
-// repetitions run on a timer of the GUI thread, so the table keeps updating between them; one
-// clear runs at a time and later requests wait their turn.
+// repetitions run on a timer of the GUI thread, so the table keeps updating between them, and
+// end by the system tick, however late a busy GUI thread runs them; one clear runs at a time
+// and later requests wait their turn.
 class NodeCalibrationClearer : public QObject
 {
     Q_OBJECT
@@ -52,13 +52,14 @@ private:
     void continuePass(const Request &request, int position);
     void finishFront();
     void sendFor(const Request &request, int position);
+    // Milliseconds of the system tick since the running clear began.
+    int64_t elapsedMs() const;
 
     CalibratedProbe calibrated;
     Sender send;
     std::deque<Request> requests; // the front one is running
     QTimer timer;
-    QElapsedTimer clock;
-    int checks = 0;          // checks of a single node made so far
+    uint64_t startTick = 0;  // when the running clear began
     int passPosition = 0;    // the node a pass sends for when its timer fires
     bool passSent = false;
 };

@@ -471,9 +471,12 @@ void StandPosWidget::finishCalibration()
 
     const QString failure = failureText();
     if (!failure.isEmpty()) {
-        // The actor goes back to the calibration it had; a failed run changes nothing.
+        // The actor goes back to the calibration it had; a failed run changes nothing. The
+        // reason goes where the countdown was, and no bar claims a pose was taken.
         onSetStandardStatus(failure);
-        setPoseLabel(QStringLiteral("校准失败"), 12, false);
+        setPoseLabel(failure, 12, false);
+        for (auto &[pose, bar] : progressBars)
+            bar->setValue(0);
         if (item && !actorModel->calibrated)
             item->setStatus(failure);
         if (connection)

@@ -19,11 +19,30 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 QString angleText(float degrees)
 {
     return QString::number(double(degrees), 'g', 6) + QStringLiteral("°");
+}
+
+// The widest of the pose label's texts at the pixel sizes it shows them: the countdown, the
+// pose names and the calibration state.
+int poseLabelWidth(const QFont &font)
+{
+    const std::pair<int, QString> texts[] = {{38, QStringLiteral("88")},
+                                             {18, QStringLiteral("Pose")},
+                                             {12, QStringLiteral("未校准")}};
+    int widest = 0;
+    for (const auto &[pixelSize, text] : texts) {
+        QFont sized(font);
+        sized.setPixelSize(pixelSize);
+        widest = std::max(widest, QFontMetrics(sized).horizontalAdvance(text));
+    }
+    return widest + 8;
 }
 
 bool inReplayMode()
@@ -74,6 +93,8 @@ void StandPosWidget::setupForm()
         bar->setValue(0);
         bar->setAlignment(Qt::AlignCenter);
         bar->setFont(barFont);
+        // Room for "100%" is all a bar needs; it yields the rest to the labels and the button.
+        bar->setMinimumWidth(QFontMetrics(barFont).horizontalAdvance(QStringLiteral("100%")) + 16);
         bars->addWidget(bar);
         progressBars[pose.pose] = bar;
     }
@@ -83,10 +104,16 @@ void StandPosWidget::setupForm()
     poseLabel->setFont(QFont(QStringLiteral("Aharoni"), 9, QFont::Bold));
     poseLabel->setStyleSheet(QStringLiteral("color:#fff;\nborder-radius: 3px;"));
     poseLabel->setAlignment(Qt::AlignCenter);
+    // A failure's reason runs over several lines; the countdown and the pose names must never
+    // be cut, whatever the width they are given.
+    poseLabel->setWordWrap(true);
+    poseLabel->setMinimumWidth(poseLabelWidth(poseLabel->font()));
 
+    // As wide as its text needs in the fonts at hand, where 60 pixels were too few; a minimum
+    // width of its own would let the row squeeze it below that.
     startButton = new QPushButton(QStringLiteral("开始校准"), this);
     startButton->setObjectName(QStringLiteral("PB_autoStartCalibration"));
-    startButton->setFixedWidth(60);
+    startButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     startButton->setMinimumHeight(50);
     startButton->setMaximumHeight(70);
 

@@ -8,13 +8,16 @@
 
 #include "ui_UpdateNodeDialog.h"
 
+#include <QHeaderView>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 
 namespace {
 
 constexpr int detectIntervalMs = 2000;
+constexpr int rowHeight = 20;
 const QString connectPlate = QStringLiteral("更新节点程序请连接充电板");
 const QString product = QStringLiteral("DARVETH K7");
 const QString category = QStringLiteral("节点");
@@ -35,6 +38,7 @@ UpdateNodeDialog::UpdateNodeDialog(QWidget *parent)
     detectTimer->setObjectName(QStringLiteral("detectTimer"));
     detectTimer->setInterval(detectIntervalMs);
     ui->setupUi(this);
+    fitForm();
     assistant = new NetworkAssistant(this);
 
     connect(ui->updateBtn, &QPushButton::clicked, this, &UpdateNodeDialog::onStartUpdate);
@@ -51,6 +55,27 @@ UpdateNodeDialog::UpdateNodeDialog(QWidget *parent)
 }
 
 UpdateNodeDialog::~UpdateNodeDialog() = default;
+
+void UpdateNodeDialog::fitForm()
+{
+    // The form places its widgets at fixed points with room to spare: the button grows to its
+    // text, and each slot table shows its rows and columns whole, without scrolling.
+    ensurePolished();
+    ui->updateBtn->ensurePolished();
+    ui->updateBtn->resize(std::max(ui->updateBtn->width(), ui->updateBtn->sizeHint().width()), ui->updateBtn->height());
+    for (QTableWidget *table : {ui->NodeSlotTable, ui->NodeSlotTable2}) {
+        table->verticalHeader()->setMinimumSectionSize(rowHeight);
+        table->verticalHeader()->setDefaultSectionSize(rowHeight);
+        table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        table->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 2px 0px; }"));
+        table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The few pixels the header's font needs come from the gap below the tables.
+        table->ensurePolished();
+        table->horizontalHeader()->ensurePolished();
+        table->resize(table->width(), table->horizontalHeader()->sizeHint().height()
+                                          + table->rowCount() * rowHeight + 2 * table->frameWidth());
+    }
+}
 
 QString UpdateNodeDialog::formatFirmwareVersion(uint32_t version)
 {
@@ -208,8 +233,13 @@ void UpdateNodeDialog::onStartUpdate()
     }
     if (!assistant->selected && !versions.isEmpty())
         assistant->selectVersion(versions.firstKey());
+    QString refusal;
+    if (!assistant->startDownload(&refusal)) {
+        // Nothing is on its way: the reason, and the dialog ready to start again.
+        showResult(refusal, "red");
+        return;
+    }
     ui->resultLabel->setText(QStringLiteral("正在下载中，请耐心等待……"));
-    (void)assistant->startDownload();
 }
 
 void UpdateNodeDialog::onShowUpdateStatus(const QString &res, const QString &showStyleSheet)

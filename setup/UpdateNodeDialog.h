@@ -60,6 +60,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void fitForm();
     void refreshNodeTables();
     void checkNodeRecord(const NodeLinkInfo &record);
     void refreshVersionBox();

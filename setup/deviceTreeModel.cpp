@@ -7,8 +7,6 @@
 
 namespace {
 
-enum Column { DeviceColumn = 0, MagneticColumn = 1, BatteryColumn = 2 };
-
 QIcon image(const char *file)
 {
     return QIcon(QStringLiteral("./Resources/Images/") + QLatin1String(file));
@@ -51,7 +49,7 @@ QVariant deviceTreeModel::data(const QModelIndex &index, int role) const
         case DeviceColumn:
             return item.data(DeviceColumn);
         case BatteryColumn:
-            return item.battery == Charging ? QStringLiteral("充电中") : QStringLiteral("%1%").arg(item.battery);
+            return batteryText(item.battery);
         default:
             return QVariant();
         }
@@ -93,6 +91,11 @@ SelItem deviceTreeModel::sourceOf(const QModelIndex &index) const
 {
     const deviceTreeItem &item = itemAt(index);
     return SelItem::make(SelItem::SensorNode, uint8_t(std::max(index.row(), 0)), int32_t(item.suitNumber), item.name);
+}
+
+QString deviceTreeModel::batteryText(uint8_t battery)
+{
+    return battery == Charging ? QStringLiteral("充电中") : QStringLiteral("%1%").arg(battery);
 }
 
 QString deviceTreeModel::nextActorName() const

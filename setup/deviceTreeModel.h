@@ -7,6 +7,7 @@
 #include <QFileIconProvider>
 #include <QIcon>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -22,6 +23,7 @@ class deviceTreeModel : public EditableTreeModel
 public:
     static constexpr int NodeRows = MotionCaptureSuit::NodeCount;
     static constexpr uint8_t Charging = 101; // the battery value of a node on its charger
+    enum Column { DeviceColumn = 0, MagneticColumn = 1, BatteryColumn = 2 };
 
     deviceTreeModel();
     ~deviceTreeModel() override;
@@ -43,6 +45,10 @@ public:
     // The row behind an index, the invisible root (suit 0, no name) for an invalid one.
     const deviceTreeItem &itemAt(const QModelIndex &index) const;
     static bool isNodeRow(const QModelIndex &index) { return index.parent().isValid(); }
+    // What the battery column shows for a node's battery value: "充电中" or a percentage.
+    static QString batteryText(uint8_t battery);
+    // The widest texts the battery column can show.
+    static QStringList widestBatteryTexts() { return {batteryText(Charging), batteryText(100)}; }
     // The row as a plot source: the node at the row's position, of the row's suit and actor.
     SelItem sourceOf(const QModelIndex &index) const;
 

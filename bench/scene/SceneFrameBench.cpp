@@ -1,7 +1,8 @@
 // GUI-thread CPU of one viewer frame (event, update, cull, draw) with 1, 4 and 8 live actors on
 // the run tree's template in one and in four views, with and without the actors' draws, and of
-// the update traversal alone. The actors are made as the device list makes them and walk, fed by
-// simulated suits between frames (their read threads' share is not counted). The repaint clock
+// the update traversal alone. The actors are made as the device list makes them, keyed as after a
+// calibration, and walk, fed by simulated suits between frames (their read threads' share is not
+// counted). The repaint clock
 // fires every 10 ms, so a frame must stay under 10 ms of the GUI thread's CPU. Run from build/run
 // under Xvfb, e.g.
 //   xvfb-run -a -s "-screen 0 1280x1024x24" env QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1

@@ -1,5 +1,6 @@
 // The program's live actors against simulated routers: the placeholder for suit 0, its
-// replacement when the first suit is reported, and the suit's frames reaching the actor.
+// replacement when the first suit is reported, and the suit's frames reaching the actor once it
+// is calibrated.
 
 #include "MainWindowFixture.h"
 
@@ -10,6 +11,8 @@
 #include "animation/AnimationRecordManage.h"
 #include "animation/AnimationReplay.h"
 #include "app/StatusBarWidget.h"
+#include "device/MotionCaptureSuit.h"
+#include "device/dvusb.h"
 #include "scene/ViewerWidget.h"
 #include "setup/ActorListDock.h"
 #include "setup/ActorOperationsDock.h"
@@ -95,7 +98,23 @@ TEST_F(MainWindowLiveActors, ReportedSuitsGetLiveActorsFedByTheirFrames)
     EXPECT_EQ(child<ActorOperationsDock>()->suitNumber, 7u);
     EXPECT_EQ(child<ActorOperationsDock>()->actorName, QStringLiteral("Actor1(Live)"));
 
-    // The frames become bone keys, and an update poses the actor by them.
+    // Until a calibration the connection ignores the suit's frames: the actor stands.
+    const QSharedPointer<ModelConnection> connection = actor->getConnection().toStrongRef();
+    ASSERT_TRUE(connection);
+    MotionCaptureSuit *suit = AppContext::instance()->dvusb->getMotionCaptureSuit(7);
+    ASSERT_TRUE(suit);
+    ASSERT_TRUE(waitFor([&] { return suit->getLastQuatByIndexInSuit(16).at(3) > 0.7f; })) << "the suit sent nothing";
+    QThread::msleep(50);
+    EXPECT_EQ(connection->getMode(), ModelConnection::Idle);
+    EXPECT_EQ(keyCount(*actor), 0u) << "an uncalibrated actor took keys";
+
+    // Left as a calibration leaves it (bones measured, animation restarted, keyed from the
+    // frames), and an update poses the actor by its keys.
+    actor->computeBoneLength();
+    connection->boneLengthsDone = 1;
+    connection->refreshBoneMatrices();
+    actor->startNewAnimation(connection.toWeakRef());
+    connection->setMode(ModelConnection::Bone);
     ASSERT_TRUE(waitFor([&] { return keyCount(*actor) > 34; })) << "no frame reached the actor";
     osgAnimation::Bone *pelvis = actor->findBone("Spine");
     ASSERT_TRUE(pelvis);

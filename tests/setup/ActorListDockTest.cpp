@@ -13,7 +13,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
+#include <QStyle>
 #include <QSignalSpy>
 
 namespace {
@@ -205,6 +208,34 @@ TEST_F(DeviceList, FollowTakesTheCurrentRowsActor)
     select(nodeRow(1, 0));
     devices.onSetFollowCurModel(true);
     EXPECT_EQ(second->getCallback()->followOrigin, osg::Vec3d(2.0, 0.0, 0.0));
+}
+
+
+// The list is as wide as its columns: every battery text shows whole ("充电中" the widest, which
+// a node reports long after its row was fitted), and nothing lies beyond the list's width.
+TEST_F(DeviceList, EveryColumnShowsItsTextsWhole)
+{
+    ASSERT_TRUE(devices.createLiveActor(7));
+    ASSERT_TRUE(devices.createLiveActor(8));
+    devices.show();
+    using Status = MotionCaptureSuit::DVK7SensorStatus;
+    rows().onSensorStatusChanged(7, std::vector<Status>(17, Status{1, 1, deviceTreeModel::Charging, 1, 0, 0, 3, 0}));
+    rows().onSensorStatusChanged(8, std::vector<Status>(17, Status{1, 1, 100, 1, 0, 0, 3, 0}));
+    QCoreApplication::processEvents();
+
+    QTreeView *tree = devices.treeView();
+    EXPECT_EQ(tree->horizontalScrollBar()->maximum(), 0) << "a column lies beyond the list's width";
+    // A styled item draws its text inside a margin on either side.
+    const int margins = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    for (int actor = 0; actor < 2; ++actor) {
+        for (int node = 0; node < 17; ++node) {
+            const QModelIndex battery = nodeRow(actor, node, deviceTreeModel::BatteryColumn);
+            EXPECT_GE(tree->visualRect(battery).width(), tree->fontMetrics().horizontalAdvance(text(battery)) + margins)
+                << "actor " << actor << ", node " << node << ": " << text(battery).toStdString();
+        }
+    }
+    for (int column = 0; column < rows().columnCount(); ++column)
+        EXPECT_GE(tree->header()->sectionSize(column), tree->header()->sectionSizeHint(column)) << "header " << column;
 }
 
 class DeviceListWithoutTemplate : public DeviceListFixture

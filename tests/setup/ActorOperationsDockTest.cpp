@@ -10,7 +10,10 @@
 #include "setup/setBoneWidget.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
+
+#include <utility>
 
 namespace {
 
@@ -32,6 +35,24 @@ TEST_F(ActorPanel, ThreePagesWithTheCalibrationPageFirst)
     EXPECT_EQ(operations.windowTitle(), QStringLiteral("人物栏"));
     EXPECT_EQ(operations.suitNumber, 0u);
     EXPECT_EQ(operations.actorName, QStringLiteral("无"));
+}
+
+// At the panel's usual width the calibration page's start button and its pose label show their
+// texts whole: the label's pose names at 18 pixels and the countdown at 38.
+TEST_F(ActorPanel, CalibrationControlsShowTheirTextsWhole)
+{
+    operations.resize(350, 686);
+    operations.show();
+    QCoreApplication::processEvents();
+    auto *start = operations.findChild<QPushButton *>(QStringLiteral("PB_autoStartCalibration"));
+    auto *pose = operations.findChild<QLabel *>(QStringLiteral("label_standardStatusTime"));
+    ASSERT_TRUE(start && pose);
+    EXPECT_GE(start->width(), start->sizeHint().width()) << start->text().toStdString();
+    for (const auto &[pixelSize, text] : {std::pair<int, const char *>{18, "Pose"}, {38, "59"}}) {
+        QFont font = pose->font();
+        font.setPixelSize(pixelSize);
+        EXPECT_GE(pose->width(), QFontMetrics(font).horizontalAdvance(QString::fromLatin1(text))) << text;
+    }
 }
 
 TEST_F(ActorPanel, CurrentActorReachesEveryPage)

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <osgAnimation/Channel>
 
@@ -77,6 +78,13 @@ TEST_P(CalibrationRoad, CalibratesTheSuitsActorOrSaysWhyNot)
     const QSharedPointer<ActorItem> item = devices.getActorItem(suitNumber);
     page.setCurrentActor(suitNumber, item->getName());
 
+    // Until a calibration ends, the actor stands: its connection ignores the suit's frames.
+    QThread::msleep(200); // some 20 frames of each node
+    const QSharedPointer<ModelConnection> connection = item->getConnection().toStrongRef();
+    ActorModel &actor = *connection->getActorModel();
+    EXPECT_EQ(connection->getMode(), ModelConnection::Idle);
+    EXPECT_EQ(latestBackKey(actor).length2(), 0.0) << "an uncalibrated actor took keys";
+
     QSignalSpy calibrated(&page, &StandPosWidget::startStandarding);
     QElapsedTimer clock;
     clock.start();
@@ -89,13 +97,12 @@ TEST_P(CalibrationRoad, CalibratesTheSuitsActorOrSaysWhyNot)
     EXPECT_EQ(item->getStatus(), QString::fromUtf8(GetParam().status));
     if (!GetParam().nodesAnswer) {
         EXPECT_EQ(calibrated.count(), 0);
+        EXPECT_EQ(connection->getMode(), ModelConnection::Idle) << "a failed calibration leaves the actor standing";
         return;
     }
     EXPECT_EQ(calibrated.count(), 1);
 
     // The node turned 90° about the vertical turns its bone by 90°.
-    const QSharedPointer<ModelConnection> connection = item->getConnection().toStrongRef();
-    ActorModel &actor = *connection->getActorModel();
     ASSERT_TRUE(waitFor([&] { return latestBackKey(actor).length2() > 0.5; }, 20000));
     const osg::Quat before = latestBackKey(actor);
     const float half = float(M_SQRT1_2);

@@ -158,28 +158,39 @@ ModelConnection::Entry entryFor(int node, const char *bone, int pattern)
     return entry;
 }
 
-TEST(CalibrationSamples, HeadingOffsetFromTheCircularMean)
+TEST(CalibrationSamples, HeadingOffsetFromTheMeanHeading)
 {
     struct Case
     {
         std::vector<float> headings;
-        double expectedDegrees; // rotation about +z
+        float meanDegrees;
     };
     const Case cases[] = {
-        {{180.0f}, 0.0},
-        {{90.0f}, 90.0},
-        {{88.0f, 92.0f}, 90.0},
+        {{180.0f}, 180.0f},
+        {{90.0f}, 90.0f},
+        {{88.0f, 92.0f}, 90.0f},
+        // The arithmetic mean, not the mean direction on the circle (29.68°).
+        {{10.0f, 20.0f, 60.0f}, 30.0f},
+        {{-100.0f, -120.0f, -170.0f}, -130.0f},
         // Either side of the wrap: the plain mean (0°) would turn the node round by 180°.
-        {{179.0f, -179.0f, 179.0f, -179.0f}, 0.0},
-        {{-170.0f, 170.0f}, 0.0},
+        {{179.0f, -179.0f, 179.0f, -179.0f}, 180.0f},
+        {{-179.0f, 179.0f}, 180.0f},
+        {{-170.0f, 170.0f, 160.0f}, 173.33333f},
+        {{170.0f, -160.0f, -150.0f}, -166.66667f},
     };
     for (const Case &c : cases) {
         CalibrationSamples samples;
         for (float h : c.headings)
             samples.addSample(CalibrationSamples::Pose::I, frameOf(3, {1, 0, 0, 0}, {0, 0, 1}, h, 0));
+        CalibrationSamples averaged = samples;
+        averaged.averagePoseSamples();
+        ASSERT_EQ(averaged.headingSamples[3].size(), 1u);
+        EXPECT_NEAR(averaged.headingSamples[3].front(), c.meanDegrees, 1e-4) << c.headings.front();
+
+        // The offset turns the mean heading to 180°, the heading facing the view.
         ModelConnection::Entry entry = entryFor(3, "LeftShoulder", 0);
         samples.finishIPose({&entry});
-        expectSameRotation(entry.fileRotation, osg::Quat(osg::DegreesToRadians(c.expectedDegrees), osg::Z_AXIS), 1e-5);
+        expectSameRotation(entry.fileRotation, osg::Quat(osg::DegreesToRadians(180.0 - c.meanDegrees), osg::Z_AXIS), 1e-5);
     }
 
     // Without headings the offset is reset, not kept from the file.

@@ -4,6 +4,7 @@
 #include "QStringPrinter.h"
 #include "TestPaths.h"
 
+#include "platform/TickCount.h"
 #include "setup/CalibrationNoticeDialog.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -257,20 +259,41 @@ TEST_F(Notice, ContextMenuOpensOnlyOverANonEmptyCell)
     }
 }
 
+// The system tick as a GUI thread sees it that gets to each check `stepMs` after the one
+// before, whatever the timers asked for.
+class SteppedTick
+{
+public:
+    explicit SteppedTick(uint64_t stepMs)
+    {
+        now = 0;
+        step = stepMs;
+        TickCount::setSource([] { return now.fetch_add(step); });
+    }
+    ~SteppedTick() { TickCount::setSource(nullptr); }
+
+private:
+    static inline std::atomic<uint64_t> now{0};
+    static inline std::atomic<uint64_t> step{0};
+};
+
 TEST_F(Notice, ClearingANodeRepeatsWhileItShowsCalibrated)
 {
     struct Case
     {
         char node;
         size_t flipAfter; // sends after which the node reports itself not calibrated; 0: never
+        uint64_t checkMs; // between two checks
         size_t sends;
     } cases[] = {
-        {'x', 0, 1},  // never calibrated: the first send only
-        {'M', 0, 1},
-        {'c', 3, 3},  // stops sending once the node no longer shows "√"
-        {'c', 0, 51}, // at once, then on each 20 ms mark up to 1000 ms
+        {'x', 0, 20, 1},   // never calibrated: the first send only
+        {'M', 0, 20, 1},
+        {'c', 3, 20, 3},   // stops sending once the node no longer shows "√"
+        {'c', 0, 20, 51},  // at once, then on each 20 ms mark up to 1000 ms
+        {'c', 0, 100, 11}, // a slow GUI thread: fewer checks in the same second, not a longer time
     };
     for (const Case &c : cases) {
+        const SteppedTick tick(c.checkMs);
         openShowing(std::string(7, 'x') + c.node);
         sent.clear();
         afterSend = [&] {
@@ -281,7 +304,7 @@ TEST_F(Notice, ClearingANodeRepeatsWhileItShowsCalibrated)
         dialog->findChild<QAction *>(QStringLiteral("clearNodeAction"))->trigger();
         ASSERT_FALSE(sent.empty()) << "sent at once";
         waitForClears();
-        EXPECT_EQ(sent, std::vector<uint32_t>(c.sends, word(7))) << c.node << ' ' << c.flipAfter;
+        EXPECT_EQ(sent, std::vector<uint32_t>(c.sends, word(7))) << c.node << ' ' << c.flipAfter << ' ' << c.checkMs;
         delete dialog;
     }
 }

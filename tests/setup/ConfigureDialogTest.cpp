@@ -218,6 +218,8 @@ TEST_F(SettingsDialog, CapturedShortcutRefusedWhenAnyCommandHasIt)
 
     QTest::keyClick(dialog, Qt::Key_F5);
     EXPECT_EQ(shortKeyText(), "该快捷键已经存在！") << "F5 belongs to a command of the Window menu";
+    auto *shortKey = child<QLineEdit>("LE_ShortKey");
+    EXPECT_GE(shortKey->width(), shortKey->fontMetrics().horizontalAdvance(shortKeyText()) + 8) << "shown whole";
     QTest::keyClick(dialog, Qt::Key_F1);
     EXPECT_EQ(shortKeyText(), "该快捷键已经存在！") << "the command's own key counts too";
     EXPECT_EQ(table()->item(1, 1)->text(), "F1");

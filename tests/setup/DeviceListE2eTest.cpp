@@ -210,6 +210,10 @@ TEST_F(DeviceListOnTheBus, ActorDroppedWhileItsFramesFlowGoesOnTheGuiThread)
     {
         ASSERT_TRUE(waitFor([&] { return devices.getActorModel(7) != nullptr; }));
         const osg::ref_ptr<ActorModel> actor = devices.getActorModel(7);
+        // Keyed as after a calibration, so that the read thread works inside the actor.
+        const QSharedPointer<ModelConnection> live = actor->getConnection().toStrongRef();
+        actor->startNewAnimation(live.toWeakRef());
+        live->setMode(ModelConnection::Bone);
         ASSERT_TRUE(waitFor([&] {
             const std::lock_guard<std::mutex> lock(actor->channelMutex);
             return !actor->sensorKeys.empty() && actor->sensorKeys.begin()->second->size() > 10;

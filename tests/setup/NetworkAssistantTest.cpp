@@ -277,19 +277,21 @@ TEST_F(UpdateCheck, SelectionRefusesWhatCannotBeTrusted)
         const char *name;
         Record record;
         const char *message; // nullptr: refused without a message
+        const char *refusal; // why the download cannot start
     } cases[] = {
-        {"zero digest", {"1", "", pkg, "10", QString(32, '0')}, "固件校验码无效"},
-        {"short digest", {"1", "", pkg, "10", good.left(31)}, "固件校验码无效"},
-        {"long digest", {"1", "", pkg, "10", good + "0"}, "固件校验码无效"},
-        {"not hexadecimal", {"1", "", pkg, "10", QString(32, 'g')}, "固件校验码无效"},
-        {"file address", {"1", "", "file:///etc/passwd", "10", good}, "固件下载地址无效"},
+        {"zero digest", {"1", "", pkg, "10", QString(32, '0')}, "固件校验码无效", "固件校验码无效"},
+        {"short digest", {"1", "", pkg, "10", good.left(31)}, "固件校验码无效", "固件校验码无效"},
+        {"long digest", {"1", "", pkg, "10", good + "0"}, "固件校验码无效", "固件校验码无效"},
+        {"not hexadecimal", {"1", "", pkg, "10", QString(32, 'g')}, "固件校验码无效", "固件校验码无效"},
+        {"file address", {"1", "", "file:///etc/passwd", "10", good}, "固件下载地址无效", "固件下载地址无效"},
         {"foreign host", {"1", "", QStringLiteral("http://localhost:%1/pkg.xml").arg(server.port()), "10", good},
-         "固件下载地址无效"},
+         "固件下载地址无效", "固件下载地址无效"},
         {"other scheme", {"1", "", QStringLiteral("ftp://127.0.0.1:%1/pkg.xml").arg(server.port()), "10", good},
-         "固件下载地址无效"},
+         "固件下载地址无效", "固件下载地址无效"},
         {"announced too large", {"1", "", pkg, QString::number(NetworkAssistant::packageLimit + 1), good},
-         "固件包超过大小上限"},
-        {"size not a number", {"1", "", pkg, "ten", good}, nullptr},
+         "固件包超过大小上限", "固件包超过大小上限"},
+        {"size not a number", {"1", "", pkg, "ten", good}, nullptr, "固件大小无效"},
+        {"no such version", {"2", "", pkg, "10", good}, nullptr, "没有可下载的固件版本"},
     };
     for (const auto &c : cases) {
         server.routes["/index/index/index/"] = {200, versionReply({c.record})};
@@ -297,7 +299,10 @@ TEST_F(UpdateCheck, SelectionRefusesWhatCannotBeTrusted)
         status.clear();
         assistant.selectVersion("1");
         EXPECT_FALSE(assistant.selected) << c.name;
-        EXPECT_FALSE(assistant.startDownload()) << c.name;
+        QString refusal;
+        EXPECT_FALSE(assistant.startDownload(&refusal)) << c.name;
+        EXPECT_EQ(refusal, QString::fromUtf8(c.refusal)) << c.name;
+        EXPECT_EQ(assistant.mode, NetworkAssistant::QueryMode) << c.name;
         const QStringList expected =
             c.message ? QStringList{QString::fromUtf8(c.message) + "|QTextBrowser#resultLabel {color: red;}"} : QStringList();
         EXPECT_EQ(messages(), expected) << c.name;
@@ -314,6 +319,14 @@ TEST_F(UpdateCheck, SelectionRefusesWhatCannotBeTrusted)
     EXPECT_EQ(assistant.fileSize, 2);
     assistant.selectVersion("9.9.9");
     EXPECT_FALSE(assistant.selected);
+
+    // The update host unset since the selection: nothing is sent, and the mode stays.
+    assistant.selectVersion("1");
+    setHost("");
+    QString refusal;
+    EXPECT_FALSE(assistant.startDownload(&refusal));
+    EXPECT_EQ(refusal, "固件下载地址无效");
+    EXPECT_EQ(assistant.mode, NetworkAssistant::QueryMode);
 }
 
 TEST(FirmwarePackage, TwoImagesFromTheirNamesAndDigestsOfExactly32Digits)

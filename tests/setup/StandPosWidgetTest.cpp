@@ -2,6 +2,7 @@
 // frames entering through the actor's connection as the read thread delivers them.
 
 #include "DeviceListFixture.h"
+#include "QStringPrinter.h"
 
 #include "actor/ActorItem.h"
 #include "actor/ModelConnection.h"
@@ -231,8 +232,8 @@ TEST_F(CalibrationPage, ReplayModeIsLeftFirstAndARunningCalibrationKeepsItsActor
     EXPECT_EQ(sent.size(), 3u);
 }
 
-// A calibration that could not have reached the nodes ends with a reason, not "已校准", and the
-// actor keeps the calibration and the state it had.
+// A calibration that could not have reached the nodes ends with a reason in the pose label, not
+// "已校准", and the actor keeps the calibration and the state it had.
 TEST_F(CalibrationPage, FailuresEndWithAReasonAndKeepThePreviousCalibration)
 {
     struct Case
@@ -265,7 +266,10 @@ TEST_F(CalibrationPage, FailuresEndWithAReasonAndKeepThePreviousCalibration)
         }
         EXPECT_EQ(statusText(), QString::fromUtf8(c.status)) << c.name;
         EXPECT_EQ(item->getStatus(), QString::fromUtf8(c.status)) << c.name;
-        EXPECT_EQ(poseLabel(), "校准失败") << c.name;
+        // Shown where the user looks, and no pose counts as taken.
+        EXPECT_EQ(poseLabel(), QString::fromUtf8(c.status)) << c.name;
+        for (const char *name : {"progressBar_ZPos", "progressBar_IPos", "progressBar_TPos", "progressBar_SPos"})
+            EXPECT_EQ(bar(name), 0) << c.name << ' ' << name;
         EXPECT_EQ(finished.count(), 0) << c.name;
         EXPECT_EQ(actor->calibrated, 0) << c.name;
         EXPECT_EQ(connection->getMode(), modeBefore) << c.name;

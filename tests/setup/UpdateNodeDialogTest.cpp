@@ -16,6 +16,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -116,6 +117,15 @@ TEST_F(FirmwareDialog, WithoutAPlateItListsEmptySlotsAndAsksNothing)
     EXPECT_EQ(result()->styleSheet(), "QTextBrowser#resultLabel {color: red;}");
     EXPECT_FALSE(updateButton()->isEnabled());
     EXPECT_EQ(versionBox()->count(), 0);
+    // Its fixed places hold their texts whole: the button's, and every slot without scrolling.
+    dialog->show();
+    QTest::qWait(100); // the tables lay their items out on a timer
+    EXPECT_GE(updateButton()->width(), updateButton()->sizeHint().width());
+    for (const char *name : {"NodeSlotTable", "NodeSlotTable2"}) {
+        const auto *table = dialog->findChild<QTableWidget *>(name);
+        EXPECT_EQ(table->verticalScrollBar()->maximum(), 0) << name;
+        EXPECT_FALSE(table->horizontalScrollBar()->isVisible()) << name;
+    }
 
     dialog->onRefreshDialog();
     QTest::qWait(50);
@@ -211,9 +221,52 @@ TEST_F(FirmwareDialog, DetectionRunsOnlyWhileThePlateIsLinked)
     EXPECT_FALSE(detectTimer()->isActive());
 
     dialog->onStartUpdate();
-    EXPECT_EQ(result()->toPlainText(), "正在下载中，请耐心等待……") << "no versions: nothing is sent";
+    EXPECT_EQ(result()->toPlainText(), "没有可下载的固件版本") << "no versions: nothing is sent";
     QTest::qWait(50);
     EXPECT_TRUE(server.targets.isEmpty());
+}
+
+// A download that cannot start says why, in red, and leaves the dialog as it was before the
+// start; before, it showed "正在下载中" for ever.
+TEST_F(FirmwareDialog, ARefusedDownloadSaysWhyAndWaitsForNothing)
+{
+    const QByteArray package = server.url("/pkg.xml").toUtf8();
+    const QByteArray digest(32, 'a');
+    const struct
+    {
+        const char *name;
+        QByteArray url, size, md5; // of the one version offered; a null url: a reply that is no XML
+        const char *reason;
+    } cases[] = {
+        {"foreign address", "http://localhost:1/pkg.xml", "10", digest, "固件下载地址无效"},
+        {"bad digest", package, "10", "xyz", "固件校验码无效"},
+        {"size not a number", package, "ten", digest, "固件大小无效"},
+        {"too large", package, QByteArray::number(NetworkAssistant::packageLimit + 1), digest, "固件包超过大小上限"},
+        {"reply not XML", QByteArray(), {}, {}, "没有可下载的固件版本"},
+    };
+    for (const auto &c : cases) {
+        server.routes["/index/index/index/"] = {
+            200, c.url.isNull() ? QByteArray("<html>busy</html")
+                                : "<darveth><v><version>1.3.0</version><content>新</content><update_file_url>" + c.url
+                                      + "</update_file_url><file_size>" + c.size + "</file_size><md5>" + c.md5
+                                      + "</md5></v><status>200</status><msg/></darveth>"};
+        server.targets.clear();
+        plate[0] = node(7, 0x010200);
+        build();
+        dialog->onChargeLinked(true);
+        dialog->onRefreshDialog();
+        waitForRequests(1);
+        dialog->onRefreshDialog();
+        const bool enabledBefore = updateButton()->isEnabled();
+
+        dialog->onStartUpdate();
+        EXPECT_EQ(result()->toPlainText(), QString::fromUtf8(c.reason)) << c.name;
+        EXPECT_EQ(result()->styleSheet(), "QTextBrowser#resultLabel {color: red;}") << c.name;
+        EXPECT_EQ(dialog->networkAssistant()->mode, NetworkAssistant::QueryMode) << c.name;
+        EXPECT_EQ(updateButton()->isEnabled(), enabledBefore) << c.name;
+        QTest::qWait(50);
+        EXPECT_EQ(server.targets.size(), 1) << c.name << ": no package was asked for";
+    }
 }
 
 TEST_F(FirmwareDialog, DifferingVersionsOfOneSuitWarnEachTime)

@@ -1,8 +1,9 @@
 // The shipped walking suit end to end: the script's router streams suit 7, the USB library reads
-// it, a live actor on the template model, started as the program starts one, is posed by an
-// update every 10 ms, and the forwarder sends each pose to 127.0.0.1. The performer first stands
-// on both feet; then walks: a foot is always on the ground, a foot on the ground stays put, and
-// the root leaves by more than a stride.
+// it, a live actor on the template model, keyed without a calibration as the forwarding tool
+// keys one, is posed by an update every 10 ms, and the forwarder sends each pose to 127.0.0.1.
+// The performer first stands on both feet, long enough to be calibrated; then walks: a foot is
+// always on the ground, a foot on the ground stays put, and the root leaves by more than a
+// stride.
 
 #include "LoopbackReceiver.h"
 #include "SuitMotion.h"
@@ -40,6 +41,7 @@ using Point = std::array<double, 3>;
 struct Pose
 {
     Point root, leftToe, rightToe;
+    std::chrono::steady_clock::time_point received;
 };
 
 constexpr std::size_t Root = 0, RightToe = 18, LeftToe = 22;
@@ -125,7 +127,8 @@ TEST(SimulatedWalk, ActorStandsOnBothFeetThenWalksWithPlantedFeet)
             ASSERT_TRUE(pose::read(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()), d, error))
                 << error;
             ASSERT_EQ(d.suit, 7u);
-            poses.push_back({positionOf(d, Root), positionOf(d, LeftToe), positionOf(d, RightToe)});
+            poses.push_back({positionOf(d, Root), positionOf(d, LeftToe), positionOf(d, RightToe),
+                             std::chrono::steady_clock::now()});
         }
     }
     usb.reset(); // the read threads stop before the actors go
@@ -143,7 +146,9 @@ TEST(SimulatedWalk, ActorStandsOnBothFeetThenWalksWithPlantedFeet)
         EXPECT_LT(distance(poses[walking].root, poses[settled].root), 0.005) << "pose " << walking;
         ++walking;
     }
-    EXPECT_GT(walking - settled, 100u) << "the performer stood less than a second";
+    // Long enough for a calibration started at once: a 3 s countdown, then 6 s of poses.
+    const std::chrono::duration<double> stood = poses[walking].received - poses.front().received;
+    EXPECT_GT(stood.count(), 10.0) << "the performer walked off before a calibration could end";
 
     // Walking: a foot on the ground in every pose, and a foot on the ground stays where it is.
     for (std::size_t i = walking; i < poses.size(); ++i)

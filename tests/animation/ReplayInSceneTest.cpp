@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -201,6 +202,42 @@ TEST_F(ReplayInScene, TakeWithoutFramesOpensEmptyBesideTheOthers)
         EXPECT_EQ(root->getTargetTyped()->getValue(), expected) << t;
     }
     replay.clearReplayModels();
+}
+
+// Numbers no body has refuse the take; a frame with numbers no pose has is left out, and the
+// user hears of both.
+TEST_F(ReplayInScene, NumbersNoBodyOrPoseHasAreToldToTheUser)
+{
+    SyntheticGait gait;
+    gait.walk(SyntheticGait::Parameters::forFrames(60));
+    rawtake::Header header = synthetictake::headerOf(gait);
+    const auto writeWith = [&](const char *name, const KeyFrameData &frame3) {
+        std::vector<std::uint8_t> bytes = rawtake::encodeHeader(header);
+        const std::vector<std::uint8_t> state = rawtake::encodeSolverState(synthetictake::stateOf());
+        bytes.insert(bytes.end(), state.begin(), state.end());
+        for (std::size_t k = 0; k < gait.frames().size(); ++k) {
+            const std::size_t at = bytes.size();
+            bytes.resize(at + rawtake::frameRecordSize);
+            rawtake::encodeFrame(k == 3 ? frame3 : synthetictake::frameOf(gait, k), bytes.data() + at);
+        }
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()));
+        return path;
+    };
+    KeyFrameData broken = synthetictake::frameOf(gait, 3);
+    broken.rotations[6] = std::numeric_limits<float>::quiet_NaN();
+    replay.setSelectAnimation(false, writeWith("20240101_120000_Actor1(Live).RAW", broken));
+    ASSERT_EQ(replay.replayModels.size(), 1u);
+    EXPECT_EQ(replay.currentActor()->convertedFrames.size(), gait.frames().size() - 1);
+    EXPECT_EQ(promptTexts(), QStringList{QStringLiteral("录制文件中有 1 帧数据无效，已略过。")});
+
+    RecordingPrompter::current().prompts.clear();
+    header.geometry[4 * 9 + 3] = 1e30f;
+    replay.setSelectAnimation(false, writeWith("20240101_120100_Actor1(Live).RAW", synthetictake::frameOf(gait, 3)));
+    EXPECT_TRUE(replay.replayModels.empty());
+    EXPECT_EQ(promptTexts(), QStringList{QStringLiteral("不能识别的文件!")});
 }
 
 // A take being exported keeps its actor until the export ends; the others come and go.

@@ -5,6 +5,9 @@
 #include "actor/FinderVisitors.h"
 #include "scene/PlaybackControls.h"
 
+#include <osgAnimation/Channel>
+#include <osgAnimation/Sampler>
+
 #include <algorithm>
 
 namespace {

@@ -71,20 +71,18 @@ TEST_F(LiveSuitE2eTest, ShowsTheWalkingActorAndClosesCleanly)
     QElapsedTimer waited;
     waited.start();
     bool shown = false;
-    while (!shown && waited.elapsed() < 30000 && program->state() == QProcess::Running) {
+    while (!shown && waited.elapsed() < 30000 && reported().isEmpty() && !program->waitForFinished(200))
         shown = nameLabelPixels(x.display) > 150;
-        QThread::msleep(200);
-    }
+    EXPECT_EQ(reported().toStdString(), "");
     EXPECT_TRUE(shown) << "the live actor was never drawn";
     // A few seconds of the walk.
-    QThread::sleep(3);
+    ASSERT_FALSE(program->waitForFinished(3000)) << "it ended by itself: " << reported().toStdString();
 
-    ASSERT_EQ(program->state(), QProcess::Running) << reported().toStdString();
     ASSERT_EQ(::kill(pid_t(program->processId()), SIGTERM), 0);
     ASSERT_TRUE(program->waitForFinished(30000));
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 0);
-    EXPECT_EQ(reported(), QString());
+    EXPECT_EQ(reported().toStdString(), "");
 }
 
 } // namespace

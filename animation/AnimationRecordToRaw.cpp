@@ -198,8 +198,10 @@ void AnimationRecordToRaw::finishRawFiles()
         std::lock_guard<std::mutex> lock(mutex);
         const double duration = rawtake::roundDuration(lastFrameTime);
         for (auto &[path, file] : files) {
-            if (file->finish(duration)) {
-                done.push_back({QFile::decodeName(path.c_str()), duration, QString()});
+            // A take that got no frame lasts nothing, however long the others lasted.
+            const double lasted = file->frameCount() == 0 ? 0.0 : duration;
+            if (file->finish(lasted)) {
+                done.push_back({QFile::decodeName(path.c_str()), lasted, QString()});
                 continue;
             }
             const std::string error = file->error();

@@ -39,8 +39,8 @@ public:
     void onWriteBoneDataToFile(ActorModel *actor, const KeyFrameData &frame);
     // Writes what the takes gathered when a second has passed since the last time.
     void flushRawFiles();
-    // Ends every take with the duration of the last frame written to any of them, closes it and
-    // announces it.
+    // Ends every take with the duration of the last frame written to any of them (0 for a take
+    // that got none), closes it and announces it.
     void finishRawFiles();
     // The path of the actor's open take, empty when it has none.
     QString pathOf(ActorModel *actor) const;

@@ -188,6 +188,8 @@ bool AnimationReplay::loadAnimationFile(const QString &path)
         clock->actors.push_back(actor.get());
     blinkCount = 0;
     selectReplayFile(path);
+    if (const std::size_t dropped = reader.droppedFrames())
+        tellReplayUser(QStringLiteral("录制文件中有 %1 帧数据无效，已略过。").arg(dropped));
     return true;
 }
 

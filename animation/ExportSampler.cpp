@@ -68,6 +68,12 @@ void ExportSampler::release()
     bones_ = {};
 }
 
+bool ExportSampler::hasKeys() const
+{
+    return hips_.hasKeys() ||
+           std::any_of(bones_.begin(), bones_.end(), [](const Track<osg::Quat> &bone) { return bone.hasKeys(); });
+}
+
 template <typename Value>
 Value ExportSampler::Track<Value>::at(double t)
 {

@@ -31,6 +31,8 @@ public:
     void sampleAt(double t, std::vector<boneSample> &samples);
     // Lets go of the key lists.
     void release();
+    // Whether the captured take has a key to sample: a take without frames has none.
+    bool hasKeys() const;
 
 private:
     template <typename Value>
@@ -39,6 +41,7 @@ private:
         osg::ref_ptr<const osgAnimation::TemplateKeyframeContainer<Value>> keys;
         std::size_t cursor = 0;
         Value at(double t);
+        bool hasKeys() const { return keys && !keys->empty(); }
     };
 
     double begin_ = 0.0;

@@ -5,6 +5,7 @@
 #include "animation/RawTakeFormat.h"
 #include "animation/TakeCacheFormat.h"
 #include "animation/TakeConversion.h"
+#include "animation/TakeValues.h"
 #include "platform/DiagnosticLog.h"
 
 #include <QFile>
@@ -43,10 +44,16 @@ double HFileBufferInputStream::readAnimationReplayTime(const QString &strFile)
     return rawtake::readDuration(QFile::encodeName(strFile).toStdString());
 }
 
+void HFileBufferInputStream::addNote(const QString &text)
+{
+    note += (note.isEmpty() ? QString() : QStringLiteral("; ")) + text;
+}
+
 void HFileBufferInputStream::analysisFile()
 {
     note.clear();
     fromCache = false;
+    dropped = 0;
     result = read();
     file.reset();
     if (!result)
@@ -72,6 +79,14 @@ bool HFileBufferInputStream::read()
         note = QStringLiteral("%1: %2 (offset %3)").arg(path, QString::fromStdString(error.message)).arg(error.offset);
         return false;
     }
+    // Numbers no body or solve has would make every solved frame non-finite.
+    std::string fault = takevalues::headerFault(header);
+    if (fault.empty())
+        fault = takevalues::stateFault(takeState.values.data(), takeState.values.size());
+    if (!fault.empty()) {
+        note = QStringLiteral("%1: %2").arg(path, QString::fromStdString(fault));
+        return false;
+    }
     *bodyDimensions = header.bodyDimensions;
     *geometry = header.geometry;
 
@@ -83,6 +98,12 @@ bool HFileBufferInputStream::read()
         frames->reserve(std::size_t(size - at) / rawtake::frameRecordSize);
     rawtake::readFrames(file.get(), *frames);
     file.reset();
+    std::string firstDropped;
+    dropped = takevalues::dropUnusableFrames(*frames, firstDropped);
+    if (dropped > 0)
+        addNote(QStringLiteral("%1 frames of %2 hold numbers no pose has and are left out (%3)")
+                    .arg(dropped)
+                    .arg(path, QString::fromStdString(firstDropped)));
 
     if (!readCache(takeState))
         solveAndWriteCache(takeState, header.forcedContact);
@@ -106,7 +127,7 @@ bool HFileBufferInputStream::readCache(const SolverState &takeState)
     contacts->swap(cache.contacts);
     convertedFrames->swap(cache.frames);
     if (!why.isEmpty()) {
-        note = QStringLiteral("the cache of %1 %2; the take is solved again").arg(path, why);
+        addNote(QStringLiteral("the cache of %1 %2; the take is solved again").arg(path, why));
         return false;
     }
     fromCache = true;
@@ -132,6 +153,12 @@ QString HFileBufferInputStream::checkCache(std::FILE *cacheFile, takecache::Cach
     for (std::size_t k = 0; k < cache.frames.size(); ++k) {
         if (!sameTime(cache.frames[k].time, (*frames)[k].time))
             return QStringLiteral("has another time at frame %1").arg(k);
+        const SolverStateView state = cache.states[k];
+        std::string fault = takevalues::stateFault(state.values, state.valueCount);
+        if (fault.empty())
+            fault = takevalues::convertedFrameFault(cache.frames[k]);
+        if (!fault.empty())
+            return QStringLiteral("is damaged at record %1 (%2)").arg(k).arg(QString::fromStdString(fault));
     }
     return QString();
 }
@@ -169,6 +196,6 @@ void HFileBufferInputStream::solveAndWriteCache(const SolverState &takeState, co
 
     std::string error;
     if (!cache.commit(error))
-        note = QStringLiteral("the cache of %1 was not written (%2); the next load solves again")
-                   .arg(path, QString::fromStdString(error));
+        addNote(QStringLiteral("the cache of %1 was not written (%2); the next load solves again")
+                    .arg(path, QString::fromStdString(error)));
 }

@@ -38,8 +38,10 @@ public:
 
     // Whether the last read came from the cache (false after a solve).
     bool cacheUsed() const { return fromCache; }
-    // Why the last read failed, or why its cache was not used or not written.
+    // Why the last read failed, or what it left out, or why its cache was not used or not written.
     const QString &message() const { return note; }
+    // Recorded frames the last read left out: their numbers are none a pose has.
+    std::size_t droppedFrames() const { return dropped; }
     // A take's duration in seconds, or 0 when it cannot be read; touches no stream.
     static double readAnimationReplayTime(const QString &strFile);
 
@@ -58,6 +60,7 @@ private:
     // Reads the cache into `cache`; why it does not belong to the take, or empty when it does.
     QString checkCache(std::FILE *cacheFile, takecache::Cache &cache, const SolverState &takeState) const;
     void solveAndWriteCache(const SolverState &takeState, const ifDerivation &takeContacts);
+    void addNote(const QString &text);
 
     QString path;
     std::map<int, float> *bodyDimensions;
@@ -69,5 +72,6 @@ private:
     takeio::File file;
     bool result = false;
     bool fromCache = false;
+    std::size_t dropped = 0;
     QString note;
 };

@@ -86,6 +86,10 @@ bool exportData::prepare(ActorModel *model, std::string &error)
         return false;
     const int frames = ExportSampler::sampleCount(begin_, end_, step_);
     sampler_.capture(*model, skeleton_, begin_);
+    if (!sampler_.hasKeys()) {
+        error = "the take holds no frames";
+        return false;
+    }
     sampler_.sampleAt(begin_, samples_);
     if (bvh_)
         return bvhWriter_.open(targetPath_, error) && bvhWriter_.writeHeader(skeleton_, frames, step_, error);

@@ -5,7 +5,21 @@
 #include "actor/FinderVisitors.h"
 #include "scene/PlaybackControls.h"
 
+#include <osgAnimation/Channel>
+#include <osgAnimation/Sampler>
+
 #include <algorithm>
+
+namespace {
+
+bool hasKeys(const osgAnimation::Channel &channel)
+{
+    const osgAnimation::Sampler *sampler = channel.getSampler();
+    const osgAnimation::KeyframeContainer *keys = sampler ? sampler->getKeyframeContainer() : nullptr;
+    return keys && keys->size() > 0;
+}
+
+} // namespace
 
 SceneAnimationManager::SceneAnimationManager() = default;
 
@@ -93,6 +107,10 @@ void SceneAnimationManager::poseActors(double time)
         if (osgAnimation::AnimationManagerBase *manager = finder.getManager()) {
             for (const osg::ref_ptr<osgAnimation::Animation> &animation : manager->getAnimationList()) {
                 for (const osg::ref_ptr<osgAnimation::Channel> &channel : animation->getChannels()) {
+                    // A take without frames has channels without keys, which osgAnimation cannot
+                    // sample: such a channel leaves its target as it is.
+                    if (!hasKeys(*channel))
+                        continue;
                     // A target blends the updates it got since its last reset: start afresh, so a
                     // second pose before the next scene update replaces the first.
                     channel->reset();

@@ -161,7 +161,7 @@ void ViewerWidget::paintEvent(QPaintEvent *)
 
 bool ViewerWidget::realizeWhenDrawable()
 {
-    if (_firstFrame) {
+    if (!m_setUp) {
         // Realizing restarts osg's clock for the windows that can be drawn into; one that
         // cannot yet would keep stamping its events from the old start.
         Contexts drawable;
@@ -171,7 +171,7 @@ bool ViewerWidget::realizeWhenDrawable()
         viewerInit();
         if (!isRealized())
             realize();
-        _firstFrame = false;
+        m_setUp = true;
     }
     return true;
 }

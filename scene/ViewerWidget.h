@@ -146,6 +146,10 @@ private:
     osg::ref_ptr<MCManipulator> manipulator;
     std::unique_ptr<ViewerActorScene> actorScene;
     SceneReplay *replay = nullptr;
+    // Whether realizeWhenDrawable has set the viewer up. A flag of our own: the base viewer's
+    // first-frame flag belongs to its frame(), which this widget never calls, and starts out as
+    // whatever the memory held.
+    bool m_setUp = false;
 };
 
 // `text` in the GB18030 code page, cut at its first zero byte; empty without the codec.

@@ -156,6 +156,29 @@ TEST_F(Recorder, StartRightAfterStopWaitsForTheFinish)
     EXPECT_EQ(read(done[1].path).frames.size(), 2u);
 }
 
+// A take stopped before its first frame holds none and lasts nothing, whatever the take before
+// it lasted, so that the dock lists it as the empty take it is.
+TEST_F(Recorder, TakeStoppedBeforeItsFirstFrameLastsNothing)
+{
+    addActor(1);
+    startWithFirstFrame();
+    update();
+    pass();
+    recorder->stopRecord();
+    runQueued();
+    recorder->startRecord();
+    runQueued();
+    recorder->stopRecord();
+    runQueued();
+
+    const std::vector<Announcement> done = announcements();
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_EQ(done[0].duration, 0.01);
+    EXPECT_TRUE(read(done[1].path).frames.empty());
+    EXPECT_EQ(done[1].duration, 0.0);
+    EXPECT_EQ(rawtake::readDuration(done[1].path.toStdString()), 0.0);
+}
+
 // A stop cancels a start still waiting.
 TEST_F(Recorder, StopCancelsAWaitingStart)
 {

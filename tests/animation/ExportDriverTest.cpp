@@ -59,6 +59,19 @@ protected:
         bone->getParent(0)->removeChild(bone);
     }
 
+    // The replay of a take without frames, as the replay builds it: every channel, no key.
+    void replayWithoutFrames()
+    {
+        AnimationFinder finder;
+        actor->model->accept(finder);
+        auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(finder.getManager());
+        ASSERT_NE(manager, nullptr);
+        const osgAnimation::AnimationList animations = manager->getAnimationList();
+        for (const osg::ref_ptr<osgAnimation::Animation> &animation : animations)
+            manager->unregisterAnimation(animation.get());
+        installReplay(*actor, swingMotion(), -1.0, 50.0);
+    }
+
     QTemporaryDir dir;
     osg::ref_ptr<ActorModel> actor;
     exportData exporter;
@@ -78,6 +91,7 @@ class ExportFailure : public ExportDriver, public testing::WithParamInterface<Fa
 public:
     using ExportDriver::path;
     using ExportDriver::removeBone;
+    using ExportDriver::replayWithoutFrames;
     exportData &driver() { return exporter; }
 };
 
@@ -122,6 +136,18 @@ const FailureCase failures[] = {
     {"EndBoneMissingBvh", "Biovision BVH",
      [](ExportDriver &t) {
          static_cast<ExportFailure &>(t).removeBone("HeadNub");
+         return inTheFolder(t);
+     },
+     true},
+    {"TakeWithoutFramesBvh", "Biovision BVH",
+     [](ExportDriver &t) {
+         static_cast<ExportFailure &>(t).replayWithoutFrames();
+         return inTheFolder(t);
+     },
+     true},
+    {"TakeWithoutFramesFbx", "FBX binary",
+     [](ExportDriver &t) {
+         static_cast<ExportFailure &>(t).replayWithoutFrames();
          return inTheFolder(t);
      },
      true},

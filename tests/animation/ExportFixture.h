@@ -39,7 +39,8 @@ Motion solvedWalk(const ActorModel &actor, double duration);
 // reads it and wrapped as an actor with its rest rotations recorded; null when it cannot be read.
 osg::ref_ptr<ActorModel> loadTemplateActor(const QString &runDir);
 
-// Installs the replay animation: keys at 0, 1/keyRate, ... up to `duration` seconds.
+// Installs the replay animation: keys at 0, 1/keyRate, ... up to `duration` seconds; none when
+// the duration is negative.
 void installReplay(ActorModel &actor, const Motion &motion, double duration, double keyRate);
 
 // Gives every bone of the actor a rest rotation of its own (Hips included) while keeping every

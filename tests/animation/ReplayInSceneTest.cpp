@@ -6,6 +6,7 @@
 #include "actor/ModelConnection.h"
 #include "actor/NameTables.h"
 #include "animation/AnimationReplay.h"
+#include "animation/RawTakeFile.h"
 #include "scene/SceneAnimationManager.h"
 
 #include <osgAnimation/Animation>
@@ -15,6 +16,7 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -153,6 +155,88 @@ TEST_F(ReplayInScene, UnreadableTakeIsReportedAndLeavesNoActor)
     EXPECT_TRUE(replay.replayModels.empty());
     EXPECT_FALSE(clockHas(actor));
     EXPECT_EQ(replay.currentActor(), nullptr);
+    EXPECT_EQ(promptTexts(), QStringList{QStringLiteral("不能识别的文件!")});
+}
+
+// A take stopped before its first frame: it opens as an empty take, and the clock, which poses
+// it with the others, samples none of its empty key lists (they crashed the program).
+TEST_F(ReplayInScene, TakeWithoutFramesOpensEmptyBesideTheOthers)
+{
+    const QString other = writeTake("20240101_120000_Actor1(Live).RAW", 60);
+    const QString empty = dir.filePath(QStringLiteral("20240101_120100_Actor1(Live).RAW"));
+    {
+        std::string error;
+        bool exists = false;
+        const std::unique_ptr<RawTakeFile> take =
+            RawTakeFile::create(empty.toStdString(), synthetictake::headerOf(SyntheticGait()), error, exists);
+        ASSERT_TRUE(take) << error;
+        ASSERT_TRUE(take->finish(0.0)) << take->error();
+    }
+    replay.setSelectAnimation(false, other);
+    ActorModel *played = replay.currentActor();
+    QSignalSpy total(&replay, &AnimationReplay::currentAnimationTotalTime);
+    replay.setSelectAnimation(true, empty);
+
+    ASSERT_EQ(replay.replayModels.size(), 2u);
+    ActorModel *actor = replay.currentActor();
+    ASSERT_TRUE(actor && actor != played);
+    EXPECT_TRUE(actor->recordedFrames.empty());
+    EXPECT_TRUE(actor->convertedFrames.empty());
+    EXPECT_TRUE(clockHas(actor));
+    EXPECT_TRUE(promptTexts().isEmpty());
+    ASSERT_EQ(total.size(), 1);
+    EXPECT_EQ(total[0][0].toDouble(), 0.0);
+    osgAnimation::Animation *animation = replayAnimation(*actor);
+    ASSERT_TRUE(animation);
+    EXPECT_EQ(animation->getChannels().size(), 26u);
+
+    // The clock poses every take: the other one still moves.
+    SceneAnimationManager *clock = viewer->getSceneAnimationManager().get();
+    osgAnimation::Animation *moving = replayAnimation(*played);
+    ASSERT_TRUE(moving);
+    auto *root = static_cast<osgAnimation::Vec3LinearChannel *>(moving->getChannels()[0].get());
+    for (const double t : {0.0, 0.3, -1.0, 100.0}) {
+        clock->setAnimationAtTime(t);
+        osg::Vec3f expected;
+        root->getSamplerTyped()->getValueAt(t, expected);
+        EXPECT_EQ(root->getTargetTyped()->getValue(), expected) << t;
+    }
+    replay.clearReplayModels();
+}
+
+// Numbers no body has refuse the take; a frame with numbers no pose has is left out, and the
+// user hears of both.
+TEST_F(ReplayInScene, NumbersNoBodyOrPoseHasAreToldToTheUser)
+{
+    SyntheticGait gait;
+    gait.walk(SyntheticGait::Parameters::forFrames(60));
+    rawtake::Header header = synthetictake::headerOf(gait);
+    const auto writeWith = [&](const char *name, const KeyFrameData &frame3) {
+        std::vector<std::uint8_t> bytes = rawtake::encodeHeader(header);
+        const std::vector<std::uint8_t> state = rawtake::encodeSolverState(synthetictake::stateOf());
+        bytes.insert(bytes.end(), state.begin(), state.end());
+        for (std::size_t k = 0; k < gait.frames().size(); ++k) {
+            const std::size_t at = bytes.size();
+            bytes.resize(at + rawtake::frameRecordSize);
+            rawtake::encodeFrame(k == 3 ? frame3 : synthetictake::frameOf(gait, k), bytes.data() + at);
+        }
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()));
+        return path;
+    };
+    KeyFrameData broken = synthetictake::frameOf(gait, 3);
+    broken.rotations[6] = std::numeric_limits<float>::quiet_NaN();
+    replay.setSelectAnimation(false, writeWith("20240101_120000_Actor1(Live).RAW", broken));
+    ASSERT_EQ(replay.replayModels.size(), 1u);
+    EXPECT_EQ(replay.currentActor()->convertedFrames.size(), gait.frames().size() - 1);
+    EXPECT_EQ(promptTexts(), QStringList{QStringLiteral("录制文件中有 1 帧数据无效，已略过。")});
+
+    RecordingPrompter::current().prompts.clear();
+    header.geometry[4 * 9 + 3] = 1e30f;
+    replay.setSelectAnimation(false, writeWith("20240101_120100_Actor1(Live).RAW", synthetictake::frameOf(gait, 3)));
+    EXPECT_TRUE(replay.replayModels.empty());
     EXPECT_EQ(promptTexts(), QStringList{QStringLiteral("不能识别的文件!")});
 }
 

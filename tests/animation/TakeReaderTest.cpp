@@ -4,6 +4,7 @@
 #include "animation/HFileBufferInputStream.h"
 #include "animation/LoadedTake.h"
 #include "animation/TakeCacheFormat.h"
+#include "animation/TakeValues.h"
 #include "platform/HugePageRegion.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -59,6 +61,7 @@ protected:
         bool ok = false;
         bool fromCache = false;
         int finished = 0;
+        std::size_t dropped = 0;
         QString message;
     };
 
@@ -70,6 +73,7 @@ protected:
         reader.analysisFile();
         result.ok = reader.getResult();
         result.fromCache = reader.cacheUsed();
+        result.dropped = reader.droppedFrames();
         result.message = reader.message();
         return result;
     }
@@ -224,6 +228,16 @@ TEST_P(CacheThatDoesNotBelong, IsSolvedAgainAndReplaced)
     expectSameSolve(reference, next);
 }
 
+void putU32(QByteArray &b, qint64 at, std::uint32_t v)
+{
+    std::memcpy(b.data() + at, &v, 4);
+}
+
+void putF32(QByteArray &b, qint64 at, float v)
+{
+    std::memcpy(b.data() + at, &v, 4);
+}
+
 // Record sizes of the cache header: S, B, A.
 std::int32_t headerValue(const QByteArray &bytes, int at)
 {
@@ -238,6 +252,13 @@ void setHeaderValue(QByteArray &bytes, int at, std::int32_t v)
 std::size_t recordSize(const QByteArray &bytes)
 {
     return std::size_t(headerValue(bytes, 0) + headerValue(bytes, 4) + headerValue(bytes, 8)) + takecache::frameSize;
+}
+
+// Where the converted frame of cache record k starts: after the state and the contact bytes.
+std::size_t frameAt(const QByteArray &bytes, std::size_t k)
+{
+    return takecache::headerSize + k * recordSize(bytes) +
+           std::size_t(headerValue(bytes, 0) + headerValue(bytes, 4) + headerValue(bytes, 8));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -262,6 +283,16 @@ INSTANTIATE_TEST_SUITE_P(
                         setHeaderValue(b, 0, headerValue(b, 0) - 4);
                         setHeaderValue(b, 4, headerValue(b, 4) + 4);
                     }},
+        // Numbers no solve gives: a state that would make every later frame non-finite, a
+        // pose that would be replayed as it stands.
+        Damage{"StateValueNotANumber",
+               [](QByteArray &b) { putF32(b, qint64(takecache::headerSize + 5 * recordSize(b)) + 40, NAN); }},
+        Damage{"StateValueHuge",
+               [](QByteArray &b) { putF32(b, qint64(takecache::headerSize + 6 * recordSize(b)), 1e30f); }},
+        Damage{"RotationInfinite",
+               [](QByteArray &b) { putF32(b, qint64(frameAt(b, 7)) + 8 + 4 * 13, INFINITY); }},
+        Damage{"RootHuge", [](QByteArray &b) { putF32(b, qint64(frameAt(b, 9)) + 8 + 368, 1e30f); }},
+        Damage{"ToePointNotANumber", [](QByteArray &b) { putF32(b, qint64(frameAt(b, 11)) + 8 + 380 + 20, NAN); }},
         Damage{"HugeSizes", [](QByteArray &b) { setHeaderValue(b, 0, 0x7ffffff0); }},
         Damage{"NegativeSizes", [](QByteArray &b) { setHeaderValue(b, 4, -8); }}),
     nameOf);
@@ -295,10 +326,6 @@ TEST_P(BrokenTakeFails, WithOneFinishedAndNoCache)
     EXPECT_FALSE(QFile::exists(cache()));
 }
 
-void putU32(QByteArray &b, qint64 at, std::uint32_t v)
-{
-    std::memcpy(b.data() + at, &v, 4);
-}
 
 INSTANTIATE_TEST_SUITE_P(
     Damages, BrokenTakeFails,
@@ -309,6 +336,107 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](QByteArray &b) { putU32(b, stateCountAt + 4, 0xfffffff0u); }},
                       Damage{"CutInTheState", [](QByteArray &b) { b.truncate(int(stateCountAt) + 12); }}),
     nameOf);
+
+// A number no body has, in the take's body dimensions, geometry or solver state: every frame
+// solved from it would be non-finite, so the take is refused with the field named.
+struct NumberNoBodyHas
+{
+    const char *name;
+    qint64 offset;
+    float value;
+    const char *field;
+};
+
+void PrintTo(const NumberNoBodyHas &number, std::ostream *out)
+{
+    *out << number.name;
+}
+
+class TakeWithANumberNoBodyHas : public TakeReader, public ::testing::WithParamInterface<NumberNoBodyHas>
+{
+};
+
+TEST_P(TakeWithANumberNoBodyHas, IsRefusedNamingTheField)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    putF32(bytes, GetParam().offset, GetParam().value);
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+
+    LoadedTake take;
+    const Load refused = load(take);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.finished, 1);
+    EXPECT_TRUE(refused.message.contains(QString::fromUtf8(GetParam().field))) << refused.message.toStdString();
+    EXPECT_FALSE(QFile::exists(cache()));
+}
+
+constexpr qint64 geometryAt = 16508;
+constexpr qint64 stateValuesAt = stateCountAt + 8;
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, TakeWithANumberNoBodyHas,
+    ::testing::Values(
+        NumberNoBodyHas{"BodyDimensionNotANumber", 16388 + 8 * 3 + 4, NAN, "body dimension 3 is nan"},
+        NumberNoBodyHas{"BodyDimensionNegative", 16388 + 8 * 14 + 4, -20.0f, "body dimension 14 is -20"},
+        NumberNoBodyHas{"SegmentLengthNotANumber", geometryAt + 4 * (4 * 8 + 3), NAN,
+                        "length of segment \"rightupperarm\" is nan"},
+        NumberNoBodyHas{"SegmentVectorHuge", geometryAt + 4 * (4 * 15 + 2), 1e30f,
+                        "z of segment \"rightupperleg\" is 1e+30"},
+        NumberNoBodyHas{"SegmentLengthNegative", geometryAt + 4 * (4 * 16 + 3), -0.4f,
+                        "length of segment \"rightlowerleg\" is -0.4"},
+        NumberNoBodyHas{"SegmentLongerThanAnyBody", geometryAt + 4 * 3, 11.0f, "length of segment \"pelvis\" is 11"},
+        NumberNoBodyHas{"TrunkLengthInfinite", geometryAt + 4 * 92, INFINITY, "trunk length is inf"},
+        NumberNoBodyHas{"NeckOffsetHuge", geometryAt + 4 * 94, -1e30f, "\"NeckLeftShoulder\" y is -1e+30"},
+        NumberNoBodyHas{"HipsOffsetHuge", geometryAt + 4 * 96, 1e30f, "\"Hips\" x is 1e+30"},
+        NumberNoBodyHas{"StateValueNotANumber", stateValuesAt + 4 * 17, NAN, "solver state value 17 is nan"},
+        NumberNoBodyHas{"StateValueHuge", stateValuesAt + 4 * 5, 1e30f, "solver state value 5 is 1e+30"}),
+    [](const ::testing::TestParamInfo<NumberNoBodyHas> &info) { return std::string(info.param.name); });
+
+// A recorded frame holding a number no pose has is left out and counted; the others load, from
+// the solve and from its cache alike, and nothing non-finite reaches the replay.
+TEST_F(TakeReader, FramesWithNumbersNoPoseHasAreLeftOutAndCounted)
+{
+    const qint64 framesAt = stateValuesAt + 4 * qint64(synthetictake::stateOf().values.size()) +
+                            qint64(synthetictake::stateOf().flags.size());
+    const struct
+    {
+        int frame;
+        int offset; // in the frame record
+        float value;
+    } damages[] = {{5, 8 + 4 * 13, NAN}, {9, 400 + 4 * 4, INFINITY}, {20, 376 + 4, 1e30f}, {21, 8, -1e30f}};
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    for (const auto &damage : damages)
+        putF32(bytes, framesAt + damage.frame * qint64(rawtake::frameRecordSize) + damage.offset, damage.value);
+    // Frame 30's time, a double.
+    const double noTime = NAN;
+    std::memcpy(bytes.data() + framesAt + 30 * qint64(rawtake::frameRecordSize), &noTime, sizeof noTime);
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+
+    for (const bool fromCache : {false, true}) {
+        SCOPED_TRACE(fromCache);
+        LoadedTake take;
+        const Load loaded = load(take);
+        ASSERT_TRUE(loaded.ok) << loaded.message.toStdString();
+        EXPECT_EQ(loaded.fromCache, fromCache);
+        EXPECT_EQ(loaded.dropped, 5u);
+        EXPECT_TRUE(loaded.message.contains(QStringLiteral("frame 5: rotation value 13 is nan")))
+            << loaded.message.toStdString();
+        ASSERT_EQ(take.frames.size(), std::size_t(takeFrames - 5));
+        ASSERT_EQ(take.convertedFrames.size(), take.frames.size());
+        EXPECT_TRUE(sameFrame(take.frames[5], synthetictake::frameOf(gait, 6)));
+        EXPECT_TRUE(sameFrame(take.frames[8], synthetictake::frameOf(gait, 10)));
+        for (const KeyFrameData &frame : take.convertedFrames)
+            ASSERT_EQ(takevalues::convertedFrameFault(frame), "") << frame.time;
+    }
+}
 
 TEST_F(TakeReader, MissingTakeFails)
 {

@@ -1,47 +1,8 @@
 #include "ProgramProcessTest.h"
 #include "WorkingDirectory.h"
-
-#include <QElapsedTimer>
-#include <QFile>
+#include "XServer.h"
 
 namespace {
-
-// A private X server, on the display number it picks itself.
-class XServer
-{
-public:
-    XServer()
-    {
-        server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                              QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24")});
-        if (server.waitForStarted(5000) && server.waitForReadyRead(10000))
-            display = QStringLiteral(":") + QString::fromLatin1(server.readLine().trimmed());
-    }
-    ~XServer() { stop(); }
-
-    void stop()
-    {
-        server.kill();
-        server.waitForFinished(5000);
-    }
-
-    QProcess server;
-    QString display; // empty when the server did not start
-};
-
-// True once the file holds `text`, while `program` runs.
-bool waitForOutput(const QProcess &program, const QString &path, const QByteArray &text)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 20000 && program.state() == QProcess::Running) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
-}
 
 using DisplayLossE2eTest = ProgramProcessTest;
 
@@ -55,11 +16,7 @@ TEST_F(DisplayLossE2eTest, LosingTheDisplayWithASuitLiveEndsTheProgramInOrder)
         SCOPED_TRACE(round);
         XServer x;
         ASSERT_FALSE(x.display.isEmpty()) << "no Xvfb";
-        env.insert(QStringLiteral("DISPLAY"), x.display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
-        env.insert(QStringLiteral("USBSIM_SCRIPT"),
-                   testpaths::sourceDir() + QStringLiteral("/tools/usbsim/simulated-walk.usbsim"));
+        onWalkingSuit(x.display);
         const WorkingDirectory staged;
         // Into a file, as when started from a desktop: the fault showed there, not with a pipe.
         const QString output = staged.filePath(QStringLiteral("output.txt"));

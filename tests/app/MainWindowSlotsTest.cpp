@@ -9,6 +9,9 @@
 #include "actor/ModelConnection.h"
 #include "animation/AnimationManagerDock.h"
 #include "animation/AnimationRecordManage.h"
+#include "animation/AnimationRecordToRaw.h"
+#include "animation/AnimationReplay.h"
+#include "animation/RawTakeFormat.h"
 #include "animation/FrameAmendDock.h"
 #include "app/AboutStrivora.h"
 #include "app/DockSideTitle.h"
@@ -39,6 +42,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -405,6 +409,60 @@ TEST_F(MainWindowRecording, EveryStopResetsEntriesAndButton)
     recorder().finishRecording();
     expectRecording(false, "finished on the way out");
     ASSERT_TRUE(waitFor([&] { return QDir(QStringLiteral("ExportAnimation")).entryList({"*.RAW"}).size() == 4; }));
+}
+
+// Record and stop at once: the take holds no frame. Opening it in the recording-file dock gives
+// an empty take, on a time line that goes on working (it crashed the program).
+TEST_F(MainWindowRecording, TakeStoppedBeforeItsFirstFrameOpensAsAnEmptyTake)
+{
+    emit child<ActorOperationsDock>()->standPosWidget()->startStandarding();
+    setActor(ModelConnection::Bone, 1);
+    QSignalSpy announced(recorder().writer(), &AnimationRecordToRaw::sendAnimationName);
+    // No event runs between start and stop, so no frame is drawn into the take.
+    action("RecordMotionAct")->trigger();
+    ASSERT_TRUE(recorder().isRecording());
+    action("EndRecordAct")->trigger();
+    ASSERT_TRUE(waitFor([&] { return announced.size() == 1; }));
+    const QString empty = QFileInfo(announced[0][0].toString()).absoluteFilePath();
+    rawtake::Take recorded;
+    takeio::ReadError error;
+    ASSERT_TRUE(rawtake::readTake(QFile::encodeName(empty).toStdString(), recorded, error)) << error.message;
+    ASSERT_TRUE(recorded.frames.empty());
+
+    auto *files = child<AnimationManagerDock>();
+    auto *tree = files->findChild<QTreeWidget *>();
+    QTreeWidgetItem *row = nullptr;
+    const auto listed = [&] {
+        for (int i = 0; i < tree->topLevelItemCount() && !row; ++i) {
+            if (QFileInfo(AnimationManagerDock::pathOf(tree->topLevelItem(i))).absoluteFilePath() == empty)
+                row = tree->topLevelItem(i);
+        }
+        return row != nullptr;
+    };
+    ASSERT_TRUE(waitFor(listed)) << "the dock lists the take";
+    tree->setCurrentItem(row);
+    files->onOpenAnimation();
+    const ActorModel *take = AppContext::instance()->animationReplay->currentActor();
+    ASSERT_TRUE(take);
+    EXPECT_TRUE(take->convertedFrames.empty());
+    EXPECT_TRUE(RecordingPrompter::current().prompts.isEmpty());
+
+    // The time line plays, steps and seeks over it while the views go on drawing.
+    auto *timeLine = child<TimeLineDock>();
+    EXPECT_EQ(timeLine->playRangeEnd(), 0.0f);
+    SceneAnimationManager *clock = window->findChild<ViewerWidget *>()->getSceneAnimationManager().get();
+    for (const char *button : {"_forwardPlayBtn", "_forAddFrameBtn", "_toPlayEndBtn", "_backwordPlayBtn",
+                               "_backReduceFrameBtn", "_toPlayStartBtn"}) {
+        SCOPED_TRACE(button);
+        auto *control = timeLine->findChild<QToolButton *>(QLatin1String(button));
+        ASSERT_TRUE(control);
+        control->click();
+        clock->update(clock->latestUpdateTime() + 0.5);
+        waitFor([] { return false; }, 50);
+    }
+    emit timeLine->stopAnimation();
+    timeLine->onSendSliderStep(10.0f);
+    EXPECT_EQ(files->playList().size(), 1);
 }
 
 TEST_F(MainWindowRecording, RecorderWarningsReachTheUser)

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -23,13 +24,17 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
     }
 
-    // `outputFile`: where its standard output goes (read through the process when empty).
-    std::unique_ptr<QProcess> start(const QString &directory = QString(), const QString &outputFile = QString())
+    // `outputFile`, `errorFile`: where its standard output and error go (read through the
+    // process when empty).
+    std::unique_ptr<QProcess> start(const QString &directory = QString(), const QString &outputFile = QString(),
+                                    const QString &errorFile = QString())
     {
         auto process = std::make_unique<QProcess>();
         process->setProcessEnvironment(env);
         if (!outputFile.isEmpty())
             process->setStandardOutputFile(outputFile);
+        if (!errorFile.isEmpty())
+            process->setStandardErrorFile(errorFile);
         process->setWorkingDirectory(directory.isEmpty() ? work.path() : directory);
         process->start(QDir(testpaths::runDir()).filePath("Strivora"), QStringList());
         EXPECT_TRUE(process->waitForStarted(5000));
@@ -44,6 +49,31 @@ protected:
         while (!QDir(directory).exists("ExportAnimation") && waited.elapsed() < 10000)
             QThread::msleep(20);
         return QDir(directory).exists("ExportAnimation");
+    }
+
+    // Programs started from now on show their window on `display` and see the simulated router
+    // with one suit that stands and then walks.
+    void onWalkingSuit(const QString &display)
+    {
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("LIBGL_ALWAYS_SOFTWARE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("USBSIM_SCRIPT"),
+                   testpaths::sourceDir() + QStringLiteral("/tools/usbsim/simulated-walk.usbsim"));
+    }
+
+    // True once the file at `path` holds `text`, while `program` runs.
+    static bool waitForOutput(const QProcess &program, const QString &path, const QByteArray &text)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 20000 && program.state() == QProcess::Running) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text))
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
     }
 
     QTemporaryDir work;

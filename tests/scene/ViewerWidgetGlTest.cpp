@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -284,6 +285,38 @@ TEST_F(ViewerGl, ActorColourReadsClearlyWhateverElseIsDrawn)
     }
     viewer->getGravityGroup()->setNodeMask(0u);
     EXPECT_LE(colourDistance(torso(0), alone), 3) << "four views without the gravity markers";
+}
+
+// A viewer made in memory that held `fill` in every byte.
+class ViewerInFilledMemory : public ViewerWidget
+{
+public:
+    static void *operator new(std::size_t size)
+    {
+        void *memory = ::operator new(size);
+        std::memset(memory, fill, size);
+        return memory;
+    }
+    static void operator delete(void *memory) { ::operator delete(memory); }
+
+    static inline unsigned char fill = 0;
+};
+
+// The viewer sets itself up (its views initialised, its windows realized) at its first frame
+// that can be drawn, whatever the memory it was made in held: the flag it keeps for that is its
+// own, not the base viewer's, which nothing sets: zeros, or the sanitizers' 0xbe (no bool),
+// left it never set up.
+TEST(ViewerSetUpGl, AtTheFirstDrawableFrameWhateverTheMemoryHeld)
+{
+    for (const unsigned char fill : {0x00, 0xbe}) {
+        SCOPED_TRACE(int(fill));
+        ViewerInFilledMemory::fill = fill;
+        auto viewer = std::make_unique<ViewerInFilledMemory>();
+        viewer->resize(400, 300);
+        viewer->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer.get()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->isRealized(); }, 5000));
+    }
 }
 
 TEST(ViewPanelGl, FullWindowAndEscapeBack)

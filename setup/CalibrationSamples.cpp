@@ -42,7 +42,7 @@ void CalibrationSamples::addSample(Pose pose, const SensorFrame &frame)
     if (pose == Pose::Z || pose == Pose::I)
         vectorSamples[node].push_back(frame.referenceVector());
     if (pose == Pose::I)
-        headingSamples[node].push_back(frame.angle);
+        headingSamples[node].push_back(float(frame.angle)); // a copy: the packed field is misaligned
     if (pose != Pose::Z) {
         const std::array<float, 4> wxyz = frame.quaternion();
         quatSamples[node].push_back({double(wxyz[1]), double(wxyz[2]), double(wxyz[3]), double(wxyz[0])});

@@ -389,7 +389,7 @@ void StandPosWidget::onTimerCheckStandardStatus()
     const int count = copyFrames();
     for (int k = 0; k < count; ++k) {
         const SensorFrame &frame = frameBuffer[std::size_t(k)];
-        enteredFlags[frame.packageWord] = frame.calibrating;
+        enteredFlags[uint32_t(frame.packageWord)] = frame.calibrating; // a copy: the packed field is misaligned
         nodeEntered = nodeEntered || frame.calibrating != 0;
     }
     std::vector<int> waiting;

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "actor/BoneLengthMap.h"
-#include "actor/KeyFrameData.h"
 #include "actor/LiveQuatKeys.h"
 #include "actor/solver/BoneRecords.h"
-#include "actor/solver/SolverStateList.h"
 #include "device/SensorFrame.h"
 
 #include <mutex>
@@ -37,8 +35,9 @@ class PositionSolver;
 
 // One actor: a live suit's, a loaded take's, or the template's wrapper. Wraps the actor's copy
 // of the template model and its skeleton and owns the per-actor runtime: the live animation fed
-// key by key from the sensor frames, the bone geometry for the solver, the raw calibration
-// frames and the frames of a replayed take. Reference counted through osg::Node.
+// key by key from the sensor frames, the bone geometry for the solver and the raw calibration
+// frames. A replayed take is held by the replay, not by its actor. Reference counted through
+// osg::Node.
 //
 // Threads: built, configured and sampled on the GUI thread. A router's read thread calls
 // addBoneKeyframe and storeRawFrame; channelMutex guards the channels, the sensor tables and
@@ -106,13 +105,6 @@ public:
     void copyRawFrames(uint32_t suitNumber, SensorFrame *out, int capacity, int &count);
     // Forgets the suit's stored frames, so that a calibration samples only what arrives during it.
     void clearRawFrames(uint32_t suitNumber);
-    void extractAnimationFrames(unsigned firstKey);
-    // Replay keys of a converted frame: the solved rotation of rig bone `bone` (table index) seen
-    // from the bone's bind pose, and the root position turned into the bind pose of "Hips".
-    osg::Quat replayBoneKey(std::size_t bone, const KeyFrameData &frame) const;
-    osg::Vec3 replayRootKey(const KeyFrameData &frame) const;
-    // A foot reporter's colour: red while the foot has contact, green otherwise.
-    static osg::Vec4 reporterColour(bool contact) { return contact ? osg::Vec4(1, 0, 0, 1) : osg::Vec4(0, 1, 0, 1); }
 
     // Bone geometry for the solver, editing of body dimensions, set-up rotations.
     void computeBoneLength();
@@ -172,13 +164,6 @@ public:
     ArmPose sPoseArmQuats{};
     std::mutex rawFrameMutex;
     std::map<uint32_t, SensorFrame> rawFrames; // by package word
-    KeyFrameList recordedFrames;
-    KeyFrameList reconvertedFrames;
-    KeyFrameList convertedFrames;
-    SolverStateList solverStates;
-    std::vector<ifDerivation> amendFlags;
-    std::vector<ifDerivation> loadedAmendFlags;
-    std::array<float, 100> recordingHeader{};
 
 protected:
     ~ActorModel() override;

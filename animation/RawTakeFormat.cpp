@@ -190,19 +190,6 @@ std::size_t readFrames(std::FILE *file, KeyFrameList &frames)
     }
 }
 
-bool readTake(const std::string &path, Take &take, ReadError &error)
-{
-    const File file = openForReading(path);
-    if (!file) {
-        error = {"cannot open " + path, 0};
-        return false;
-    }
-    if (!readHeader(file.get(), take.header, error) || !readSolverState(file.get(), take.state, error))
-        return false;
-    readFrames(file.get(), take.frames);
-    return true;
-}
-
 double readDuration(std::FILE *file)
 {
     const std::int64_t size = fileSize(file);

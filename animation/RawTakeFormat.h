@@ -83,15 +83,6 @@ double roundDuration(double seconds);
 std::size_t readFrames(std::FILE *file, KeyFrameList &frames);
 void decodeFrame(const std::uint8_t *in, KeyFrameData &frame);
 
-struct Take
-{
-    Header header;
-    SolverState state;
-    KeyFrameList frames;
-};
-
-// A whole take, as far as it is readable.
-[[nodiscard]] bool readTake(const std::string &path, Take &take, takeio::ReadError &error);
 // The take's duration in seconds: its last 8 bytes, or, for a take that lost its duration when
 // its writer died, the time of its last whole frame record. 0 when the file cannot be opened
 // or is shorter than a header.

@@ -9,6 +9,7 @@
 #include "animation/AnimationManagerDock.h"
 #include "animation/AnimationRecordManage.h"
 #include "animation/AnimationReplay.h"
+#include "animation/ReplayedTake.h"
 #include "animation/ExportFileDialog.h"
 #include "animation/FrameAmendDock.h"
 #include "animation/exportData.h"
@@ -303,7 +304,7 @@ void Torvane::connectTakes()
     takes->setExportCheck([exports](const ActorModel *actor) { return exports->isExporting(actor); });
 
     // The export dialog exports the replay's current actor over the time line's range and rate.
-    auto *exportDialog = new ExportFileDialog(exports, timeLineDock, [takes] { return takes->currentActor(); });
+    auto *exportDialog = new ExportFileDialog(exports, timeLineDock, [takes] { return takes->currentTake() ? takes->currentTake()->actor() : nullptr; });
     connect(exportDialog, &ExportFileDialog::showExportFrame, timeLineDock, &TimeLineDock::setFrameDisplay);
     connect(animationManagerDock, &AnimationManagerDock::exportTakeChosen, exportDialog,
             [takes, exportDialog](const QString &path, const QString &name, double duration) {

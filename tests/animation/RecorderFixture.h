@@ -9,6 +9,7 @@
 #include "animation/AnimationRecordManage.h"
 #include "animation/AnimationRecordToRaw.h"
 #include "animation/RawTakeFormat.h"
+#include "animation/Take.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -136,11 +137,11 @@ protected:
         return QDir(QStringLiteral("ExportAnimation")).entryList({QStringLiteral("*.RAW")}, QDir::Files, QDir::Name);
     }
 
-    static rawtake::Take read(const QString &path)
+    static Take read(const QString &path)
     {
-        rawtake::Take take;
+        Take take;
         takeio::ReadError error;
-        EXPECT_TRUE(rawtake::readTake(path.toStdString(), take, error)) << path.toStdString() << ": " << error.message;
+        EXPECT_TRUE(take.readRecording(path.toStdString(), error)) << path.toStdString() << ": " << error.message;
         return take;
     }
 

@@ -73,7 +73,7 @@ TEST_F(MainWindowLiveActors, PlaceholderStandsForSuitZeroUntilASuitIsReported)
     EXPECT_TRUE(inScene(*actor));
     EXPECT_EQ(actor->getName(), "Actor1(Live)");
     EXPECT_EQ(AppContext::instance()->animationRecordManage->connections().size(), 1);
-    EXPECT_EQ(AppContext::instance()->animationReplay->connections.size(), 1);
+    EXPECT_EQ(AppContext::instance()->animationReplay->connections().size(), 1);
     EXPECT_EQ(child<ActorOperationsDock>()->suitNumber, 0u) << "nothing is current";
     EXPECT_EQ(child<ActorOperationsDock>()->actorName, QStringLiteral("无"));
 }
@@ -94,7 +94,7 @@ TEST_F(MainWindowLiveActors, ReportedSuitsGetLiveActorsFedByTheirFrames)
     const QList<QWeakPointer<ModelConnection>> recorded = AppContext::instance()->animationRecordManage->connections();
     ASSERT_EQ(recorded.size(), 1);
     EXPECT_EQ(recorded.front().toStrongRef()->getActorModel(), actor);
-    EXPECT_EQ(AppContext::instance()->animationReplay->connections.size(), 1);
+    EXPECT_EQ(AppContext::instance()->animationReplay->connections().size(), 1);
     EXPECT_EQ(child<ActorOperationsDock>()->suitNumber, 7u);
     EXPECT_EQ(child<ActorOperationsDock>()->actorName, QStringLiteral("Actor1(Live)"));
 

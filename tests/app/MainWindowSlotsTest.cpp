@@ -12,6 +12,8 @@
 #include "animation/AnimationRecordToRaw.h"
 #include "animation/AnimationReplay.h"
 #include "animation/RawTakeFormat.h"
+#include "animation/ReplayedTake.h"
+#include "animation/Take.h"
 #include "animation/FrameAmendDock.h"
 #include "app/AboutStrivora.h"
 #include "app/DockSideTitle.h"
@@ -424,10 +426,10 @@ TEST_F(MainWindowRecording, TakeStoppedBeforeItsFirstFrameOpensAsAnEmptyTake)
     action("EndRecordAct")->trigger();
     ASSERT_TRUE(waitFor([&] { return announced.size() == 1; }));
     const QString empty = QFileInfo(announced[0][0].toString()).absoluteFilePath();
-    rawtake::Take recorded;
+    Take recorded;
     takeio::ReadError error;
-    ASSERT_TRUE(rawtake::readTake(QFile::encodeName(empty).toStdString(), recorded, error)) << error.message;
-    ASSERT_TRUE(recorded.frames.empty());
+    ASSERT_TRUE(recorded.readRecording(QFile::encodeName(empty).toStdString(), error)) << error.message;
+    ASSERT_TRUE(recorded.recordedFrames().empty());
 
     auto *files = child<AnimationManagerDock>();
     auto *tree = files->findChild<QTreeWidget *>();
@@ -442,9 +444,9 @@ TEST_F(MainWindowRecording, TakeStoppedBeforeItsFirstFrameOpensAsAnEmptyTake)
     ASSERT_TRUE(waitFor(listed)) << "the dock lists the take";
     tree->setCurrentItem(row);
     files->onOpenAnimation();
-    const ActorModel *take = AppContext::instance()->animationReplay->currentActor();
+    const ReplayedTake *take = AppContext::instance()->animationReplay->currentTake();
     ASSERT_TRUE(take);
-    EXPECT_TRUE(take->convertedFrames.empty());
+    EXPECT_TRUE(take->take().convertedFrames().empty());
     EXPECT_TRUE(RecordingPrompter::current().prompts.isEmpty());
 
     // The time line plays, steps and seeks over it while the views go on drawing.

@@ -40,7 +40,7 @@ TEST_F(DeviceList, ActorsAreNamedByTheirCountAndThePlaceholderLeavesEverywhere)
     EXPECT_EQ(actorsInScene(), before + 1);
     EXPECT_EQ(decorations(), decorated + 2);
     EXPECT_EQ(recorder.connections().size(), 1);
-    EXPECT_EQ(replay.connections.size(), 1);
+    EXPECT_EQ(replay.connections().size(), 1);
     ASSERT_EQ(rows().rowCount(), 1);
     EXPECT_EQ(text(actorRow(0)), QStringLiteral("Actor1(Live)"));
     EXPECT_EQ(rows().rowCount(actorRow(0)), 17);
@@ -54,7 +54,7 @@ TEST_F(DeviceList, ActorsAreNamedByTheirCountAndThePlaceholderLeavesEverywhere)
     EXPECT_EQ(actorsInScene(), before);
     EXPECT_EQ(decorations(), decorated) << "its marker and track leave the hidden groups too";
     EXPECT_TRUE(recorder.connections().isEmpty());
-    EXPECT_TRUE(replay.connections.isEmpty());
+    EXPECT_TRUE(replay.connections().isEmpty());
 
     panel.setReplayMode(true);
     ActorItem *first = devices.createLiveActor(7);
@@ -265,7 +265,7 @@ TEST_F(DeviceListWithoutTemplate, MissingOrBrokenConnectionTemplateMakesNoActorA
     EXPECT_EQ(rows().rowCount(), 0);
     EXPECT_EQ(actorsInScene(), before) << "the template's copy leaves the view again";
     EXPECT_TRUE(recorder.connections().isEmpty());
-    EXPECT_TRUE(replay.connections.isEmpty());
+    EXPECT_TRUE(replay.connections().isEmpty());
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "actor/ModelConnection.h"
 #include "actor/solver/PositionSolver.h"
 #include "actor/solver/SolverSegments.h"
+#include "animation/ReplayedTake.h"
+#include "animation/Take.h"
 #include "animation/TakeCacheFormat.h"
 #include "animation/TakeConversion.h"
 #include "setup/StandPosWidget.h"
@@ -111,15 +113,15 @@ protected:
         live.push_back(std::move(pose));
     }
 
-    // The replay actor's solved frames and solver states against the live ones.
-    void expectLivePoses(const ActorModel &replayed, const char *load) const
+    // The replayed take's solved frames and solver states against the live ones.
+    void expectLivePoses(const Take &replayed, const char *load) const
     {
         SCOPED_TRACE(load);
-        const KeyFrameList &frames = replayed.convertedFrames;
+        const KeyFrameList &frames = replayed.convertedFrames();
         ASSERT_EQ(frames.size(), live.size()) << "every frame the live actor recorded is in the take";
-        ASSERT_GE(replayed.solverStates.size(), frames.size());
-        EXPECT_TRUE(replayed.solverStates[0].sameAs(startState)) << "the take starts from the live solver";
-        const float *hips = &replayed.recordingHeader[takeconvert::hipsOffsetAt];
+        ASSERT_GE(replayed.solverStates().size(), frames.size());
+        EXPECT_TRUE(replayed.solverStates()[0].sameAs(startState)) << "the take starts from the live solver";
+        const float *hips = &replayed.header().geometry[takeconvert::hipsOffsetAt];
         int differing = 0;
         for (std::size_t k = 0; k < frames.size() && differing < 5; ++k) {
             const LivePose &pose = live[k];
@@ -136,7 +138,7 @@ protected:
                 frames[k].rotations.size() == rotations.size() &&
                 sameBits(frames[k].rotations.data(), rotations.data(), sizeof rotations) &&
                 sameBits(frames[k].footVectors.data(), root.data(), sizeof root) &&
-                (k + 1 >= replayed.solverStates.size() || replayed.solverStates[k + 1].sameAs(pose.stateAfter));
+                (k + 1 >= replayed.solverStates().size() || replayed.solverStates()[k + 1].sameAs(pose.stateAfter));
             if (!same) {
                 ++differing;
                 ADD_FAILURE() << "frame " << k << " of " << frames.size() << ": replayed root "
@@ -198,13 +200,13 @@ TEST_F(LiveTakeReplay, ReplayedTakeGivesTheLivePoseOfEveryFrameSolvedAndFromItsC
     ASSERT_TRUE(replay.loadAnimationFile(path));
     const ino_t written = inodeOf(cache);
     ASSERT_NE(written, 0u) << "no cache written";
-    ASSERT_NO_FATAL_FAILURE(expectLivePoses(*replay.currentActor(), "solved"));
+    ASSERT_NO_FATAL_FAILURE(expectLivePoses(replay.currentTake()->take(), "solved"));
 
     // A reload reads the cache.
     ASSERT_TRUE(replay.removeReplayFile(path));
     ASSERT_TRUE(replay.loadAnimationFile(path));
     EXPECT_EQ(inodeOf(cache), written) << "the cache was written again";
-    expectLivePoses(*replay.currentActor(), "from the cache");
+    expectLivePoses(replay.currentTake()->take(), "from the cache");
 }
 
 } // namespace

@@ -188,7 +188,7 @@ bool AnimationReplay::loadAnimationFile(const QString &path)
 
 bool AnimationReplay::refuseWhileExporting(const ReplayedTake &replayed) const
 {
-    if (!isExporting(replayed.actor()))
+    if (!isExporting(&replayed.take()))
         return false;
     tellReplayUser(QStringLiteral("该录制文件正在导出，请等待导出结束!"));
     return true;

@@ -65,12 +65,11 @@ public:
     void showBone(bool show);
     void showSkin(bool show);
 
-    // Whether the export is sampling an actor's take, asked from the GUI thread. Such a take is
-    // neither unloaded nor re-solved until the export ends; the program hands over the exporter's
-    // answer.
-    using ExportCheck = std::function<bool(const ActorModel *actor)>;
+    // Whether the export is sampling a take, asked from the GUI thread. Such a take is neither
+    // unloaded nor re-solved until the export ends; the program hands over the exporter's answer.
+    using ExportCheck = std::function<bool(const Take *take)>;
     void setExportCheck(ExportCheck check) { m_exportCheck = std::move(check); }
-    bool isExporting(const ActorModel *actor) const { return m_exportCheck && m_exportCheck(actor); }
+    bool isExporting(const Take *take) const { return m_exportCheck && m_exportCheck(take); }
 
 signals:
     // The duration (seconds) of the take just loaded; -1 when the last one was unloaded.

@@ -96,9 +96,9 @@ void FrameAmendDock::onChangeFrame(int node, int begin, int end, int status)
     const std::shared_ptr<ReplayedTake> replayed = m_take.lock();
     if (!replayed)
         return;
-    // The export samples the take's keys until it ends.
+    // The export samples the take until it ends.
     AnimationReplay *replay = AppContext::instance()->animationReplay;
-    if (replay && replay->isExporting(replayed->actor())) {
+    if (replay && replay->isExporting(&replayed->take())) {
         tellReplayUser(QStringLiteral("该录制文件正在导出，请等待导出结束!"));
         setCurPalyActorModel(replayed, m_path);
         return;

@@ -9,7 +9,6 @@
 #include "animation/AnimationManagerDock.h"
 #include "animation/AnimationRecordManage.h"
 #include "animation/AnimationReplay.h"
-#include "animation/ReplayedTake.h"
 #include "animation/ExportFileDialog.h"
 #include "animation/FrameAmendDock.h"
 #include "animation/exportData.h"
@@ -301,10 +300,10 @@ void Torvane::connectTakes()
             Qt::DirectConnection);
     // A take being exported is neither unloaded nor re-solved until its export ends.
     exportData *exports = exporter.get();
-    takes->setExportCheck([exports](const ActorModel *actor) { return exports->isExporting(actor); });
+    takes->setExportCheck([exports](const Take *take) { return exports->isExporting(take); });
 
-    // The export dialog exports the replay's current actor over the time line's range and rate.
-    auto *exportDialog = new ExportFileDialog(exports, timeLineDock, [takes] { return takes->currentTake() ? takes->currentTake()->actor() : nullptr; });
+    // The export dialog exports the replay's current take over the time line's range and rate.
+    auto *exportDialog = new ExportFileDialog(exports, timeLineDock, [takes] { return takes->currentTake(); });
     connect(exportDialog, &ExportFileDialog::showExportFrame, timeLineDock, &TimeLineDock::setFrameDisplay);
     connect(animationManagerDock, &AnimationManagerDock::exportTakeChosen, exportDialog,
             [takes, exportDialog](const QString &path, const QString &name, double duration) {

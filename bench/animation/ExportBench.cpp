@@ -11,21 +11,21 @@
 
 namespace {
 
-ActorModel *longTake()
+const ReplayedTake *longTake()
 {
-    static const osg::ref_ptr<ActorModel> actor = [] {
+    static const std::shared_ptr<ReplayedTake> take = []() -> std::shared_ptr<ReplayedTake> {
         osg::ref_ptr<ActorModel> loaded = exportfixture::loadTemplateActor(STRIVORA_RUN_DIR);
-        if (loaded)
-            exportfixture::installReplay(*loaded, exportfixture::swingMotion(), 600.0, 100.0);
-        return loaded;
+        if (!loaded)
+            return nullptr;
+        return exportfixture::installReplay(*loaded, exportfixture::swingMotion(), 600.0, 100.0);
     }();
-    return actor.get();
+    return take.get();
 }
 
 void exportTake(benchmark::State &state, const char *type, const char *extension)
 {
-    ActorModel *actor = longTake();
-    if (!actor) {
+    const ReplayedTake *take = longTake();
+    if (!take) {
         state.SkipWithError("the template model is not in " STRIVORA_RUN_DIR);
         return;
     }
@@ -37,7 +37,7 @@ void exportTake(benchmark::State &state, const char *type, const char *extension
     exporter.setTarget(type, QDir(dir.path()).filePath("take"));
     for (auto _ : state) {
         // Without an event loop the loop runs inside exportAnimation, to the file in place.
-        if (!exporter.exportAnimation(actor, 0.0, 600.0, 1.0 / 120) || failed) {
+        if (!exporter.exportAnimation(take->actor(), take->sharedTake(), 0.0, 600.0, 1.0 / 120) || failed) {
             state.SkipWithError("the export failed");
             return;
         }

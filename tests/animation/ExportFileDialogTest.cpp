@@ -42,7 +42,8 @@ protected:
     {
         actor = loadTemplateActor(testpaths::runDir());
         ASSERT_TRUE(actor);
-        installReplay(*actor, swingMotion(), 2.0, 50.0);
+        replayed = installReplay(*actor, swingMotion(), 2.0, 50.0);
+        ASSERT_TRUE(replayed);
         RecordingPrompter::current().prompts.clear();
         RecordingPrompter::current().paths.clear();
         QObject::connect(&dialog, &ExportFileDialog::showExportFrame,
@@ -72,7 +73,8 @@ protected:
 
     QTemporaryDir dir;
     osg::ref_ptr<ActorModel> actor;
-    ActorModel *current = nullptr;
+    std::shared_ptr<ReplayedTake> replayed;
+    ReplayedTake *current = nullptr;
     exportData exporter;
     FakeTimeLine timeLine;
     ExportFileDialog dialog{&exporter, &timeLine, [this] { return current; }};
@@ -126,7 +128,7 @@ TEST_F(ExportDialog, ChosenFolderIsUsedAndACancelledChoiceKeepsTheFolder)
     chooseFolder(QString());
     EXPECT_EQ(child<QLineEdit>("directoryEdit")->text(), dir.path() + "/");
 
-    current = actor.get();
+    current = replayed.get();
     dialog.setTakeName("take");
     child<QPushButton>("exportBtn")->click();
     EXPECT_TRUE(QFileInfo::exists(QDir(dir.path()).filePath("take.bvh")));
@@ -134,7 +136,7 @@ TEST_F(ExportDialog, ChosenFolderIsUsedAndACancelledChoiceKeepsTheFolder)
 
 TEST_F(ExportDialog, WholeTakeOnceThenTheTimeLineRange)
 {
-    current = actor.get();
+    current = replayed.get();
     chooseFolder(dir.path());
     dialog.setTakeName("whole");
     dialog.setTakeDuration(2.0);
@@ -155,7 +157,7 @@ TEST_F(ExportDialog, WholeTakeOnceThenTheTimeLineRange)
 
 TEST_F(ExportDialog, FinishedExportClosesTheDialog)
 {
-    current = actor.get();
+    current = replayed.get();
     chooseFolder(dir.path());
     dialog.setTakeName("closes");
     child<QComboBox>("typeBox")->setCurrentIndex(2);
@@ -168,7 +170,7 @@ TEST_F(ExportDialog, FinishedExportClosesTheDialog)
 
 TEST_F(ExportDialog, EmptyNameDoesNothing)
 {
-    current = actor.get();
+    current = replayed.get();
     chooseFolder(dir.path());
     RecordingPrompter::current().prompts.clear();
     dialog.setTakeName("");

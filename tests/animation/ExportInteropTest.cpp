@@ -50,26 +50,28 @@ QString output(const QString &program, const QStringList &arguments, int timeout
     return QString::fromUtf8(process.readAll());
 }
 
-struct Take
+// Which motion the exported take holds.
+struct TakeMotion
 {
     const char *name;
     bool solvedWalk;
 };
 
-class ExportInterop : public testing::TestWithParam<std::tuple<Format, Take>>
+class ExportInterop : public testing::TestWithParam<std::tuple<Format, TakeMotion>>
 {
 protected:
     void SetUp() override
     {
         actor = loadTemplateActor(testpaths::runDir());
         ASSERT_TRUE(actor);
-        const Motion motion = std::get<Take>(GetParam()).solvedWalk ? solvedWalk(*actor, duration) : swingMotion();
+        const Motion motion = std::get<TakeMotion>(GetParam()).solvedWalk ? solvedWalk(*actor, duration) : swingMotion();
         ASSERT_TRUE(motion.rotation);
         ASSERT_GT((motion.translation(duration) - motion.translation(0.0)).length(), 0.1) << "the take does not move";
-        installReplay(*actor, motion, duration, takeRate);
+        replayed = installReplay(*actor, motion, duration, takeRate);
+        ASSERT_TRUE(replayed);
         file = QDir(dir.path()).filePath(QString("take.") + format().extension);
         const Outcome outcome =
-            runExport(exporter, actor.get(), format().type, QDir(dir.path()).filePath("take"), 0.0, duration, 1.0 / rate);
+            runExport(exporter, replayed.get(), format().type, QDir(dir.path()).filePath("take"), 0.0, duration, 1.0 / rate);
         ASSERT_TRUE(outcome.failures.isEmpty()) << outcome.failures.join("\n").toStdString();
     }
 
@@ -102,6 +104,7 @@ protected:
 
     QTemporaryDir dir;
     osg::ref_ptr<ActorModel> actor;
+    std::shared_ptr<ReplayedTake> replayed;
     exportData exporter;
     QString file;
 };
@@ -266,9 +269,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, ExportInterop,
                          testing::Combine(testing::Values(Format{"Bvh", "Biovision BVH", "bvh", true},
                                                           Format{"FbxBinary", "FBX binary", "fbx", true},
                                                           Format{"FbxAscii", "FBX ascii", "fbx", false}),
-                                          testing::Values(Take{"SolvedWalk", true}, Take{"Swing", false})),
+                                          testing::Values(TakeMotion{"SolvedWalk", true}, TakeMotion{"Swing", false})),
                          [](const testing::TestParamInfo<ExportInterop::ParamType> &info) {
-                             return std::string(std::get<Format>(info.param).name) + std::get<Take>(info.param).name;
+                             return std::string(std::get<Format>(info.param).name) + std::get<TakeMotion>(info.param).name;
                          });
 
 } // namespace

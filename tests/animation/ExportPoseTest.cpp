@@ -35,13 +35,14 @@ protected:
             turnRestFrames(*actor);
             actor->initGlobalQuat();
         }
-        installReplay(*actor, swingMotion(), 3.0, 100.0);
+        replayed = installReplay(*actor, swingMotion(), 3.0, 100.0);
+        ASSERT_TRUE(replayed);
     }
 
     QString run(const char *type)
     {
         const PoseCase &c = GetParam();
-        const Outcome outcome = runExport(exporter, actor.get(), type, QDir(dir.path()).filePath("take"), c.begin,
+        const Outcome outcome = runExport(exporter, replayed.get(), type, QDir(dir.path()).filePath("take"), c.begin,
                                           c.end, 1.0 / c.rate);
         EXPECT_TRUE(outcome.started);
         EXPECT_TRUE(outcome.failures.isEmpty()) << outcome.failures.join("\n").toStdString();
@@ -58,6 +59,7 @@ protected:
 
     QTemporaryDir dir;
     osg::ref_ptr<ActorModel> actor;
+    std::shared_ptr<ReplayedTake> replayed;
     exportData exporter;
 };
 

@@ -160,7 +160,7 @@ TEST_F(FrameAmendEditing, RefusedAmendmentsChangeNothing)
     const int n = int(take().frameCount());
     // A selection past the last frame, then a take being exported.
     dock.onChangeLeftFrame(kBegin, -1, 1);
-    replay.setExportCheck([](const ActorModel *) { return true; });
+    replay.setExportCheck([](const Take *) { return true; });
     dock.onChangeRightFrame(0, n - 1, 0);
     EXPECT_EQ(promptTexts(), (QStringList{QStringLiteral("应用算法数据失败，请重试!"),
                                           QStringLiteral("该录制文件正在导出，请等待导出结束!")}));

@@ -252,8 +252,9 @@ TEST_F(ReplayInScene, TakeBeingExportedStaysLoaded)
     const QString other = writeTake("20240101_120100_Actor1(Live).RAW", 60);
     replay.setSelectAnimation(true, exported);
     ActorModel *busy = currentActor();
+    const Take *busyTake = &replay.currentTake()->take();
     replay.setSelectAnimation(true, other);
-    replay.setExportCheck([&busy](const ActorModel *actor) { return actor && actor == busy; });
+    replay.setExportCheck([&busyTake](const Take *take) { return take && take == busyTake; });
     QSignalSpy total(&replay, &AnimationReplay::currentAnimationTotalTime);
 
     const QString refused = QStringLiteral("该录制文件正在导出，请等待导出结束!");
@@ -267,7 +268,7 @@ TEST_F(ReplayInScene, TakeBeingExportedStaysLoaded)
     EXPECT_TRUE(replay.removeReplayFile(other));
     EXPECT_EQ(replay.loadedTakes().size(), 1u);
 
-    busy = nullptr;
+    busyTake = nullptr;
     EXPECT_TRUE(replay.removeReplayFile(exported));
     EXPECT_TRUE(replay.loadedTakes().empty());
     ASSERT_EQ(total.size(), 1) << "only the last unload tells the time line";

@@ -153,9 +153,9 @@ public:
     std::string name;
     uint32_t suitNumber = 0;
     QuatMap targetQuats; // each channel's solved rotation; never erased from, the update keeps its entries
-    const QStringList fixedBones{QStringLiteral("Spine1"), QStringLiteral("Spine2"), QStringLiteral("Spine4"),
-                                 QStringLiteral("Neck"),   QStringLiteral("RightToeBase"),
-                                 QStringLiteral("LeftToeBase")};
+    const QStringList fixedBones{QStringLiteral("Spine1"),       QStringLiteral("Spine2"),
+                                 QStringLiteral("Spine4"),       QStringLiteral("Neck"),
+                                 QStringLiteral("RightToeBase"), QStringLiteral("LeftToeBase")};
     std::unique_ptr<PositionSolver> solver;
     int32_t boneLengthsComputed = 0;
     std::map<std::string, std::string> segmentBones;

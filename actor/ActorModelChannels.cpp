@@ -135,8 +135,8 @@ void ActorModel::addBoneKeyframe(uint32_t sensorType, uint32_t counter, const os
         return;
     const osg::Quat &e = *entryRotation;
     const osg::Quat turned = e * osg::Quat(location.x(), location.y(), location.z(), 0.0) * e.inverse();
-    footTracks->addFootSample(int(sensorType), footFlag,
-                              {float(turned.x()), float(turned.y()), float(turned.z())}, keyTime);
+    footTracks->addFootSample(int(sensorType), footFlag, {float(turned.x()), float(turned.y()), float(turned.z())},
+                              keyTime);
 }
 
 std::pair<osg::Matrixd, osg::Matrixd> ActorModel::getBoneStackMatrix(const std::string &bone)

@@ -19,7 +19,10 @@ const QString noticeStyle = QStringLiteral("QPushButton { width:50px; height:20p
 
 ExportFileDialog::ExportFileDialog(exportData *exporter, const PlaybackControls *timeLine, TakeSource currentTake,
                                    QWidget *parent)
-    : QDialog(parent), m_ui(std::make_unique<Ui_ExportFileDialog>()), m_exporter(exporter), m_timeLine(timeLine),
+    : QDialog(parent),
+      m_ui(std::make_unique<Ui_ExportFileDialog>()),
+      m_exporter(exporter),
+      m_timeLine(timeLine),
       m_currentTake(std::move(currentTake))
 {
     m_ui->setupUi(this);

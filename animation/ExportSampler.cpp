@@ -66,9 +66,7 @@ const ExportSampler::FramePose &ExportSampler::poseOf(std::size_t k, const Frame
     // unless it must stay.
     const bool firstGoes = m_poses[0].frame == FramePose::none
                            || (m_poses[1].frame != FramePose::none && m_poses[0].frame < m_poses[1].frame);
-    FramePose &pose = keep == &m_poses[0] ? m_poses[1]
-                      : keep == &m_poses[1] ? m_poses[0]
-                      : m_poses[firstGoes ? 0 : 1];
+    FramePose &pose = keep == &m_poses[0] ? m_poses[1] : keep == &m_poses[1] ? m_poses[0] : m_poses[firstGoes ? 0 : 1];
     const KeyFrameData &frame = m_take->convertedFrames()[k];
     for (std::size_t i = 0; i < pose.bones.size(); ++i)
         pose.bones[i] = m_keys.boneKey(i, frame);
@@ -99,8 +97,9 @@ void ExportSampler::sampleAt(double t, std::vector<boneSample> &samples)
     } else {
         // The cursor only moves forward, unless asked for the past.
         if (m_cursor + 1 >= frames.size() || frames[m_cursor].time > t) {
-            const auto after = std::upper_bound(frames.begin(), frames.end(), t,
-                                                [](double time, const KeyFrameData &frame) { return time < frame.time; });
+            const auto after =
+                std::upper_bound(frames.begin(), frames.end(), t,
+                                 [](double time, const KeyFrameData &frame) { return time < frame.time; });
             m_cursor = std::size_t(after - frames.begin()) - 1;
         }
         while (frames[m_cursor + 1].time <= t)

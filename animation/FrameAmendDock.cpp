@@ -45,8 +45,8 @@ FrameAmendDock::FrameAmendDock(QWidget *parent) : QDockWidget(parent)
     resize(993, 80);
     setMinimumSize(118, 80);
     setMaximumSize(524287, 80);
-    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
-                QDockWidget::DockWidgetFloatable | QDockWidget::DockWidgetVerticalTitleBar);
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable
+                | QDockWidget::DockWidgetVerticalTitleBar);
     setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
     auto *content = new QWidget(this);
     auto *rows = new QVBoxLayout(content);

@@ -58,7 +58,8 @@ bool HFileBufferInputStream::read()
     }
     takeio::ReadError error;
     if (!m_take.readRecording(file.get(), error)) {
-        m_note = QStringLiteral("%1: %2 (offset %3)").arg(m_path, QString::fromStdString(error.message)).arg(error.offset);
+        m_note =
+            QStringLiteral("%1: %2 (offset %3)").arg(m_path, QString::fromStdString(error.message)).arg(error.offset);
         return false;
     }
     // Numbers no body or solve has would make every solved frame non-finite.
@@ -83,15 +84,16 @@ bool HFileBufferInputStream::read()
 
 bool HFileBufferInputStream::readCache()
 {
-    const takeio::File cacheFile = takeio::openForReading(takecache::cachePath(QFile::encodeName(m_path).toStdString()));
+    const takeio::File cacheFile =
+        takeio::openForReading(takecache::cachePath(QFile::encodeName(m_path).toStdString()));
     if (!cacheFile)
         return false;
     // Read into the take's own elements; a cache that does not belong to the recording is
     // overwritten by the solve.
     takecache::Sizes sizes;
     takeio::ReadError error;
-    const QString why = m_take.readCache(cacheFile.get(), sizes, error) ? cacheMismatch(sizes)
-                                                                        : QString::fromStdString(error.message);
+    const QString why =
+        m_take.readCache(cacheFile.get(), sizes, error) ? cacheMismatch(sizes) : QString::fromStdString(error.message);
     if (!why.isEmpty()) {
         addNote(QStringLiteral("the cache of %1 %2; the take is solved again").arg(m_path, why));
         return false;

@@ -44,8 +44,8 @@ constexpr std::size_t rotationFloats = 4 * kSolverSegmentCount;
 constexpr std::size_t footFloats = 6;
 constexpr std::size_t toeFloats = 6;
 static_assert(8 + 4 * (rotationFloats + footFloats + toeFloats) + 2 == frameRecordSize);
-static_assert(rotationFloats == KeyFrameData::rotationCount && footFloats == KeyFrameData::footCount &&
-              toeFloats == KeyFrameData::toeCount);
+static_assert(rotationFloats == KeyFrameData::rotationCount && footFloats == KeyFrameData::footCount
+              && toeFloats == KeyFrameData::toeCount);
 
 // Everything before the solver state.
 struct Header

@@ -32,8 +32,8 @@ ReplayedTake::ReplayedTake(osg::ref_ptr<ActorModel> actor, std::shared_ptr<Take>
     osg::Group *model = m_actor->model.get();
     AnimationFinder finder;
     model->accept(finder);
-    osg::ref_ptr<osgAnimation::BasicAnimationManager> manager
-        = dynamic_cast<osgAnimation::BasicAnimationManager *>(finder.getManager());
+    osg::ref_ptr<osgAnimation::BasicAnimationManager> manager =
+        dynamic_cast<osgAnimation::BasicAnimationManager *>(finder.getManager());
     if (!manager) {
         manager = new osgAnimation::BasicAnimationManager;
         model->setUpdateCallback(manager.get());
@@ -51,8 +51,8 @@ ReplayedTake::ReplayedTake(osg::ref_ptr<ActorModel> actor, std::shared_ptr<Take>
         const char *bone = names::modelBoneNames[i];
         getBoneStackVisitor stack(bone);
         model->accept(stack);
-        m_bones[i] = addChannel<osgAnimation::QuatSphericalLinearChannel>(*animation, "MCQuaternion", bone,
-                                                                           frames.size());
+        m_bones[i] =
+            addChannel<osgAnimation::QuatSphericalLinearChannel>(*animation, "MCQuaternion", bone, frames.size());
     }
     m_leftReporter = addChannel<osgAnimation::Vec4LinearChannel>(*animation, "LeftFootReportChannel",
                                                                  "LeftFootReporter", frames.size());

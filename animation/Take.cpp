@@ -77,7 +77,8 @@ void Take::solve(const FrameSolved &solved)
         takeconvert::takeFrameOf(recorded, input);
         if (solver.solve(input, m_contacts[k], m_states, k + 1))
             solver.pose(pose);
-        KeyFrameData &converted = k < m_convertedFrames.size() ? m_convertedFrames[k] : m_convertedFrames.emplace_back();
+        KeyFrameData &converted =
+            k < m_convertedFrames.size() ? m_convertedFrames[k] : m_convertedFrames.emplace_back();
         takeconvert::convertedFrameOf(pose, recorded, m_header.geometry, converted);
         if (solved)
             solved(k);

@@ -91,7 +91,9 @@ std::string cachePath(const std::string &takePath)
 constexpr std::size_t recordsPerWrite = 256;
 
 Writer::Writer(const std::string &path, std::size_t valueCount, std::size_t flagCount)
-    : m_file(path), m_valueCount(valueCount), m_flagCount(flagCount),
+    : m_file(path),
+      m_valueCount(valueCount),
+      m_flagCount(flagCount),
       m_recordSize(4 * valueCount + flagCount + forcedContactLength + frameSize),
       m_slice(std::max(headerSize, recordsPerWrite * m_recordSize))
 {
@@ -169,8 +171,8 @@ bool read(std::FILE *file, Sizes &sizes, SolverStateList &states, std::vector<if
         return false;
     }
     sizes = {stateBytes, flagCount, contactCount};
-    const std::size_t recordSize
-        = std::size_t(stateBytes) + std::size_t(flagCount) + std::size_t(contactCount) + frameSize;
+    const std::size_t recordSize =
+        std::size_t(stateBytes) + std::size_t(flagCount) + std::size_t(contactCount) + frameSize;
     // Sized once, for the records the file can hold.
     const std::int64_t size = fileSize(file);
     const std::int64_t at = position(file);

@@ -67,8 +67,7 @@ private:
 // after the last frame). Every state must have the first one's sizes. Converted frames keep the
 // root position in footVectors. An old cache is replaced whole or kept.
 [[nodiscard]] bool write(const std::string &path, const SolverStateList &states,
-                         const std::vector<ifDerivation> &contacts, const KeyFrameList &frames,
-                         std::string &error);
+                         const std::vector<ifDerivation> &contacts, const KeyFrameList &frames, std::string &error);
 
 // Reads every whole record into the lists, one element per record, reusing their memory; `sizes`
 // as the header gives them. A header whose sizes cannot describe a record, or would need an

@@ -98,8 +98,8 @@ bool exportData::prepare(const ActorModel &model, std::shared_ptr<const Take> ta
     if (m_bvh)
         return m_bvhWriter.open(m_targetPath, error) && m_bvhWriter.writeHeader(m_skeleton, frames, m_step, error);
     m_fbxWriter.setType(m_targetType);
-    return m_fbxWriter.loadTemplateScene(error) && m_fbxWriter.open(m_targetPath + ".fbx", error) &&
-           m_fbxWriter.initBoneCurves(m_skeleton, m_samples, frames + 1, error);
+    return m_fbxWriter.loadTemplateScene(error) && m_fbxWriter.open(m_targetPath + ".fbx", error)
+           && m_fbxWriter.initBoneCurves(m_skeleton, m_samples, frames + 1, error);
 }
 
 void exportData::onExportData(double beginTime, const double &engTime, const double &frameRate)

@@ -279,10 +279,10 @@ void Torvane::registerTypesAndConnect()
 void Torvane::connectRecorder()
 {
     // The recorder also stops by itself, at its time limit: the entries follow every stop.
-    connect(recorder.get(), &AnimationRecordManage::onEndRAWRecordSignal, this, [this] { onSetRecordBtnStatus(false); });
-    connect(recorder.get(), &AnimationRecordManage::sigRecordWarning, this, [this](const QString &message) {
-        Prompter::instance().warning(this, QStringLiteral("警告"), message);
-    });
+    connect(recorder.get(), &AnimationRecordManage::onEndRAWRecordSignal, this,
+            [this] { onSetRecordBtnStatus(false); });
+    connect(recorder.get(), &AnimationRecordManage::sigRecordWarning, this,
+            [this](const QString &message) { Prompter::instance().warning(this, QStringLiteral("警告"), message); });
 }
 
 void Torvane::connectTakes()
@@ -290,10 +290,10 @@ void Torvane::connectTakes()
     // The dock's take commands run at once on the GUI thread, where the replay loads behind its
     // wait dialog, so that what the dock does next sees their result.
     AnimationReplay *takes = replay.get();
-    connect(animationManagerDock, &AnimationManagerDock::takeLoadRequested, takes,
-            &AnimationReplay::setSelectAnimation, Qt::DirectConnection);
-    connect(animationManagerDock, &AnimationManagerDock::takeUnloadRequested, takes,
-            &AnimationReplay::removeReplayFile, Qt::DirectConnection);
+    connect(animationManagerDock, &AnimationManagerDock::takeLoadRequested, takes, &AnimationReplay::setSelectAnimation,
+            Qt::DirectConnection);
+    connect(animationManagerDock, &AnimationManagerDock::takeUnloadRequested, takes, &AnimationReplay::removeReplayFile,
+            Qt::DirectConnection);
     connect(animationManagerDock, &AnimationManagerDock::takeSelected, takes, &AnimationReplay::selectReplayFile,
             Qt::DirectConnection);
     connect(animationManagerDock, &AnimationManagerDock::takeRenamed, takes, &AnimationReplay::renameReplayFile,
@@ -342,7 +342,8 @@ void Torvane::loadMenuShortcuts()
     for (int menuIndex = 0; menuIndex < menus.size(); ++menuIndex) {
         const QList<QAction *> commands = menuCommands(menus.at(menuIndex));
         for (int commandIndex = 0; commandIndex < commands.size(); ++commandIndex)
-            commands.at(commandIndex)->setShortcut(menuShortcutKeys(readMenuShortcut(settings, menuIndex, commandIndex)));
+            commands.at(commandIndex)
+                ->setShortcut(menuShortcutKeys(readMenuShortcut(settings, menuIndex, commandIndex)));
     }
 }
 
@@ -353,10 +354,12 @@ void Torvane::warnOfShortcutClashes()
         return;
     QStringList lines;
     for (const ShortcutClash &clash : clashes)
-        lines << clash.keys.toString(QKeySequence::NativeText) + QStringLiteral("：") + clash.owners.join(QStringLiteral("、"));
+        lines << clash.keys.toString(QKeySequence::NativeText) + QStringLiteral("：")
+                     + clash.owners.join(QStringLiteral("、"));
     Prompter::instance().warning(
         this, QStringLiteral("快捷键冲突"),
-        QStringLiteral("下列快捷键由多个命令或菜单共用，按下时哪一个都不会执行：\n\n%1\n\n请在“设置 → 选项 → 快捷键”中修改。")
+        QStringLiteral(
+            "下列快捷键由多个命令或菜单共用，按下时哪一个都不会执行：\n\n%1\n\n请在“设置 → 选项 → 快捷键”中修改。")
             .arg(lines.join(QLatin1Char('\n'))));
 }
 
@@ -387,7 +390,8 @@ void Torvane::finishWorker(QThread &thread, QObject *worker)
     if (!thread.isRunning())
         return;
     // Queued work runs in order, so this returns once everything queued before it has run.
-    QMetaObject::invokeMethod(worker, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [] {}, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
 }

@@ -31,7 +31,8 @@ void exportTake(benchmark::State &state, const char *type, const char *extension
     }
     QTemporaryDir dir;
     exportData exporter;
-    exporter.setFbxTemplatePath(QDir(STRIVORA_RUN_DIR).filePath("Resources/Models/KaBindActorForFBX.fbx").toStdString());
+    exporter.setFbxTemplatePath(
+        QDir(STRIVORA_RUN_DIR).filePath("Resources/Models/KaBindActorForFBX.fbx").toStdString());
     bool failed = false;
     QObject::connect(&exporter, &exportData::exportFailed, [&failed] { failed = true; });
     exporter.setTarget(type, QDir(dir.path()).filePath("take"));

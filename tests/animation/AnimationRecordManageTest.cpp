@@ -47,7 +47,8 @@ TEST_F(Recorder, RecordsEveryFrameOnceAfterTheActorsHeader)
     runQueued();
 
     ASSERT_EQ(takeFiles().size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{8}_\\d{6}_Actor1\\(Live\\)\\.RAW$")).match(takeFiles()[0]).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d{8}_\\d{6}_Actor1\\(Live\\)\\.RAW$")).match(takeFiles()[0]).hasMatch())
         << takeFiles()[0].toStdString();
     const std::vector<Announcement> done = announcements();
     ASSERT_EQ(done.size(), 1u);
@@ -245,7 +246,8 @@ TEST_F(Recorder, DestroyingTheRecorderFinishesItsTakes)
 
     ASSERT_EQ(takeFiles().size(), 1);
     const QString path = QStringLiteral("ExportAnimation/") + takeFiles()[0];
-    EXPECT_EQ(read(path).recordedFrames().size(), 6u) << "every frame handed to the ring, those before the first pass too";
+    EXPECT_EQ(read(path).recordedFrames().size(), 6u)
+        << "every frame handed to the ring, those before the first pass too";
     EXPECT_EQ(rawtake::readDuration(path.toStdString()), 0.05);
     ASSERT_EQ(announcements().size(), 1u);
 }
@@ -318,8 +320,8 @@ TEST_F(Recorder, FramesReachTheDiskWhileRecording)
         path = recorder->writer()->pathOf(&actors[0]->actor());
         take = {};
         takeio::ReadError error;
-        if (take.readRecording(path.toStdString(), error) && !take.recordedFrames().empty() &&
-            std::abs(take.recordedFrames().back().time - 0.04) < 1e-6)
+        if (take.readRecording(path.toStdString(), error) && !take.recordedFrames().empty()
+            && std::abs(take.recordedFrames().back().time - 0.04) < 1e-6)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -38,8 +38,8 @@ inline bool read(const KeyFrameList &converted, Take &take)
         rawtake::encodeFrame(recorded, bytes.data() + at);
         contacts.push_back({std::uint8_t(frame.contactFlags[0]), std::uint8_t(frame.contactFlags[1]), 0});
     }
-    std::ofstream(recording, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                                     std::streamsize(bytes.size()));
+    std::ofstream(recording, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
     const std::string cache = takecache::cachePath(recording);
     std::string error;
     takecache::Sizes sizes;

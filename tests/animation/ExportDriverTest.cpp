@@ -105,8 +105,8 @@ QString templateWithoutSpine2(ExportDriver &test)
     EXPECT_TRUE(scene.load(fbxWriter::defaultTemplatePath, error)) << error;
     fbx::FbxDocument document = scene.document();
     for (fbx::FbxRecord &object : document.record("Objects")->children)
-        if (object.name == "Model" && object.properties[1].toString().rfind("Spine2", 0) == 0 &&
-            object.properties[1].toString()[6] == '\0')
+        if (object.name == "Model" && object.properties[1].toString().rfind("Spine2", 0) == 0
+            && object.properties[1].toString()[6] == '\0')
             object.properties[1] = std::string("Spine2x\0\1Model", 14);
     const std::string copy = t.path("template.fbx").toStdString();
     EXPECT_TRUE(fbx::writeFbxFile(copy, document, fbx::FbxEncoding::Binary, error)) << error;
@@ -167,7 +167,8 @@ TEST_P(ExportFailure, IsReportedAndKeepsTheEarlierFile)
     const QString target = base + (QString(c.type).contains("FBX") ? ".fbx" : ".bvh");
     writeFile(target, "an earlier export");
 
-    const Outcome outcome = runExport(exporter, c.withModel ? replayed.get() : nullptr, c.type, base, 0.0, 1.0, 1.0 / 30);
+    const Outcome outcome =
+        runExport(exporter, c.withModel ? replayed.get() : nullptr, c.type, base, 0.0, 1.0, 1.0 / 30);
     EXPECT_FALSE(outcome.started);
     ASSERT_EQ(outcome.failures.size(), 1);
     EXPECT_TRUE(outcome.failures[0].startsWith(QStringLiteral("导出未能开始："))) << outcome.failures[0].toStdString();
@@ -234,8 +235,7 @@ protected:
     {
         ExportDriver::SetUp();
         exporter.moveToThread(&thread);
-        QObject::connect(&exporter, &exportData::onSendProgressBarValue, &context,
-                         [this](int v) { progress << v; });
+        QObject::connect(&exporter, &exportData::onSendProgressBarValue, &context, [this](int v) { progress << v; });
     }
     void TearDown() override
     {
@@ -298,7 +298,8 @@ TEST_F(ExportOnThread, CancelBeforeTheLoopStartsWritesNothing)
     // Everything posted before this marker has run on the export thread when it arrives. Posted
     // before the thread starts, so the thread sees the marker through its start.
     std::atomic<bool> drained{false};
-    QMetaObject::invokeMethod(&exporter, [&] { drained = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &exporter, [&] { drained = true; }, Qt::QueuedConnection);
     thread.start();
     ASSERT_TRUE(waitFor([&] { return drained.load(); }));
     QCoreApplication::processEvents();

@@ -48,7 +48,8 @@ Motion solvedWalk(const ActorModel &actor, double duration)
     gait.walk(SyntheticGait::Parameters::forFrames(frames));
     TakeSolverStore store;
     store.states.resize(1);
-    auto solved = std::make_shared<TakeSolveResult>(solveTake(TakeSolveMode::Load, gait.geometry(), gait.frames(), 0, store));
+    auto solved =
+        std::make_shared<TakeSolveResult>(solveTake(TakeSolveMode::Load, gait.geometry(), gait.frames(), 0, store));
     if (!solved->ok || solved->frames.empty())
         return {};
     auto frameAt = [solved](double t) -> const SolvedFrame & {
@@ -136,7 +137,7 @@ void turnRestFrames(ActorModel &actor)
     // Parents come before their children in a traversal.
     struct Collect : osg::NodeVisitor
     {
-        Collect() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
+        Collect() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) { }
         void apply(osg::Transform &node) override
         {
             if (auto *bone = dynamic_cast<osgAnimation::Bone *>(&node))
@@ -204,8 +205,8 @@ osg::Vec3d toFileAxes(const osg::Vec3d &v)
 
 double angleBetween(const osg::Quat &a, const osg::Quat &b)
 {
-    const double dot = std::fabs(a.x() * b.x() + a.y() * b.y() + a.z() * b.z() + a.w() * b.w()) /
-                       (a.length() * b.length());
+    const double dot =
+        std::fabs(a.x() * b.x() + a.y() * b.y() + a.z() * b.z() + a.w() * b.w()) / (a.length() * b.length());
     return osg::RadiansToDegrees(2.0 * std::acos(std::min(1.0, dot)));
 }
 

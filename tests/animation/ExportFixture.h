@@ -43,8 +43,7 @@ osg::ref_ptr<ActorModel> loadTemplateActor(const QString &runDir);
 // A take with frames at 0, 1/keyRate, ... up to `duration` seconds (none when the duration is
 // negative) whose values pose the actor as `motion` does, read as the replay reads a take with
 // its cache, and replayed by the actor: its animation keyed from the take.
-std::shared_ptr<ReplayedTake> installReplay(ActorModel &actor, const Motion &motion, double duration,
-                                            double keyRate);
+std::shared_ptr<ReplayedTake> installReplay(ActorModel &actor, const Motion &motion, double duration, double keyRate);
 
 // Gives every bone of the actor a rest rotation of its own (Hips included) while keeping every
 // bone where it was: the rig as a template with turned bone frames would load. Call

@@ -15,8 +15,8 @@ Outcome runExport(exportData &exporter, const ReplayedTake *take, const QString 
     QObject::connect(&exporter, &exportData::exportFailed, &context,
                      [&](const QString &reason) { outcome.failures << reason; });
     exporter.setTarget(type, path);
-    outcome.started = exporter.exportAnimation(take ? take->actor() : nullptr, take ? take->sharedTake() : nullptr,
-                                               begin, end, step);
+    outcome.started =
+        exporter.exportAnimation(take ? take->actor() : nullptr, take ? take->sharedTake() : nullptr, begin, end, step);
     return outcome;
 }
 

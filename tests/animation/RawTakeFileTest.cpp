@@ -106,8 +106,8 @@ TEST_F(FileSizeLimit, FailedWriteKeepsTheFramesOnDisk)
         bool durationWritten;
     };
     const Case cases[] = {
-        {framesStart + 7 * 426 + 100, 7, true},  // a partial record is cut off, the duration fits
-        {framesStart + 7 * 426 + 4, 7, false},   // no room for the duration: read from the frames
+        {framesStart + 7 * 426 + 100, 7, true}, // a partial record is cut off, the duration fits
+        {framesStart + 7 * 426 + 4, 7, false},  // no room for the duration: read from the frames
         {framesStart + 7 * 426, 7, false},
     };
     for (const Case &c : cases) {

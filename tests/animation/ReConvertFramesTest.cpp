@@ -25,8 +25,8 @@ bool sameFloats(const std::array<float, N> &a, const std::array<float, N> &b)
 
 bool sameFrame(const KeyFrameData &a, const KeyFrameData &b)
 {
-    return a.time == b.time && sameFloats(a.rotations, b.rotations) && sameFloats(a.footVectors, b.footVectors) &&
-           a.contactFlags == b.contactFlags;
+    return a.time == b.time && sameFloats(a.rotations, b.rotations) && sameFloats(a.footVectors, b.footVectors)
+           && a.contactFlags == b.contactFlags;
 }
 
 float horizontalDistance(const SolverVec3 &a, const SolverVec3 &b)

@@ -43,7 +43,10 @@ protected:
         return std::nullopt;
     }
 
-    std::string takePath(const QString &printed) const { return QFileInfo(folder.path(), printed).filePath().toStdString(); }
+    std::string takePath(const QString &printed) const
+    {
+        return QFileInfo(folder.path(), printed).filePath().toStdString();
+    }
 
     // The take read back, its frames in order; its duration, written or not, that of its last frame.
     static Take wholeTake(const std::string &path)

@@ -42,26 +42,30 @@ protected:
         QDir::setCurrent(folder.path());
         recorder = std::make_unique<AnimationRecordManage>();
         // Direct: the record thread's signals are collected where they are emitted.
-        QObject::connect(recorder->writer(), &AnimationRecordToRaw::sendAnimationName, recorder->writer(),
-                         [this](const QString &path, double duration) {
-                             std::lock_guard<std::mutex> lock(signalsMutex);
-                             announced.push_back({path, duration});
-                         },
-                         Qt::DirectConnection);
-        QObject::connect(recorder.get(), &AnimationRecordManage::sigRecordWarning, recorder.get(),
-                         [this](const QString &message) {
-                             std::lock_guard<std::mutex> lock(signalsMutex);
-                             warnings.push_back(message);
-                         },
-                         Qt::DirectConnection);
-        QObject::connect(recorder.get(), &AnimationRecordManage::onRecordTime, recorder.get(),
-                         [this](int seconds) {
-                             std::lock_guard<std::mutex> lock(signalsMutex);
-                             recordTimes.push_back(seconds);
-                         },
-                         Qt::DirectConnection);
-        QObject::connect(recorder.get(), &AnimationRecordManage::sigRecordChecked, recorder.get(),
-                         [this](bool checked) { recordChecked.push_back(checked); }, Qt::DirectConnection);
+        QObject::connect(
+            recorder->writer(), &AnimationRecordToRaw::sendAnimationName, recorder->writer(),
+            [this](const QString &path, double duration) {
+                std::lock_guard<std::mutex> lock(signalsMutex);
+                announced.push_back({path, duration});
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            recorder.get(), &AnimationRecordManage::sigRecordWarning, recorder.get(),
+            [this](const QString &message) {
+                std::lock_guard<std::mutex> lock(signalsMutex);
+                warnings.push_back(message);
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            recorder.get(), &AnimationRecordManage::onRecordTime, recorder.get(),
+            [this](int seconds) {
+                std::lock_guard<std::mutex> lock(signalsMutex);
+                recordTimes.push_back(seconds);
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            recorder.get(), &AnimationRecordManage::sigRecordChecked, recorder.get(),
+            [this](bool checked) { recordChecked.push_back(checked); }, Qt::DirectConnection);
     }
 
     ~RecorderFixture() override

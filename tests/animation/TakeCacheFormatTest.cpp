@@ -112,27 +112,27 @@ TEST_F(TakeCacheFormat, ReaderReturnsWholeRecords)
         QByteArray bytes = whole;
         bytes.chop(int(cut));
         ASSERT_TRUE(writeFile(QString::fromStdString(path("cut.TRE")), bytes.constData(), std::size_t(bytes.size())));
-    // Read into fresh lists and into lists of other lengths kept from earlier reads.
-    for (const std::size_t kept : {std::size_t(0), std::size_t(1)}) {
-        Records read;
-        read.frames.resize(8 * kept);
-        read.states.resize(3 * kept);
-        takeio::ReadError readError;
-        ASSERT_TRUE(readRecords(path("cut.TRE"), read, readError)) << readError.message;
-        const std::size_t expected = cut == 0 ? 6 : 5;
-        ASSERT_EQ(read.frames.size(), expected);
-        ASSERT_EQ(read.states.size(), expected);
-        ASSERT_EQ(read.contacts.size(), expected);
-        for (std::size_t i = 0; i < expected; ++i) {
-            EXPECT_TRUE(read.states[i].sameAs(cache.states[i]));
-            EXPECT_EQ(read.contacts[i], cache.contacts[i]);
-            EXPECT_EQ(read.frames[i].time, cache.frames[i].time);
-            EXPECT_EQ(read.frames[i].rotations, cache.frames[i].rotations);
-            EXPECT_EQ(read.frames[i].footVectors, cache.frames[i].footVectors);
-            EXPECT_EQ(read.frames[i].toePoints, cache.frames[i].toePoints);
-            EXPECT_EQ(read.frames[i].contactFlags, cache.frames[i].contactFlags);
+        // Read into fresh lists and into lists of other lengths kept from earlier reads.
+        for (const std::size_t kept : {std::size_t(0), std::size_t(1)}) {
+            Records read;
+            read.frames.resize(8 * kept);
+            read.states.resize(3 * kept);
+            takeio::ReadError readError;
+            ASSERT_TRUE(readRecords(path("cut.TRE"), read, readError)) << readError.message;
+            const std::size_t expected = cut == 0 ? 6 : 5;
+            ASSERT_EQ(read.frames.size(), expected);
+            ASSERT_EQ(read.states.size(), expected);
+            ASSERT_EQ(read.contacts.size(), expected);
+            for (std::size_t i = 0; i < expected; ++i) {
+                EXPECT_TRUE(read.states[i].sameAs(cache.states[i]));
+                EXPECT_EQ(read.contacts[i], cache.contacts[i]);
+                EXPECT_EQ(read.frames[i].time, cache.frames[i].time);
+                EXPECT_EQ(read.frames[i].rotations, cache.frames[i].rotations);
+                EXPECT_EQ(read.frames[i].footVectors, cache.frames[i].footVectors);
+                EXPECT_EQ(read.frames[i].toePoints, cache.frames[i].toePoints);
+                EXPECT_EQ(read.frames[i].contactFlags, cache.frames[i].contactFlags);
+            }
         }
-    }
     }
 }
 
@@ -146,12 +146,12 @@ TEST_F(TakeCacheFormat, HeaderSizesAreChecked)
         bool readable;
     };
     const Case cases[] = {
-        {-4, 0, 3, false},        {6, 0, 3, false},          {0, -1, 3, false},   {0, 0, -3, false},
-        {1 << 30, 0, 3, false},   {0, 1 << 30, 3, false},    {0, 0, 1 << 30, false},
-        {0, 0, 3, true},          {8, 2, 5, true},           {8, 2, 1, true},
+        {-4, 0, 3, false},      {6, 0, 3, false},       {0, -1, 3, false}, {0, 0, -3, false}, {1 << 30, 0, 3, false},
+        {0, 1 << 30, 3, false}, {0, 0, 1 << 30, false}, {0, 0, 3, true},   {8, 2, 5, true},   {8, 2, 1, true},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::to_string(c.stateBytes) + " " + std::to_string(c.flags) + " " + std::to_string(c.contactBytes));
+        SCOPED_TRACE(std::to_string(c.stateBytes) + " " + std::to_string(c.flags) + " "
+                     + std::to_string(c.contactBytes));
         std::vector<std::uint8_t> bytes(12);
         takeio::putI32(bytes.data(), c.stateBytes);
         takeio::putI32(bytes.data() + 4, c.flags);
@@ -168,9 +168,9 @@ TEST_F(TakeCacheFormat, HeaderSizesAreChecked)
             ASSERT_EQ(read.frames.size(), 1u);
             EXPECT_EQ(read.states[0].valueCount, std::size_t(c.stateBytes / 4));
             EXPECT_EQ(read.states[0].flagCount, std::size_t(c.flags));
-            EXPECT_EQ(read.contacts[0], (ifDerivation{std::uint8_t(c.contactBytes > 0 ? 7 : 0),
-                                                      std::uint8_t(c.contactBytes > 1 ? 7 : 0),
-                                                      std::uint8_t(c.contactBytes > 2 ? 7 : 0)}));
+            EXPECT_EQ(read.contacts[0],
+                      (ifDerivation{std::uint8_t(c.contactBytes > 0 ? 7 : 0), std::uint8_t(c.contactBytes > 1 ? 7 : 0),
+                                    std::uint8_t(c.contactBytes > 2 ? 7 : 0)}));
         }
     }
 }

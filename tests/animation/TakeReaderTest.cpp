@@ -27,8 +27,8 @@ constexpr qint64 stateCountAt = 16384 + 124 + 400 + 368;
 bool sameFrame(const KeyFrameData &a, const KeyFrameData &b)
 {
     const auto same = [](const auto &x, const auto &y) { return std::memcmp(x.data(), y.data(), sizeof x) == 0; };
-    return std::memcmp(&a.time, &b.time, sizeof a.time) == 0 && same(a.rotations, b.rotations) &&
-           same(a.footVectors, b.footVectors) && same(a.toePoints, b.toePoints) && a.contactFlags == b.contactFlags;
+    return std::memcmp(&a.time, &b.time, sizeof a.time) == 0 && same(a.rotations, b.rotations)
+           && same(a.footVectors, b.footVectors) && same(a.toePoints, b.toePoints) && a.contactFlags == b.contactFlags;
 }
 
 // Compares the solved part of two loads record by record; the first difference is reported.
@@ -119,8 +119,8 @@ TEST_F(TakeReader, FirstLoadSolvesEveryFrameAndWritesTheCache)
         EXPECT_EQ((std::array<float, 4>{r[0], r[1], r[2], r[3]}), (std::array<float, 4>{q.x, q.y, q.z, q.w}));
         const SolverVec3 &pelvis = solved.frames[k].positions[SegPelvis];
         EXPECT_EQ(c.footVectors, (std::array<float, 6>{pelvis.x - synthetictake::hipsOffset[0],
-                                                        pelvis.y - synthetictake::hipsOffset[1],
-                                                        pelvis.z - synthetictake::hipsOffset[2]}));
+                                                       pelvis.y - synthetictake::hipsOffset[1],
+                                                       pelvis.z - synthetictake::hipsOffset[2]}));
         EXPECT_EQ(c.toePoints, take.recordedFrames()[k].toePoints);
         EXPECT_EQ(c.contactFlags, take.recordedFrames()[k].contactFlags);
     }
@@ -143,7 +143,8 @@ TEST_F(TakeReader, CachedLoadGivesByteIdenticalFrames)
     const Load cached = load(fresh);
     ASSERT_TRUE(cached.ok);
     EXPECT_TRUE(cached.fromCache);
-    EXPECT_EQ(fresh.solverStates().size(), fresh.recordedFrames().size()) << "a cache holds the states before each frame";
+    EXPECT_EQ(fresh.solverStates().size(), fresh.recordedFrames().size())
+        << "a cache holds the states before each frame";
     expectSameSolve(solved, fresh);
 
     // The replay reads the next take into one it unloaded: what that held before is overwritten.
@@ -261,8 +262,8 @@ std::size_t recordSize(const QByteArray &bytes)
 // Where the converted frame of cache record k starts: after the state and the contact bytes.
 std::size_t frameAt(const QByteArray &bytes, std::size_t k)
 {
-    return takecache::headerSize + k * recordSize(bytes) +
-           std::size_t(headerValue(bytes, 0) + headerValue(bytes, 4) + headerValue(bytes, 8));
+    return takecache::headerSize + k * recordSize(bytes)
+           + std::size_t(headerValue(bytes, 0) + headerValue(bytes, 4) + headerValue(bytes, 8));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -273,28 +274,27 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"ExtraRecord", [](QByteArray &b) { b.append(b.right(int(recordSize(b)))); }},
         Damage{"Empty", [](QByteArray &b) { b.clear(); }},
         Damage{"OtherStartState",
-                    [](QByteArray &b) { b[int(takecache::headerSize)] = char(b[int(takecache::headerSize)] ^ 0x40); }},
+               [](QByteArray &b) { b[int(takecache::headerSize)] = char(b[int(takecache::headerSize)] ^ 0x40); }},
         Damage{"OtherTime",
-                    [](QByteArray &b) {
-                        // Frame 3's time: after three records and the state and contact bytes.
-                        const std::size_t at = takecache::headerSize + 3 * recordSize(b) +
-                                               std::size_t(headerValue(b, 0) + headerValue(b, 4) + headerValue(b, 8));
-                        b[int(at)] = char(b[int(at)] ^ 0x01);
-                    }},
+               [](QByteArray &b) {
+                   // Frame 3's time: after three records and the state and contact bytes.
+                   const std::size_t at = takecache::headerSize + 3 * recordSize(b)
+                                          + std::size_t(headerValue(b, 0) + headerValue(b, 4) + headerValue(b, 8));
+                   b[int(at)] = char(b[int(at)] ^ 0x01);
+               }},
         Damage{"OtherFlagCount",
-                    [](QByteArray &b) {
-                        // Same record size, one flag more and one state float less.
-                        setHeaderValue(b, 0, headerValue(b, 0) - 4);
-                        setHeaderValue(b, 4, headerValue(b, 4) + 4);
-                    }},
+               [](QByteArray &b) {
+                   // Same record size, one flag more and one state float less.
+                   setHeaderValue(b, 0, headerValue(b, 0) - 4);
+                   setHeaderValue(b, 4, headerValue(b, 4) + 4);
+               }},
         // Numbers no solve gives: a state that would make every later frame non-finite, a
         // pose that would be replayed as it stands.
         Damage{"StateValueNotANumber",
                [](QByteArray &b) { putF32(b, qint64(takecache::headerSize + 5 * recordSize(b)) + 40, NAN); }},
         Damage{"StateValueHuge",
                [](QByteArray &b) { putF32(b, qint64(takecache::headerSize + 6 * recordSize(b)), 1e30f); }},
-        Damage{"RotationInfinite",
-               [](QByteArray &b) { putF32(b, qint64(frameAt(b, 7)) + 8 + 4 * 13, INFINITY); }},
+        Damage{"RotationInfinite", [](QByteArray &b) { putF32(b, qint64(frameAt(b, 7)) + 8 + 4 * 13, INFINITY); }},
         Damage{"RootHuge", [](QByteArray &b) { putF32(b, qint64(frameAt(b, 9)) + 8 + 368, 1e30f); }},
         Damage{"ToePointNotANumber", [](QByteArray &b) { putF32(b, qint64(frameAt(b, 11)) + 8 + 380 + 20, NAN); }},
         Damage{"HugeSizes", [](QByteArray &b) { setHeaderValue(b, 0, 0x7ffffff0); }},
@@ -330,14 +330,12 @@ TEST_P(BrokenTakeFails, WithOneFinishedAndNoCache)
     EXPECT_FALSE(QFile::exists(cache()));
 }
 
-
 INSTANTIATE_TEST_SUITE_P(
     Damages, BrokenTakeFails,
     ::testing::Values(Damage{"CutInTheHeader", [](QByteArray &b) { b.truncate(16000); }},
                       Damage{"FourteenBodyDimensions", [](QByteArray &b) { putU32(b, 16384, 14); }},
                       Damage{"StateCountBeyondTheFile", [](QByteArray &b) { putU32(b, stateCountAt, 0x7fffffffu); }},
-                      Damage{"FlagCountBeyondTheFile",
-                                 [](QByteArray &b) { putU32(b, stateCountAt + 4, 0xfffffff0u); }},
+                      Damage{"FlagCountBeyondTheFile", [](QByteArray &b) { putU32(b, stateCountAt + 4, 0xfffffff0u); }},
                       Damage{"CutInTheState", [](QByteArray &b) { b.truncate(int(stateCountAt) + 12); }}),
     nameOf);
 
@@ -357,8 +355,7 @@ void PrintTo(const NumberNoBodyHas &number, std::ostream *out)
 }
 
 class TakeWithANumberNoBodyHas : public TakeReader, public ::testing::WithParamInterface<NumberNoBodyHas>
-{
-};
+{ };
 
 TEST_P(TakeWithANumberNoBodyHas, IsRefusedNamingTheField)
 {
@@ -404,8 +401,8 @@ INSTANTIATE_TEST_SUITE_P(
 // the solve and from its cache alike, and nothing non-finite reaches the replay.
 TEST_F(TakeReader, FramesWithNumbersNoPoseHasAreLeftOutAndCounted)
 {
-    const qint64 framesAt = stateValuesAt + 4 * qint64(synthetictake::stateOf().values.size()) +
-                            qint64(synthetictake::stateOf().flags.size());
+    const qint64 framesAt = stateValuesAt + 4 * qint64(synthetictake::stateOf().values.size())
+                            + qint64(synthetictake::stateOf().flags.size());
     const struct
     {
         int frame;

@@ -71,8 +71,7 @@ void PrintTo(const EndRequest &request, std::ostream *out)
 }
 
 class MainWindowClose : public MainWindowFixture, public testing::WithParamInterface<EndRequest>
-{
-};
+{ };
 
 TEST_P(MainWindowClose, EndsTheProcessWithCodeZeroAfterTheWorkersFinished)
 {
@@ -95,9 +94,9 @@ TEST_P(MainWindowClose, EndsTheProcessWithCodeZeroAfterTheWorkersFinished)
 
 INSTANTIATE_TEST_SUITE_P(Requests, MainWindowClose,
                          testing::Values(EndRequest{"CloseButton", [](Torvane &w) { w.close(); }},
-                                         EndRequest{"ExitEntry", [](Torvane &w) {
-                                                        w.findChild<QAction *>(QStringLiteral("exitAction"))
-                                                            ->trigger();
+                                         EndRequest{"ExitEntry",
+                                                    [](Torvane &w) {
+                                                        w.findChild<QAction *>(QStringLiteral("exitAction"))->trigger();
                                                     }}),
                          [](const testing::TestParamInfo<EndRequest> &info) { return info.param.name; });
 

@@ -65,9 +65,12 @@ protected:
     };
     std::vector<Toggle> toggles() const
     {
-        return {{child<ActorListDock>(), "actionListAction"},     {child<ActorOperationsDock>(), "actorDetailAction"},
-                {child<TimeLineDock>(), "timeControlAction"},     {child<FaceTrackDock>(), "action_FaceTrack"},
-                {child<AnimationManagerDock>(), "action_recordManager"}, {child<FrameAmendDock>(), "action_frameAmend"},
+        return {{child<ActorListDock>(), "actionListAction"},
+                {child<ActorOperationsDock>(), "actorDetailAction"},
+                {child<TimeLineDock>(), "timeControlAction"},
+                {child<FaceTrackDock>(), "action_FaceTrack"},
+                {child<AnimationManagerDock>(), "action_recordManager"},
+                {child<FrameAmendDock>(), "action_frameAmend"},
                 {child<PlotShowerDock>(), "action_Plot"}};
     }
 };
@@ -101,7 +104,8 @@ TEST_F(MainWindowSlots, SideTitlesShowTheWholeTitleAndCloseOrFloatTheirDock)
         const std::string name = toggle.dock->objectName().toStdString();
         auto *title = qobject_cast<DockSideTitle *>(toggle.dock->titleBarWidget());
         ASSERT_TRUE(title) << name;
-        EXPECT_EQ(title->shownTitle(), toggle.dock->windowTitle()) << name << " is " << toggle.dock->height() << " high";
+        EXPECT_EQ(title->shownTitle(), toggle.dock->windowTitle())
+            << name << " is " << toggle.dock->height() << " high";
 
         title->findChild<QToolButton *>("dockFloatButton")->click();
         EXPECT_TRUE(toggle.dock->isFloating()) << name;
@@ -139,8 +143,10 @@ TEST_F(MainWindowSlots, DefaultLayoutRestoresEveryDock)
     {
         QDockWidget *dock;
         Qt::DockWidgetArea area;
-    } places[] = {{child<ActorListDock>(), Qt::LeftDockWidgetArea},  {child<ActorOperationsDock>(), Qt::RightDockWidgetArea},
-                  {child<FaceTrackDock>(), Qt::RightDockWidgetArea}, {child<TimeLineDock>(), Qt::BottomDockWidgetArea},
+    } places[] = {{child<ActorListDock>(), Qt::LeftDockWidgetArea},
+                  {child<ActorOperationsDock>(), Qt::RightDockWidgetArea},
+                  {child<FaceTrackDock>(), Qt::RightDockWidgetArea},
+                  {child<TimeLineDock>(), Qt::BottomDockWidgetArea},
                   {child<PlotShowerDock>(), Qt::BottomDockWidgetArea}};
     for (const auto &place : places) {
         const std::string name = place.dock->objectName().toStdString();

@@ -26,8 +26,8 @@ using DeviceList = DeviceListFixture;
 TEST_F(DeviceList, ActorsAreNamedByTheirCountAndThePlaceholderLeavesEverywhere)
 {
     const unsigned before = actorsInScene();
-    const unsigned decorated = panel.viewerWidget->getGravityGroup()->getNumChildren()
-                               + panel.viewerWidget->getTrackGroup()->getNumChildren();
+    const unsigned decorated =
+        panel.viewerWidget->getGravityGroup()->getNumChildren() + panel.viewerWidget->getTrackGroup()->getNumChildren();
     auto decorations = [&] {
         return panel.viewerWidget->getGravityGroup()->getNumChildren()
                + panel.viewerWidget->getTrackGroup()->getNumChildren();
@@ -210,7 +210,6 @@ TEST_F(DeviceList, FollowTakesTheCurrentRowsActor)
     EXPECT_EQ(second->getCallback()->followOrigin, osg::Vec3d(2.0, 0.0, 0.0));
 }
 
-
 // The list is as wide as its columns: every battery text shows whole ("充电中" the widest, which
 // a node reports long after its row was fitted), and nothing lies beyond the list's width.
 TEST_F(DeviceList, EveryColumnShowsItsTextsWhole)
@@ -241,7 +240,7 @@ TEST_F(DeviceList, EveryColumnShowsItsTextsWhole)
 class DeviceListWithoutTemplate : public DeviceListFixture
 {
 protected:
-    DeviceListWithoutTemplate() : DeviceListFixture({QStringLiteral("Templates")}) {}
+    DeviceListWithoutTemplate() : DeviceListFixture({QStringLiteral("Templates")}) { }
 };
 
 TEST_F(DeviceListWithoutTemplate, MissingOrBrokenConnectionTemplateMakesNoActorAndSaysWhy)

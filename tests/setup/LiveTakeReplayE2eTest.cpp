@@ -49,7 +49,8 @@ bool sameBits(const void *a, const void *b, std::size_t size)
 
 ino_t inodeOf(const std::string &path)
 {
-    struct stat info{};
+    struct stat info
+    { };
     return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
@@ -135,10 +136,10 @@ protected:
             }
             const std::array<float, 3> root{pose.pelvis.x - hips[0], pose.pelvis.y - hips[1], pose.pelvis.z - hips[2]};
             const bool same =
-                frames[k].rotations.size() == rotations.size() &&
-                sameBits(frames[k].rotations.data(), rotations.data(), sizeof rotations) &&
-                sameBits(frames[k].footVectors.data(), root.data(), sizeof root) &&
-                (k + 1 >= replayed.solverStates().size() || replayed.solverStates()[k + 1].sameAs(pose.stateAfter));
+                frames[k].rotations.size() == rotations.size()
+                && sameBits(frames[k].rotations.data(), rotations.data(), sizeof rotations)
+                && sameBits(frames[k].footVectors.data(), root.data(), sizeof root)
+                && (k + 1 >= replayed.solverStates().size() || replayed.solverStates()[k + 1].sameAs(pose.stateAfter));
             if (!same) {
                 ++differing;
                 ADD_FAILURE() << "frame " << k << " of " << frames.size() << ": replayed root "
@@ -185,8 +186,9 @@ TEST_F(LiveTakeReplay, ReplayedTakeGivesTheLivePoseOfEveryFrameSolvedAndFromItsC
     ASSERT_NO_FATAL_FAILURE(setSuit(USBSIM_MOTION_WALK, 0.5));
     // Half a second of standing, then steps until the root has gone a metre.
     const auto walked = [&] {
-        return live.size() > 100 && std::hypot(live.back().pelvis.x - live.front().pelvis.x,
-                                               live.back().pelvis.y - live.front().pelvis.y) > 1.0;
+        return live.size() > 100
+               && std::hypot(live.back().pelvis.x - live.front().pelvis.x, live.back().pelvis.y - live.front().pelvis.y)
+                      > 1.0;
     };
     ASSERT_TRUE(waitFor(walked, 60000)) << live.size() << " frames recorded, the actor did not walk a metre";
     recorder.finishRecording();

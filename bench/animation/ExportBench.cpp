@@ -77,6 +77,7 @@ void exportTake(benchmark::State &state, const char *type, const char *extension
     const QString path = QDir(dir->path()).filePath("take");
     exportData exporter;
     std::string error;
+    longTake(); // built once, outside the timing
     for (auto _ : state) {
         if (!exportOnce(exporter, type, path, error)) {
             state.SkipWithError(error.c_str());

@@ -1,9 +1,9 @@
 #include "animation/bvhWriter.h"
 
 #include "actor/QuatToEuler.h"
+#include "animation/BvhNumber.h"
 #include "animation/ExportSkeleton.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace {
@@ -54,14 +54,15 @@ const char *const channelTexts[] = {"Xrotation Yrotation Zrotation", "Xrotation 
                                     "Yrotation Xrotation Zrotation", "Yrotation Zrotation Xrotation",
                                     "Zrotation Xrotation Yrotation", "Zrotation Yrotation Xrotation"};
 
+// Frame lines are gathered and written once this much is pending.
 constexpr std::size_t flushSize = 1 << 16;
+// The longest frame line: its line end and 75 numbers, each followed by a space.
+constexpr std::size_t maxFrameChars = 1 + 75 * (maxBvhNumberChars + 1);
 
-// "%f" without the locale: six decimals, a point, whatever LC_NUMERIC says.
 void appendNumber(std::string &text, double value)
 {
-    char buffer[400]; // the longest double in fixed notation with six decimals fits
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-    text.append(buffer, result.ptr);
+    char buffer[maxBvhNumberChars];
+    text.append(buffer, writeBvhNumber(buffer, value));
 }
 
 void appendTabs(std::string &text, int count)
@@ -77,7 +78,7 @@ osg::Vec3d toFile(const osg::Vec3d &v)
 
 } // namespace
 
-bvhWriter::bvhWriter()
+bvhWriter::bvhWriter() : pending_(new char[flushSize + maxFrameChars])
 {
     setRotationOrder(rotationOrder_);
 }
@@ -114,6 +115,7 @@ bool bvhWriter::writeHeader(const ExportSkeleton &skeleton, int frameCount, doub
     for (std::size_t i = 0; i < joints.size(); ++i) {
         const ExportSkeleton::Joint *joint = skeleton.find(joints[i]);
         restRotations_[i] = joint ? joint->skeletonRotation : osg::Quat();
+        restInverses_[i] = restRotations_[i].inverse();
     }
     std::string header = "HIERARCHY\n";
     for (const BvhRecord &record : hierarchy) {
@@ -157,8 +159,8 @@ bool bvhWriter::writeHeader(const ExportSkeleton &skeleton, int frameCount, doub
     }
     header += "MOTION\nFrames: " + std::to_string(frameCount) + "\nFrame Time: ";
     appendNumber(header, step);
-    text_ = std::move(header);
-    flushText(true);
+    if (file_ && !file_->write(header.data(), header.size()))
+        fail(file_->error());
     if (!failure_.empty()) {
         error = failure_;
         return false;
@@ -170,40 +172,41 @@ void bvhWriter::writeFrame(const std::vector<boneSample> &samples)
 {
     if (!file_ || !failure_.empty())
         return;
-    text_ += '\n';
+    // The line is written in place after what is pending; the buffer has room for one more.
+    char *out = pending_.get() + pendingSize_;
+    *out++ = '\n';
     for (std::size_t i = 0; i < samples.size() && i < restRotations_.size(); ++i) {
         const boneSample &sample = samples[i];
         if (i == 0) {
             const osg::Vec3d p = toFile(osg::Vec3d(sample.position));
             for (double v : {p.x(), p.y(), p.z()}) {
-                appendNumber(text_, double(float(v)));
-                text_ += ' ';
+                out = writeBvhNumber(out, double(float(v)));
+                *out++ = ' ';
             }
         }
         // The rotation that turns the joint's rest frame into its pose, seen from skeleton
         // space: rest ⊗ sample ⊗ rest⁻¹ (osg's products apply left to right).
-        const osg::Quat &rest = restRotations_[i];
-        const osg::Quat q = (rest.inverse() * sample.rotation) * rest;
+        const osg::Quat q = (restInverses_[i] * sample.rotation) * restRotations_[i];
         const std::array<float, 3> angles = quatToEulerDegrees(osg::Quat(q.x(), q.z(), -q.y(), q.w()), rotationOrder_);
         for (float angle : angles) {
             if (!std::isfinite(angle)) {
                 fail("a rotation of " + sample.name + " is not a number");
                 return;
             }
-            appendNumber(text_, double(angle));
-            text_ += ' ';
+            out = writeBvhNumber(out, double(angle));
+            *out++ = ' ';
         }
     }
-    flushText(false);
+    pendingSize_ = std::size_t(out - pending_.get());
+    if (pendingSize_ >= flushSize)
+        flushPending();
 }
 
-void bvhWriter::flushText(bool force)
+void bvhWriter::flushPending()
 {
-    if (!file_ || (!force && text_.size() < flushSize))
-        return;
-    if (!file_->write(text_.data(), text_.size()))
+    if (file_ && pendingSize_ > 0 && !file_->write(pending_.get(), pendingSize_))
         fail(file_->error());
-    text_.clear();
+    pendingSize_ = 0;
 }
 
 void bvhWriter::fail(const std::string &reason)
@@ -216,7 +219,7 @@ bool bvhWriter::finish(std::string &error)
 {
     if (!file_ && failure_.empty())
         failure_ = "no file was open";
-    flushText(true);
+    flushPending();
     if (failure_.empty() && file_->commit()) {
         file_.reset();
         return true;
@@ -229,6 +232,6 @@ bool bvhWriter::finish(std::string &error)
 void bvhWriter::discard()
 {
     file_.reset(); // an uncommitted file removes what it wrote
-    text_.clear();
+    pendingSize_ = 0;
     failure_.clear();
 }

@@ -43,14 +43,17 @@ public:
 
 private:
     void fail(const std::string &reason);
-    void flushText(bool force);
+    void flushPending();
 
     std::string path_;
     std::unique_ptr<ReplacingFile> file_;
-    std::string text_;
+    // Frame lines not yet written, with room for one more line past the flush size.
+    std::unique_ptr<char[]> pending_;
+    std::size_t pendingSize_ = 0;
     std::string failure_;
     int rotationOrder_ = 4;
     std::string channelText_;
     // Rest rotation in skeleton space of each exported joint, in sample order.
     std::array<osg::Quat, 24> restRotations_{};
+    std::array<osg::Quat, 24> restInverses_{};
 };

@@ -14,6 +14,18 @@ osg::Quat toFile(const osg::Quat &q)
     return osg::Quat(q.x(), q.z(), -q.y(), q.w());
 }
 
+// Gives a curve the export's keys. A template curve that has keys of its own keeps those at other
+// times; the export's replace those at the same times.
+void keyCurve(fbx::FbxAnimCurve &curve, const fbx::FbxArray<std::int64_t> &ticks, std::vector<float> values)
+{
+    if (curve.keyCount() == 0) {
+        curve.setKeys(ticks, std::move(values));
+        return;
+    }
+    for (std::size_t i = 0; i < ticks.size(); ++i)
+        curve.addKey(fbx::FbxTime(ticks[i]), values[i]);
+}
+
 } // namespace
 
 bool fbxWriter::loadTemplateScene(std::string &error)
@@ -74,22 +86,20 @@ bool fbxWriter::initBoneCurves(const ExportSkeleton &skeleton, const std::vector
         }
     }
     for (Curves &curves : curves_)
-        for (auto *curve : curves.rotation)
-            if (curve)
-                curve->reserve(std::size_t(keyCount));
-    for (auto *curve : curves_[0].translation)
-        if (curve)
-            curve->reserve(std::size_t(keyCount));
-    lastKey_ = fbx::FbxTime();
+        for (std::size_t a = 0; a < 3; ++a) {
+            if (curves.rotation[a])
+                curves.rotationValues[a].reserve(std::size_t(keyCount));
+            if (curves.translation[a])
+                curves.translationValues[a].reserve(std::size_t(keyCount));
+        }
+    keyTicks_.clear();
+    keyTicks_.reserve(std::size_t(keyCount));
     writeBoneKeys(samples);
     return true;
 }
 
 void fbxWriter::addKeys(Curves &curves, const boneSample &sample)
 {
-    const fbx::FbxTime time = fbx::FbxTime::fromSeconds(sample.time);
-    if (lastKey_ < time)
-        lastKey_ = time;
     // The joint's whole local rotation: its rest rotation after the sampled one.
     const std::array<float, 3> angles = quatToEulerXyzDegrees(toFile(sample.rotation * curves.restRotation));
     const osg::Vec3f &p = sample.position;
@@ -103,15 +113,24 @@ void fbxWriter::addKeys(Curves &curves, const boneSample &sample)
     }
     for (std::size_t a = 0; a < 3; ++a) {
         if (curves.rotation[a])
-            curves.rotation[a]->addKey(time, angles[a]);
+            curves.rotationValues[a].push_back(angles[a]);
         if (curves.translation[a])
-            curves.translation[a]->addKey(time, position[a]);
+            curves.translationValues[a].push_back(position[a]);
     }
 }
 
 void fbxWriter::writeBoneKeys(const std::vector<boneSample> &samples)
 {
-    for (std::size_t i = 0; i < samples.size() && i < curves_.size(); ++i)
+    if (samples.empty() || curves_.empty() || !failure_.empty())
+        return;
+    // One instant: every joint's sample has its time.
+    const std::int64_t ticks = fbx::FbxTime::fromSeconds(samples[0].time).ticks();
+    if (!keyTicks_.empty() && ticks <= keyTicks_.back()) {
+        failure_ = "the samples do not follow each other in time";
+        return;
+    }
+    keyTicks_.push_back(ticks);
+    for (std::size_t i = 0; i < samples.size() && i < curves_.size() && failure_.empty(); ++i)
         addKeys(curves_[i], samples[i]);
 }
 
@@ -130,7 +149,16 @@ bool fbxWriter::exportScene(double frameRate, std::string &error)
         error = "no writer for " + type_;
         return false;
     }
-    scene_->setTimeSpan(*stack_, fbx::FbxTime(), lastKey_);
+    const fbx::FbxArray<std::int64_t> ticks(std::move(keyTicks_));
+    keyTicks_.clear();
+    for (Curves &curves : curves_)
+        for (std::size_t a = 0; a < 3; ++a) {
+            if (curves.rotation[a])
+                keyCurve(*curves.rotation[a], ticks, std::move(curves.rotationValues[a]));
+            if (curves.translation[a])
+                keyCurve(*curves.translation[a], ticks, std::move(curves.translationValues[a]));
+        }
+    scene_->setTimeSpan(*stack_, fbx::FbxTime(), fbx::FbxTime(ticks.empty() ? 0 : ticks[ticks.size() - 1]));
     scene_->setFrameRate(frameRate);
     // Long takes deflate in a fraction of the time at the fastest level. A file not written
     // whole leaves an earlier one of the name as it was.
@@ -140,6 +168,7 @@ bool fbxWriter::exportScene(double frameRate, std::string &error)
 void fbxWriter::clearCurves()
 {
     curves_.clear();
+    keyTicks_.clear();
     stack_.reset();
     scene_.reset();
     failure_.clear();

@@ -43,10 +43,14 @@ public:
     const std::string &path() const { return path_; }
 
 private:
+    // A joint's curves and, until the scene is written, their values; all curves share the key
+    // times, gathered once.
     struct Curves
     {
         std::array<fbx::FbxAnimCurve *, 3> rotation{};
         std::array<fbx::FbxAnimCurve *, 3> translation{}; // "Hips" only
+        std::array<std::vector<float>, 3> rotationValues;
+        std::array<std::vector<float>, 3> translationValues;
         osg::Quat restRotation;
     };
     void addKeys(Curves &curves, const boneSample &sample);
@@ -58,6 +62,6 @@ private:
     std::optional<fbx::FbxScene::ObjectId> stack_;
     // In sample order: "Hips", then the rig bones.
     std::vector<Curves> curves_;
-    fbx::FbxTime lastKey_;
+    std::vector<std::int64_t> keyTicks_;
     std::string failure_;
 };

@@ -195,9 +195,9 @@ TEST(FbxDocument, ReadsAsciiAsOtherWritersWriteIt)
     EXPECT_EQ(model.properties[1].toString(), std::string("Hips\0\1Model", 11));
     EXPECT_TRUE(std::get<bool>(model.child("Shading")->properties[0].value()));
     const fbx::FbxRecord &curve = objects.children[1];
-    EXPECT_EQ(std::get<std::vector<std::int64_t>>(curve.child("KeyTime")->properties[0].value()),
+    EXPECT_EQ(std::get<fbx::FbxArray<std::int64_t>>(curve.child("KeyTime")->properties[0].value()).values(),
               (std::vector<std::int64_t>{0, 1539538600}));
-    EXPECT_EQ(std::get<std::vector<float>>(curve.child("KeyValueFloat")->properties[0].value()),
+    EXPECT_EQ(std::get<fbx::FbxArray<float>>(curve.child("KeyValueFloat")->properties[0].value()).values(),
               (std::vector<float>{-15.0f, 0.25f}));
     EXPECT_EQ(objects.children[2].child("Content")->properties[0].toString(), "aGVsbG8=");
 }

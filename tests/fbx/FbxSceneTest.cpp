@@ -78,12 +78,12 @@ TEST_P(FbxSceneSave, CurvesAndKeysSurviveASave)
     ASSERT_TRUE(readRotation);
     const FbxAnimCurve *x = read.curve(*readRotation, "X");
     ASSERT_NE(x, nullptr);
-    ASSERT_EQ(x->keys().size(), 30u);
-    EXPECT_EQ(x->keys()[29].time, FbxTime::fromSeconds(29 / 30.0));
-    EXPECT_EQ(x->keys()[29].value, 29.0f);
-    EXPECT_EQ(x->keys()[3].flags, FbxAnimCurve::Linear | FbxAnimCurve::TangentAuto);
+    ASSERT_EQ(x->keyCount(), 30u);
+    EXPECT_EQ(x->key(29).time, FbxTime::fromSeconds(29 / 30.0));
+    EXPECT_EQ(x->key(29).value, 29.0f);
+    EXPECT_EQ(x->key(3).flags, FbxAnimCurve::Linear | FbxAnimCurve::TangentAuto);
     EXPECT_FLOAT_EQ(x->evaluate(FbxTime::fromSeconds(1.5 / 30.0)), 1.5f);
-    EXPECT_EQ(read.curve(*read.curveNode(readHips, "Lcl Translation", readLayer), "Y")->keys()[2].value, 102.0f);
+    EXPECT_EQ(read.curve(*read.curveNode(readHips, "Lcl Translation", readLayer), "Y")->key(2).value, 102.0f);
     EXPECT_EQ(read.curve(*read.curveNode(readHips, "Lcl Translation", readLayer), "X"), nullptr);
 }
 
@@ -95,9 +95,9 @@ TEST(FbxScene, AddingAKeyAtAnExistingTimeReplacesIt)
     curve.addKey(FbxTime::fromSeconds(1.0), 1.0f);
     curve.addKey(FbxTime::fromSeconds(0.0), 0.0f);
     curve.addKey(FbxTime::fromSeconds(1.0), 2.0f, FbxAnimCurve::Constant);
-    ASSERT_EQ(curve.keys().size(), 2u);
-    EXPECT_EQ(curve.keys()[0].time.ticks(), 0);
-    EXPECT_EQ(curve.keys()[1].value, 2.0f);
+    ASSERT_EQ(curve.keyCount(), 2u);
+    EXPECT_EQ(curve.key(0).time.ticks(), 0);
+    EXPECT_EQ(curve.key(1).value, 2.0f);
     EXPECT_EQ(curve.evaluate(FbxTime::fromSeconds(0.5)), 1.0f);
     EXPECT_EQ(curve.evaluate(FbxTime::fromSeconds(-1.0)), 0.0f);
     EXPECT_EQ(curve.evaluate(FbxTime::fromSeconds(9.0)), 2.0f);

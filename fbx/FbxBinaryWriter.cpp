@@ -4,9 +4,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <thread>
 
 namespace fbx {
 
@@ -14,6 +17,9 @@ namespace {
 
 // Arrays at least this large are deflated when the record leaves the choice to the writer.
 constexpr std::size_t deflateThreshold = 128;
+// Documents with this many bytes to deflate deflate them on up to this many threads.
+constexpr std::uint64_t parallelDeflateBytes = 4 << 20;
+constexpr std::size_t maxDeflateThreads = 4;
 
 constexpr std::uint8_t footerId[16] = {0xfa, 0xbc, 0xab, 0x09, 0xd0, 0xc8, 0xd4, 0x66,
                                        0xb1, 0x76, 0xfb, 0x83, 0x1c, 0xf7, 0x26, 0x7e};
@@ -168,17 +174,45 @@ private:
 
     bool deflateAll()
     {
-        for (auto &[source, packed] : packed_) {
-            if (source.second > std::numeric_limits<uLong>::max())
+        std::vector<std::pair<const ArrayKey, std::vector<std::uint8_t>> *> jobs;
+        std::uint64_t total = 0;
+        for (auto &entry : packed_) {
+            if (entry.first.second > std::numeric_limits<uLong>::max())
                 return fail("array too large");
-            uLongf packedSize = compressBound(static_cast<uLong>(source.second));
-            packed.resize(packedSize);
-            if (compress2(packed.data(), &packedSize, static_cast<const Bytef *>(source.first),
-                          static_cast<uLong>(source.second), level_) != Z_OK)
-                return fail("zlib could not compress an array");
-            packed.resize(packedSize);
+            jobs.push_back(&entry);
+            total += entry.first.second;
         }
-        return true;
+        // A long take's key arrays deflate side by side; small documents need no threads. Each
+        // job writes only its own entry, and every thread is joined before the bytes go out.
+        const std::size_t threads =
+            total < parallelDeflateBytes ? 1 : std::min<std::size_t>({jobs.size(), maxDeflateThreads,
+                                                                      std::max(1u, std::thread::hardware_concurrency())});
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> failed{false};
+        const auto work = [&] {
+            // Deflated into a scratch buffer of the largest size needed, then kept at their own
+            // size: the room deflate may need is never held per array.
+            std::vector<std::uint8_t> scratch;
+            for (std::size_t i = next++; i < jobs.size() && !failed; i = next++) {
+                const ArrayKey &source = jobs[i]->first;
+                uLongf packedSize = compressBound(static_cast<uLong>(source.second));
+                if (scratch.size() < packedSize)
+                    scratch.resize(packedSize);
+                if (compress2(scratch.data(), &packedSize, static_cast<const Bytef *>(source.first),
+                              static_cast<uLong>(source.second), level_) != Z_OK) {
+                    failed = true;
+                    return;
+                }
+                jobs[i]->second.assign(scratch.begin(), scratch.begin() + std::ptrdiff_t(packedSize));
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (std::size_t t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread &helper : helpers)
+            helper.join();
+        return !failed || fail("zlib could not compress an array");
     }
 
     const std::vector<std::uint8_t> *packedBytes(const FbxProperty &property) const
@@ -308,7 +342,8 @@ private:
     bool wide_;
     std::size_t nullSize_;
     // Deflated bytes by the elements they were made of: where those are and how many bytes.
-    std::map<std::pair<const void *, std::size_t>, std::vector<std::uint8_t>> packed_;
+    using ArrayKey = std::pair<const void *, std::size_t>;
+    std::map<ArrayKey, std::vector<std::uint8_t>> packed_;
     // One per record, in the order the records are written.
     std::vector<Extent> extents_;
     std::size_t nextExtent_ = 0;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <system_error>
 #include <thread>
 
 namespace fbx {
@@ -164,8 +165,9 @@ private:
         for (const FbxProperty &property : record.properties) {
             if (!property.isArray())
                 continue;
+            // An array too long for its header is refused when it is measured, never deflated.
             const ArrayBytes array = arrayBytes(property);
-            if (deflates(property, array.size))
+            if (array.count <= std::numeric_limits<std::uint32_t>::max() && deflates(property, array.size))
                 packed_.try_emplace({array.data, array.size});
         }
         for (const FbxRecord &child : record.children)
@@ -174,7 +176,7 @@ private:
 
     bool deflateAll()
     {
-        std::vector<std::pair<const ArrayKey, std::vector<std::uint8_t>> *> jobs;
+        std::vector<decltype(packed_)::value_type *> jobs;
         std::uint64_t total = 0;
         for (auto &entry : packed_) {
             if (entry.first.second > std::numeric_limits<uLong>::max())
@@ -184,9 +186,8 @@ private:
         }
         // A long take's key arrays deflate side by side; small documents need no threads. Each
         // job writes only its own entry, and every thread is joined before the bytes go out.
-        const std::size_t threads =
-            total < parallelDeflateBytes ? 1 : std::min<std::size_t>({jobs.size(), maxDeflateThreads,
-                                                                      std::max(1u, std::thread::hardware_concurrency())});
+        const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t threads = total < parallelDeflateBytes ? 1 : std::min({jobs.size(), maxDeflateThreads, cores});
         std::atomic<std::size_t> next{0};
         std::atomic<bool> failed{false};
         const auto work = [&] {
@@ -207,8 +208,12 @@ private:
             }
         };
         std::vector<std::thread> helpers;
-        for (std::size_t t = 1; t < threads; ++t)
-            helpers.emplace_back(work);
+        try {
+            for (std::size_t t = 1; t < threads; ++t)
+                helpers.emplace_back(work);
+        } catch (const std::system_error &) {
+            // No more threads to be had: those started and this one do the work.
+        }
         work();
         for (std::thread &helper : helpers)
             helper.join();

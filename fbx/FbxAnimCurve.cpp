@@ -92,12 +92,6 @@ void FbxAnimCurve::writeTo(FbxRecord &record) const
     setChild(record, "KeyAttrRefCount", runLengths_);
 }
 
-void FbxAnimCurve::reserve(std::size_t count)
-{
-    times_.edit().reserve(count);
-    values_.edit().reserve(count);
-}
-
 std::size_t FbxAnimCurve::addKey(FbxTime time, float value, Interpolation interpolation, TangentMode tangent)
 {
     const std::int32_t flags = std::int32_t(interpolation) | std::int32_t(tangent);
@@ -111,13 +105,14 @@ std::size_t FbxAnimCurve::addKey(FbxTime time, float value, Interpolation interp
     for (std::size_t i = 0; i < perKey.size(); ++i)
         perKey[i] = flagsAt(i);
     std::vector<std::int64_t> &ticks = times_.edit();
+    std::vector<float> &values = values_.edit();
     const std::size_t at = std::size_t(std::lower_bound(ticks.begin(), ticks.end(), time.ticks()) - ticks.begin());
     if (at < ticks.size() && ticks[at] == time.ticks()) {
-        values_.edit()[at] = value;
+        values[at] = value;
         perKey[at] = flags;
     } else {
         ticks.insert(ticks.begin() + std::ptrdiff_t(at), time.ticks());
-        values_.edit().insert(values_.edit().begin() + std::ptrdiff_t(at), value);
+        values.insert(values.begin() + std::ptrdiff_t(at), value);
         perKey.insert(perKey.begin() + std::ptrdiff_t(at), flags);
     }
     runFlags_.clear();

@@ -29,8 +29,6 @@ public:
     // Replaces the key arrays of the record by this curve's keys (sharing, not copying, them).
     void writeTo(FbxRecord &record) const;
 
-    // Room for `count` keys, so that adding them in time order moves none.
-    void reserve(std::size_t count);
     // Adds a key, or replaces the key already at that time; returns its index.
     std::size_t addKey(FbxTime time, float value, Interpolation interpolation = Linear,
                        TangentMode tangent = TangentAuto);

@@ -103,6 +103,42 @@ TEST(FbxScene, AddingAKeyAtAnExistingTimeReplacesIt)
     EXPECT_EQ(curve.evaluate(FbxTime::fromSeconds(9.0)), 2.0f);
 }
 
+// Curves share their arrays with the records they were written to and with each other; a key
+// added afterwards changes only the curve it was added to.
+TEST(FbxScene, KeysAddedToASharedCurveChangeOnlyThatCurve)
+{
+    const fbx::FbxArray<std::int64_t> ticks(std::vector<std::int64_t>{0, 10});
+    FbxAnimCurve curve, other;
+    curve.setKeys(ticks, std::vector<float>{1.0f, 2.0f});
+    other.setKeys(ticks, std::vector<float>{3.0f, 4.0f});
+    fbx::FbxRecord saved("AnimationCurve");
+    curve.writeTo(saved);
+
+    curve.addKey(FbxTime(20), 5.0f);
+    curve.addKey(FbxTime(5), 6.0f, FbxAnimCurve::Constant);
+    EXPECT_EQ(other.keyCount(), 2u);
+    EXPECT_EQ(saved.child("KeyTime")->properties[0].arraySize(), 2u);
+    EXPECT_EQ(saved.child("KeyValueFloat")->properties[0].arraySize(), 2u);
+    std::string error;
+    FbxAnimCurve reread;
+    ASSERT_TRUE(reread.read(saved, error)) << error;
+    EXPECT_EQ(reread.key(1).value, 2.0f);
+
+    // The inserted key splits the attributes into runs, as the file stores them.
+    fbx::FbxRecord changed("AnimationCurve");
+    curve.writeTo(changed);
+    const auto runs = [&changed](const char *name) {
+        return std::get<fbx::FbxArray<std::int32_t>>(changed.child(name)->properties[0].value()).values();
+    };
+    const std::int32_t linear = FbxAnimCurve::Linear | FbxAnimCurve::TangentAuto;
+    const std::int32_t constant = FbxAnimCurve::Constant | FbxAnimCurve::TangentAuto;
+    EXPECT_EQ(runs("KeyAttrFlags"), (std::vector<std::int32_t>{linear, constant, linear}));
+    EXPECT_EQ(runs("KeyAttrRefCount"), (std::vector<std::int32_t>{1, 1, 2}));
+    ASSERT_TRUE(reread.read(changed, error)) << error;
+    EXPECT_EQ(reread.key(1).flags, constant);
+    EXPECT_EQ(reread.key(3).value, 5.0f);
+}
+
 // The value of a "P" entry of a properties table.
 double valueOf(const fbx::FbxRecord *owner, const std::string &name)
 {

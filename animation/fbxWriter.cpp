@@ -26,6 +26,11 @@ void keyCurve(fbx::FbxAnimCurve &curve, const fbx::FbxArray<std::int64_t> &ticks
         curve.addKey(fbx::FbxTime(ticks[i]), values[i]);
 }
 
+// Key values go to the writer thread in batches of this many instants, at most this many
+// batches waiting.
+constexpr std::size_t framesPerBatch = 256;
+constexpr std::size_t batchesWaiting = 4;
+
 } // namespace
 
 bool fbxWriter::loadTemplateScene(std::string &error)
@@ -52,6 +57,9 @@ bool fbxWriter::open(const std::string &path, std::string &error)
 bool fbxWriter::initBoneCurves(const ExportSkeleton &skeleton, const std::vector<boneSample> &samples, int keyCount,
                                std::string &error)
 {
+    static_assert(hipsPosition == 3 * std::tuple_size_v<std::decay_t<decltype(ExportSkeleton::jointNames())>>);
+    thread_.reset();
+    batch_.clear();
     curves_.clear();
     if (!scene_) {
         error = "no export template is loaded";
@@ -94,48 +102,81 @@ bool fbxWriter::initBoneCurves(const ExportSkeleton &skeleton, const std::vector
         }
     keyTicks_.clear();
     keyTicks_.reserve(std::size_t(keyCount));
+    batch_.reserve(framesPerBatch);
+    thread_ = std::make_unique<WriterThread>(batchesWaiting);
     writeBoneKeys(samples);
     return true;
 }
 
-void fbxWriter::addKeys(Curves &curves, const boneSample &sample)
-{
-    // The joint's whole local rotation: its rest rotation after the sampled one.
-    const std::array<float, 3> angles = quatToEulerXyzDegrees(toFile(sample.rotation * curves.restRotation));
-    const osg::Vec3f &p = sample.position;
-    const float position[] = {p.x() * 100, p.z() * 100, -p.y() * 100};
-    for (std::size_t a = 0; a < 3; ++a) {
-        if (!std::isfinite(angles[a]) || !std::isfinite(position[a])) {
-            if (failure_.empty())
-                failure_ = "a key of " + sample.name + " is not a number";
-            return;
-        }
-    }
-    for (std::size_t a = 0; a < 3; ++a) {
-        if (curves.rotation[a])
-            curves.rotationValues[a].push_back(angles[a]);
-        if (curves.translation[a])
-            curves.translationValues[a].push_back(position[a]);
-    }
-}
-
 void fbxWriter::writeBoneKeys(const std::vector<boneSample> &samples)
 {
-    if (samples.empty() || curves_.empty() || !failure_.empty())
+    if (!thread_ || !failure_.empty())
         return;
+    if (samples.size() < curves_.size()) {
+        failure_ = "an instant lacks some of the joints";
+        return;
+    }
     // One instant: every joint's sample has its time.
     const std::int64_t ticks = fbx::FbxTime::fromSeconds(samples[0].time).ticks();
     if (!keyTicks_.empty() && ticks <= keyTicks_.back()) {
         failure_ = "the samples do not follow each other in time";
         return;
     }
+    Frame frame;
+    for (std::size_t i = 0; i < curves_.size(); ++i) {
+        const boneSample &sample = samples[i];
+        // The joint's whole local rotation: its rest rotation after the sampled one.
+        const std::array<float, 3> angles = quatToEulerXyzDegrees(toFile(sample.rotation * curves_[i].restRotation));
+        const osg::Vec3f &p = sample.position;
+        const float position[] = {p.x() * 100, p.z() * 100, -p.y() * 100};
+        for (std::size_t a = 0; a < 3; ++a) {
+            if (!std::isfinite(angles[a]) || !std::isfinite(position[a])) {
+                failure_ = "a key of " + sample.name + " is not a number";
+                return;
+            }
+            frame.values[3 * i + a] = angles[a];
+            if (i == 0)
+                frame.values[hipsPosition + a] = position[a];
+        }
+    }
     keyTicks_.push_back(ticks);
-    for (std::size_t i = 0; i < samples.size() && i < curves_.size() && failure_.empty(); ++i)
-        addKeys(curves_[i], samples[i]);
+    batch_.push_back(frame);
+    if (batch_.size() >= framesPerBatch)
+        handOverBatch();
+}
+
+void fbxWriter::handOverBatch()
+{
+    thread_->post([this, frames = std::move(batch_)] { storeValues(frames); });
+    batch_.clear();
+    batch_.reserve(framesPerBatch);
+}
+
+void fbxWriter::storeValues(const std::vector<Frame> &frames)
+{
+    for (const Frame &frame : frames)
+        for (std::size_t i = 0; i < curves_.size(); ++i)
+            for (std::size_t a = 0; a < 3; ++a) {
+                Curves &curves = curves_[i];
+                if (curves.rotation[a])
+                    curves.rotationValues[a].push_back(frame.values[3 * i + a]);
+                if (curves.translation[a])
+                    curves.translationValues[a].push_back(frame.values[hipsPosition + a]);
+            }
+}
+
+void fbxWriter::endKeys()
+{
+    if (!thread_)
+        return;
+    if (!batch_.empty())
+        handOverBatch();
+    thread_.reset(); // every value stored, the thread ended
 }
 
 bool fbxWriter::exportScene(double frameRate, std::string &error)
 {
+    endKeys();
     if (!scene_ || curves_.empty()) {
         error = "no export template is keyed";
         return false;
@@ -167,6 +208,8 @@ bool fbxWriter::exportScene(double frameRate, std::string &error)
 
 void fbxWriter::clearCurves()
 {
+    thread_.reset(); // before the curves it stores values into
+    batch_.clear();
     curves_.clear();
     keyTicks_.clear();
     stack_.reset();

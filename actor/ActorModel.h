@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actor/BoneLengthMap.h"
+#include "actor/KeyFrameData.h"
 #include "actor/LiveQuatKeys.h"
 #include "actor/solver/BoneRecords.h"
 #include "device/SensorFrame.h"
@@ -105,6 +106,10 @@ public:
     void copyRawFrames(uint32_t suitNumber, SensorFrame *out, int capacity, int &count);
     // Forgets the suit's stored frames, so that a calibration samples only what arrives during it.
     void clearRawFrames(uint32_t suitNumber);
+    // After a re-solve of the replayed take from frame `firstKey` on: that frame's and every later
+    // key of the replay animation "newAnimation" takes the values of the take's converted frame
+    // of the same index; key times stay. Nothing changes when the animation lacks a channel.
+    void extractAnimationFrames(unsigned firstKey, const KeyFrameList &convertedFrames);
 
     // Bone geometry for the solver, editing of body dimensions, set-up rotations.
     void computeBoneLength();

@@ -6,6 +6,7 @@
 #include "actor/BoneStackVisitors.h"
 #include "actor/FinderVisitors.h"
 #include "actor/NameTables.h"
+#include "actor/ReplayKeys.h"
 #include "actor/solver/SyntheticGait.h"
 #include "fbx/osg/ReaderWriterFBX.h"
 

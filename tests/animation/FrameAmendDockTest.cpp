@@ -10,6 +10,7 @@
 #include "animation/TakeCacheFormat.h"
 
 #include "actor/FinderVisitors.h"
+#include "actor/ReplayKeys.h"
 
 #include <osgAnimation/Channel>
 

@@ -1,4 +1,4 @@
-#include "animation/ReplayKeys.h"
+#include "actor/ReplayKeys.h"
 
 #include "actor/ActorModel.h"
 #include "actor/NameTables.h"

@@ -76,14 +76,17 @@ ViewerWidget::ViewerWidget(QWidget *parent, Qt::WindowFlags flags) : QWidget(par
     gravityGroup->setNodeMask(0);
 
     actorScene = std::make_unique<ViewerActorScene>(this);
-    ActorScene::setInstance(actorScene.get());
+    sceneAnimationManager->setActorScene(actorScene.get());
 }
 
 ViewerWidget::~ViewerWidget()
 {
     frameClock.stop();
-    if (ActorScene::instance() == actorScene.get())
-        ActorScene::setInstance(nullptr);
+}
+
+ActorScene *ViewerWidget::getActorScene() const
+{
+    return actorScene.get();
 }
 
 void ViewerWidget::setupLight()

@@ -72,8 +72,8 @@ public:
     osg::Group *model() const { return m_model.get(); }
     osg::ref_ptr<osgAnimation::Skeleton> getSkeleton() const { return m_skeleton; }
     QWeakPointer<ActorPosBuffer> getPosBuffer() const { return m_posBuffer; }
-    const std::string &getName() const { return m_name; }
-    void setName(const std::string &name) { m_name = name; }
+    // The actor's name is the node's own (osg::Object::getName, setName): "Actor<n>(Live)" for a
+    // live actor, set by its creator.
     uint32_t suitNumber() const { return m_suitNumber; }
     void setSuitNumber(uint32_t suitNumber) { m_suitNumber = suitNumber; }
     QWeakPointer<ModelConnection> getConnection() const { return m_connection; }
@@ -205,7 +205,6 @@ private:
     int32_t m_footReportersAdded = 0;
     osg::ref_ptr<osgAnimation::BasicAnimationManager> m_animationManager;
     QSharedPointer<ActorPosBuffer> m_posBuffer;
-    std::string m_name;
     uint32_t m_suitNumber = 0;
     QuatMap m_targetQuats; // each channel's solved rotation; never erased from, the update keeps its entries
     const QStringList m_fixedBones{QStringLiteral("Spine1"), QStringLiteral("Spine2"), QStringLiteral("Spine4"),

@@ -84,6 +84,11 @@ ViewerWidget::~ViewerWidget()
     frameClock.stop();
 }
 
+void ViewerWidget::setThreadingModel(ThreadingModel)
+{
+    osgViewer::CompositeViewer::setThreadingModel(SingleThreaded);
+}
+
 ActorScene *ViewerWidget::getActorScene() const
 {
     return actorScene.get();
@@ -261,7 +266,7 @@ osg::ref_ptr<osg::Node> ViewerWidget::addActorModel(const QString &name, int kin
     if (!templateModel)
         return nullptr;
     osg::ref_ptr<osg::Node> copy = static_cast<osg::Node *>(templateModel->clone(osg::CopyOp::DEEP_COPY_ALL));
-    SkinOnCull::installIn(*copy);
+    SkinOnCull::installIn(*copy, *this);
     CullDrawnBones::installIn(*copy);
 
     osg::ref_ptr<osg::AutoTransform> label = createNameText(osg::Vec3f(0.0f, 0.0f, 1.0f), name.toStdWString(), 22.0f);

@@ -86,6 +86,10 @@ public:
     osg::ref_ptr<osg::Node> getTemplateModel() const { return templateModel; }
     osg::ref_ptr<SceneAnimationManager> getSceneAnimationManager() const;
     osg::ref_ptr<MCManipulator> getManipulator() const;
+    // Keeps the viewer single-threaded whatever is asked: the actors' skins are deformed in the
+    // cull (SkinOnCull) and the actors' updates and the scene's Qt side share the GUI thread,
+    // none of them behind a lock.
+    void setThreadingModel(ThreadingModel threadingModel) final;
     // What the actors' updates publish to in this view, handed to them where the program is put
     // together.
     ActorScene *getActorScene() const;

@@ -22,8 +22,8 @@ namespace {
 
 void showActor(ActorModel &actor, bool show)
 {
-    if (actor.model)
-        actor.model->setNodeMask(show ? 1u : 0u);
+    if (actor.model())
+        actor.model()->setNodeMask(show ? 1u : 0u);
     ViewerWidget *viewer = AppContext::instance()->viewerWidget;
     if (!viewer)
         return;
@@ -177,13 +177,13 @@ bool AnimationReplay::loadAnimationFile(const QString &path)
     actor->loadedAmendFlags = actor->amendFlags;
     actor->recordingHeader = stores.geometry;
     buildAnimation(actor.get(), path);
-    if (!actor->footReportersAdded)
+    if (!actor->footReportersAdded())
         actor->addFootReporters();
     // Linked now that the reporters exist, so that a pose before the next scene update counts.
     AnimationFinder finder;
-    actor->model->accept(finder);
+    actor->model()->accept(finder);
     if (osgAnimation::AnimationManagerBase *manager = finder.getManager())
-        manager->link(actor->model.get());
+        manager->link(actor->model());
     if (SceneAnimationManager *clock = replayClock())
         clock->actors.push_back(actor.get());
     blinkCount = 0;
@@ -195,7 +195,7 @@ bool AnimationReplay::loadAnimationFile(const QString &path)
 
 void AnimationReplay::buildAnimation(ActorModel *actor, const QString &)
 {
-    osg::Group *model = actor->model.get();
+    osg::Group *model = actor->model();
     AnimationFinder finder;
     model->accept(finder);
     osg::ref_ptr<osgAnimation::BasicAnimationManager> manager =

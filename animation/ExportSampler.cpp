@@ -44,7 +44,7 @@ void ExportSampler::capture(const ActorModel &model, const ExportSkeleton &skele
     hipsRest_ = hips ? hips->position : osg::Vec3f();
     hipsRestRotation_ = hips ? hips->localRotation : osg::Quat();
     AnimationFinder finder;
-    model.model->accept(finder);
+    model.model()->accept(finder);
     auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(finder.getManager());
     if (!manager)
         return;

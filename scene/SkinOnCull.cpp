@@ -5,6 +5,7 @@
 #include <osg/NodeVisitor>
 #include <osgAnimation/RigGeometry>
 #include <osgUtil/CullVisitor>
+#include <osgViewer/ViewerBase>
 
 #include <algorithm>
 
@@ -18,8 +19,10 @@ SkinOnCull::SkinOnCull(const SkinOnCull &other, const osg::CopyOp &copyOp)
 {
 }
 
-void SkinOnCull::installIn(osg::Node &model)
+bool SkinOnCull::installIn(osg::Node &model, const osgViewer::ViewerBase &viewer)
 {
+    if (viewer.getThreadingModel() != osgViewer::ViewerBase::SingleThreaded)
+        return false;
     class Installer : public osg::NodeVisitor
     {
     public:
@@ -36,6 +39,7 @@ void SkinOnCull::installIn(osg::Node &model)
         }
     } installer;
     model.accept(installer);
+    return true;
 }
 
 bool SkinOnCull::cull(osg::NodeVisitor *visitor, osg::Drawable *drawable, osg::RenderInfo *) const

@@ -13,6 +13,9 @@ class Node;
 namespace osgAnimation {
 struct UpdateRigGeometry;
 }
+namespace osgViewer {
+class ViewerBase;
+}
 
 // Deforms a skinned mesh of an actor in the 3D view only for a view that draws it, once a
 // frame. osgAnimation deforms it in every update traversal that reaches it, and the view's
@@ -23,6 +26,11 @@ struct UpdateRigGeometry;
 // deformed, while the update traversal still poses the bones.
 // Each view draws the mesh once a frame, though the actor hangs under two of its groups (lit
 // and unlit): the second draw lay at the same depth as the first, hidden by the depth test.
+//
+// It relies on a single-threaded viewer: the cull writes the vertices (and the callback's own
+// record of the frame) with no lock, so the views' culls must run one after the other and never
+// beside a draw. installIn checks the viewer it is given and leaves the deformation in the update
+// for any other threading model.
 class SkinOnCull : public osg::DrawableCullCallback
 {
 public:
@@ -31,8 +39,9 @@ public:
     META_Object(strivora, SkinOnCull)
 
     // Moves the deformation of every skinned mesh of `model` from its update to its cull, and
-    // draws the mesh from client memory.
-    static void installIn(osg::Node &model);
+    // draws the mesh from client memory, when `viewer` runs single-threaded; false, with the
+    // model left as it was, otherwise.
+    static bool installIn(osg::Node &model, const osgViewer::ViewerBase &viewer);
 
     bool cull(osg::NodeVisitor *visitor, osg::Drawable *drawable, osg::RenderInfo *renderInfo) const override;
 

@@ -47,7 +47,7 @@ ReplayAnimation installReplay(ActorModel &actor, int keyCount, bool withReporter
     }
     osg::ref_ptr<osgAnimation::BasicAnimationManager> manager = new osgAnimation::BasicAnimationManager;
     manager->registerAnimation(animation);
-    actor.model->setUpdateCallback(manager);
+    actor.model()->setUpdateCallback(manager);
     return replay;
 }
 
@@ -72,8 +72,8 @@ TEST(ReplayKeys, ReSolvedFramesReplaceKeysFromTheFirstIndex)
     actor->initGlobalQuat();
     // A bone turned at set-up: its keys are the solved rotation seen from the bone's frame.
     const osg::Quat spineSetUp(osg::PI_2, osg::Vec3d(0, 0, 1));
-    actor->boneGlobalQuats["Spine1"] = spineSetUp;
-    actor->boneLocalQuats["Hips"] = osg::Quat(osg::PI_2, osg::Vec3d(0, 0, 1));
+    actor->setBoneGlobalQuat("Spine1", spineSetUp);
+    actor->setBoneLocalQuat("Hips", osg::Quat(osg::PI_2, osg::Vec3d(0, 0, 1)));
     const ReplayAnimation replay = installReplay(*actor, 4, true);
     actor->convertedFrames.assign(4, KeyFrameData{});
     actor->reconvertedFrames = {solvedFrame(0.02, true), solvedFrame(0.03, false)};
@@ -111,7 +111,7 @@ TEST(ReplayKeys, NothingWrittenWithoutEveryChannel)
     // No manager at all: one is installed and nothing else happens.
     osg::ref_ptr<ActorModel> bare = new ActorModel(testrig::buildTemplate().get());
     bare->extractAnimationFrames(0);
-    EXPECT_NE(dynamic_cast<osgAnimation::BasicAnimationManager *>(bare->model->getUpdateCallback()), nullptr);
+    EXPECT_NE(dynamic_cast<osgAnimation::BasicAnimationManager *>(bare->model()->getUpdateCallback()), nullptr);
 }
 
 } // namespace

@@ -64,7 +64,7 @@ protected:
     void replayWithoutFrames()
     {
         AnimationFinder finder;
-        actor->model->accept(finder);
+        actor->model()->accept(finder);
         auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(finder.getManager());
         ASSERT_NE(manager, nullptr);
         const osgAnimation::AnimationList animations = manager->getAnimationList();
@@ -342,7 +342,7 @@ TEST_F(ExportDriver, ClosingWithAnExportNotYetRunFinishesIt)
 void setOnlyKey(ActorModel &actor, const std::string &bone, const osg::Quat &value)
 {
     AnimationFinder finder;
-    actor.model->accept(finder);
+    actor.model()->accept(finder);
     auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(finder.getManager());
     for (const auto &animation : manager->getAnimationList())
         for (const auto &channel : animation->getChannels())

@@ -59,8 +59,8 @@ Motion solvedWalk(const ActorModel &actor, double duration)
     };
     std::array<osg::Quat, 23> rest;
     for (std::size_t i = 0; i < rest.size(); ++i)
-        rest[i] = restOf(actor.boneGlobalQuats, names::modelBoneNames[i]);
-    const osg::Quat hipsRest = restOf(actor.boneLocalQuats, "Hips");
+        rest[i] = restOf(actor.boneGlobalQuats(), names::modelBoneNames[i]);
+    const osg::Quat hipsRest = restOf(actor.boneLocalQuats(), "Hips");
 
     Motion motion;
     // The replay's key of bone i: the solved rotation seen from the bone's rest frame.
@@ -112,21 +112,21 @@ typename Channel::KeyframeContainerType *addChannel(std::vector<osg::ref_ptr<osg
 void installReplay(ActorModel &actor, const Motion &motion, double duration, double keyRate)
 {
     AnimationFinder finder;
-    actor.model->accept(finder);
+    actor.model()->accept(finder);
     osg::ref_ptr<osgAnimation::BasicAnimationManager> manager =
         dynamic_cast<osgAnimation::BasicAnimationManager *>(finder.getManager());
     if (!manager) {
         manager = new osgAnimation::BasicAnimationManager;
-        actor.model->setUpdateCallback(manager.get());
+        actor.model()->setUpdateCallback(manager.get());
     }
     std::vector<osg::ref_ptr<osgAnimation::Channel>> channels;
     getBoneTranslateVisitor translate("Hips");
-    actor.model->accept(translate);
+    actor.model()->accept(translate);
     auto *hips = addChannel<osgAnimation::Vec3LinearChannel>(channels, "MCTranslate", "Hips");
     std::vector<osgAnimation::QuatKeyframeContainer *> bones;
     for (const char *bone : names::modelBoneNames) {
         getBoneStackVisitor stack(bone);
-        actor.model->accept(stack);
+        actor.model()->accept(stack);
         bones.push_back(addChannel<osgAnimation::QuatSphericalLinearChannel>(channels, "MCQuaternion", bone));
     }
     auto *left = addChannel<osgAnimation::Vec4LinearChannel>(channels, "LeftFootReportChannel", "LeftFootReporter");
@@ -153,7 +153,7 @@ void turnRestFrames(ActorModel &actor)
     // Rest positions in skeleton space before the change.
     std::map<std::string, osg::Vec3f> positions;
     boneTransVisitor measure(&positions);
-    actor.model->accept(measure);
+    actor.model()->accept(measure);
     std::map<std::string, osg::Quat> frames; // new rest rotation in skeleton space
     int index = 0;
     // Parents come before their children in a traversal.
@@ -168,7 +168,7 @@ void turnRestFrames(ActorModel &actor)
         }
         std::vector<osgAnimation::Bone *> bones;
     } collect;
-    actor.model->accept(collect);
+    actor.model()->accept(collect);
     for (osgAnimation::Bone *bone : collect.bones) {
         const osgAnimation::Bone *parent = bone->getBoneParent();
         const osg::Quat parentFrame = parent ? frames[parent->getName()] : osg::Quat();
@@ -191,7 +191,7 @@ void turnRestFrames(ActorModel &actor)
 void poseAt(ActorModel &actor, double t)
 {
     AnimationFinder finder;
-    actor.model->accept(finder);
+    actor.model()->accept(finder);
     auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(finder.getManager());
     osgUtil::UpdateVisitor update;
     osg::ref_ptr<osg::FrameStamp> stamp = new osg::FrameStamp;
@@ -199,12 +199,12 @@ void poseAt(ActorModel &actor, double t)
     update.setFrameStamp(stamp.get());
     // The first traversal links the channels to the bones; every traversal resets the targets'
     // weights, not their values, so the channels' values below start clean.
-    actor.model->accept(update);
+    actor.model()->accept(update);
     for (const osg::ref_ptr<osgAnimation::Animation> &animation : manager->getAnimationList())
         for (const osg::ref_ptr<osgAnimation::Channel> &channel : animation->getChannels())
             channel->update(t, 1.0f, 0);
     // The bones' callbacks pose the skeleton from those values.
-    actor.model->accept(update);
+    actor.model()->accept(update);
 }
 
 JointPose jointPose(const ActorModel &actor, const std::string &bone)

@@ -24,9 +24,6 @@ struct UpdateRigGeometry;
 // deformed, while the update traversal still poses the bones.
 // Each view draws the mesh once a frame, though the actor hangs under two of its groups (lit
 // and unlit): the second draw lay at the same depth as the first, hidden by the depth test.
-// A view may render a frame more than once (Qt repaints the 3D view between two frames when
-// another widget of the window is repainted with it); it then draws the mesh again along the
-// same route.
 class SkinOnCull : public osg::DrawableCullCallback
 {
 public:
@@ -44,6 +41,9 @@ private:
     // osgAnimation's own update of the mesh: binds it to its skeleton, then deforms it.
     osg::ref_ptr<osgAnimation::UpdateRigGeometry> deform;
     mutable unsigned deformedFrame = std::numeric_limits<unsigned>::max();
-    // The views that have kept the mesh in deformedFrame, each with the route it was kept on.
+    // The views that have kept the mesh in deformedFrame, each with the route it was kept on. A
+    // view may render a frame more than once (Qt repaints the 3D view between two frames when
+    // another widget of the window is repainted with it); it then draws the mesh again along
+    // that route only.
     mutable std::vector<std::pair<const osg::Camera *, osg::NodePath>> drawnBy;
 };

@@ -32,7 +32,7 @@ typename Channel::KeyframeContainerType *addChannel(osgAnimation::Animation &ani
 ReplayedTake::ReplayedTake(osg::ref_ptr<ActorModel> actor, std::shared_ptr<Take> take)
     : m_actor(std::move(actor)), m_take(std::move(take))
 {
-    osg::Group *model = m_actor->model.get();
+    osg::Group *model = m_actor->model();
     AnimationFinder finder;
     model->accept(finder);
     osg::ref_ptr<osgAnimation::BasicAnimationManager> manager =

@@ -43,13 +43,13 @@ protected:
         actor = new ActorModel(testrig::buildTemplate().get());
         actor->initGlobalQuat();
         // A bone turned at set-up: its keys are the solved rotation seen from the bone's frame.
-        actor->boneGlobalQuats["Spine1"] = spineSetUp;
-        actor->boneLocalQuats["Hips"] = osg::Quat(osg::PI_2, osg::Vec3d(0, 0, 1));
+        actor->setBoneGlobalQuat("Spine1", spineSetUp);
+        actor->setBoneLocalQuat("Hips", osg::Quat(osg::PI_2, osg::Vec3d(0, 0, 1)));
     }
 
     const osgAnimation::ChannelList &channels() const
     {
-        auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(actor->model->getUpdateCallback());
+        auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(actor->model()->getUpdateCallback());
         return manager->getAnimationList().front()->getChannels();
     }
     const osgAnimation::QuatKeyframeContainer &bone(std::size_t i) const
@@ -138,7 +138,7 @@ TEST_F(ReplayedTakeKeys, NothingIsExtractedIntoAnAnimationLackingAChannel)
     KeyFrameList frames{solvedFrame(0.0, 0.0f, {}, true), solvedFrame(0.01, 0.0f, {}, true)};
     ASSERT_TRUE(convertedtake::read(frames, *take));
     const ReplayedTake replayed(actor, take);
-    auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(actor->model->getUpdateCallback());
+    auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(actor->model()->getUpdateCallback());
     osgAnimation::ChannelList &channels = manager->getAnimationList().front()->getChannels();
     channels.pop_back(); // the right foot reporter
     const osg::Quat before = bone(1)[1].getValue();

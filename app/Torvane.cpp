@@ -132,8 +132,8 @@ void Torvane::createComponents()
     udpSocket = std::make_unique<UdpSocket>();
     context->udpSocket = udpSocket.get();
     // What every live actor's update publishes to, from the placeholder on.
-    actorListDock->setActorPublishers(ActorPublishers(viewerWidget->getActorScene(), udpSocket.get(), recorder.get(),
-                                                      debugOutputLog.get()));
+    actorListDock->setActorPublishers(
+        ActorPublishers(viewerWidget->getActorScene(), udpSocket.get(), recorder.get(), debugOutputLog.get()));
 
     updateNodeDialog = new UpdateNodeDialog(this);
     updateNodeDialog->hide();

@@ -33,17 +33,17 @@ public:
     // How an array is stored in a binary file.
     enum class ArrayEncoding { Automatic, Plain, Deflated };
 
-    FbxProperty() : value_(std::int32_t{0}) {}
+    FbxProperty() : m_value(std::int32_t{0}) {}
     template <typename T>
-    FbxProperty(T value) : value_(std::move(value)) {} // NOLINT: values convert implicitly
-    FbxProperty(const char *text) : value_(std::string(text)) {}
+    FbxProperty(T value) : m_value(std::move(value)) {} // NOLINT: values convert implicitly
+    FbxProperty(const char *text) : m_value(std::string(text)) {}
 
-    const Value &value() const { return value_; }
+    const Value &value() const { return m_value; }
     // The type code of the binary format ('C', 'Y', 'I', 'L', 'F', 'D', 'S', 'R', 'b', 'i', 'l', 'f', 'd').
     char typeCode() const;
     bool isArray() const;
     bool isNumber() const;
-    bool isString() const { return std::holds_alternative<std::string>(value_); }
+    bool isString() const { return std::holds_alternative<std::string>(m_value); }
 
     // Numeric scalars convert between their types; anything else gives the fallback.
     double toDouble(double fallback = 0.0) const;
@@ -54,8 +54,8 @@ public:
     // Any numeric array as doubles (64-bit integers may lose precision above 2^53).
     std::vector<double> toDoubleArray() const;
 
-    ArrayEncoding encoding() const { return encoding_; }
-    void setEncoding(ArrayEncoding encoding) { encoding_ = encoding; }
+    ArrayEncoding encoding() const { return m_encoding; }
+    void setEncoding(ArrayEncoding encoding) { m_encoding = encoding; }
 
     // Equal type and value, NaN equal to NaN; the array encoding is a storage detail and is
     // ignored.
@@ -63,8 +63,8 @@ public:
     bool operator!=(const FbxProperty &other) const { return !(*this == other); }
 
 private:
-    Value value_;
-    ArrayEncoding encoding_ = ArrayEncoding::Automatic;
+    Value m_value;
+    ArrayEncoding m_encoding = ArrayEncoding::Automatic;
 };
 
 } // namespace fbx

@@ -22,7 +22,7 @@ public:
 
     [[nodiscard]] bool load(const std::string &path, std::string &error);
     void setDocument(FbxDocument document);
-    const FbxDocument &document() const { return document_; }
+    const FbxDocument &document() const { return m_document; }
 
     // Writes the scene, curves included, in the format at that index of the writer registry.
     [[nodiscard]] bool save(const std::string &path, int formatIndex, std::string &error,
@@ -32,7 +32,7 @@ public:
     std::string name(ObjectId id) const;
     std::string subclass(ObjectId id) const;
     std::string objectType(ObjectId id) const; // the record name: "Model", "AnimationStack" ...
-    bool exists(ObjectId id) const { return index_.count(id) != 0; }
+    bool exists(ObjectId id) const { return m_index.count(id) != 0; }
 
     // The first model of that name in the file's object order.
     std::optional<ObjectId> findModel(const std::string &modelName) const;
@@ -80,11 +80,11 @@ private:
     std::vector<ObjectId> sources(ObjectId parent, const std::string &type, const std::string &property) const;
     void flushCurves();
 
-    FbxDocument document_;
-    std::map<ObjectId, std::size_t> index_; // object id -> index in "Objects"
-    std::vector<Link> links_;
-    std::map<ObjectId, FbxAnimCurve> curves_;
-    ObjectId nextId_ = 1;
+    FbxDocument m_document;
+    std::map<ObjectId, std::size_t> m_index; // object id -> index in "Objects"
+    std::vector<Link> m_links;
+    std::map<ObjectId, FbxAnimCurve> m_curves;
+    ObjectId m_nextId = 1;
 };
 
 } // namespace fbx

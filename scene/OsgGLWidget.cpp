@@ -50,7 +50,7 @@ QSurfaceFormat formatOf(const osg::GraphicsContext::Traits &traits)
 } // namespace
 
 OsgGLWidget::OsgGLWidget(osg::GraphicsContext::Traits *traits, QWidget *parent)
-    : QOpenGLWidget(parent), window(new OsgGraphicsWindow(traits, this))
+    : QOpenGLWidget(parent), m_window(new OsgGraphicsWindow(traits, this))
 {
     setFormat(formatOf(*traits));
     // The viewer draws outside paintGL, so the framebuffer must keep its content until Qt shows it.
@@ -58,32 +58,32 @@ OsgGLWidget::OsgGLWidget(osg::GraphicsContext::Traits *traits, QWidget *parent)
     setFocusPolicy(Qt::WheelFocus);
     setMouseTracking(true);
     resize(traits->width, traits->height);
-    window->getEventQueue()->windowResize(0, 0, traits->width, traits->height);
+    m_window->getEventQueue()->windowResize(0, 0, traits->width, traits->height);
 }
 
 OsgGLWidget::~OsgGLWidget()
 {
     // Release the window's GL objects while this widget's context can still be made current.
-    window->close(true);
-    window->forgetWidget();
+    m_window->close(true);
+    m_window->forgetWidget();
 }
 
 osgGA::EventQueue *OsgGLWidget::eventQueue() const
 {
-    return window->getEventQueue();
+    return m_window->getEventQueue();
 }
 
 void OsgGLWidget::initializeGL()
 {
     const QPointF size = devicePoint(QPointF(width(), height()));
-    window->resized(0, 0, int(size.x()), int(size.y()));
+    m_window->resized(0, 0, int(size.x()), int(size.y()));
 }
 
 void OsgGLWidget::resizeGL(int width, int height)
 {
     const QPointF size = devicePoint(QPointF(width, height));
-    window->getEventQueue()->windowResize(0, 0, int(size.x()), int(size.y()));
-    window->resized(0, 0, int(size.x()), int(size.y()));
+    m_window->getEventQueue()->windowResize(0, 0, int(size.x()), int(size.y()));
+    m_window->resized(0, 0, int(size.x()), int(size.y()));
 }
 
 void OsgGLWidget::paintGL()
@@ -138,35 +138,35 @@ int OsgGLWidget::osgKey(int qtKey, const QString &text)
 
 void OsgGLWidget::syncModifiers(Qt::KeyboardModifiers modifiers)
 {
-    window->getEventQueue()->getCurrentEventState()->setModKeyMask(osgModifiers(modifiers));
+    m_window->getEventQueue()->getCurrentEventState()->setModKeyMask(osgModifiers(modifiers));
 }
 
 void OsgGLWidget::mousePressEvent(QMouseEvent *event)
 {
     syncModifiers(event->modifiers());
     const QPointF p = devicePoint(event->localPos());
-    window->getEventQueue()->mouseButtonPress(float(p.x()), float(p.y()), osgButton(event->button()));
+    m_window->getEventQueue()->mouseButtonPress(float(p.x()), float(p.y()), osgButton(event->button()));
 }
 
 void OsgGLWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     syncModifiers(event->modifiers());
     const QPointF p = devicePoint(event->localPos());
-    window->getEventQueue()->mouseButtonRelease(float(p.x()), float(p.y()), osgButton(event->button()));
+    m_window->getEventQueue()->mouseButtonRelease(float(p.x()), float(p.y()), osgButton(event->button()));
 }
 
 void OsgGLWidget::mouseDoubleClickEvent(QMouseEvent *event)
 {
     syncModifiers(event->modifiers());
     const QPointF p = devicePoint(event->localPos());
-    window->getEventQueue()->mouseDoubleButtonPress(float(p.x()), float(p.y()), osgButton(event->button()));
+    m_window->getEventQueue()->mouseDoubleButtonPress(float(p.x()), float(p.y()), osgButton(event->button()));
 }
 
 void OsgGLWidget::mouseMoveEvent(QMouseEvent *event)
 {
     syncModifiers(event->modifiers());
     const QPointF p = devicePoint(event->localPos());
-    window->getEventQueue()->mouseMotion(float(p.x()), float(p.y()));
+    m_window->getEventQueue()->mouseMotion(float(p.x()), float(p.y()));
 }
 
 void OsgGLWidget::wheelEvent(QWheelEvent *event)
@@ -180,7 +180,7 @@ void OsgGLWidget::wheelEvent(QWheelEvent *event)
         motion = delta.x() > 0 ? osgGA::GUIEventAdapter::SCROLL_LEFT : osgGA::GUIEventAdapter::SCROLL_RIGHT;
     else
         return;
-    window->getEventQueue()->mouseScroll(motion);
+    m_window->getEventQueue()->mouseScroll(motion);
     event->accept();
 }
 
@@ -188,7 +188,7 @@ void OsgGLWidget::keyPressEvent(QKeyEvent *event)
 {
     syncModifiers(event->modifiers());
     if (const int key = osgKey(event->key(), event->text()))
-        window->getEventQueue()->keyPress(key);
+        m_window->getEventQueue()->keyPress(key);
 }
 
 void OsgGLWidget::keyReleaseEvent(QKeyEvent *event)
@@ -197,5 +197,5 @@ void OsgGLWidget::keyReleaseEvent(QKeyEvent *event)
         return;
     syncModifiers(event->modifiers());
     if (const int key = osgKey(event->key(), event->text()))
-        window->getEventQueue()->keyRelease(key);
+        m_window->getEventQueue()->keyRelease(key);
 }

@@ -14,7 +14,7 @@ namespace {
 TEST_F(ActorsInScene, TemplateActorJoinsTheReplayClock)
 {
     ASSERT_TRUE(viewer->getTemplateModel());
-    EXPECT_EQ(viewer->getSceneAnimationManager()->actors.size(), 1u);
+    EXPECT_EQ(viewer->getSceneAnimationManager()->m_actors.size(), 1u);
 
     ViewerWidget bare;
     EXPECT_FALSE(bare.addActorModel("nobody", 0)) << "no template, no actor";
@@ -25,7 +25,7 @@ TEST_F(ActorsInScene, TemplateActorJoinsTheReplayClock)
 // the first one alive.
 TEST_F(ActorsInScene, SecondTemplateKeepsTheFirstActorListed)
 {
-    const std::vector<ActorModel *> &listed = viewer->getSceneAnimationManager()->actors;
+    const std::vector<ActorModel *> &listed = viewer->getSceneAnimationManager()->m_actors;
     ASSERT_EQ(listed.size(), 1u);
     const osg::observer_ptr<ActorModel> first(listed.front());
     viewer->loadDefaultModel(scenefixtures::writeActorTemplate(dir.path()));

@@ -191,9 +191,9 @@ TEST_F(MainManipulator, LatchesSelectTheMovementWithoutButtons)
     EXPECT_NEAR(manipulator->panSide.x(), -0.2f, 1e-6);
 
     manipulator->rollLatch = true; // orbit wins over pan
-    const osg::Quat before = manipulator->rotation;
+    const osg::Quat before = manipulator->m_rotation;
     EXPECT_TRUE(manipulator->calcMovement(0.1f, 0.0f, 0));
-    EXPECT_NE(manipulator->rotation, before);
+    EXPECT_NE(manipulator->m_rotation, before);
     EXPECT_NEAR(manipulator->panSide.x(), -0.2f, 1e-6);
 
     manipulator->rollLatch = manipulator->moveLatch = manipulator->scaleLatch = false;

@@ -78,7 +78,7 @@ TEST_P(ReplayClock, AdvancesReportsAndStopsAsTheTimeLineSays)
             EXPECT_TRUE(reports.empty()) << "at scene time " << step.sceneTime << " reported " << reports.front();
         }
     }
-    EXPECT_EQ(clock->playing, c.playingAfter);
+    EXPECT_EQ(clock->m_playing, c.playingAfter);
 }
 
 constexpr int Fwd = SceneAnimationManager::Forward;
@@ -143,18 +143,18 @@ TEST(ReplayClockState, StoppedClockAndSeeksDoNotAdvance)
 
     clock->update(1.0);
     clock->setPlayData(0.0, 5.0);
-    EXPECT_DOUBLE_EQ(clock->lastUpdateTime, 1.0); // counted from the latest scene update
+    EXPECT_DOUBLE_EQ(clock->m_lastUpdateTime, 1.0); // counted from the latest scene update
     clock->stopPlayAnimation();
     clock->update(2.0);
     EXPECT_EQ(reports, 0);
-    EXPECT_DOUBLE_EQ(clock->low, 0.0);
+    EXPECT_DOUBLE_EQ(clock->m_low, 0.0);
 
     // A seek poses only: play flag and interval stay.
     clock->setPlayData(0.5, 5.0);
     clock->setAnimationAtTime(3.0);
-    EXPECT_TRUE(clock->playing);
-    EXPECT_DOUBLE_EQ(clock->low, 0.5);
-    EXPECT_DOUBLE_EQ(clock->high, 5.0);
+    EXPECT_TRUE(clock->m_playing);
+    EXPECT_DOUBLE_EQ(clock->m_low, 0.5);
+    EXPECT_DOUBLE_EQ(clock->m_high, 5.0);
 }
 
 } // namespace

@@ -26,8 +26,8 @@ bool usable(float factor)
 
 float BodyDimensionRules::value(int index) const
 {
-    const auto it = values.find(index);
-    return it == values.end() ? 0.0f : it->second;
+    const auto it = m_values.find(index);
+    return it == m_values.end() ? 0.0f : it->second;
 }
 
 float BodyDimensionRules::footSlopeOf(const BoneLengthMap &boneLengths)
@@ -63,7 +63,7 @@ void BodyDimensionRules::splitArmFrom(int index)
 bool BodyDimensionRules::calculateBoneLen(int nIndex, double dLen)
 {
     const double v = dLen;
-    const double k = footSlope;
+    const double k = m_footSlope;
     switch (nIndex) {
     case 0:
         if (!(v >= 50))
@@ -143,7 +143,7 @@ bool BodyDimensionRules::calculateBoneLen(int nIndex, double dLen)
 
 void BodyDimensionRules::calculateBone_HIP_HEIGHT()
 {
-    const double highestAnkle = value(7) / footSlope;
+    const double highestAnkle = value(7) / m_footSlope;
     const double ankle = 0.093 * value(1);
     if (ankle < highestAnkle) {
         set(8, ankle);
@@ -169,7 +169,7 @@ bool BodyDimensionRules::tableToBoneScales(const BodyDimensions &target, const B
                                            BoneScales &scales, QString &error)
 {
     BodyDimensionRules table;
-    table.values = target;
+    table.m_values = target;
     BodyDimensions measured;
     convertBoneLengthsToParams(boneLengths, measured);
     const auto T = [&](int i) { return table.value(i); };

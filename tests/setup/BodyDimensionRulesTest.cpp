@@ -53,7 +53,7 @@ TEST(BodyDimensionRules, ArmSpanSplitsIntoTheArm)
 TEST(BodyDimensionRules, AnkleStaysBelowWhatTheFootAllows)
 {
     BodyDimensionRules r;
-    r.footSlope = 2.0f;
+    r.m_footSlope = 2.0f;
     ASSERT_TRUE(r.calculateBoneLen(7, 10));
     ASSERT_TRUE(r.calculateBoneLen(0, 175));
     // 0.093 x 91.58 = 8.52 does not fit under a 10 cm foot at slope 2: the ankle takes 5 - 0.1
@@ -84,10 +84,10 @@ TEST_P(EditBoundaries, LimitsInPairs)
     BodyDimensionRules r = performer();
     for (const auto &[index, value] : edit.before)
         ASSERT_TRUE(r.calculateBoneLen(index, value)) << index << " " << value;
-    const BodyDimensions previous = r.values;
+    const BodyDimensions previous = r.m_values;
     EXPECT_EQ(r.calculateBoneLen(edit.index, edit.value), edit.accepted);
     if (!edit.accepted) {
-        EXPECT_EQ(r.values, previous) << "a refused value changes nothing";
+        EXPECT_EQ(r.m_values, previous) << "a refused value changes nothing";
     } else if (edit.index != 4 && edit.index != 10 && edit.index != 14) {
         EXPECT_FLOAT_EQ(r.value(edit.index), float(edit.value));
         expectChainsWhole(r);
@@ -127,10 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BodyDimensionRules, DerivedRowsNeverChange)
 {
     BodyDimensionRules r = performer();
-    const BodyDimensions previous = r.values;
+    const BodyDimensions previous = r.m_values;
     for (int index : {4, 10, 14, 15, -1})
         EXPECT_TRUE(r.calculateBoneLen(index, 1.0));
-    EXPECT_EQ(r.values, previous);
+    EXPECT_EQ(r.m_values, previous);
 }
 
 class ApplyRule : public ::testing::Test

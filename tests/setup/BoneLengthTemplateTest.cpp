@@ -20,7 +20,7 @@ QByteArray fixture(const char *name)
 
 BodyDimensions performer175()
 {
-    return setupfixtures::performer175().values;
+    return setupfixtures::performer175().m_values;
 }
 
 TEST(BoneLengthTemplate, WritesTheGoldenFileAndReadsItBack)

@@ -68,8 +68,8 @@ TEST_P(ShippedTemplate, PassesEveryRuleOnTheTemplateModel)
     // Each typed dimension would be accepted again as it stands.
     for (int index : {0, 1, 2, 3, 5, 6, 7, 8, 9, 11, 12, 13}) {
         BodyDimensionRules rules;
-        rules.values = values;
-        rules.footSlope = slope;
+        rules.m_values = values;
+        rules.m_footSlope = slope;
         EXPECT_TRUE(rules.calculateBoneLen(index, values[index])) << "index " << index;
     }
 

@@ -184,8 +184,8 @@ TEST(CalibrationSamples, HeadingOffsetFromTheMeanHeading)
             samples.addSample(CalibrationSamples::Pose::I, frameOf(3, {1, 0, 0, 0}, {0, 0, 1}, h, 0));
         CalibrationSamples averaged = samples;
         averaged.averagePoseSamples();
-        ASSERT_EQ(averaged.headingSamples[3].size(), 1u);
-        EXPECT_NEAR(averaged.headingSamples[3].front(), c.meanDegrees, 1e-4) << c.headings.front();
+        ASSERT_EQ(averaged.m_headingSamples[3].size(), 1u);
+        EXPECT_NEAR(averaged.m_headingSamples[3].front(), c.meanDegrees, 1e-4) << c.headings.front();
 
         // The offset turns the mean heading to 180°, the heading facing the view.
         ModelConnection::Entry entry = entryFor(3, "LeftShoulder", 0);
@@ -221,7 +221,7 @@ TEST(CalibrationSamples, ZAndIPoseResultsPerEntry)
     EXPECT_EQ(sampled.poseReading, osg::Quat(0, 0, h, h));
     expectNear(sampled.coordConversion * osg::Vec3d(1, 0, 0), {0, 0, 1}, 1e-6);
     expectNear(sampled.coordConversion * osg::Vec3d(0, 0, 1), {0, -1, 0}, 1e-6);
-    EXPECT_TRUE(samples.quatSamples.empty());
+    EXPECT_TRUE(samples.m_quatSamples.empty());
 
     // An I pose without vector samples converts from the I vector of an earlier calibration.
     unsampled.iPoseVector = {0, 1, 0};

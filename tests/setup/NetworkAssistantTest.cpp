@@ -102,7 +102,7 @@ protected:
                                                                     QString::number(body.size()), digest}})};
         query();
         assistant.selectVersion("1.3.0");
-        ASSERT_TRUE(assistant.selected);
+        ASSERT_TRUE(assistant.m_selected);
         ASSERT_TRUE(assistant.startDownload());
         waitForReply();
     }
@@ -208,7 +208,7 @@ TEST_F(UpdateCheck, RefusedConnectionIsANetworkFailure)
 TEST_F(UpdateCheck, CheckOnlyAnnouncesANewerVersion)
 {
     server.routes["/index/index/index/"] = {200, versionReply({{"1.3.0", "a", "u", "1", "x"}})};
-    assistant.checkOnly = true;
+    assistant.m_checkOnly = true;
     query();
     EXPECT_EQ(announced.count(), 1);
     EXPECT_TRUE(assistant.versionList().isEmpty());
@@ -298,11 +298,11 @@ TEST_F(UpdateCheck, SelectionRefusesWhatCannotBeTrusted)
         query();
         status.clear();
         assistant.selectVersion("1");
-        EXPECT_FALSE(assistant.selected) << c.name;
+        EXPECT_FALSE(assistant.m_selected) << c.name;
         QString refusal;
         EXPECT_FALSE(assistant.startDownload(&refusal)) << c.name;
         EXPECT_EQ(refusal, QString::fromUtf8(c.refusal)) << c.name;
-        EXPECT_EQ(assistant.mode, NetworkAssistant::QueryMode) << c.name;
+        EXPECT_EQ(assistant.m_mode, NetworkAssistant::QueryMode) << c.name;
         const QStringList expected =
             c.message ? QStringList{QString::fromUtf8(c.message) + "|QTextBrowser#resultLabel {color: red;}"} : QStringList();
         EXPECT_EQ(messages(), expected) << c.name;
@@ -314,11 +314,11 @@ TEST_F(UpdateCheck, SelectionRefusesWhatCannotBeTrusted)
         200, versionReply({{"1", "a", server.url("/a.xml"), "1", good}, {"1", "b", pkg, "2", good}})};
     query();
     assistant.selectVersion("1");
-    EXPECT_TRUE(assistant.selected);
-    EXPECT_EQ(assistant.downloadAddress, pkg);
-    EXPECT_EQ(assistant.fileSize, 2);
+    EXPECT_TRUE(assistant.m_selected);
+    EXPECT_EQ(assistant.m_downloadAddress, pkg);
+    EXPECT_EQ(assistant.m_fileSize, 2);
     assistant.selectVersion("9.9.9");
-    EXPECT_FALSE(assistant.selected);
+    EXPECT_FALSE(assistant.m_selected);
 
     // The update host unset since the selection: nothing is sent, and the mode stays.
     assistant.selectVersion("1");
@@ -326,7 +326,7 @@ TEST_F(UpdateCheck, SelectionRefusesWhatCannotBeTrusted)
     QString refusal;
     EXPECT_FALSE(assistant.startDownload(&refusal));
     EXPECT_EQ(refusal, "固件下载地址无效");
-    EXPECT_EQ(assistant.mode, NetworkAssistant::QueryMode);
+    EXPECT_EQ(assistant.m_mode, NetworkAssistant::QueryMode);
 }
 
 TEST(FirmwarePackage, TwoImagesFromTheirNamesAndDigestsOfExactly32Digits)

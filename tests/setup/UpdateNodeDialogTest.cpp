@@ -278,7 +278,7 @@ TEST_F(FirmwareDialog, AFailedDownloadSaysWhyAndWaitsForNothing)
         }
         EXPECT_EQ(result()->toPlainText(), QString::fromUtf8(c.reason)) << c.name;
         EXPECT_EQ(result()->styleSheet(), "QTextBrowser#resultLabel {color: red;}") << c.name;
-        EXPECT_EQ(dialog->networkAssistant()->mode, NetworkAssistant::QueryMode) << c.name;
+        EXPECT_EQ(dialog->networkAssistant()->m_mode, NetworkAssistant::QueryMode) << c.name;
         EXPECT_EQ(updateButton()->isEnabled(), enabledBefore) << c.name;
         QTest::qWait(50);
         EXPECT_EQ(server.targets.size(), c.package.isNull() ? 1 : 2) << c.name << ": packages asked for";
@@ -290,7 +290,7 @@ TEST_F(FirmwareDialog, DifferingVersionsOfOneSuitWarnEachTime)
     server.routes["/index/index/index/"] = {200, "<darveth><status>200</status><msg/></darveth>"};
     build();
     dialog->onReciveNodeVersion(5, 0x010000);
-    EXPECT_TRUE(dialog->networkAssistant()->checkOnly);
+    EXPECT_TRUE(dialog->networkAssistant()->m_checkOnly);
     waitForRequests(1);
     EXPECT_EQ(askedVersions(), QStringList{"1.0.0"});
     dialog->onReciveNodeVersion(5, 0x010000);

@@ -264,8 +264,8 @@ protected:
     void setRange(int max, float left, float right)
     {
         bar.setMaximum(max);
-        bar.leftValue = left;
-        bar.rightValue = right;
+        bar.m_leftValue = left;
+        bar.m_rightValue = right;
         bar.applyLeftValue();
         bar.applyRightValue();
     }

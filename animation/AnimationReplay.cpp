@@ -221,9 +221,9 @@ void AnimationReplay::buildAnimation(ActorModel *actor, const QString &)
             addChannel<osgAnimation::QuatSphericalLinearChannel>(*animation, "MCQuaternion", bone, frames.size()));
     }
     const auto left = addChannel<osgAnimation::Vec4LinearChannel>(*animation, "LeftFootReportChannel",
-                                                                   "LeftFootReporter", frames.size());
+                                                                  "LeftFootReporter", frames.size());
     const auto right = addChannel<osgAnimation::Vec4LinearChannel>(*animation, "RightFootReportChannel",
-                                                                    "RightFootReporter", frames.size());
+                                                                   "RightFootReporter", frames.size());
 
     osg::ref_ptr<osg::Vec3Array> leftTrack = new osg::Vec3Array;
     osg::ref_ptr<osg::Vec3Array> rightTrack = new osg::Vec3Array;

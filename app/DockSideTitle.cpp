@@ -30,7 +30,8 @@ QToolButton *titleButton(QWidget *bar, const char *name, QStyle::StandardPixmap 
 } // namespace
 
 DockSideTitle::DockSideTitle(QDockWidget *dock)
-    : QWidget(dock), m_dock(dock),
+    : QWidget(dock),
+      m_dock(dock),
       m_closeButton(titleButton(this, "dockCloseButton", QStyle::SP_TitleBarCloseButton, dock)),
       m_floatButton(titleButton(this, "dockFloatButton", QStyle::SP_TitleBarNormalButton, dock))
 {

@@ -17,8 +17,11 @@ constexpr double wholePartShare = 0.6363636;
 } // namespace
 
 LCDNumber::LCDNumber(QWidget *parent)
-    : QWidget(parent), m_wholeDisplay(new QLCDNumber(this)), m_hundredthsDisplay(new QLCDNumber(this)),
-      m_wholeEditor(new CLDLineEdit(this)), m_hundredthsEditor(new CLDLineEdit(this))
+    : QWidget(parent),
+      m_wholeDisplay(new QLCDNumber(this)),
+      m_hundredthsDisplay(new QLCDNumber(this)),
+      m_wholeEditor(new CLDLineEdit(this)),
+      m_hundredthsEditor(new CLDLineEdit(this))
 {
     setFixedWidth(130);
     auto *layout = new QHBoxLayout(this);

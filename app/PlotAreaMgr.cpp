@@ -205,8 +205,8 @@ void PlotAreaMgr::realtimeDataSlot()
     if (!plot)
         return;
     const double key = nextKey();
-    MotionCaptureSuit *suit = m_source.row < MotionCaptureSuit::NodeCount ? m_sources.suit(uint32_t(m_source.suitNumber))
-                                                                        : nullptr;
+    MotionCaptureSuit *suit =
+        m_source.row < MotionCaptureSuit::NodeCount ? m_sources.suit(uint32_t(m_source.suitNumber)) : nullptr;
     if (suit) {
         const std::vector<float> q = suit->getLastQuatByIndexInSuit(m_source.row);
         const std::vector<float> p = suit->getLastLocByIndexInSuit(m_source.row);
@@ -239,7 +239,8 @@ std::optional<SelItem> PlotAreaMgr::readDropSelection(const QMimeData *mimeDataF
     if (!mimeDataFromOut)
         return std::nullopt;
     QString error;
-    std::optional<SelItem> item = SelItem::decode(mimeDataFromOut->data(QString::fromLatin1(SelItem::mimeType)), &error);
+    std::optional<SelItem> item =
+        SelItem::decode(mimeDataFromOut->data(QString::fromLatin1(SelItem::mimeType)), &error);
     if (!item)
         std::printf("[WARN]Plot drop ignored: %s\r\n", error.toLocal8Bit().constData());
     return item;

@@ -24,8 +24,13 @@ int rounded(float value)
 } // namespace
 
 ScrollBar::ScrollBar(QWidget *parent)
-    : QWidget(parent), m_leftArrow(new QPushButton(this)), m_handle(new Handle(this)), m_rightArrow(new QPushButton(this)),
-      m_leftEditor(new ScrollLineEdit(this)), m_rightEditor(new ScrollLineEdit(this)), m_leftEndLabel(new MoveLabel(this)),
+    : QWidget(parent),
+      m_leftArrow(new QPushButton(this)),
+      m_handle(new Handle(this)),
+      m_rightArrow(new QPushButton(this)),
+      m_leftEditor(new ScrollLineEdit(this)),
+      m_rightEditor(new ScrollLineEdit(this)),
+      m_leftEndLabel(new MoveLabel(this)),
       m_rightEndLabel(new MoveLabel(this))
 {
     m_leftArrow->setStyleSheet(QStringLiteral("QPushButton{ image: url(./Resources/Images/left_lArrow.png);}"));

@@ -11,8 +11,11 @@
 #include <algorithm>
 
 SliderWidget::SliderWidget(QWidget *parent)
-    : QWidget(parent), m_minEdit(new QLineEdit(QStringLiteral("0"), this)), m_rangeBar(new ScrollBar(this)),
-      m_maxEdit(new QLineEdit(QStringLiteral("60"), this)), m_frameSlider(new Slider(this))
+    : QWidget(parent),
+      m_minEdit(new QLineEdit(QStringLiteral("0"), this)),
+      m_rangeBar(new ScrollBar(this)),
+      m_maxEdit(new QLineEdit(QStringLiteral("60"), this)),
+      m_frameSlider(new Slider(this))
 {
     // The dock is 90 pixels high: the control bar and the slider leave this much for the row.
     constexpr int rowHeight = 18;

@@ -33,7 +33,9 @@ const QString speedUnit = QStringLiteral("X");
 } // namespace
 
 TimeLineDock::TimeLineDock(QWidget *parent)
-    : QDockWidget(parent), ui(std::make_unique<Ui_TimeLineDock>()), m_frameRateDialog(std::make_unique<customFrame>()),
+    : QDockWidget(parent),
+      ui(std::make_unique<Ui_TimeLineDock>()),
+      m_frameRateDialog(std::make_unique<customFrame>()),
       m_speedDialog(std::make_unique<customFrame>())
 {
     m_frameRateDialog->setWindowTitle(QStringLiteral("自定义帧速率"));

@@ -92,8 +92,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    enum class Rounding
-    {
+    enum class Rounding {
         Typed,   // hundredths from the frame itself
         Rounded, // hundredths from the frame rounded to hundredths
     };

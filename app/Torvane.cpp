@@ -132,8 +132,8 @@ void Torvane::createComponents()
     m_udpSocket = std::make_unique<UdpSocket>();
     context->udpSocket = m_udpSocket.get();
     // What every live actor's update publishes to, from the placeholder on.
-    m_actorListDock->setActorPublishers(ActorPublishers(m_viewerWidget->getActorScene(), m_udpSocket.get(), m_recorder.get(),
-                                                      m_debugOutputLog.get()));
+    m_actorListDock->setActorPublishers(
+        ActorPublishers(m_viewerWidget->getActorScene(), m_udpSocket.get(), m_recorder.get(), m_debugOutputLog.get()));
 
     m_updateNodeDialog = new UpdateNodeDialog(this);
     m_updateNodeDialog->hide();
@@ -143,7 +143,8 @@ void Torvane::createComponents()
 
     m_frameAmendDock = new FrameAmendDock(this);
     context->frameAmendDock = m_frameAmendDock;
-    connect(m_timeLineDock, &TimeLineDock::sigCurPlayFrameNoRange, m_frameAmendDock, &FrameAmendDock::onSetPlayFrameRange);
+    connect(m_timeLineDock, &TimeLineDock::sigCurPlayFrameNoRange, m_frameAmendDock,
+            &FrameAmendDock::onSetPlayFrameRange);
     connect(m_timeLineDock, &TimeLineDock::setPlayTimeToAmend, m_frameAmendDock, &FrameAmendDock::onCurFrameTime);
     connect(m_frameAmendDock, &FrameAmendDock::sigSetCurFrameTime, m_timeLineDock,
             qOverload<float>(&TimeLineDock::onSetCurrentPlayTime));
@@ -243,8 +244,10 @@ void Torvane::registerTypesAndConnect()
     connect(ui->actorDetailAction, &QAction::triggered, this, &Torvane::onActorDetailsControl);
     connect(ui->nodeCalibrationAction, &QAction::triggered, this, &Torvane::onMagneticCalibration);
     connect(ui->action_Export, &QAction::triggered, m_animationManagerDock, &AnimationManagerDock::onExportFile);
-    connect(ui->action_ExportTime, &QAction::triggered, m_animationManagerDock, &AnimationManagerDock::onExportTimeFile);
-    connect(ui->action_SaveFramesAmend, &QAction::triggered, m_frameAmendDock, &FrameAmendDock::onSaveFramesAmendToFile);
+    connect(ui->action_ExportTime, &QAction::triggered, m_animationManagerDock,
+            &AnimationManagerDock::onExportTimeFile);
+    connect(ui->action_SaveFramesAmend, &QAction::triggered, m_frameAmendDock,
+            &FrameAmendDock::onSaveFramesAmendToFile);
     connect(ui->action_Operations, &QAction::triggered, this, &Torvane::onSetOperations);
     connect(ui->actionTestAction, &QAction::triggered, this, &Torvane::onTestActionTriger);
     connect(ui->action_Plot, &QAction::triggered, this, &Torvane::onActionPlot);
@@ -280,10 +283,10 @@ void Torvane::registerTypesAndConnect()
 void Torvane::connectRecorder()
 {
     // The recorder also stops by itself, at its time limit: the entries follow every stop.
-    connect(m_recorder.get(), &AnimationRecordManage::onEndRAWRecordSignal, this, [this] { onSetRecordBtnStatus(false); });
-    connect(m_recorder.get(), &AnimationRecordManage::sigRecordWarning, this, [this](const QString &message) {
-        Prompter::instance().warning(this, QStringLiteral("警告"), message);
-    });
+    connect(m_recorder.get(), &AnimationRecordManage::onEndRAWRecordSignal, this,
+            [this] { onSetRecordBtnStatus(false); });
+    connect(m_recorder.get(), &AnimationRecordManage::sigRecordWarning, this,
+            [this](const QString &message) { Prompter::instance().warning(this, QStringLiteral("警告"), message); });
 }
 
 void Torvane::connectTakes()
@@ -343,7 +346,8 @@ void Torvane::loadMenuShortcuts()
     for (int menuIndex = 0; menuIndex < menus.size(); ++menuIndex) {
         const QList<QAction *> commands = menuCommands(menus.at(menuIndex));
         for (int commandIndex = 0; commandIndex < commands.size(); ++commandIndex)
-            commands.at(commandIndex)->setShortcut(menuShortcutKeys(readMenuShortcut(settings, menuIndex, commandIndex)));
+            commands.at(commandIndex)
+                ->setShortcut(menuShortcutKeys(readMenuShortcut(settings, menuIndex, commandIndex)));
     }
 }
 
@@ -354,10 +358,12 @@ void Torvane::warnOfShortcutClashes()
         return;
     QStringList lines;
     for (const ShortcutClash &clash : clashes)
-        lines << clash.keys.toString(QKeySequence::NativeText) + QStringLiteral("：") + clash.owners.join(QStringLiteral("、"));
+        lines << clash.keys.toString(QKeySequence::NativeText) + QStringLiteral("：")
+                     + clash.owners.join(QStringLiteral("、"));
     Prompter::instance().warning(
         this, QStringLiteral("快捷键冲突"),
-        QStringLiteral("下列快捷键由多个命令或菜单共用，按下时哪一个都不会执行：\n\n%1\n\n请在“设置 → 选项 → 快捷键”中修改。")
+        QStringLiteral(
+            "下列快捷键由多个命令或菜单共用，按下时哪一个都不会执行：\n\n%1\n\n请在“设置 → 选项 → 快捷键”中修改。")
             .arg(lines.join(QLatin1Char('\n'))));
 }
 
@@ -388,7 +394,8 @@ void Torvane::finishWorker(QThread &thread, QObject *worker)
     if (!thread.isRunning())
         return;
     // Queued work runs in order, so this returns once everything queued before it has run.
-    QMetaObject::invokeMethod(worker, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [] {}, Qt::BlockingQueuedConnection);
     thread.quit();
     thread.wait();
 }

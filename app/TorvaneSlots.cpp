@@ -108,13 +108,14 @@ void Torvane::onMagneticCalibration()
 
 void Torvane::onDefaultLayout()
 {
-    for (QDockWidget *dock : std::initializer_list<QDockWidget *>{
-             m_actorListDock, m_actorOperationsDock, m_animationManagerDock, m_faceTrackDock, m_timeLineDock, m_plotShowerDock})
+    for (QDockWidget *dock :
+         std::initializer_list<QDockWidget *>{m_actorListDock, m_actorOperationsDock, m_animationManagerDock,
+                                              m_faceTrackDock, m_timeLineDock, m_plotShowerDock})
         removeDockWidget(dock);
     layOutDocks();
-    for (QDockWidget *dock : std::initializer_list<QDockWidget *>{m_actorListDock, m_actorOperationsDock,
-                                                                  m_animationManagerDock, m_frameAmendDock, m_faceTrackDock,
-                                                                  m_timeLineDock, m_plotShowerDock}) {
+    for (QDockWidget *dock :
+         std::initializer_list<QDockWidget *>{m_actorListDock, m_actorOperationsDock, m_animationManagerDock,
+                                              m_frameAmendDock, m_faceTrackDock, m_timeLineDock, m_plotShowerDock}) {
         dock->setFloating(false);
         dock->show();
     }

@@ -18,7 +18,8 @@ public:
     enum Interpolation : std::int32_t { Constant = 0x2, Linear = 0x4, Cubic = 0x8 };
     enum TangentMode : std::int32_t { TangentAuto = 0x100, TangentUser = 0x400 };
 
-    struct Key {
+    struct Key
+    {
         FbxTime time;
         float value = 0.0f;
         std::int32_t flags = Linear | TangentAuto;

@@ -12,7 +12,8 @@ namespace fbx {
 
 namespace {
 
-struct Token {
+struct Token
+{
     enum Kind { End, Name, Colon, Comma, Open, Close, Star, Number, String, Word } kind = End;
     std::string_view text;
     int line = 0;
@@ -33,11 +34,26 @@ public:
         const char c = m_text[m_at];
         const std::size_t start = m_at;
         switch (c) {
-        case ':': ++m_at; token.kind = Token::Colon; return token;
-        case ',': ++m_at; token.kind = Token::Comma; return token;
-        case '{': ++m_at; token.kind = Token::Open; return token;
-        case '}': ++m_at; token.kind = Token::Close; return token;
-        case '*': ++m_at; token.kind = Token::Star; return token;
+        case ':':
+            ++m_at;
+            token.kind = Token::Colon;
+            return token;
+        case ',':
+            ++m_at;
+            token.kind = Token::Comma;
+            return token;
+        case '{':
+            ++m_at;
+            token.kind = Token::Open;
+            return token;
+        case '}':
+            ++m_at;
+            token.kind = Token::Close;
+            return token;
+        case '*':
+            ++m_at;
+            token.kind = Token::Star;
+            return token;
         case '"': {
             const std::size_t close = m_text.find('"', m_at + 1);
             if (close == std::string_view::npos) {
@@ -53,7 +69,8 @@ public:
             m_at = close + 1;
             return token;
         }
-        default: break;
+        default:
+            break;
         }
         if (c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9')) {
             while (m_at < m_text.size() && m_text[m_at] != '\0' && std::strchr("+-.0123456789eE", m_text[m_at]))
@@ -64,8 +81,9 @@ public:
             token.text = m_text.substr(start, m_at - start);
             return token;
         }
-        while (m_at < m_text.size() && (std::isalnum(static_cast<unsigned char>(m_text[m_at])) || m_text[m_at] == '_' ||
-                                      m_text[m_at] == '|' || m_text[m_at] == '-'))
+        while (m_at < m_text.size()
+               && (std::isalnum(static_cast<unsigned char>(m_text[m_at])) || m_text[m_at] == '_' || m_text[m_at] == '|'
+                   || m_text[m_at] == '-'))
             ++m_at;
         if (m_at == start) {
             token.kind = Token::End;
@@ -76,7 +94,9 @@ public:
         token.text = m_text.substr(start, m_at - start);
         const bool notFinite = token.text == "nan" || token.text == "inf";
         skipBlanks();
-        token.kind = m_at < m_text.size() && m_text[m_at] == ':' ? Token::Name : notFinite ? Token::Number : Token::Word;
+        token.kind = m_at < m_text.size() && m_text[m_at] == ':' ? Token::Name
+                     : notFinite                                 ? Token::Number
+                                                                 : Token::Word;
         return token;
     }
 
@@ -276,10 +296,14 @@ private:
             }
         }
         switch (type) {
-        case 'i': return fill<std::int32_t>(items, property);
-        case 'l': return fill<std::int64_t>(items, property);
-        case 'f': return fill<float>(items, property);
-        default: return fill<double>(items, property);
+        case 'i':
+            return fill<std::int32_t>(items, property);
+        case 'l':
+            return fill<std::int64_t>(items, property);
+        case 'f':
+            return fill<float>(items, property);
+        default:
+            return fill<double>(items, property);
         }
     }
 

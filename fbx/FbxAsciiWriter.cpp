@@ -38,9 +38,9 @@ std::string base64(const std::vector<std::uint8_t> &bytes)
     static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
     for (std::size_t i = 0; i < bytes.size(); i += 3) {
-        const std::uint32_t chunk = (std::uint32_t(bytes[i]) << 16) |
-                                    (i + 1 < bytes.size() ? std::uint32_t(bytes[i + 1]) << 8 : 0) |
-                                    (i + 2 < bytes.size() ? std::uint32_t(bytes[i + 2]) : 0);
+        const std::uint32_t chunk = (std::uint32_t(bytes[i]) << 16)
+                                    | (i + 1 < bytes.size() ? std::uint32_t(bytes[i + 1]) << 8 : 0)
+                                    | (i + 2 < bytes.size() ? std::uint32_t(bytes[i + 2]) : 0);
         out += digits[(chunk >> 18) & 63];
         out += digits[(chunk >> 12) & 63];
         out += i + 1 < bytes.size() ? digits[(chunk >> 6) & 63] : '=';
@@ -119,8 +119,8 @@ private:
                             m_out += ',';
                         m_out += v.values[i] ? '1' : '0';
                     }
-                } else if constexpr (!std::is_arithmetic_v<T> && !std::is_same_v<T, std::string> &&
-                                     !std::is_same_v<T, FbxBytes>) {
+                } else if constexpr (!std::is_arithmetic_v<
+                                         T> && !std::is_same_v<T, std::string> && !std::is_same_v<T, FbxBytes>) {
                     for (std::size_t i = 0; i < v.size(); ++i) {
                         if (i)
                             m_out += ',';
@@ -141,9 +141,9 @@ private:
 
 std::string FbxAsciiWriter::write(const FbxDocument &document)
 {
-    std::string out = "; FBX " + std::to_string(document.version / 1000) + '.' +
-                      std::to_string(document.version / 100 % 10) + '.' + std::to_string(document.version % 100) +
-                      " project file\n; ----------------------------------------------------\n\n";
+    std::string out = "; FBX " + std::to_string(document.version / 1000) + '.'
+                      + std::to_string(document.version / 100 % 10) + '.' + std::to_string(document.version % 100)
+                      + " project file\n; ----------------------------------------------------\n\n";
     Printer printer(out);
     for (const FbxRecord &record : document.records) {
         printer.record(record, 0);

@@ -15,7 +15,8 @@ class Parser
 {
 public:
     Parser(const std::vector<std::uint8_t> &bytes, std::uint32_t version)
-        : m_cursor(bytes.data(), bytes.size()), m_wide(version >= binary::wideHeaderVersion),
+        : m_cursor(bytes.data(), bytes.size()),
+          m_wide(version >= binary::wideHeaderVersion),
           m_nullSize(binary::nullRecordSize(version))
     {
     }
@@ -63,8 +64,8 @@ private:
         const std::size_t start = m_cursor.position();
         std::uint64_t endOffset = 0, propertyCount = 0, propertyBytes = 0;
         std::uint8_t nameLength = 0;
-        if (!readCount(endOffset) || !readCount(propertyCount) || !readCount(propertyBytes) ||
-            !m_cursor.read(nameLength))
+        if (!readCount(endOffset) || !readCount(propertyCount) || !readCount(propertyBytes)
+            || !m_cursor.read(nameLength))
             return fail("truncated record header");
         if (endOffset == 0 && propertyCount == 0 && propertyBytes == 0 && nameLength == 0) {
             isNull = true;
@@ -88,8 +89,8 @@ private:
         for (std::uint64_t i = 0; i < propertyCount; ++i) {
             FbxProperty property;
             if (!parseProperty(values, property))
-                return fail("bad value " + std::to_string(i) + " of record \"" + record.name + "\" (" +
-                            m_valueError + ")");
+                return fail("bad value " + std::to_string(i) + " of record \"" + record.name + "\" (" + m_valueError
+                            + ")");
             record.properties.push_back(std::move(property));
         }
         if (values.remaining() != 0)
@@ -152,9 +153,8 @@ private:
                 return badValue("compressed array claims more elements than it can hold");
             elements.resize(count);
             uLongf inflated = static_cast<uLongf>(bytes);
-            if (uncompress(reinterpret_cast<Bytef *>(elements.data()), &inflated, values.current(), storedBytes) !=
-                    Z_OK ||
-                inflated != bytes)
+            if (uncompress(reinterpret_cast<Bytef *>(elements.data()), &inflated, values.current(), storedBytes) != Z_OK
+                || inflated != bytes)
                 return badValue("corrupt compressed array");
         } else {
             return badValue("unknown array encoding");
@@ -181,11 +181,16 @@ private:
             property = FbxProperty(flag != 0);
             return true;
         }
-        case 'Y': return parseScalar<std::int16_t>(values, property);
-        case 'I': return parseScalar<std::int32_t>(values, property);
-        case 'L': return parseScalar<std::int64_t>(values, property);
-        case 'F': return parseScalar<float>(values, property);
-        case 'D': return parseScalar<double>(values, property);
+        case 'Y':
+            return parseScalar<std::int16_t>(values, property);
+        case 'I':
+            return parseScalar<std::int32_t>(values, property);
+        case 'L':
+            return parseScalar<std::int64_t>(values, property);
+        case 'F':
+            return parseScalar<float>(values, property);
+        case 'D':
+            return parseScalar<double>(values, property);
         case 'S':
         case 'R': {
             std::uint32_t length = 0;
@@ -199,12 +204,18 @@ private:
                 property = FbxProperty(FbxBytes{std::vector<std::uint8_t>(data, data + length)});
             return true;
         }
-        case 'b': return parseArray<std::uint8_t>(values, property);
-        case 'i': return parseArray<std::int32_t>(values, property);
-        case 'l': return parseArray<std::int64_t>(values, property);
-        case 'f': return parseArray<float>(values, property);
-        case 'd': return parseArray<double>(values, property);
-        default: return badValue("unknown type code");
+        case 'b':
+            return parseArray<std::uint8_t>(values, property);
+        case 'i':
+            return parseArray<std::int32_t>(values, property);
+        case 'l':
+            return parseArray<std::int64_t>(values, property);
+        case 'f':
+            return parseArray<float>(values, property);
+        case 'd':
+            return parseArray<double>(values, property);
+        default:
+            return badValue("unknown type code");
         }
     }
 
@@ -219,7 +230,8 @@ private:
 
 bool FbxBinaryReader::isBinary(const std::vector<std::uint8_t> &bytes)
 {
-    return bytes.size() >= binary::magicSize - 2 && std::memcmp(bytes.data(), binary::magic, binary::magicSize - 2) == 0;
+    return bytes.size() >= binary::magicSize - 2
+           && std::memcmp(bytes.data(), binary::magic, binary::magicSize - 2) == 0;
 }
 
 bool FbxBinaryReader::read(const std::vector<std::uint8_t> &bytes, FbxDocument &document, std::string &error)

@@ -42,8 +42,7 @@ ArrayBytes arrayBytes(const FbxProperty &property)
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, FbxBoolArray>)
                 return {v.values.data(), v.values.size(), v.values.size()};
-            else if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string> ||
-                               std::is_same_v<T, FbxBytes>)
+            else if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string> || std::is_same_v<T, FbxBytes>)
                 return {};
             else
                 return {v.data(), v.size(), v.size() * sizeof(v[0])};
@@ -156,8 +155,8 @@ private:
     bool deflates(const FbxProperty &property, std::size_t bytes) const
     {
         const auto encoding = property.encoding();
-        return encoding == FbxProperty::ArrayEncoding::Deflated ||
-               (encoding == FbxProperty::ArrayEncoding::Automatic && bytes >= deflateThreshold);
+        return encoding == FbxProperty::ArrayEncoding::Deflated
+               || (encoding == FbxProperty::ArrayEncoding::Automatic && bytes >= deflateThreshold);
     }
 
     void collect(const FbxRecord &record)
@@ -187,7 +186,8 @@ private:
         // A long take's key arrays deflate side by side; small documents need no threads. Each
         // job writes only its own entry, and every thread is joined before the bytes go out.
         const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-        const std::size_t threads = total < parallelDeflateBytes ? 1 : std::min({jobs.size(), maxDeflateThreads, cores});
+        const std::size_t threads =
+            total < parallelDeflateBytes ? 1 : std::min({jobs.size(), maxDeflateThreads, cores});
         std::atomic<std::size_t> next{0};
         std::atomic<bool> failed{false};
         const auto work = [&] {
@@ -200,7 +200,8 @@ private:
                 if (scratch.size() < packedSize)
                     scratch.resize(packedSize);
                 if (compress2(scratch.data(), &packedSize, static_cast<const Bytef *>(source.first),
-                              static_cast<uLong>(source.second), m_level) != Z_OK) {
+                              static_cast<uLong>(source.second), m_level)
+                    != Z_OK) {
                     failed = true;
                     return;
                 }
@@ -303,8 +304,8 @@ private:
                                              std::uint32_t(extent.valueBytes)};
             written = out.put(fields, sizeof fields);
         }
-        written = written && out.putValue(std::uint8_t(record.name.size())) &&
-                  out.put(record.name.data(), record.name.size());
+        written = written && out.putValue(std::uint8_t(record.name.size()))
+                  && out.put(record.name.data(), record.name.size());
         for (const FbxProperty &property : record.properties)
             written = written && emitProperty(property, out);
         if (written && hasNestedBlock(record)) {
@@ -336,8 +337,8 @@ private:
                     const std::vector<std::uint8_t> *packed = packedBytes(property);
                     const std::uint32_t header[3] = {std::uint32_t(array.count), packed ? 1u : 0u,
                                                      std::uint32_t(packed ? packed->size() : array.size)};
-                    return out.put(header, sizeof header) &&
-                           (packed ? out.put(packed->data(), packed->size()) : out.put(array.data, array.size));
+                    return out.put(header, sizeof header)
+                           && (packed ? out.put(packed->data(), packed->size()) : out.put(array.data, array.size));
                 }
             },
             property.value());
@@ -361,8 +362,8 @@ private:
 bool emitFooter(Output &out, std::uint64_t offset, std::uint32_t version)
 {
     const std::uint64_t afterId = offset + sizeof footerId;
-    return out.put(footerId, sizeof footerId) && out.putZeros(((afterId + 15) & ~std::uint64_t(15)) - afterId) &&
-           out.putZeros(4) && out.putValue(version) && out.putZeros(120) && out.put(footerMagic, sizeof footerMagic);
+    return out.put(footerId, sizeof footerId) && out.putZeros(((afterId + 15) & ~std::uint64_t(15)) - afterId)
+           && out.putZeros(4) && out.putValue(version) && out.putZeros(120) && out.put(footerMagic, sizeof footerMagic);
 }
 
 } // namespace
@@ -379,9 +380,9 @@ bool FbxBinaryWriter::write(const FbxDocument &document, const Sink &sink, std::
         return false;
     }
     Output out(sink);
-    const bool written = out.put(binary::magic, binary::magicSize) && out.putValue(document.version) &&
-                         encoder.emit(document.records, out) &&
-                         emitFooter(out, encoder.recordsEnd(), document.version) && out.flush();
+    const bool written = out.put(binary::magic, binary::magicSize) && out.putValue(document.version)
+                         && encoder.emit(document.records, out)
+                         && emitFooter(out, encoder.recordsEnd(), document.version) && out.flush();
     if (!written)
         error = "the bytes could not be written";
     return written;

@@ -98,8 +98,7 @@ std::size_t FbxProperty::arraySize() const
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, FbxBoolArray>)
                 return v.values.size();
-            else if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string> ||
-                               std::is_same_v<T, FbxBytes>)
+            else if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string> || std::is_same_v<T, FbxBytes>)
                 return 0;
             else
                 return v.size();
@@ -114,8 +113,7 @@ std::vector<double> FbxProperty::toDoubleArray() const
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, FbxBoolArray>)
                 return std::vector<double>(v.values.begin(), v.values.end());
-            else if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string> ||
-                               std::is_same_v<T, FbxBytes>)
+            else if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string> || std::is_same_v<T, FbxBytes>)
                 return {};
             else
                 return std::vector<double>(v.begin(), v.end());

@@ -10,13 +10,15 @@
 namespace fbx {
 
 // Raw bytes ('R'); a struct of its own so it never mixes with the boolean array.
-struct FbxBytes {
+struct FbxBytes
+{
     std::vector<std::uint8_t> bytes;
     bool operator==(const FbxBytes &other) const { return bytes == other.bytes; }
 };
 
 // Boolean array ('b'), one byte per element as stored in the file.
-struct FbxBoolArray {
+struct FbxBoolArray
+{
     std::vector<std::uint8_t> values;
     bool operator==(const FbxBoolArray &other) const { return values == other.values; }
 };
@@ -26,16 +28,18 @@ struct FbxBoolArray {
 class FbxProperty
 {
 public:
-    using Value = std::variant<bool, std::int16_t, std::int32_t, std::int64_t, float, double, std::string,
-                               FbxBytes, FbxBoolArray, FbxArray<std::int32_t>, FbxArray<std::int64_t>,
-                               FbxArray<float>, FbxArray<double>>;
+    using Value =
+        std::variant<bool, std::int16_t, std::int32_t, std::int64_t, float, double, std::string, FbxBytes, FbxBoolArray,
+                     FbxArray<std::int32_t>, FbxArray<std::int64_t>, FbxArray<float>, FbxArray<double>>;
 
     // How an array is stored in a binary file.
     enum class ArrayEncoding { Automatic, Plain, Deflated };
 
     FbxProperty() : m_value(std::int32_t{0}) {}
     template <typename T>
-    FbxProperty(T value) : m_value(std::move(value)) {} // NOLINT: values convert implicitly
+    FbxProperty(T value) : m_value(std::move(value))
+    {
+    } // NOLINT: values convert implicitly
     FbxProperty(const char *text) : m_value(std::string(text)) {}
 
     const Value &value() const { return m_value; }

@@ -203,8 +203,8 @@ std::vector<FbxScene::ObjectId> FbxScene::childModels(ObjectId parent) const
 std::optional<FbxScene::ObjectId> FbxScene::parentModel(ObjectId model) const
 {
     for (const Link &link : m_links)
-        if (link.child == model && link.property.empty() &&
-            (link.parent == rootId || objectType(link.parent) == "Model"))
+        if (link.child == model && link.property.empty()
+            && (link.parent == rootId || objectType(link.parent) == "Model"))
             return link.parent;
     return std::nullopt;
 }
@@ -242,8 +242,8 @@ void FbxScene::setTimeSpan(ObjectId stack, FbxTime start, FbxTime stop)
 void FbxScene::setFrameRate(double framesPerSecond)
 {
     // The file's time modes of whole rates; any other rate is custom (mode 14).
-    static const std::pair<double, std::int32_t> modes[] = {{120, 1}, {100, 2}, {60, 3}, {50, 4}, {48, 5}, {30, 6},
-                                                            {25, 10}, {24, 11}, {96, 15}, {72, 16}};
+    static const std::pair<double, std::int32_t> modes[] = {{120, 1}, {100, 2}, {60, 3},  {50, 4},  {48, 5},
+                                                            {30, 6},  {25, 10}, {24, 11}, {96, 15}, {72, 16}};
     std::int32_t mode = 14;
     for (const auto &[rate, value] : modes)
         if (rate == framesPerSecond)
@@ -354,8 +354,7 @@ void FbxScene::flushCurves()
             curve.writeTo(*record);
 }
 
-bool FbxScene::save(const std::string &path, int formatIndex, std::string &error, std::string *note,
-                    FbxDeflate deflate)
+bool FbxScene::save(const std::string &path, int formatIndex, std::string &error, std::string *note, FbxDeflate deflate)
 {
     flushCurves();
     return writeFbxFile(path, m_document, FbxWriterRegistry::encodingFor(formatIndex, note), error, deflate);

@@ -25,8 +25,8 @@ public:
     const FbxDocument &document() const { return m_document; }
 
     // Writes the scene, curves included, in the format at that index of the writer registry.
-    [[nodiscard]] bool save(const std::string &path, int formatIndex, std::string &error,
-                            std::string *note = nullptr, FbxDeflate deflate = FbxDeflate::Default);
+    [[nodiscard]] bool save(const std::string &path, int formatIndex, std::string &error, std::string *note = nullptr,
+                            FbxDeflate deflate = FbxDeflate::Default);
 
     // Object identity: name without the class suffix, class ("Model") and subclass ("LimbNode").
     std::string name(ObjectId id) const;
@@ -44,8 +44,7 @@ public:
     std::optional<ObjectId> firstAnimLayer(ObjectId stack) const;
 
     // The curve node animating a model property ("Lcl Rotation", "Lcl Translation") on a layer.
-    std::optional<ObjectId> curveNode(ObjectId model, const std::string &property, ObjectId layer,
-                                      bool create = false);
+    std::optional<ObjectId> curveNode(ObjectId model, const std::string &property, ObjectId layer, bool create = false);
     // The curve of a component ("X", "Y", "Z") of a curve node; null when absent and not created.
     FbxAnimCurve *curve(ObjectId curveNode, const std::string &component, bool create = false);
 
@@ -67,7 +66,8 @@ public:
     std::vector<ObjectId> destinationsOf(ObjectId child, const std::string &type) const;
 
 private:
-    struct Link {
+    struct Link
+    {
         ObjectId child;
         ObjectId parent;
         std::string property; // empty for object-to-object links

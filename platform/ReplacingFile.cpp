@@ -49,8 +49,8 @@ pid_t writerOf(const std::string &name)
     const std::string::size_type dash = rest.find('-');
     unsigned long long pid = 0;
     unsigned long long counter = 0;
-    if (dash == std::string::npos || !readNumber(rest.substr(0, dash), pid) || !readNumber(rest.substr(dash + 1), counter)
-        || pid == 0 || pid > 0x7fffffffULL || counter > 0xffffffffULL)
+    if (dash == std::string::npos || !readNumber(rest.substr(0, dash), pid)
+        || !readNumber(rest.substr(dash + 1), counter) || pid == 0 || pid > 0x7fffffffULL || counter > 0xffffffffULL)
         return 0;
     return pid_t(pid);
 }
@@ -175,7 +175,8 @@ std::vector<std::string> ReplacingFile::removeAbandoned(const std::string &folde
         const pid_t writer = writerOf(name);
         if (writer == 0 || writer == ::getpid() || isRunning(writer))
             continue;
-        struct stat info {};
+        struct stat info
+        {};
         if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
             || info.st_uid != ::geteuid())
             continue;

@@ -27,7 +27,8 @@ TerminationRequests::TerminationRequests(QObject *parent) : QObject(parent)
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationRequests::readRequests);
     handlerPipe = m_pipe[1];
 
-    struct sigaction action {};
+    struct sigaction action
+    {};
     action.sa_handler = &TerminationRequests::onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART | SA_RESETHAND;

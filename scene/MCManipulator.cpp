@@ -16,9 +16,7 @@ bool finite(const osg::Vec3f &v)
 
 } // namespace
 
-MCManipulator::MCManipulator(ViewerWidget *owner) : ViewManipulator(owner)
-{
-}
+MCManipulator::MCManipulator(ViewerWidget *owner) : ViewManipulator(owner) {}
 
 osg::Vec3f MCManipulator::cameraPosition() const
 {

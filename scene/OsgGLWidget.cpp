@@ -15,26 +15,16 @@ namespace {
 
 // Keys whose OpenSceneGraph code is not their text.
 const std::pair<int, int> specialKeys[] = {
-    {Qt::Key_Escape, osgGA::GUIEventAdapter::KEY_Escape},
-    {Qt::Key_Space, osgGA::GUIEventAdapter::KEY_Space},
-    {Qt::Key_Tab, osgGA::GUIEventAdapter::KEY_Tab},
-    {Qt::Key_Backspace, osgGA::GUIEventAdapter::KEY_BackSpace},
-    {Qt::Key_Return, osgGA::GUIEventAdapter::KEY_Return},
-    {Qt::Key_Enter, osgGA::GUIEventAdapter::KEY_KP_Enter},
-    {Qt::Key_Delete, osgGA::GUIEventAdapter::KEY_Delete},
-    {Qt::Key_Insert, osgGA::GUIEventAdapter::KEY_Insert},
-    {Qt::Key_Home, osgGA::GUIEventAdapter::KEY_Home},
-    {Qt::Key_End, osgGA::GUIEventAdapter::KEY_End},
-    {Qt::Key_PageUp, osgGA::GUIEventAdapter::KEY_Page_Up},
-    {Qt::Key_PageDown, osgGA::GUIEventAdapter::KEY_Page_Down},
-    {Qt::Key_Left, osgGA::GUIEventAdapter::KEY_Left},
-    {Qt::Key_Right, osgGA::GUIEventAdapter::KEY_Right},
-    {Qt::Key_Up, osgGA::GUIEventAdapter::KEY_Up},
-    {Qt::Key_Down, osgGA::GUIEventAdapter::KEY_Down},
-    {Qt::Key_Shift, osgGA::GUIEventAdapter::KEY_Shift_L},
-    {Qt::Key_Control, osgGA::GUIEventAdapter::KEY_Control_L},
-    {Qt::Key_Alt, osgGA::GUIEventAdapter::KEY_Alt_L},
-    {Qt::Key_Meta, osgGA::GUIEventAdapter::KEY_Meta_L},
+    {Qt::Key_Escape, osgGA::GUIEventAdapter::KEY_Escape},  {Qt::Key_Space, osgGA::GUIEventAdapter::KEY_Space},
+    {Qt::Key_Tab, osgGA::GUIEventAdapter::KEY_Tab},        {Qt::Key_Backspace, osgGA::GUIEventAdapter::KEY_BackSpace},
+    {Qt::Key_Return, osgGA::GUIEventAdapter::KEY_Return},  {Qt::Key_Enter, osgGA::GUIEventAdapter::KEY_KP_Enter},
+    {Qt::Key_Delete, osgGA::GUIEventAdapter::KEY_Delete},  {Qt::Key_Insert, osgGA::GUIEventAdapter::KEY_Insert},
+    {Qt::Key_Home, osgGA::GUIEventAdapter::KEY_Home},      {Qt::Key_End, osgGA::GUIEventAdapter::KEY_End},
+    {Qt::Key_PageUp, osgGA::GUIEventAdapter::KEY_Page_Up}, {Qt::Key_PageDown, osgGA::GUIEventAdapter::KEY_Page_Down},
+    {Qt::Key_Left, osgGA::GUIEventAdapter::KEY_Left},      {Qt::Key_Right, osgGA::GUIEventAdapter::KEY_Right},
+    {Qt::Key_Up, osgGA::GUIEventAdapter::KEY_Up},          {Qt::Key_Down, osgGA::GUIEventAdapter::KEY_Down},
+    {Qt::Key_Shift, osgGA::GUIEventAdapter::KEY_Shift_L},  {Qt::Key_Control, osgGA::GUIEventAdapter::KEY_Control_L},
+    {Qt::Key_Alt, osgGA::GUIEventAdapter::KEY_Alt_L},      {Qt::Key_Meta, osgGA::GUIEventAdapter::KEY_Meta_L},
 };
 
 QSurfaceFormat formatOf(const osg::GraphicsContext::Traits &traits)
@@ -86,9 +76,7 @@ void OsgGLWidget::resizeGL(int width, int height)
     m_window->resized(0, 0, int(size.x()), int(size.y()));
 }
 
-void OsgGLWidget::paintGL()
-{
-}
+void OsgGLWidget::paintGL() {}
 
 QPointF OsgGLWidget::devicePoint(const QPointF &point) const
 {

@@ -5,16 +5,14 @@
 #include <QCursor>
 #include <QOpenGLContext>
 
-OsgGraphicsWindow::OsgGraphicsWindow(osg::GraphicsContext::Traits *traits, OsgGLWidget *widget)
-    : m_glWidget(widget)
+OsgGraphicsWindow::OsgGraphicsWindow(osg::GraphicsContext::Traits *traits, OsgGLWidget *widget) : m_glWidget(widget)
 {
     _traits = traits;
     setState(new osg::State);
     getState()->setGraphicsContext(this);
     getState()->setContextID(osg::GraphicsContext::createNewContextID());
     // Qt reports y downwards; the event queue turns it into OpenSceneGraph's upward axis.
-    getEventQueue()->getCurrentEventState()->setMouseYOrientation(
-        osgGA::GUIEventAdapter::Y_INCREASING_DOWNWARDS);
+    getEventQueue()->getCurrentEventState()->setMouseYOrientation(osgGA::GUIEventAdapter::Y_INCREASING_DOWNWARDS);
     getEventQueue()->syncWindowRectangleWithGraphicsContext();
 }
 

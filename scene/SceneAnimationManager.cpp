@@ -24,8 +24,14 @@ bool hasKeys(const osgAnimation::Channel &channel)
 SceneAnimationManager::SceneAnimationManager() = default;
 
 SceneAnimationManager::SceneAnimationManager(const SceneAnimationManager &other, const osg::CopyOp &copyOp)
-    : QObject(), osgAnimation::BasicAnimationManager(other, copyOp), m_actors(other.m_actors), m_playing(other.m_playing),
-      m_low(other.m_low), m_high(other.m_high), m_lastUpdateTime(other.m_lastUpdateTime), m_playMode(other.m_playMode),
+    : QObject(),
+      osgAnimation::BasicAnimationManager(other, copyOp),
+      m_actors(other.m_actors),
+      m_playing(other.m_playing),
+      m_low(other.m_low),
+      m_high(other.m_high),
+      m_lastUpdateTime(other.m_lastUpdateTime),
+      m_playMode(other.m_playMode),
       m_controls(other.m_controls)
 {
 }

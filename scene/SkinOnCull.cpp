@@ -9,12 +9,12 @@
 
 #include <algorithm>
 
-SkinOnCull::SkinOnCull() : m_deform(new osgAnimation::UpdateRigGeometry)
-{
-}
+SkinOnCull::SkinOnCull() : m_deform(new osgAnimation::UpdateRigGeometry) {}
 
 SkinOnCull::SkinOnCull(const SkinOnCull &other, const osg::CopyOp &copyOp)
-    : osg::Object(other, copyOp), osg::Callback(other, copyOp), osg::DrawableCullCallback(other, copyOp),
+    : osg::Object(other, copyOp),
+      osg::Callback(other, copyOp),
+      osg::DrawableCullCallback(other, copyOp),
       m_deform(new osgAnimation::UpdateRigGeometry)
 {
 }
@@ -60,8 +60,8 @@ bool SkinOnCull::cull(osg::NodeVisitor *visitor, osg::Drawable *drawable, osg::R
         m_drawnBy.clear();
         m_deform->update(visitor, drawable);
     }
-    const auto drawn = std::find_if(m_drawnBy.begin(), m_drawnBy.end(),
-                                    [camera](const auto &view) { return view.first == camera; });
+    const auto drawn =
+        std::find_if(m_drawnBy.begin(), m_drawnBy.end(), [camera](const auto &view) { return view.first == camera; });
     if (drawn == m_drawnBy.end()) {
         m_drawnBy.emplace_back(camera, visitor->getNodePath());
         return false;

@@ -4,9 +4,7 @@
 
 using osgGA::GUIEventAdapter;
 
-ViewManipulator::ViewManipulator(ViewerWidget *owner) : m_owner(owner)
-{
-}
+ViewManipulator::ViewManipulator(ViewerWidget *owner) : m_owner(owner) {}
 
 ViewManipulator::~ViewManipulator() = default;
 
@@ -51,9 +49,7 @@ bool ViewManipulator::handle(const GUIEventAdapter &ea, osgGA::GUIActionAdapter 
     }
 }
 
-void ViewManipulator::setByMatrix(const osg::Matrixd &)
-{
-}
+void ViewManipulator::setByMatrix(const osg::Matrixd &) {}
 
 void ViewManipulator::setByInverseMatrix(const osg::Matrixd &matrix)
 {

@@ -318,8 +318,8 @@ void ViewerWidget::createTrack(osg::Node *skeleton, osg::Vec3Array *left, osg::V
     const auto *bones = dynamic_cast<const osgAnimation::Skeleton *>(skeleton);
     if (!bones || !left || !right)
         return;
-    trackGroup->addChild(ActorDecorations::createTrack(ActorModel::decorationKey(bones), left, right,
-                                                       visible ? 1u : 0u));
+    trackGroup->addChild(
+        ActorDecorations::createTrack(ActorModel::decorationKey(bones), left, right, visible ? 1u : 0u));
 }
 
 void ViewerWidget::updateTrack(osg::Node *skeleton, const osg::Vec3Array *left, const osg::Vec3Array *right)

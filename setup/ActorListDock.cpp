@@ -110,11 +110,13 @@ ActorItem *ActorListDock::createLiveActor(uint32_t suitNumber)
         return nullptr; // the view reported the missing template model when it loaded
 
     QString error;
-    std::unique_ptr<LiveActor> live = LiveActor::adopt(model.get(), suitNumber, name, connectionFile, m_publishers, &error);
+    std::unique_ptr<LiveActor> live =
+        LiveActor::adopt(model.get(), suitNumber, name, connectionFile, m_publishers, &error);
     if (!live) {
         osg::ref_ptr<ActorModel>(new ActorModel(model.get()))->removeFromScene();
-        Prompter::instance().warning(this, QStringLiteral("提示"),
-                                     QStringLiteral("连接模板“%1”无法读取，无法创建人物：%2").arg(connectionFile, error));
+        Prompter::instance().warning(
+            this, QStringLiteral("提示"),
+            QStringLiteral("连接模板“%1”无法读取，无法创建人物：%2").arg(connectionFile, error));
         return nullptr;
     }
 

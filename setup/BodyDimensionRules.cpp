@@ -204,8 +204,7 @@ bool BodyDimensionRules::tableToBoneScales(const BodyDimensions &target, const B
     {
         const char *side;
         int index;
-    } limbs[] = {{"Shoulder", 14}, {"Arm", 13}, {"ForeArm", 12}, {"Hand", 11},
-                 {"UpLeg", 10},    {"Leg", 9},  {"Foot", 8}};
+    } limbs[] = {{"Shoulder", 14}, {"Arm", 13}, {"ForeArm", 12}, {"Hand", 11}, {"UpLeg", 10}, {"Leg", 9}, {"Foot", 8}};
     for (const auto &limb : limbs) {
         const float factor = T(limb.index) / S(limb.index);
         f[std::string("Left") + limb.side] = factor;
@@ -213,8 +212,8 @@ bool BodyDimensionRules::tableToBoneScales(const BodyDimensions &target, const B
     }
     // The toe makes up the foot length that the scaled foot bone leaves.
     const float footScale = f["LeftFoot"];
-    const float toe = (T(7) - std::fabs(mapField(boneLengths, "LeftFoot", 1)) * 100 * footScale)
-                      / (length("LeftToeBase") * 100);
+    const float toe =
+        (T(7) - std::fabs(mapField(boneLengths, "LeftFoot", 1)) * 100 * footScale) / (length("LeftToeBase") * 100);
     f["LeftToeBase"] = toe;
     f["RightToeBase"] = toe;
 

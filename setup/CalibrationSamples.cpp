@@ -139,10 +139,18 @@ int calculateCoordConvert(const std::array<float, 3> &z, const std::array<float,
 {
     std::array<float, 3> second;
     switch (pattern) {
-    case 1: second = {0.0f, -1.0f, 0.0f}; break;
-    case 2: second = {0.0f, 1.0f, 0.0f}; break;
-    case 3: second = {1.0f, 0.0f, 0.0f}; break;
-    default: second = {-1.0f, 0.0f, 0.0f}; break;
+    case 1:
+        second = {0.0f, -1.0f, 0.0f};
+        break;
+    case 2:
+        second = {0.0f, 1.0f, 0.0f};
+        break;
+    case 3:
+        second = {1.0f, 0.0f, 0.0f};
+        break;
+    default:
+        second = {-1.0f, 0.0f, 0.0f};
+        break;
     }
     const osg::Vec3f zv(z[0], z[1], z[2]);
     const osg::Vec3f iv(i[0], i[1], i[2]);

@@ -212,8 +212,8 @@ void ConfigureDialog::captureShortcut(QKeyEvent *event)
     const int key = event->key();
     if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt)
         return;
-    const int modifiers = int(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier
-                                                    | Qt::MetaModifier));
+    const int modifiers =
+        int(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     const QString shortcut = QKeySequence(modifiers).toString(QKeySequence::PortableText)
                              + QKeySequence(key).toString(QKeySequence::PortableText);
     const int row = ui->shortcutKeyTableWidget->currentRow();
@@ -290,7 +290,8 @@ void ConfigureDialog::onQuitBtnClicked()
 
 void ConfigureDialog::loadAddressList()
 {
-    const QString list = SettingsFile().value(QStringLiteral("NetUDP/AddressList"), QStringLiteral("127.0.0.1:5001")).toString();
+    const QString list =
+        SettingsFile().value(QStringLiteral("NetUDP/AddressList"), QStringLiteral("127.0.0.1:5001")).toString();
     for (const QString &piece : list.split(QLatin1Char(';'))) {
         NetAddress target;
         if (target.parse(piece))

@@ -33,10 +33,7 @@ QString text(const QDomElement &record, const char *child)
 // The host of the update service, "name" or "name:port"; empty when unset or not a bare host.
 QString serviceHost()
 {
-    const QString host = SettingsFile()
-                             .value(QStringLiteral("Update/Host"))
-                             .toString()
-                             .trimmed();
+    const QString host = SettingsFile().value(QStringLiteral("Update/Host")).toString().trimmed();
     const QUrl url(QStringLiteral("http://") + host, QUrl::StrictMode);
     if (host.isEmpty() || !url.isValid() || url.host().isEmpty() || !url.path().isEmpty() || url.hasQuery()
         || url.hasFragment() || !url.userInfo().isEmpty())
@@ -58,8 +55,7 @@ QString NetworkAssistant::buildUpdateQuery(const QString &product, const QString
                                            const QString &setNumber)
 {
     return QStringLiteral("product_name=") + product + QStringLiteral("&soft_cat_name=") + category
-           + QStringLiteral("&version=") + version + QStringLiteral("&sid=") + setNumber
-           + QStringLiteral("&lately=5");
+           + QStringLiteral("&version=") + version + QStringLiteral("&sid=") + setNumber + QStringLiteral("&lately=5");
 }
 
 QUrl NetworkAssistant::serviceAddress()

@@ -76,9 +76,9 @@ private:
     void limitSize(QNetworkReply *reply, qint64 received, qint64 total);
     void report(const QString &text, const char *colour);
 
-    QDomDocument m_reply;                 // the last version reply, holding the records below
-    QList<QDomElement> m_versionRecords;  // its root's children; the last two are no records
-    QMap<QString, QString> m_versions;    // version text -> description
-    QString m_selectionRefusal;         // why the last selection selected nothing
+    QDomDocument m_reply;                // the last version reply, holding the records below
+    QList<QDomElement> m_versionRecords; // its root's children; the last two are no records
+    QMap<QString, QString> m_versions;   // version text -> description
+    QString m_selectionRefusal;          // why the last selection selected nothing
     Installer m_installer;
 };

@@ -59,7 +59,7 @@ private:
     Sender m_send;
     std::deque<Request> m_requests; // the front one is running
     QTimer m_timer;
-    uint64_t m_startTick = 0;  // when the running clear began
-    int m_passPosition = 0;    // the node a pass sends for when its timer fires
+    uint64_t m_startTick = 0; // when the running clear began
+    int m_passPosition = 0;   // the node a pass sends for when its timer fires
     bool m_passSent = false;
 };

@@ -48,9 +48,7 @@ QString positionList(const QString &title, const std::vector<int> &nodes, const 
 
 } // namespace
 
-StandPosWidget::StandPosWidget(QWidget *parent)
-    : QWidget(parent)
-    , m_timers(std::make_unique<timerMainThread>())
+StandPosWidget::StandPosWidget(QWidget *parent) : QWidget(parent), m_timers(std::make_unique<timerMainThread>())
 {
     setupForm();
     m_timers->start(QThread::InheritPriority);
@@ -65,8 +63,8 @@ StandPosWidget::~StandPosWidget()
 void StandPosWidget::connectSignals()
 {
     // The timer thread emits under its table lock: the steps must arrive queued.
-    connect(m_timers.get(), &timerMainThread::arrival, this,
-            qOverload<int>(&StandPosWidget::onTimerAutoStandard), Qt::QueuedConnection);
+    connect(m_timers.get(), &timerMainThread::arrival, this, qOverload<int>(&StandPosWidget::onTimerAutoStandard),
+            Qt::QueuedConnection);
     connect(m_startButton, &QPushButton::clicked, this, &StandPosWidget::onAutoStartCalibration);
     connect(m_stdCalibration, &QCheckBox::toggled, this, &StandPosWidget::onCheckStdCalibration);
     connect(m_armCalibration, &QCheckBox::toggled, this, &StandPosWidget::onCheckArmCalibration);
@@ -81,9 +79,9 @@ void StandPosWidget::setPoseLabel(const QString &text, int pixelSize, bool highl
     m_poseLabel->setText(text);
     if (pixelSize > 0)
         m_poseLabel->setStyleSheet(QStringLiteral("font-size: ") + QString::number(pixelSize)
-                                 + QStringLiteral("px;border-radius: 3px;color:#fff;")
-                                 + (highlighted ? QStringLiteral("background-color:rgb(0, 134, 191)")
-                                                : QStringLiteral("background-color:rgb(48, 48, 48)")));
+                                   + QStringLiteral("px;border-radius: 3px;color:#fff;")
+                                   + (highlighted ? QStringLiteral("background-color:rgb(0, 134, 191)")
+                                                  : QStringLiteral("background-color:rgb(48, 48, 48)")));
 }
 
 void StandPosWidget::showMessage(const QString &text, const QString &buttonStyle)
@@ -506,8 +504,8 @@ StandPosWidget::Snapshot StandPosWidget::takeSnapshot(const ModelConnection &con
     taken.mode = connection.getMode();
     const std::lock_guard<std::mutex> lock(*connection.entryMutex());
     for (const ModelConnection::Entry *entry : connection.getEntries())
-        taken.entries.push_back({entry->zPoseVector, entry->iPoseVector, entry->poseReading, entry->fileRotation,
-                                 entry->coordConversion});
+        taken.entries.push_back(
+            {entry->zPoseVector, entry->iPoseVector, entry->poseReading, entry->fileRotation, entry->coordConversion});
     taken.tPose = actorModel->tPoseArmQuats();
     taken.sPose = actorModel->sPoseArmQuats();
     return taken;

@@ -96,7 +96,8 @@ private:
     void setupForm();
     void connectSignals();
     void setPoseLabel(const QString &text, int pixelSize, bool highlighted);
-    void showMessage(const QString &text, const QString &buttonStyle = QStringLiteral("QPushButton { width:40px; height:20px; }"));
+    void showMessage(const QString &text,
+                     const QString &buttonStyle = QStringLiteral("QPushButton { width:40px; height:20px; }"));
     void resetCalibrationState();
     void finishCalibration();
     void finishZPose();

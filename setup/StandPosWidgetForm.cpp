@@ -33,9 +33,8 @@ QString angleText(float degrees)
 // pose names and the calibration state.
 int poseLabelWidth(const QFont &font)
 {
-    const std::pair<int, QString> texts[] = {{38, QStringLiteral("88")},
-                                             {18, QStringLiteral("Pose")},
-                                             {12, QStringLiteral("未校准")}};
+    const std::pair<int, QString> texts[] = {
+        {38, QStringLiteral("88")}, {18, QStringLiteral("Pose")}, {12, QStringLiteral("未校准")}};
     int widest = 0;
     for (const auto &[pixelSize, text] : texts) {
         QFont sized(font);
@@ -197,7 +196,7 @@ void StandPosWidget::showForwardListEmptyWarning()
 {
     m_warnLabel->setPixmap(warningPixmap);
     m_warnLabel->setToolTip(QStringLiteral("数据转发列表为空，请在：\r\n设置->选项->数据转发\r\n"
-                                         "中添加需要转发到的远程IP地址与端口对。"));
+                                           "中添加需要转发到的远程IP地址与端口对。"));
 }
 
 void StandPosWidget::clearForwardWarning()

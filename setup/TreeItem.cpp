@@ -29,7 +29,8 @@ int TreeItem::childNumber() const
     if (!m_parentItem)
         return 0;
     const auto &siblings = m_parentItem->m_children;
-    const auto found = std::find_if(siblings.begin(), siblings.end(), [this](const auto &c) { return c.get() == this; });
+    const auto found =
+        std::find_if(siblings.begin(), siblings.end(), [this](const auto &c) { return c.get() == this; });
     return int(found - siblings.begin());
 }
 

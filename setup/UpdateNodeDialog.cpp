@@ -30,7 +30,10 @@ const QString category = QStringLiteral("节点");
 } // namespace
 
 UpdateNodeDialog::UpdateNodeDialog(QWidget *parent)
-    : QDialog(parent), m_detectTimer(new QTimer(this)), ui(std::make_unique<Ui_UpdateNodeDialog>()), m_readSlots([](int &count, NodeLinkInfo *records) {
+    : QDialog(parent),
+      m_detectTimer(new QTimer(this)),
+      ui(std::make_unique<Ui_UpdateNodeDialog>()),
+      m_readSlots([](int &count, NodeLinkInfo *records) {
           if (::dvusb *usb = usbLibrary())
               usb->getNodeInfoFromCharge(count, records);
       })
@@ -45,8 +48,7 @@ UpdateNodeDialog::UpdateNodeDialog(QWidget *parent)
     connect(m_assistant, &NetworkAssistant::newVersion, this, &UpdateNodeDialog::onNewVersionNotice);
     connect(m_detectTimer, &QTimer::timeout, this, &UpdateNodeDialog::onRefreshDialog);
     connect(m_detectTimer, &QTimer::timeout, this, &UpdateNodeDialog::onCheckNodesStatus);
-    connect(ui->versionBox, &QComboBox::textActivated, this,
-            &UpdateNodeDialog::onSelectVersion);
+    connect(ui->versionBox, &QComboBox::textActivated, this, &UpdateNodeDialog::onSelectVersion);
     connect(m_assistant, &NetworkAssistant::workStatus, this, &UpdateNodeDialog::onShowUpdateStatus);
 
     refreshNodeTables();
@@ -72,8 +74,8 @@ void UpdateNodeDialog::fitForm()
         // The few pixels the header's font needs come from the gap below the tables.
         table->ensurePolished();
         table->horizontalHeader()->ensurePolished();
-        table->resize(table->width(), table->horizontalHeader()->sizeHint().height()
-                                          + table->rowCount() * rowHeight + 2 * table->frameWidth());
+        table->resize(table->width(), table->horizontalHeader()->sizeHint().height() + table->rowCount() * rowHeight
+                                          + 2 * table->frameWidth());
     }
 }
 
@@ -197,7 +199,7 @@ void UpdateNodeDialog::checkNodeRecord(const NodeLinkInfo &record)
         ui->versionBox->clear();
         m_versions.clear();
         m_assistant->queryVersions(product, category, formatFirmwareVersion(m_lowestVersion),
-                                 QString::number(m_plateSetNumber));
+                                   QString::number(m_plateSetNumber));
     }
 }
 
@@ -264,9 +266,10 @@ void UpdateNodeDialog::onReciveNodeVersion(int packNo, uint32_t version)
 void UpdateNodeDialog::onNewVersionNotice()
 {
     auto *notice = new NodeUpdateNoticeDialog;
-    notice->setText(QStringLiteral("有更新版本的程序可更新")
-                    + QStringLiteral("\r\n\r\n更新步骤：将充电板连接电脑，将节点插入充电板，\t\t\t\t\t\t\t点击软件菜单栏“帮助”，"
-                                     "然后点击“固件升级”即可更新"));
+    notice->setText(
+        QStringLiteral("有更新版本的程序可更新")
+        + QStringLiteral("\r\n\r\n更新步骤：将充电板连接电脑，将节点插入充电板，\t\t\t\t\t\t\t点击软件菜单栏“帮助”，"
+                         "然后点击“固件升级”即可更新"));
     notice->showAnimation();
     notice->show();
 }

@@ -67,7 +67,7 @@ private:
     void startDetectTimer();
     void showResult(const QString &text, const char *colour);
 
-    QTimer *m_detectTimer; // named "detectTimer"
+    QTimer *m_detectTimer;                  // named "detectTimer"
     std::map<int, uint32_t> m_nodeVersions; // set number -> first version reported
     QMap<QString, QString> m_versions;      // the assistant's list: version -> description
     std::unique_ptr<Ui_UpdateNodeDialog> ui;

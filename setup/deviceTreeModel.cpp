@@ -16,7 +16,7 @@ QIcon image(const char *file)
 
 deviceTreeModel::deviceTreeModel()
     : EditableTreeModel(std::make_unique<deviceTreeItem>(
-          QVector<QVariant>{QStringLiteral("设备"), QStringLiteral("磁干扰"), QStringLiteral("电量")})),
+        QVector<QVariant>{QStringLiteral("设备"), QStringLiteral("磁干扰"), QStringLiteral("电量")})),
       m_linkedIcon(image("nodeLinked.png")),
       m_notLinkedIcon(image("nodeNotLinked.png")),
       m_magneticIcon(image("inMagnetic.png")),

@@ -166,8 +166,8 @@ void setBoneWidget::loadTemplate(const QString &path)
 
 void setBoneWidget::onLoadConfigureFile()
 {
-    const QString path = Prompter::instance().openFileName(this, QStringLiteral("选择一个配置文件"), QDir::currentPath(),
-                                                           QStringLiteral("*.mcc"));
+    const QString path = Prompter::instance().openFileName(this, QStringLiteral("选择一个配置文件"),
+                                                           QDir::currentPath(), QStringLiteral("*.mcc"));
     if (path.isEmpty()) {
         showResult(QStringLiteral("请选择一个文件"), false);
         return;

@@ -6,15 +6,13 @@ namespace {
 
 int64_t steadyNanoseconds()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 } // namespace
 
-timerMainThread::timerMainThread(Counter counter)
-    : m_counter(counter ? std::move(counter) : Counter(steadyNanoseconds))
+timerMainThread::timerMainThread(Counter counter) : m_counter(counter ? std::move(counter) : Counter(steadyNanoseconds))
 {
 }
 

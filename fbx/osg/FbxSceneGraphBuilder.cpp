@@ -33,12 +33,18 @@ osg::Quat eulerToQuat(const osg::Vec3d &angles, int order)
     const osg::Quat y(angles.y() * degrees, osg::Y_AXIS);
     const osg::Quat z(angles.z() * degrees, osg::Z_AXIS);
     switch (order) { // osg::Quat a * b applies a first
-    case 1: return x * z * y;
-    case 2: return y * z * x;
-    case 3: return y * x * z;
-    case 4: return z * x * y;
-    case 5: return z * y * x;
-    default: return x * y * z;
+    case 1:
+        return x * z * y;
+    case 2:
+        return y * z * x;
+    case 3:
+        return y * x * z;
+    case 4:
+        return z * x * y;
+    case 5:
+        return z * y * x;
+    default:
+        return x * y * z;
     }
 }
 
@@ -96,8 +102,8 @@ osg::Matrixd FbxSceneGraphBuilder::axisConversion() const
     osg::Matrixd m; // row vectors: file vector * m = Z-up vector
     for (int row = 0; row < 3; ++row) {
         const osg::Vec3d e = axisVector(row, 1);
-        const osg::Vec3d image = osg::Vec3d(0, 0, 1) * (e * up) + osg::Vec3d(0, -1, 0) * (e * front) +
-                                 osg::Vec3d(1, 0, 0) * (e * side);
+        const osg::Vec3d image =
+            osg::Vec3d(0, 0, 1) * (e * up) + osg::Vec3d(0, -1, 0) * (e * front) + osg::Vec3d(1, 0, 0) * (e * side);
         for (int column = 0; column < 3; ++column)
             m(row, column) = image[static_cast<unsigned>(column)];
     }
@@ -108,14 +114,13 @@ osg::Matrixd FbxSceneGraphBuilder::axisConversion() const
 osg::Matrixd FbxSceneGraphBuilder::localMatrix(ObjectId model) const
 {
     const FbxRecord *orderRecord = m_scene.modelProperty(model, "RotationOrder");
-    const int rotationOrder = orderRecord && orderRecord->properties.size() >= 5
-                                  ? static_cast<int>(orderRecord->properties[4].toInt64())
-                                  : 0;
+    const int rotationOrder =
+        orderRecord && orderRecord->properties.size() >= 5 ? static_cast<int>(orderRecord->properties[4].toInt64()) : 0;
     const osg::Vec3d translation = vectorOf(m_scene.modelProperty(model, "Lcl Translation"), osg::Vec3d());
     const osg::Quat rotation =
-        eulerToQuat(vectorOf(m_scene.modelProperty(model, "PostRotation"), osg::Vec3d()), 0).inverse() *
-        eulerToQuat(vectorOf(m_scene.modelProperty(model, "Lcl Rotation"), osg::Vec3d()), rotationOrder) *
-        eulerToQuat(vectorOf(m_scene.modelProperty(model, "PreRotation"), osg::Vec3d()), 0);
+        eulerToQuat(vectorOf(m_scene.modelProperty(model, "PostRotation"), osg::Vec3d()), 0).inverse()
+        * eulerToQuat(vectorOf(m_scene.modelProperty(model, "Lcl Rotation"), osg::Vec3d()), rotationOrder)
+        * eulerToQuat(vectorOf(m_scene.modelProperty(model, "PreRotation"), osg::Vec3d()), 0);
     const osg::Vec3d scale = vectorOf(m_scene.modelProperty(model, "Lcl Scaling"), osg::Vec3d(1, 1, 1));
     return osg::Matrixd::scale(scale) * osg::Matrixd::rotate(rotation) * osg::Matrixd::translate(translation);
 }

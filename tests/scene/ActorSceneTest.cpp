@@ -10,7 +10,6 @@
 
 namespace {
 
-
 TEST_F(ActorsInScene, TemplateActorJoinsTheReplayClock)
 {
     ASSERT_TRUE(viewer->getTemplateModel());
@@ -104,8 +103,7 @@ struct VisibilityCase
 };
 
 class DecorationVisibility : public ActorsInScene, public ::testing::WithParamInterface<VisibilityCase>
-{
-};
+{};
 
 TEST_P(DecorationVisibility, StartShownOnlyWhenTheKindMatchesTheMode)
 {
@@ -129,8 +127,7 @@ TEST_F(ActorsInScene, TrackBatchesAreThinnedAgainstTheirFirstPoint)
     EXPECT_EQ(strip(skeleton, 0)->size(), 0u);
 
     // All within 0.02 of the first point: only the first is kept.
-    viewer->updateTrack(skeleton, points({{0, 0, 0}, {0.01f, 0, 0}, {0, 0.015f, 0}}).get(),
-                        points({{5, 5, 0}}).get());
+    viewer->updateTrack(skeleton, points({{0, 0, 0}, {0.01f, 0, 0}, {0, 0.015f, 0}}).get(), points({{5, 5, 0}}).get());
     EXPECT_EQ(strip(skeleton, 0)->size(), 1u);
     EXPECT_EQ(strip(skeleton, 1)->size(), 1u);
 

@@ -142,8 +142,7 @@ struct DragCase
 };
 
 class MainManipulatorDrag : public MainManipulator, public ::testing::WithParamInterface<DragCase>
-{
-};
+{};
 
 TEST_P(MainManipulatorDrag, ButtonsAndModifiersChooseTheMovement)
 {
@@ -163,21 +162,39 @@ INSTANTIATE_TEST_SUITE_P(
     Table, MainManipulatorDrag,
     ::testing::Values(
         // Orbit by -dx about world z around the origin.
-        DragCase{"LeftOrbits", GUIEventAdapter::LEFT_MOUSE_BUTTON, 0, 0.1f, 0.0f, true,
+        DragCase{"LeftOrbits", GUIEventAdapter::LEFT_MOUSE_BUTTON, 0, 0.1f, 0.0f, true, {-5.0 * s01, -5.0 * c01, 1.5}},
+        DragCase{"MiddleWithAltOrbits",
+                 GUIEventAdapter::MIDDLE_MOUSE_BUTTON,
+                 GUIEventAdapter::MODKEY_ALT,
+                 0.1f,
+                 0.0f,
+                 true,
                  {-5.0 * s01, -5.0 * c01, 1.5}},
-        DragCase{"MiddleWithAltOrbits", GUIEventAdapter::MIDDLE_MOUSE_BUTTON, GUIEventAdapter::MODKEY_ALT, 0.1f,
-                 0.0f, true, {-5.0 * s01, -5.0 * c01, 1.5}},
         // 0.05 x 5.22 is below 1, so the pan factor is 1.
-        DragCase{"MiddlePansWithFactorOne", GUIEventAdapter::MIDDLE_MOUSE_BUTTON, 0, 0.1f, 0.0f, true,
-                 {-0.2, -5.0, 1.5}},
-        DragCase{"CtrlRightPansSideways", GUIEventAdapter::RIGHT_MOUSE_BUTTON, GUIEventAdapter::MODKEY_CTRL, 0.1f,
-                 0.0f, true, {sidePan, -5.0, 1.5}},
-        DragCase{"RightAloneDoesNothing", GUIEventAdapter::RIGHT_MOUSE_BUTTON, 0, 0.1f, 0.1f, false,
+        DragCase{
+            "MiddlePansWithFactorOne", GUIEventAdapter::MIDDLE_MOUSE_BUTTON, 0, 0.1f, 0.0f, true, {-0.2, -5.0, 1.5}},
+        DragCase{"CtrlRightPansSideways",
+                 GUIEventAdapter::RIGHT_MOUSE_BUTTON,
+                 GUIEventAdapter::MODKEY_CTRL,
+                 0.1f,
+                 0.0f,
+                 true,
+                 {sidePan, -5.0, 1.5}},
+        DragCase{"RightAloneDoesNothing", GUIEventAdapter::RIGHT_MOUSE_BUTTON, 0, 0.1f, 0.1f, false, {0.0, -5.0, 1.5}},
+        DragCase{"CtrlShiftRightDoesNothing",
+                 GUIEventAdapter::RIGHT_MOUSE_BUTTON,
+                 GUIEventAdapter::MODKEY_CTRL | GUIEventAdapter::MODKEY_SHIFT,
+                 0.1f,
+                 0.1f,
+                 false,
                  {0.0, -5.0, 1.5}},
-        DragCase{"CtrlShiftRightDoesNothing", GUIEventAdapter::RIGHT_MOUSE_BUTTON,
-                 GUIEventAdapter::MODKEY_CTRL | GUIEventAdapter::MODKEY_SHIFT, 0.1f, 0.1f, false, {0.0, -5.0, 1.5}},
-        DragCase{"LeftCtrlStillOrbits", GUIEventAdapter::LEFT_MOUSE_BUTTON, GUIEventAdapter::MODKEY_CTRL, 0.1f, 0.0f,
-                 true, {-5.0 * s01, -5.0 * c01, 1.5}}),
+        DragCase{"LeftCtrlStillOrbits",
+                 GUIEventAdapter::LEFT_MOUSE_BUTTON,
+                 GUIEventAdapter::MODKEY_CTRL,
+                 0.1f,
+                 0.0f,
+                 true,
+                 {-5.0 * s01, -5.0 * c01, 1.5}}),
     [](const ::testing::TestParamInfo<DragCase> &info) { return std::string(info.param.name); });
 
 TEST_F(MainManipulator, LatchesSelectTheMovementWithoutButtons)
@@ -234,10 +251,12 @@ TEST_F(MainManipulator, StepsThatWouldLeaveTheCameraNonFiniteAreRefused)
 
     EXPECT_FALSE(manipulator->calcMovement(0.1f, 0.0f, GUIEventAdapter::LEFT_MOUSE_BUTTON));
     EXPECT_FALSE(manipulator->calcMovement(0.1f, 0.1f, GUIEventAdapter::MIDDLE_MOUSE_BUTTON));
-    manipulator->handle(*event(GUIEventAdapter::PUSH, 0.0f, 0.0f, GUIEventAdapter::RIGHT_MOUSE_BUTTON,
-                               GUIEventAdapter::MODKEY_CTRL), actions);
-    manipulator->handle(*event(GUIEventAdapter::DRAG, 0.1f, 0.1f, GUIEventAdapter::RIGHT_MOUSE_BUTTON,
-                               GUIEventAdapter::MODKEY_CTRL), actions);
+    manipulator->handle(
+        *event(GUIEventAdapter::PUSH, 0.0f, 0.0f, GUIEventAdapter::RIGHT_MOUSE_BUTTON, GUIEventAdapter::MODKEY_CTRL),
+        actions);
+    manipulator->handle(
+        *event(GUIEventAdapter::DRAG, 0.1f, 0.1f, GUIEventAdapter::RIGHT_MOUSE_BUTTON, GUIEventAdapter::MODKEY_CTRL),
+        actions);
     EXPECT_EQ(manipulator->getMatrix(), before);
     expectNear(manipulator->viewVector, osg::Vec3d(0.0, -5.0, 0.0));
 
@@ -256,8 +275,8 @@ TEST(ManipulatorKeys, EscapeAsksTheViewerToLeaveFullWindow)
     CountingActions actions;
     osg::ref_ptr<MCManipulator> main = new MCManipulator(&viewer);
     osg::ref_ptr<MCManipulatorForNoMainView> side = new MCManipulatorForNoMainView(2, &viewer);
-    for (osgGA::CameraManipulator *m : {static_cast<osgGA::CameraManipulator *>(main.get()),
-                                        static_cast<osgGA::CameraManipulator *>(side.get())}) {
+    for (osgGA::CameraManipulator *m :
+         {static_cast<osgGA::CameraManipulator *>(main.get()), static_cast<osgGA::CameraManipulator *>(side.get())}) {
         EXPECT_TRUE(m->handle(*key(GUIEventAdapter::KEY_Escape), actions));
         EXPECT_TRUE(m->handle(*key('s'), actions));
         EXPECT_FALSE(m->handle(*key('a'), actions));
@@ -274,8 +293,7 @@ struct SecondaryHome
 };
 
 class SecondaryManipulator : public ::testing::TestWithParam<SecondaryHome>
-{
-};
+{};
 
 TEST_P(SecondaryManipulator, HomeFacesItsFixedDirection)
 {

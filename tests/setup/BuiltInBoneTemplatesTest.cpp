@@ -37,8 +37,8 @@ class ShippedTemplate : public ::testing::TestWithParam<BuiltInBoneTemplate>
 protected:
     void SetUp() override
     {
-        QFile file(QDir(testpaths::runDir()).filePath(QString::fromLatin1(BoneLengthTemplate::builtInFolder)
-                                                      + GetParam().fileName));
+        QFile file(QDir(testpaths::runDir())
+                       .filePath(QString::fromLatin1(BoneLengthTemplate::builtInFolder) + GetParam().fileName));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
         bytes = file.readAll();
         QString error;

@@ -36,8 +36,7 @@ struct PairCase
 };
 
 class QuatFromVectorPairsTest : public ::testing::TestWithParam<PairCase>
-{
-};
+{};
 
 // Whatever the lengths and the angles, the result carries a onto c and the normal of (a, b)
 // onto that of (c, d); for perpendicular pairs, b onto d as well.
@@ -55,13 +54,12 @@ TEST_P(QuatFromVectorPairsTest, CarriesMeasuredDirectionsOntoReferenceDirections
     EXPECT_NEAR(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3], 1.0, 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pairs, QuatFromVectorPairsTest,
-    ::testing::Values(PairCase{{1, 0, 0}, {0, 0, 1}, {0, 0, 1}, {0, -1, 0}},
-                      PairCase{{0, 1, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, 1}},
-                      PairCase{{3, 0, 0}, {0, 0, 0.25f}, {0, 0, 7}, {0, -2, 0}},
-                      PairCase{{0.6f, 0.8f, 0}, {-0.8f, 0.6f, 0}, {0, 0, 1}, {1, 0, 0}},
-                      PairCase{{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}}));
+INSTANTIATE_TEST_SUITE_P(Pairs, QuatFromVectorPairsTest,
+                         ::testing::Values(PairCase{{1, 0, 0}, {0, 0, 1}, {0, 0, 1}, {0, -1, 0}},
+                                           PairCase{{0, 1, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, 1}},
+                                           PairCase{{3, 0, 0}, {0, 0, 0.25f}, {0, 0, 7}, {0, -2, 0}},
+                                           PairCase{{0.6f, 0.8f, 0}, {-0.8f, 0.6f, 0}, {0, 0, 1}, {1, 0, 0}},
+                                           PairCase{{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}}));
 
 TEST(QuatFromVectorPairs, KnownResultsAndFailures)
 {
@@ -76,8 +74,7 @@ TEST(QuatFromVectorPairs, KnownResultsAndFailures)
     EXPECT_NEAR(q[3], 1.0, 1e-12);
 
     // Parallel, nearly parallel and zero measured vectors fail and leave the output alone.
-    for (const auto &[a, b] : {std::pair<V3, V3>{{1, 0, 0}, {2, 0, 0}},
-                               std::pair<V3, V3>{{1, 0, 0}, {1, 1e-6f, 0}},
+    for (const auto &[a, b] : {std::pair<V3, V3>{{1, 0, 0}, {2, 0, 0}}, std::pair<V3, V3>{{1, 0, 0}, {1, 1e-6f, 0}},
                                std::pair<V3, V3>{{0, 0, 0}, {0, 1, 0}}}) {
         QuatXyzw untouched{1, 2, 3, 4};
         EXPECT_EQ(quatFromVectorPairs(a, b, {0, 0, 1}, {0, 1, 0}, untouched), 0);
@@ -117,8 +114,8 @@ TEST(QuatFromVectorPairs, MatrixHelpers)
 
 TEST(CalculateCoordConvert, PatternsAndFailure)
 {
-    const std::pair<int, V3> patterns[] = {{1, {0, -1, 0}}, {2, {0, 1, 0}}, {3, {1, 0, 0}}, {0, {-1, 0, 0}},
-                                           {7, {-1, 0, 0}}};
+    const std::pair<int, V3> patterns[] = {
+        {1, {0, -1, 0}}, {2, {0, 1, 0}}, {3, {1, 0, 0}}, {0, {-1, 0, 0}}, {7, {-1, 0, 0}}};
     for (const auto &[pattern, second] : patterns) {
         osg::Quat q;
         ASSERT_EQ(calculateCoordConvert({0, 0, 1}, {1, 0, 0}, pattern, q), 1) << pattern;
@@ -190,7 +187,8 @@ TEST(CalibrationSamples, HeadingOffsetFromTheMeanHeading)
         // The offset turns the mean heading to 180°, the heading facing the view.
         ModelConnection::Entry entry = entryFor(3, "LeftShoulder", 0);
         samples.finishIPose({&entry});
-        expectSameRotation(entry.fileRotation, osg::Quat(osg::DegreesToRadians(180.0 - c.meanDegrees), osg::Z_AXIS), 1e-5);
+        expectSameRotation(entry.fileRotation, osg::Quat(osg::DegreesToRadians(180.0 - c.meanDegrees), osg::Z_AXIS),
+                           1e-5);
     }
 
     // Without headings the offset is reset, not kept from the file.

@@ -90,8 +90,8 @@ protected:
     void waitForRequests(int count)
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.targets.size() >= count; }, 10000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->networkAssistant()->findChild<QNetworkAccessManager *>(); },
-                                    10000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !dialog->networkAssistant()->findChild<QNetworkAccessManager *>(); }, 10000));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -158,8 +158,9 @@ TEST_F(FirmwareDialog, OffersTheServicesVersionsAndInstallsTheChosenOne)
     server.routes["/pkg.xml"] = {200, package};
     server.routes["/index/index/index/"] = {
         200, "<darveth><v><version>1.3.0</version><content>修复漂移</content><update_file_url>"
-                 + server.url("/pkg.xml").toUtf8() + "</update_file_url><file_size>" + QByteArray::number(package.size())
-                 + "</file_size><md5>" + digest.toUtf8() + "</md5></v><status>200</status><msg/></darveth>"};
+                 + server.url("/pkg.xml").toUtf8() + "</update_file_url><file_size>"
+                 + QByteArray::number(package.size()) + "</file_size><md5>" + digest.toUtf8()
+                 + "</md5></v><status>200</status><msg/></darveth>"};
     plate[4] = node(7, 0x010200);
     build();
     std::vector<QString> installed;

@@ -176,7 +176,8 @@ std::vector<std::string> ReplacingFile::removeAbandoned(const std::string &folde
         if (writer == 0 || writer == ::getpid() || isRunning(writer))
             continue;
         struct stat info
-        {};
+        {
+        };
         if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
             || info.st_uid != ::geteuid())
             continue;

@@ -28,7 +28,8 @@ TerminationRequests::TerminationRequests(QObject *parent) : QObject(parent)
     handlerPipe = m_pipe[1];
 
     struct sigaction action
-    {};
+    {
+    };
     action.sa_handler = &TerminationRequests::onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART | SA_RESETHAND;

@@ -39,7 +39,8 @@ struct DragCase
 };
 
 class SliderDrag : public testing::TestWithParam<DragCase>
-{};
+{
+};
 
 TEST_P(SliderDrag, PositionBecomesAFrameOfThePlayRange)
 {

@@ -103,7 +103,8 @@ struct VisibilityCase
 };
 
 class DecorationVisibility : public ActorsInScene, public ::testing::WithParamInterface<VisibilityCase>
-{};
+{
+};
 
 TEST_P(DecorationVisibility, StartShownOnlyWhenTheKindMatchesTheMode)
 {

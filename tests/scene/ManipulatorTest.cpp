@@ -142,7 +142,8 @@ struct DragCase
 };
 
 class MainManipulatorDrag : public MainManipulator, public ::testing::WithParamInterface<DragCase>
-{};
+{
+};
 
 TEST_P(MainManipulatorDrag, ButtonsAndModifiersChooseTheMovement)
 {
@@ -158,44 +159,29 @@ const double c01 = std::cos(0.1), s01 = std::sin(0.1);
 const float sidePan = -0.2f * 0.05f * osg::Vec3f(0.0f, -5.0f, 1.5f).length();
 } // namespace
 
+// The table keeps a case to a line or two, as it reads best.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, MainManipulatorDrag,
     ::testing::Values(
         // Orbit by -dx about world z around the origin.
-        DragCase{"LeftOrbits", GUIEventAdapter::LEFT_MOUSE_BUTTON, 0, 0.1f, 0.0f, true, {-5.0 * s01, -5.0 * c01, 1.5}},
-        DragCase{"MiddleWithAltOrbits",
-                 GUIEventAdapter::MIDDLE_MOUSE_BUTTON,
-                 GUIEventAdapter::MODKEY_ALT,
-                 0.1f,
-                 0.0f,
-                 true,
+        DragCase{"LeftOrbits", GUIEventAdapter::LEFT_MOUSE_BUTTON, 0, 0.1f, 0.0f, true,
                  {-5.0 * s01, -5.0 * c01, 1.5}},
+        DragCase{"MiddleWithAltOrbits", GUIEventAdapter::MIDDLE_MOUSE_BUTTON, GUIEventAdapter::MODKEY_ALT, 0.1f,
+                 0.0f, true, {-5.0 * s01, -5.0 * c01, 1.5}},
         // 0.05 x 5.22 is below 1, so the pan factor is 1.
-        DragCase{
-            "MiddlePansWithFactorOne", GUIEventAdapter::MIDDLE_MOUSE_BUTTON, 0, 0.1f, 0.0f, true, {-0.2, -5.0, 1.5}},
-        DragCase{"CtrlRightPansSideways",
-                 GUIEventAdapter::RIGHT_MOUSE_BUTTON,
-                 GUIEventAdapter::MODKEY_CTRL,
-                 0.1f,
-                 0.0f,
-                 true,
-                 {sidePan, -5.0, 1.5}},
-        DragCase{"RightAloneDoesNothing", GUIEventAdapter::RIGHT_MOUSE_BUTTON, 0, 0.1f, 0.1f, false, {0.0, -5.0, 1.5}},
-        DragCase{"CtrlShiftRightDoesNothing",
-                 GUIEventAdapter::RIGHT_MOUSE_BUTTON,
-                 GUIEventAdapter::MODKEY_CTRL | GUIEventAdapter::MODKEY_SHIFT,
-                 0.1f,
-                 0.1f,
-                 false,
+        DragCase{"MiddlePansWithFactorOne", GUIEventAdapter::MIDDLE_MOUSE_BUTTON, 0, 0.1f, 0.0f, true,
+                 {-0.2, -5.0, 1.5}},
+        DragCase{"CtrlRightPansSideways", GUIEventAdapter::RIGHT_MOUSE_BUTTON, GUIEventAdapter::MODKEY_CTRL, 0.1f,
+                 0.0f, true, {sidePan, -5.0, 1.5}},
+        DragCase{"RightAloneDoesNothing", GUIEventAdapter::RIGHT_MOUSE_BUTTON, 0, 0.1f, 0.1f, false,
                  {0.0, -5.0, 1.5}},
-        DragCase{"LeftCtrlStillOrbits",
-                 GUIEventAdapter::LEFT_MOUSE_BUTTON,
-                 GUIEventAdapter::MODKEY_CTRL,
-                 0.1f,
-                 0.0f,
-                 true,
-                 {-5.0 * s01, -5.0 * c01, 1.5}}),
+        DragCase{"CtrlShiftRightDoesNothing", GUIEventAdapter::RIGHT_MOUSE_BUTTON,
+                 GUIEventAdapter::MODKEY_CTRL | GUIEventAdapter::MODKEY_SHIFT, 0.1f, 0.1f, false, {0.0, -5.0, 1.5}},
+        DragCase{"LeftCtrlStillOrbits", GUIEventAdapter::LEFT_MOUSE_BUTTON, GUIEventAdapter::MODKEY_CTRL, 0.1f, 0.0f,
+                 true, {-5.0 * s01, -5.0 * c01, 1.5}}),
     [](const ::testing::TestParamInfo<DragCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(MainManipulator, LatchesSelectTheMovementWithoutButtons)
 {
@@ -293,7 +279,8 @@ struct SecondaryHome
 };
 
 class SecondaryManipulator : public ::testing::TestWithParam<SecondaryHome>
-{};
+{
+};
 
 TEST_P(SecondaryManipulator, HomeFacesItsFixedDirection)
 {

@@ -75,7 +75,8 @@ struct Edit
 };
 
 class EditBoundaries : public ::testing::TestWithParam<Edit>
-{};
+{
+};
 
 TEST_P(EditBoundaries, LimitsInPairs)
 {

@@ -36,7 +36,8 @@ struct PairCase
 };
 
 class QuatFromVectorPairsTest : public ::testing::TestWithParam<PairCase>
-{};
+{
+};
 
 // Whatever the lengths and the angles, the result carries a onto c and the normal of (a, b)
 // onto that of (c, d); for perpendicular pairs, b onto d as well.

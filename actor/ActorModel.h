@@ -6,7 +6,6 @@
 #include "actor/KeyFrameData.h"
 #include "actor/LiveChannels.h"
 #include "actor/solver/BoneRecords.h"
-#include "actor/solver/SolverStateList.h"
 #include "device/SensorFrame.h"
 
 #include <QSharedPointer>
@@ -40,8 +39,8 @@ class PositionSolver;
 // of the template model and its skeleton and owns the per-actor runtime. Its state is in parts
 // with one owner each: the live channels (keys, timing, clock and their lock), the body
 // geometry (bone lengths and set-up rotations, with the revision the update rebuilds by) and
-// the calibration (flag, arm poses, raw frames and their lock). Reference counted through
-// osg::Node.
+// the calibration (flag, arm poses, raw frames and their lock). A replayed take is held by the
+// replay, not by its actor. Reference counted through osg::Node.
 //
 // Threads: built, configured and sampled on the GUI thread. A router's read thread calls
 // addBoneKeyframe and storeRawFrame, which take the lock of the part they write.
@@ -133,13 +132,10 @@ public:
     // Forgets the suit's stored frames, so that a calibration samples only what arrives during it.
     void clearRawFrames(uint32_t suit) { m_calibration.clearRawFrames(suit); }
 
-    void extractAnimationFrames(unsigned firstKey);
-    // Replay keys of a converted frame: the solved rotation of rig bone `bone` (table index) seen
-    // from the bone's bind pose, and the root position turned into the bind pose of "Hips".
-    osg::Quat replayBoneKey(std::size_t bone, const KeyFrameData &frame) const;
-    osg::Vec3 replayRootKey(const KeyFrameData &frame) const;
-    // A foot reporter's colour: red while the foot has contact, green otherwise.
-    static osg::Vec4 reporterColour(bool contact) { return contact ? osg::Vec4(1, 0, 0, 1) : osg::Vec4(0, 1, 0, 1); }
+    // After a re-solve of the replayed take from frame `firstKey` on: that frame's and every later
+    // key of the replay animation "newAnimation" takes the values of the take's converted frame
+    // of the same index; key times stay. Nothing changes when the animation lacks a channel.
+    void extractAnimationFrames(unsigned firstKey, const KeyFrameList &convertedFrames);
 
     // Bone geometry for the solver, editing of body dimensions, set-up rotations.
     const BodyGeometry &body() const { return m_body; }
@@ -172,15 +168,6 @@ public:
     int32_t boneShapesDrawn() const { return m_boneShapesDrawn; }
     int32_t footReportersAdded() const { return m_footReportersAdded; }
 
-    // The frames of a loaded take, kept here for replay, amendment and export.
-    KeyFrameList recordedFrames;
-    KeyFrameList reconvertedFrames;
-    KeyFrameList convertedFrames;
-    SolverStateList solverStates;
-    std::vector<ifDerivation> amendFlags;
-    std::vector<ifDerivation> loadedAmendFlags;
-    std::array<float, 100> recordingHeader{};
-
 protected:
     ~ActorModel() override;
 
@@ -207,9 +194,9 @@ private:
     QSharedPointer<ActorPosBuffer> m_posBuffer;
     uint32_t m_suitNumber = 0;
     QuatMap m_targetQuats; // each channel's solved rotation; never erased from, the update keeps its entries
-    const QStringList m_fixedBones{QStringLiteral("Spine1"), QStringLiteral("Spine2"), QStringLiteral("Spine4"),
-                                   QStringLiteral("Neck"),   QStringLiteral("RightToeBase"),
-                                   QStringLiteral("LeftToeBase")};
+    const QStringList m_fixedBones{QStringLiteral("Spine1"),       QStringLiteral("Spine2"),
+                                   QStringLiteral("Spine4"),       QStringLiteral("Neck"),
+                                   QStringLiteral("RightToeBase"), QStringLiteral("LeftToeBase")};
     std::unique_ptr<PositionSolver> m_solver;
     std::map<std::string, std::string> m_segmentBones;
 };

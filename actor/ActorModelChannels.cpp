@@ -8,6 +8,7 @@
 #include "actor/LiveQuatKeys.h"
 #include "actor/ModelConnection.h"
 #include "actor/NameTables.h"
+#include "actor/ReplayKeys.h"
 
 #include <mutex>
 
@@ -72,7 +73,7 @@ std::pair<osg::Matrixd, osg::Matrixd> ActorModel::getBoneStackMatrix(const std::
     return {visitor.stackMatrix, visitor.skeletonMatrix};
 }
 
-void ActorModel::extractAnimationFrames(unsigned firstKey)
+void ActorModel::extractAnimationFrames(unsigned firstKey, const KeyFrameList &convertedFrames)
 {
     AnimationFinder finder;
     m_model->accept(finder);
@@ -116,37 +117,18 @@ void ActorModel::extractAnimationFrames(unsigned firstKey)
     if (!translationKeys || !leftKeys || !rightKeys)
         return;
 
-    for (std::size_t i = 0; i < reconvertedFrames.size(); ++i) {
-        const KeyFrameData &frame = reconvertedFrames[i];
-        const std::size_t m = firstKey + i;
-        if (convertedFrames.size() <= m)
-            convertedFrames.resize(m + 1);
-        convertedFrames[m] = frame;
+    const ReplayKeys replayKeys(*this);
+    for (std::size_t m = firstKey; m < convertedFrames.size(); ++m) {
+        const KeyFrameData &frame = convertedFrames[m];
         for (std::size_t j = 0; j < boneCount; ++j) {
             if (boneKeys[j]->size() > m)
-                (*boneKeys[j])[m].setValue(replayBoneKey(j, frame));
+                (*boneKeys[j])[m].setValue(replayKeys.boneKey(j, frame));
         }
         if (translationKeys->size() > m)
-            (*translationKeys)[m].setValue(replayRootKey(frame));
+            (*translationKeys)[m].setValue(replayKeys.rootKey(frame));
         if (leftKeys->size() > m && rightKeys->size() > m) {
-            (*leftKeys)[m].setValue(reporterColour(frame.contactFlags[0]));
-            (*rightKeys)[m].setValue(reporterColour(frame.contactFlags[1]));
+            (*leftKeys)[m].setValue(ReplayKeys::reporterColour(frame.contactFlags[0]));
+            (*rightKeys)[m].setValue(ReplayKeys::reporterColour(frame.contactFlags[1]));
         }
     }
-}
-
-osg::Quat ActorModel::replayBoneKey(std::size_t bone, const KeyFrameData &frame) const
-{
-    const osg::Quat e = getBoneQuat(names::modelBoneNames[bone]);
-    const float *r = &frame.rotations[4 * bone];
-    return e * osg::Quat(r[0], r[1], r[2], r[3]) * e.inverse();
-}
-
-osg::Vec3 ActorModel::replayRootKey(const KeyFrameData &frame) const
-{
-    const auto hipsIt = boneLocalQuats().find("Hips");
-    const osg::Quat hips = hipsIt == boneLocalQuats().end() ? osg::Quat() : hipsIt->second;
-    const auto &r = frame.footVectors;
-    const osg::Quat p = hips * osg::Quat(r[0], r[1], r[2], 0.0) * hips.inverse();
-    return osg::Vec3(float(p.x()), float(p.y()), float(p.z()));
 }

@@ -2,19 +2,17 @@
 
 #include "actor/ActorModel.h"
 #include "actor/AppContext.h"
-#include "actor/BoneStackVisitors.h"
 #include "actor/FinderVisitors.h"
 #include "actor/ModelConnection.h"
-#include "actor/NameTables.h"
 #include "animation/AnimationRecordManage.h"
 #include "animation/FrameAmendDock.h"
+#include "animation/HFileBufferInputStream.h"
 #include "animation/ReplayMessage.h"
+#include "animation/ReplayedTake.h"
+#include "animation/Take.h"
 #include "platform/WorkerJob.h"
 #include "scene/SceneAnimationManager.h"
 #include "scene/ViewerWidget.h"
-
-#include <osgAnimation/Animation>
-#include <osgAnimation/Channel>
 
 #include <cmath>
 
@@ -49,43 +47,44 @@ bool recording()
     return recorder && recorder->isRecording();
 }
 
-void tellFrameAmend(ActorModel *actor, const QString &path)
+void tellFrameAmend(const std::shared_ptr<ReplayedTake> &take, const QString &path)
 {
     if (FrameAmendDock *editor = AppContext::instance()->frameAmendDock)
-        editor->setCurPalyActorModel(actor, path);
+        editor->setCurPalyActorModel(take, path);
 }
 
-template <typename Channel>
-osg::ref_ptr<Channel> addChannel(osgAnimation::Animation &animation, const char *name, const std::string &target,
-                                 std::size_t keys)
+// The paths of the toes over the take, for the 3D view's foot tracks.
+void showToeTracks(const ReplayedTake &replayed)
 {
-    osg::ref_ptr<Channel> channel = new Channel;
-    channel->setName(name);
-    channel->setTargetName(target);
-    channel->getOrCreateSampler()->getOrCreateKeyframeContainer()->reserve(keys);
-    animation.addChannel(channel.get());
-    return channel;
-}
-
-template <typename Channel>
-typename Channel::KeyframeContainerType &keysOf(Channel &channel)
-{
-    return *channel.getOrCreateSampler()->getOrCreateKeyframeContainer();
+    ViewerWidget *viewer = AppContext::instance()->viewerWidget;
+    if (!viewer)
+        return;
+    const KeyFrameList &frames = replayed.take().convertedFrames();
+    osg::ref_ptr<osg::Vec3Array> leftTrack = new osg::Vec3Array;
+    osg::ref_ptr<osg::Vec3Array> rightTrack = new osg::Vec3Array;
+    leftTrack->reserve(frames.size());
+    rightTrack->reserve(frames.size());
+    for (const KeyFrameData &frame : frames) {
+        const auto &toe = frame.toePoints;
+        leftTrack->push_back(osg::Vec3(toe[0], toe[1], toe[2]));
+        rightTrack->push_back(osg::Vec3(toe[3], toe[4], toe[5]));
+    }
+    viewer->updateTrack(replayed.actor()->getSkeleton().get(), leftTrack.get(), rightTrack.get());
 }
 
 } // namespace
 
 AnimationReplay::AnimationReplay(QObject *parent) : QObject(parent)
 {
-    blinkTimer.setInterval(500);
-    connect(&blinkTimer, &QTimer::timeout, &blinkTimer, [this] { onSetModelLightTimer(); });
+    m_blinkTimer.setInterval(500);
+    connect(&m_blinkTimer, &QTimer::timeout, &m_blinkTimer, [this] { onSetModelLightTimer(); });
 }
 
 AnimationReplay::~AnimationReplay()
 {
-    for (const auto &take : replayModels)
-        unload(take.second.get());
-    replayModels.clear();
+    for (const auto &take : m_takes)
+        unload(*take.second);
+    m_takes.clear();
 }
 
 std::string AnimationReplay::key(const QString &path)
@@ -95,14 +94,14 @@ std::string AnimationReplay::key(const QString &path)
 
 void AnimationReplay::addConnection(const QSharedPointer<ModelConnection> &connection)
 {
-    connections.append(connection);
+    m_connections.append(connection);
 }
 
 void AnimationReplay::removeConnection(const QSharedPointer<ModelConnection> &connection)
 {
-    for (int i = 0; i < connections.size(); ++i) {
-        if (connections.at(i) == connection) {
-            connections.removeAt(i);
+    for (int i = 0; i < m_connections.size(); ++i) {
+        if (m_connections.at(i) == connection) {
+            m_connections.removeAt(i);
             return;
         }
     }
@@ -111,10 +110,8 @@ void AnimationReplay::removeConnection(const QSharedPointer<ModelConnection> &co
 std::vector<const ActorModel *> AnimationReplay::replayedActors() const
 {
     std::vector<const ActorModel *> actors;
-    for (const auto &take : replayModels) {
-        if (take.second)
-            actors.push_back(take.second.get());
-    }
+    for (const auto &take : m_takes)
+        actors.push_back(take.second->actor());
     return actors;
 }
 
@@ -124,7 +121,7 @@ bool AnimationReplay::setReplayMode(bool live)
         tellReplayUser(QStringLiteral("正在录制，请停止录制后再切换到回放模式!"));
         return false;
     }
-    for (const QWeakPointer<ModelConnection> &entry : connections) {
+    for (const QWeakPointer<ModelConnection> &entry : m_connections) {
         const QSharedPointer<ModelConnection> connection = entry.toStrongRef();
         if (!connection)
             continue;
@@ -132,16 +129,14 @@ bool AnimationReplay::setReplayMode(bool live)
         if (const osg::ref_ptr<ActorModel> actor = connection->getActorModel())
             showActor(*actor, live);
     }
-    for (const auto &take : replayModels) {
-        if (take.second)
-            showActor(*take.second, !live);
-    }
+    for (const auto &take : m_takes)
+        showActor(*take.second->actor(), !live);
     return true;
 }
 
 void AnimationReplay::setSelectAnimation(bool IsAddList, QString filePath)
 {
-    if (replayModels.count(key(filePath)))
+    if (m_takes.count(key(filePath)))
         return;
     if (!IsAddList && !clearReplayModels())
         return;
@@ -155,10 +150,12 @@ bool AnimationReplay::loadAnimationFile(const QString &path)
         tellReplayUser(QStringLiteral("正在录制，请停止录制后再切换到回放模式!"));
         return false;
     }
-    HFileBufferInputStream reader(path, stores);
+    std::shared_ptr<Take> take = m_spareTake ? std::move(m_spareTake) : std::make_shared<Take>();
+    HFileBufferInputStream reader(path, *take);
     WorkerJob::run(reader, &HFileBufferInputStream::analysisFile, &HFileBufferInputStream::finished,
                    QStringLiteral("加载中，请稍后..."));
     if (!reader.getResult()) {
+        m_spareTake = std::move(take);
         tellReplayUser(QStringLiteral("不能识别的文件!"));
         return false;
     }
@@ -168,15 +165,7 @@ bool AnimationReplay::loadAnimationFile(const QString &path)
     const osg::ref_ptr<osg::Node> copy = viewer ? viewer->addActorModel(QStringLiteral("Import"), 1) : nullptr;
     osg::ref_ptr<ActorModel> actor = new ActorModel(copy.get());
     actor->initGlobalQuat();
-    current = actor.get();
-    replayModels[key(path)] = actor;
-    // The take moves into its actor; the stores are refilled when a take is unloaded.
-    actor->recordedFrames.swap(stores.frames);
-    actor->solverStates.swap(stores.states);
-    actor->amendFlags.swap(stores.contacts);
-    actor->loadedAmendFlags = actor->amendFlags;
-    actor->recordingHeader = stores.geometry;
-    buildAnimation(actor.get(), path);
+    buildAnimation(actor, std::move(take), path);
     if (!actor->footReportersAdded())
         actor->addFootReporters();
     // Linked now that the reporters exist, so that a pose before the next scene update counts.
@@ -186,81 +175,26 @@ bool AnimationReplay::loadAnimationFile(const QString &path)
         manager->link(actor->model());
     if (SceneAnimationManager *clock = replayClock())
         clock->m_actors.push_back(actor.get());
-    blinkCount = 0;
+    m_blinkCount = 0;
     selectReplayFile(path);
     if (const std::size_t dropped = reader.droppedFrames())
         tellReplayUser(QStringLiteral("录制文件中有 %1 帧数据无效，已略过。").arg(dropped));
     return true;
 }
 
-void AnimationReplay::buildAnimation(ActorModel *actor, const QString &)
+void AnimationReplay::buildAnimation(const osg::ref_ptr<ActorModel> &actor, std::shared_ptr<Take> take,
+                                     const QString &path)
 {
-    osg::Group *model = actor->model();
-    AnimationFinder finder;
-    model->accept(finder);
-    osg::ref_ptr<osgAnimation::BasicAnimationManager> manager =
-        dynamic_cast<osgAnimation::BasicAnimationManager *>(finder.getManager());
-    if (!manager) {
-        manager = new osgAnimation::BasicAnimationManager;
-        model->setUpdateCallback(manager.get());
-    }
-    osg::ref_ptr<osgAnimation::Animation> animation = new osgAnimation::Animation;
-    animation->setName("newAnimation");
-    manager->registerAnimation(animation.get());
-    manager->buildTargetReference();
-
-    KeyFrameList &frames = stores.convertedFrames;
-    getBoneTranslateVisitor translate("Hips");
-    model->accept(translate);
-    const auto root = addChannel<osgAnimation::Vec3LinearChannel>(*animation, "MCTranslate", "Hips", frames.size());
-    std::vector<osg::ref_ptr<osgAnimation::QuatSphericalLinearChannel>> bones;
-    for (const char *bone : names::modelBoneNames) {
-        getBoneStackVisitor stack(bone);
-        model->accept(stack);
-        bones.push_back(
-            addChannel<osgAnimation::QuatSphericalLinearChannel>(*animation, "MCQuaternion", bone, frames.size()));
-    }
-    const auto left = addChannel<osgAnimation::Vec4LinearChannel>(*animation, "LeftFootReportChannel",
-                                                                  "LeftFootReporter", frames.size());
-    const auto right = addChannel<osgAnimation::Vec4LinearChannel>(*animation, "RightFootReportChannel",
-                                                                   "RightFootReporter", frames.size());
-
-    osg::ref_ptr<osg::Vec3Array> leftTrack = new osg::Vec3Array;
-    osg::ref_ptr<osg::Vec3Array> rightTrack = new osg::Vec3Array;
-    leftTrack->reserve(frames.size());
-    rightTrack->reserve(frames.size());
-    for (const KeyFrameData &frame : frames) {
-        const double t = frame.time;
-        for (std::size_t i = 0; i < bones.size(); ++i)
-            keysOf(*bones[i]).push_back(osgAnimation::QuatKeyframe(t, actor->replayBoneKey(i, frame)));
-        keysOf(*root).push_back(osgAnimation::Vec3Keyframe(t, actor->replayRootKey(frame)));
-        keysOf(*left).push_back(osgAnimation::Vec4Keyframe(t, ActorModel::reporterColour(frame.contactFlags[0])));
-        keysOf(*right).push_back(osgAnimation::Vec4Keyframe(t, ActorModel::reporterColour(frame.contactFlags[1])));
-        const auto &toe = frame.toePoints;
-        leftTrack->push_back(osg::Vec3(toe[0], toe[1], toe[2]));
-        rightTrack->push_back(osg::Vec3(toe[3], toe[4], toe[5]));
-    }
-    actor->convertedFrames.swap(frames);
-    if (ViewerWidget *viewer = AppContext::instance()->viewerWidget)
-        viewer->updateTrack(actor->getSkeleton().get(), leftTrack.get(), rightTrack.get());
-
-    const osgAnimation::AnimationList others = manager->getAnimationList();
-    for (const osg::ref_ptr<osgAnimation::Animation> &other : others) {
-        if (other->getName() != "newAnimation")
-            manager->unregisterAnimation(other.get());
-    }
-    // osgAnimation cannot time an animation without keys.
-    double duration = 0.0;
-    if (!actor->convertedFrames.empty()) {
-        animation->computeDuration();
-        duration = animation->getDuration();
-    }
-    emit currentAnimationTotalTime(std::floor(duration * 1000.0) / 1000.0);
+    const auto replayed = std::make_shared<ReplayedTake>(actor, std::move(take));
+    m_current = replayed.get();
+    m_takes[key(path)] = replayed;
+    showToeTracks(*replayed);
+    emit currentAnimationTotalTime(std::floor(replayed->duration() * 1000.0) / 1000.0);
 }
 
-bool AnimationReplay::refuseWhileExporting(const ActorModel *actor) const
+bool AnimationReplay::refuseWhileExporting(const ReplayedTake &replayed) const
 {
-    if (!isExporting(actor))
+    if (!isExporting(&replayed.take()))
         return false;
     tellReplayUser(QStringLiteral("该录制文件正在导出，请等待导出结束!"));
     return true;
@@ -268,104 +202,108 @@ bool AnimationReplay::refuseWhileExporting(const ActorModel *actor) const
 
 bool AnimationReplay::removeReplayFile(const QString &path)
 {
-    const auto it = replayModels.find(key(path));
-    if (it == replayModels.end())
+    const auto it = m_takes.find(key(path));
+    if (it == m_takes.end())
         return true;
-    if (refuseWhileExporting(it->second.get()))
+    if (refuseWhileExporting(*it->second))
         return false;
-    unload(it->second.get());
-    replayModels.erase(it);
+    unload(*it->second);
+    std::shared_ptr<Take> take = it->second->sharedTake();
+    m_takes.erase(it);
+    recycle(std::move(take));
     tellFrameAmend(nullptr, path);
-    if (replayModels.empty())
+    if (m_takes.empty())
         emit currentAnimationTotalTime(-1.0);
     return true;
 }
 
 bool AnimationReplay::clearReplayModels()
 {
-    for (const auto &take : replayModels) {
-        if (refuseWhileExporting(take.second.get()))
+    for (const auto &take : m_takes) {
+        if (refuseWhileExporting(*take.second))
             return false;
     }
-    for (const auto &take : replayModels)
-        unload(take.second.get());
-    replayModels.clear();
+    std::vector<std::shared_ptr<Take>> takes;
+    for (const auto &take : m_takes) {
+        unload(*take.second);
+        takes.push_back(take.second->sharedTake());
+    }
+    m_takes.clear();
+    for (std::shared_ptr<Take> &take : takes)
+        recycle(std::move(take));
     return true;
 }
 
-void AnimationReplay::unload(ActorModel *actor)
+void AnimationReplay::unload(ReplayedTake &replayed)
 {
-    if (!actor)
-        return;
+    ActorModel *actor = replayed.actor();
     if (SceneAnimationManager *clock = replayClock())
         clock->removeActorModel(actor);
     actor->removeFromScene();
-    if (actor == current)
-        current = nullptr;
-    recycle(*actor);
+    if (&replayed == m_current)
+        m_current = nullptr;
 }
 
-void AnimationReplay::recycle(ActorModel &actor)
+void AnimationReplay::recycle(std::shared_ptr<Take> take)
 {
-    if (stores.frames.empty() && stores.states.empty() && stores.convertedFrames.empty()) {
-        stores.frames.swap(actor.recordedFrames);
-        stores.states.swap(actor.solverStates);
-        stores.convertedFrames.swap(actor.convertedFrames);
-    }
+    // A take the export or the editor still holds is theirs until they let go.
+    if (!m_spareTake && take.use_count() == 1)
+        m_spareTake = std::move(take);
 }
 
 void AnimationReplay::renameReplayFile(const QString &oldPath, const QString &newPath)
 {
-    const auto it = replayModels.find(key(oldPath));
-    if (it == replayModels.end())
+    const auto it = m_takes.find(key(oldPath));
+    if (it == m_takes.end())
         return;
-    osg::ref_ptr<ActorModel> actor = it->second;
-    replayModels.erase(it);
-    replayModels[key(newPath)] = actor;
+    std::shared_ptr<ReplayedTake> replayed = it->second;
+    m_takes.erase(it);
+    m_takes[key(newPath)] = std::move(replayed);
 }
 
 void AnimationReplay::selectReplayFile(const QString &path)
 {
-    const auto it = replayModels.find(key(path));
-    if (it == replayModels.end()) {
+    const auto it = m_takes.find(key(path));
+    if (it == m_takes.end()) {
         tellFrameAmend(nullptr, path);
         return;
     }
-    blinkCount = 0;
-    current = it->second.get();
-    blinkTimer.start();
-    tellFrameAmend(current, path);
+    m_blinkCount = 0;
+    m_current = it->second.get();
+    m_blinkTimer.start();
+    tellFrameAmend(it->second, path);
 }
 
 void AnimationReplay::setCurrentByPath(const QString &path)
 {
-    const auto it = replayModels.find(key(path));
-    if (it != replayModels.end())
-        current = it->second.get();
+    const auto it = m_takes.find(key(path));
+    if (it != m_takes.end())
+        m_current = it->second.get();
 }
 
 void AnimationReplay::onSetModelLightTimer()
 {
-    if (!current)
+    if (!m_current)
         return;
+    ActorModel *actor = m_current->actor();
     // The label turns red and white; a height that is not positive keeps it in its place.
-    const float c = blinkCount % 2 == 0 ? 0.0f : 255.0f;
-    current->setNameLabelColor(255.0f, c, c, -0.0f);
-    if (++blinkCount > 6) {
-        current->setNameLabelColor(255.0f, 255.0f, 255.0f, -0.0f);
-        blinkTimer.stop();
-        blinkCount = 0;
+    const float c = m_blinkCount % 2 == 0 ? 0.0f : 255.0f;
+    actor->setNameLabelColor(255.0f, c, c, -0.0f);
+    if (++m_blinkCount > 6) {
+        actor->setNameLabelColor(255.0f, 255.0f, 255.0f, -0.0f);
+        m_blinkTimer.stop();
+        m_blinkCount = 0;
     }
 }
 
 void AnimationReplay::showBone(bool show)
 {
-    for (const auto &take : replayModels)
-        take.second->showBone(show);
+    for (const auto &take : m_takes)
+        take.second->actor()->showBone(show);
 }
 
 void AnimationReplay::showSkin(bool show)
 {
-    for (const auto &take : replayModels)
-        take.second->showSkin(show);
+    for (const auto &take : m_takes)
+        take.second->actor()->showSkin(show);
 }

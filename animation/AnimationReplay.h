@@ -1,10 +1,6 @@
 #pragma once
 
-#include "animation/HFileBufferInputStream.h"
-#include "animation/LoadedTake.h"
 #include "scene/SceneReplay.h"
-
-#include <osg/ref_ptr>
 
 #include <QList>
 #include <QObject>
@@ -13,18 +9,23 @@
 #include <QTimer>
 #include <QWeakPointer>
 
+#include <osg/ref_ptr>
+
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 class ActorModel;
 class ModelConnection;
+class ReplayedTake;
+class Take;
 
-// Replay of recorded takes: each loaded take becomes a replay actor, a copy of the template
-// model with the animation "newAnimation" built from the take's solved frames, played by the
-// replay clock. Keeps the loaded takes by recording path, one of them current (its name label
-// blinks when it is selected), and switches the 3D view between the live actors and the takes.
+// Replay of recorded takes: each loaded take gets a replay actor, a copy of the template model
+// whose animation "newAnimation" is keyed from the take, played by the replay clock. Keeps the
+// loaded takes by recording path, one of them current (its name label blinks when it is
+// selected), and switches the 3D view between the live actors and the takes.
 //
 // Every operation runs on the GUI thread, whatever thread the object was moved to; a take is
 // read on a short-lived worker thread while the GUI thread waits.
@@ -32,12 +33,17 @@ class AnimationReplay : public QObject, public SceneReplay
 {
     Q_OBJECT
 public:
+    // Loaded takes by recording path (UTF-8).
+    using TakeMap = std::map<std::string, std::shared_ptr<ReplayedTake>>;
+
     explicit AnimationReplay(QObject *parent = nullptr);
     // Unloads every take.
     ~AnimationReplay() override;
 
     void addConnection(const QSharedPointer<ModelConnection> &connection);
     void removeConnection(const QSharedPointer<ModelConnection> &connection);
+    // Live actors' connections; weak, the device list owns them.
+    const QList<QWeakPointer<ModelConnection>> &connections() const { return m_connections; }
 
     // Real-time display (live true): live frames are keyed again and the live actors with
     // their trajectories and markers are shown, the replayed ones hidden; replay display the
@@ -46,39 +52,26 @@ public:
     bool setReplayMode(bool live) override;
     std::vector<const ActorModel *> replayedActors() const override;
 
-    // Reads the take and makes it a replay actor, the current one; false (the user told why)
+    // Reads the take and gives it a replay actor, the current one; false (the user told why)
     // when it cannot be read or a recording runs.
     bool loadAnimationFile(const QString &path);
-    // The replay animation "newAnimation" of `actor` from its load's converted frames, which
-    // move into the actor.
-    void buildAnimation(ActorModel *actor, const QString &path);
     // Unloading refuses (false, the user told) a take that is being exported.
     bool removeReplayFile(const QString &path);
     bool clearReplayModels();
     void renameReplayFile(const QString &oldPath, const QString &newPath);
-    // Makes the take's actor current and lets its name label blink.
+    // Makes the take current and lets its actor's name label blink.
     void selectReplayFile(const QString &path);
     void setCurrentByPath(const QString &path);
-    ActorModel *currentActor() const { return current; }
+    ReplayedTake *currentTake() const { return m_current; }
+    const TakeMap &loadedTakes() const { return m_takes; }
     void showBone(bool show);
     void showSkin(bool show);
 
-    // Whether the export is sampling an actor's take, asked from the GUI thread. Such a take is
-    // neither unloaded nor re-solved (its keys rebuilt) until the export ends; the program hands
-    // over the exporter's answer.
-    using ExportCheck = std::function<bool(const ActorModel *actor)>;
-    void setExportCheck(ExportCheck check) { exportCheck = std::move(check); }
-    bool isExporting(const ActorModel *actor) const { return exportCheck && exportCheck(actor); }
-
-    // Live actors' connections; weak, the device list owns them.
-    QList<QWeakPointer<ModelConnection>> connections;
-    // Loaded takes: recording path (UTF-8) to the take's actor.
-    std::map<std::string, osg::ref_ptr<ActorModel>> replayModels;
-
-    // What a load reads into before it hands the take to its actor. Kept from load to load and
-    // refilled from the takes unloaded, so that later loads reuse memory instead of touching new
-    // memory.
-    LoadedTake stores;
+    // Whether the export is sampling a take, asked from the GUI thread. Such a take is neither
+    // unloaded nor re-solved until the export ends; the program hands over the exporter's answer.
+    using ExportCheck = std::function<bool(const Take *take)>;
+    void setExportCheck(ExportCheck check) { m_exportCheck = std::move(check); }
+    bool isExporting(const Take *take) const { return m_exportCheck && m_exportCheck(take); }
 
 signals:
     // The duration (seconds) of the take just loaded; -1 when the last one was unloaded.
@@ -93,17 +86,25 @@ public slots:
 
 private:
     static std::string key(const QString &path);
-    // True, with the user told, while the actor's take is being exported.
-    bool refuseWhileExporting(const ActorModel *actor) const;
-    // Takes a take out of the clock and the scene.
-    void unload(ActorModel *actor);
-    // Gives the unloaded actor's take memory back to the load stores when they hold none.
-    void recycle(ActorModel &actor);
+    // The take replayed by `actor`, whose animation "newAnimation" is keyed from it: loaded under
+    // `path` and current, its toes' tracks shown and its duration told to the time line.
+    void buildAnimation(const osg::ref_ptr<ActorModel> &actor, std::shared_ptr<Take> take, const QString &path);
+    // True, with the user told, while the take is being exported.
+    bool refuseWhileExporting(const ReplayedTake &replayed) const;
+    // Takes a take's actor out of the clock and the scene.
+    void unload(ReplayedTake &replayed);
+    // Keeps an unloaded take for the next load to read into, when nothing else holds it.
+    void recycle(std::shared_ptr<Take> take);
 
+    QList<QWeakPointer<ModelConnection>> m_connections;
+    TakeMap m_takes;
+    // What the next load reads into: a take unloaded or refused earlier, whose memory the load
+    // reuses instead of touching new memory.
+    std::shared_ptr<Take> m_spareTake;
     // Lives on the GUI thread, where the blink changes the scene, even when the object has
     // been moved to another thread; hence no parent.
-    QTimer blinkTimer;
-    ActorModel *current = nullptr;
-    int blinkCount = 0;
-    ExportCheck exportCheck;
+    QTimer m_blinkTimer;
+    ReplayedTake *m_current = nullptr;
+    int m_blinkCount = 0;
+    ExportCheck m_exportCheck;
 };

@@ -1,5 +1,6 @@
 #include "animation/ExportFileDialog.h"
 
+#include "animation/ReplayedTake.h"
 #include "animation/exportData.h"
 #include "fbx/FbxWriterRegistry.h"
 #include "platform/Prompter.h"
@@ -16,30 +17,33 @@ const QString noticeStyle = QStringLiteral("QPushButton { width:50px; height:20p
 
 } // namespace
 
-ExportFileDialog::ExportFileDialog(exportData *exporter, const PlaybackControls *timeLine, ModelSource currentModel,
+ExportFileDialog::ExportFileDialog(exportData *exporter, const PlaybackControls *timeLine, TakeSource currentTake,
                                    QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui_ExportFileDialog>()), exporter_(exporter), timeLine_(timeLine),
-      currentModel_(std::move(currentModel))
+    : QDialog(parent),
+      m_ui(std::make_unique<Ui_ExportFileDialog>()),
+      m_exporter(exporter),
+      m_timeLine(timeLine),
+      m_currentTake(std::move(currentTake))
 {
-    ui->setupUi(this);
+    m_ui->setupUi(this);
     setWindowIcon(QIcon(QStringLiteral("Resources/Images/StrivoraLogo.png")));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     // Letters, underscores and digits: the language of "^([a-zA-Z]*_*\d*)*$" without its
     // nested repetitions, which take exponential time to refuse a long name.
-    ui->newNameEdit->setValidator(
+    m_ui->newNameEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[a-zA-Z_0-9]*$")), this));
     // Only the formats that are really written are offered.
-    ui->typeBox->addItem(bvhType);
+    m_ui->typeBox->addItem(bvhType);
     for (const fbx::FbxWriterRegistry::Format &format : fbx::FbxWriterRegistry::formats())
         if (format.writable)
-            ui->typeBox->addItem(QString::fromStdString(format.description));
+            m_ui->typeBox->addItem(QString::fromStdString(format.description));
 
-    connect(ui->selectDirectoryBtn, &QPushButton::clicked, this, &ExportFileDialog::onSelectDirectory);
-    connect(ui->cancleBtn, &QPushButton::clicked, this, &ExportFileDialog::onCancelBtnClicked);
-    connect(ui->exportBtn, &QPushButton::clicked, this, &ExportFileDialog::onExportBtnClicked);
-    if (exporter_) {
-        connect(exporter_, &exportData::onSendProgressBarValue, this, &ExportFileDialog::onSetProgressBarValue);
-        connect(exporter_, &exportData::exportFailed, this, &ExportFileDialog::onExportFailed);
+    connect(m_ui->selectDirectoryBtn, &QPushButton::clicked, this, &ExportFileDialog::onSelectDirectory);
+    connect(m_ui->cancleBtn, &QPushButton::clicked, this, &ExportFileDialog::onCancelBtnClicked);
+    connect(m_ui->exportBtn, &QPushButton::clicked, this, &ExportFileDialog::onExportBtnClicked);
+    if (m_exporter) {
+        connect(m_exporter, &exportData::onSendProgressBarValue, this, &ExportFileDialog::onSetProgressBarValue);
+        connect(m_exporter, &exportData::exportFailed, this, &ExportFileDialog::onExportFailed);
     }
 }
 
@@ -47,7 +51,7 @@ ExportFileDialog::~ExportFileDialog() = default;
 
 void ExportFileDialog::setTakeName(const QString &name)
 {
-    ui->newNameEdit->setText(name);
+    m_ui->newNameEdit->setText(name);
 }
 
 void ExportFileDialog::onSelectDirectory()
@@ -56,44 +60,46 @@ void ExportFileDialog::onSelectDirectory()
         Prompter::instance().existingDirectory(this, QStringLiteral("选择保存目录"), QStringLiteral("/home"));
     // A cancelled choice keeps the folder the dialog had.
     if (!folder.isEmpty())
-        ui->directoryEdit->setText(folder + QLatin1Char('/'));
+        m_ui->directoryEdit->setText(folder + QLatin1Char('/'));
 }
 
 void ExportFileDialog::onExportBtnClicked()
 {
-    ui->exportBtn->setEnabled(false);
-    const QString folder = ui->directoryEdit->text();
-    const QString name = ui->newNameEdit->text();
-    if (folder.isEmpty() || name.isEmpty() || !exporter_) {
-        ui->exportBtn->setEnabled(true);
+    m_ui->exportBtn->setEnabled(false);
+    const QString folder = m_ui->directoryEdit->text();
+    const QString name = m_ui->newNameEdit->text();
+    if (folder.isEmpty() || name.isEmpty() || !m_exporter) {
+        m_ui->exportBtn->setEnabled(true);
         return;
     }
-    const QString typeText = ui->typeBox->currentText();
+    const QString typeText = m_ui->typeBox->currentText();
     const QString type = typeText.left(typeText.lastIndexOf(QLatin1Char(' ')));
-    const int rate = ui->rateBox->currentText().toInt();
-    exporter_->setTarget(type, folder + name);
+    const int rate = m_ui->rateBox->currentText().toInt();
+    m_exporter->setTarget(type, folder + name);
 
-    const int fps = timeLine_ ? int(timeLine_->currentFps()) : 0;
+    const int fps = m_timeLine ? int(m_timeLine->currentFps()) : 0;
     double begin = 0.0;
-    double end = takeDuration_;
-    if (!wholeTake_) {
+    double end = m_takeDuration;
+    if (!m_wholeTake) {
         if (fps <= 0) {
             onExportFailed(QStringLiteral("导出未能开始：时间轴的帧率无效"));
             return;
         }
-        begin = timeLine_->playRangeStart() / fps;
-        end = timeLine_->playRangeEnd() / fps;
+        begin = m_timeLine->playRangeStart() / fps;
+        end = m_timeLine->playRangeEnd() / fps;
     }
     const float frame = float(begin * fps);
     const int whole = int(frame);
     emit showExportFrame(whole, int((frame - float(whole)) * 100));
-    wholeTake_ = false;
-    exporter_->exportAnimation(currentModel_ ? currentModel_() : nullptr, begin, end, 1.0 / rate);
+    m_wholeTake = false;
+    const ReplayedTake *take = m_currentTake ? m_currentTake() : nullptr;
+    m_exporter->exportAnimation(take ? take->actor() : nullptr, take ? take->sharedTake() : nullptr, begin, end,
+                                1.0 / rate);
 }
 
 void ExportFileDialog::onSetProgressBarValue(int value)
 {
-    ui->progressBar->setValue(value);
+    m_ui->progressBar->setValue(value);
     if (value == 100) {
         close();
         ready();
@@ -108,14 +114,14 @@ void ExportFileDialog::onExportFailed(const QString &reason)
 
 void ExportFileDialog::onCancelBtnClicked()
 {
-    if (exporter_)
-        exporter_->cancel();
+    if (m_exporter)
+        m_exporter->cancel();
     ready();
     close();
 }
 
 void ExportFileDialog::ready()
 {
-    ui->progressBar->setValue(0);
-    ui->exportBtn->setEnabled(true);
+    m_ui->progressBar->setValue(0);
+    m_ui->exportBtn->setEnabled(true);
 }

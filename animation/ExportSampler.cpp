@@ -1,11 +1,7 @@
 #include "animation/ExportSampler.h"
 
-#include "actor/ActorModel.h"
-#include "actor/FinderVisitors.h"
-#include "actor/NameTables.h"
 #include "animation/ExportSkeleton.h"
-
-#include <osgAnimation/Channel>
+#include "animation/Take.h"
 
 #include <algorithm>
 
@@ -36,64 +32,47 @@ int ExportSampler::sampleCount(double begin, double end, double step)
     return count;
 }
 
-void ExportSampler::capture(const ActorModel &model, const ExportSkeleton &skeleton, double begin)
+void ExportSampler::capture(std::shared_ptr<const Take> take, const ReplayKeys &keys, const ExportSkeleton &skeleton,
+                            double begin)
 {
     release();
-    begin_ = begin;
+    m_take = std::move(take);
+    m_keys = keys;
+    m_begin = begin;
     const ExportSkeleton::Joint *hips = skeleton.find("Hips");
-    hipsRest_ = hips ? hips->position : osg::Vec3f();
-    hipsRestRotation_ = hips ? hips->localRotation : osg::Quat();
-    AnimationFinder finder;
-    model.model()->accept(finder);
-    auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(finder.getManager());
-    if (!manager)
-        return;
-    for (const osg::ref_ptr<osgAnimation::Animation> &animation : manager->getAnimationList()) {
-        for (const osg::ref_ptr<osgAnimation::Channel> &channel : animation->getChannels()) {
-            const std::string &target = channel->getTargetName();
-            if (target == "Hips") {
-                if (auto *c = dynamic_cast<osgAnimation::Vec3LinearChannel *>(channel.get()))
-                    hips_.keys = c->getOrCreateSampler()->getOrCreateKeyframeContainer();
-            } else if (const auto index = names::modelBoneIndex(target)) {
-                if (auto *c = dynamic_cast<osgAnimation::QuatSphericalLinearChannel *>(channel.get()))
-                    bones_[std::size_t(*index)].keys = c->getOrCreateSampler()->getOrCreateKeyframeContainer();
-            }
-        }
-    }
+    m_hipsRest = hips ? hips->position : osg::Vec3f();
+    m_hipsRestRotation = hips ? hips->localRotation : osg::Quat();
 }
 
 void ExportSampler::release()
 {
-    hips_ = {};
-    bones_ = {};
+    m_take.reset();
+    m_cursor = 0;
+    m_poses = {};
 }
 
-bool ExportSampler::hasKeys() const
+bool ExportSampler::hasFrames() const
 {
-    return hips_.hasKeys() ||
-           std::any_of(bones_.begin(), bones_.end(), [](const Track<osg::Quat> &bone) { return bone.hasKeys(); });
+    return m_take && !m_take->convertedFrames().empty();
 }
 
-template <typename Value>
-Value ExportSampler::Track<Value>::at(double t)
+const ExportSampler::FramePose &ExportSampler::poseOf(std::size_t k, const FramePose *keep)
 {
-    if (!keys || keys->empty())
-        return Value();
-    const auto &k = *keys;
-    if (t >= k.back().getTime())
-        return k.back().getValue();
-    if (t <= k.front().getTime())
-        return k.front().getValue();
-    // Samples come in time order: the cursor only moves forward, unless asked for the past.
-    if (cursor + 1 >= k.size() || k[cursor].getTime() > t) {
-        const auto after = std::upper_bound(k.begin(), k.end(), t,
-                                            [](double time, const auto &key) { return time < key.getTime(); });
-        cursor = std::size_t(after - k.begin()) - 1;
+    for (const FramePose &pose : m_poses) {
+        if (pose.frame == k)
+            return pose;
     }
-    while (k[cursor + 1].getTime() <= t)
-        ++cursor;
-    const float blend = float((t - k[cursor].getTime()) / (k[cursor + 1].getTime() - k[cursor].getTime()));
-    return interpolate(k[cursor].getValue(), k[cursor + 1].getValue(), blend);
+    // Samples move forward: an empty slot, else the earlier frame, is the one no longer needed,
+    // unless it must stay.
+    const bool firstGoes = m_poses[0].frame == FramePose::none
+                           || (m_poses[1].frame != FramePose::none && m_poses[0].frame < m_poses[1].frame);
+    FramePose &pose = keep == &m_poses[0] ? m_poses[1] : keep == &m_poses[1] ? m_poses[0] : m_poses[firstGoes ? 0 : 1];
+    const KeyFrameData &frame = m_take->convertedFrames()[k];
+    for (std::size_t i = 0; i < pose.bones.size(); ++i)
+        pose.bones[i] = m_keys.boneKey(i, frame);
+    pose.root = m_keys.rootKey(frame);
+    pose.frame = k;
+    return pose;
 }
 
 void ExportSampler::sampleAt(double t, std::vector<boneSample> &samples)
@@ -104,14 +83,39 @@ void ExportSampler::sampleAt(double t, std::vector<boneSample> &samples)
         for (std::size_t i = 0; i < names.size(); ++i)
             samples[i].name = names[i];
     }
-    const double time = t - begin_;
+    const double time = t - m_begin;
+    const KeyFrameList &frames = m_take->convertedFrames();
+    // The pose at t: a frame's own before the first and after the last frame, else between the
+    // two frames around t.
+    const FramePose *from = nullptr;
+    const FramePose *to = nullptr;
+    float blend = 0.0f;
+    if (t >= frames.back().time) {
+        from = &poseOf(frames.size() - 1);
+    } else if (t <= frames.front().time) {
+        from = &poseOf(0);
+    } else {
+        // The cursor only moves forward, unless asked for the past.
+        if (m_cursor + 1 >= frames.size() || frames[m_cursor].time > t) {
+            const auto after =
+                std::upper_bound(frames.begin(), frames.end(), t,
+                                 [](double time, const KeyFrameData &frame) { return time < frame.time; });
+            m_cursor = std::size_t(after - frames.begin()) - 1;
+        }
+        while (frames[m_cursor + 1].time <= t)
+            ++m_cursor;
+        blend = float((t - frames[m_cursor].time) / (frames[m_cursor + 1].time - frames[m_cursor].time));
+        from = &poseOf(m_cursor);
+        to = &poseOf(m_cursor + 1, from);
+    }
+    const osg::Vec3f hips = to ? interpolate(from->root, to->root, blend) : from->root;
     samples[0].time = time;
     samples[0].rotation = osg::Quat();
-    samples[0].position = hipsRest_ + hipsRestRotation_ * hips_.at(t);
-    for (std::size_t i = 0; i < bones_.size(); ++i) {
+    samples[0].position = m_hipsRest + m_hipsRestRotation * hips;
+    for (std::size_t i = 0; i < ReplayKeys::boneCount; ++i) {
         boneSample &sample = samples[i + 1];
         sample.time = time;
-        sample.rotation = bones_[i].at(t);
+        sample.rotation = to ? interpolate(from->bones[i], to->bones[i], blend) : from->bones[i];
         sample.position = osg::Vec3f();
     }
 }

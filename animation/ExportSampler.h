@@ -1,20 +1,23 @@
 #pragma once
 
 #include "animation/BoneSample.h"
+#include "actor/ReplayKeys.h"
 
-#include <osg/ref_ptr>
-#include <osgAnimation/Keyframe>
+#include <osg/Quat>
+#include <osg/Vec3f>
 
 #include <array>
+#include <cstddef>
+#include <memory>
 #include <vector>
 
-class ActorModel;
 class ExportSkeleton;
+class Take;
 
-// The replayed take's channels, sampled for an export. capture takes hold of the key lists on
-// the GUI thread; the export thread then reads them, so they stay alive when the take is
-// unloaded, and nothing may change them while the export runs (the replay neither re-solves
-// nor rebuilds an actor that exportData::isExporting names).
+// A replayed take, sampled for an export. capture takes hold of the take on the GUI thread; the
+// export thread then reads its converted frames, so the take stays alive when it is unloaded,
+// and nothing may change it while the export runs (the replay neither re-solves nor rebuilds a
+// take that exportData::isExporting names).
 class ExportSampler
 {
 public:
@@ -22,31 +25,38 @@ public:
     // one by one as the export loop adds them, reaches or passes end.
     static int sampleCount(double begin, double end, double step);
 
-    // Takes the "Hips" translation keys and the rotation keys of each rig bone from every
-    // animation of the actor's manager; samples are timed from begin.
-    void capture(const ActorModel &model, const ExportSkeleton &skeleton, double begin);
-    // The 24 exported joints at t in the order of ExportSkeleton::jointNames(). Between keys
-    // values are interpolated as the replay does (linear, spherical linear), before the first
-    // and after the last key held; a bone without keys keeps its rest.
+    // The take's frames turn into poses through `keys` (the actor's rest frames), as the replay
+    // keys them; samples are timed from begin.
+    void capture(std::shared_ptr<const Take> take, const ReplayKeys &keys, const ExportSkeleton &skeleton,
+                 double begin);
+    // The 24 exported joints at t in the order of ExportSkeleton::jointNames(). Between frames
+    // the values are interpolated as the replay clock interpolates its keys (linear, spherical
+    // linear), before the first and after the last frame held.
     void sampleAt(double t, std::vector<boneSample> &samples);
-    // Lets go of the key lists.
+    // Lets go of the take.
     void release();
-    // Whether the captured take has a key to sample: a take without frames has none.
-    bool hasKeys() const;
+    // Whether the captured take has a frame to sample.
+    bool hasFrames() const;
 
 private:
-    template <typename Value>
-    struct Track
+    // The values of one frame, as the replay's keys hold them.
+    struct FramePose
     {
-        osg::ref_ptr<const osgAnimation::TemplateKeyframeContainer<Value>> keys;
-        std::size_t cursor = 0;
-        Value at(double t);
-        bool hasKeys() const { return keys && !keys->empty(); }
+        static constexpr std::size_t none = std::size_t(-1);
+        std::size_t frame = none;
+        std::array<osg::Quat, ReplayKeys::boneCount> bones;
+        osg::Vec3f root;
     };
+    // Frame k's values, computed once for the samples between the same two frames; `keep` is
+    // the other of the two, which must stay.
+    const FramePose &poseOf(std::size_t k, const FramePose *keep = nullptr);
 
-    double begin_ = 0.0;
-    osg::Vec3f hipsRest_;
-    osg::Quat hipsRestRotation_;
-    Track<osg::Vec3f> hips_;
-    std::array<Track<osg::Quat>, 23> bones_;
+    std::shared_ptr<const Take> m_take;
+    ReplayKeys m_keys;
+    double m_begin = 0.0;
+    osg::Vec3f m_hipsRest;
+    osg::Quat m_hipsRestRotation;
+    // The frame at or before the last sample; samples come in time order.
+    std::size_t m_cursor = 0;
+    std::array<FramePose, 2> m_poses;
 };

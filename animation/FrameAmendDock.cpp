@@ -6,6 +6,8 @@
 #include "animation/FrameAmendControl.h"
 #include "animation/ReConvertFramesData.h"
 #include "animation/ReplayMessage.h"
+#include "animation/ReplayedTake.h"
+#include "animation/Take.h"
 #include "animation/TakeCacheFormat.h"
 #include "platform/WorkerJob.h"
 
@@ -44,32 +46,32 @@ FrameAmendDock::FrameAmendDock(QWidget *parent) : QDockWidget(parent)
     resize(993, 80);
     setMinimumSize(118, 80);
     setMaximumSize(524287, 80);
-    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
-                QDockWidget::DockWidgetFloatable | QDockWidget::DockWidgetVerticalTitleBar);
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable
+                | QDockWidget::DockWidgetVerticalTitleBar);
     setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
     auto *content = new QWidget(this);
     auto *rows = new QVBoxLayout(content);
     rows->setSpacing(0);
     rows->setContentsMargins(0, 0, 0, 0);
-    leftStrip = addRow(rows, "widget_frameAnemdLeftFoot", tr("LFoot "));
-    rightStrip = addRow(rows, "widget_frameAnemdRightFoot", tr("RFoot "));
+    m_leftStrip = addRow(rows, "widget_frameAnemdLeftFoot", tr("LFoot "));
+    m_rightStrip = addRow(rows, "widget_frameAnemdRightFoot", tr("RFoot "));
     setWidget(content);
 
-    connect(leftStrip, &FrameAmendControl::sigChangeFrame, this, &FrameAmendDock::onChangeLeftFrame);
-    connect(rightStrip, &FrameAmendControl::sigChangeFrame, this, &FrameAmendDock::onChangeRightFrame);
-    connect(leftStrip, &FrameAmendControl::sigSetFrameTime, this, &FrameAmendDock::onToSendCurFrameTime);
-    connect(rightStrip, &FrameAmendControl::sigSetFrameTime, this, &FrameAmendDock::onToSendCurFrameTime);
+    connect(m_leftStrip, &FrameAmendControl::sigChangeFrame, this, &FrameAmendDock::onChangeLeftFrame);
+    connect(m_rightStrip, &FrameAmendControl::sigChangeFrame, this, &FrameAmendDock::onChangeRightFrame);
+    connect(m_leftStrip, &FrameAmendControl::sigSetFrameTime, this, &FrameAmendDock::onToSendCurFrameTime);
+    connect(m_rightStrip, &FrameAmendControl::sigSetFrameTime, this, &FrameAmendDock::onToSendCurFrameTime);
 }
 
 void FrameAmendDock::onSetPlayFrameRange(float min, float max)
 {
-    for (FrameAmendControl *strip : {leftStrip, rightStrip})
+    for (FrameAmendControl *strip : {m_leftStrip, m_rightStrip})
         strip->setPlayRange(min, max);
 }
 
 void FrameAmendDock::onCurFrameTime(float frameTime)
 {
-    for (FrameAmendControl *strip : {leftStrip, rightStrip})
+    for (FrameAmendControl *strip : {m_leftStrip, m_rightStrip})
         strip->setCurrentTime(frameTime);
 }
 
@@ -80,76 +82,77 @@ void FrameAmendDock::onToSendCurFrameTime(float frameTime)
 
 void FrameAmendDock::onChangeLeftFrame(int begin, int end, int status)
 {
-    if (curActor.valid())
-        onChangeFrame(ReConvertFramesData::LeftFoot, begin, end, status);
+    if (!m_take.expired())
+        onChangeFrame(Take::LeftFoot, begin, end, status);
 }
 
 void FrameAmendDock::onChangeRightFrame(int begin, int end, int status)
 {
-    if (curActor.valid())
-        onChangeFrame(ReConvertFramesData::RightFoot, begin, end, status);
+    if (!m_take.expired())
+        onChangeFrame(Take::RightFoot, begin, end, status);
 }
 
 void FrameAmendDock::onChangeFrame(int node, int begin, int end, int status)
 {
-    const osg::ref_ptr<ActorModel> actor = curActor.get();
-    if (!actor)
+    const std::shared_ptr<ReplayedTake> replayed = m_take.lock();
+    if (!replayed)
         return;
-    // The export samples the take's converted frames and keys until it ends.
+    // The export samples the take until it ends.
     AnimationReplay *replay = AppContext::instance()->animationReplay;
-    if (replay && replay->isExporting(actor.get())) {
+    if (replay && replay->isExporting(&replayed->take())) {
         tellReplayUser(QStringLiteral("该录制文件正在导出，请等待导出结束!"));
-        setCurPalyActorModel(actor.get(), curPath);
+        setCurPalyActorModel(replayed, m_path);
         return;
     }
-    ReConvertFramesData worker(actor.get());
+    ReConvertFramesData worker(replayed->sharedTake());
     worker.requestConvert(node, begin, end, status);
     WorkerJob::run(worker, &ReConvertFramesData::startConvert, &ReConvertFramesData::finished,
                    QStringLiteral("正在应用算法数据..."));
     if (worker.getResult() != 1) {
         tellReplayUser(QStringLiteral("应用算法数据失败，请重试!"));
         // The strip shows what the take holds, not the refused choice.
-        setCurPalyActorModel(actor.get(), curPath);
+        setCurPalyActorModel(replayed, m_path);
         return;
     }
-    actor->extractAnimationFrames(unsigned(begin));
-    setCurPalyActorModel(actor.get(), curPath);
+    replayed->actor()->extractAnimationFrames(unsigned(begin), replayed->take().convertedFrames());
+    setCurPalyActorModel(replayed, m_path);
 }
 
-void FrameAmendDock::setCurPalyActorModel(ActorModel *actor, const QString &path)
+void FrameAmendDock::setCurPalyActorModel(const std::shared_ptr<ReplayedTake> &take, const QString &path)
 {
-    for (FrameAmendControl *strip : {leftStrip, rightStrip})
+    for (FrameAmendControl *strip : {m_leftStrip, m_rightStrip})
         strip->clearFrames();
-    curActor = actor;
-    if (actor) {
-        curPath = path;
-        emit sigSetFramesAmend(!actor->reconvertedFrames.empty());
-        const std::size_t count = std::min(actor->amendFlags.size(), actor->recordedFrames.size());
+    m_take = take;
+    if (take) {
+        m_path = path;
+        const Take &frames = take->take();
+        emit sigSetFramesAmend(frames.hasUnsavedAmendment());
+        const std::vector<ifDerivation> &now = frames.contacts();
+        const std::vector<ifDerivation> &loaded = frames.loadedContacts();
+        const std::size_t count = std::min(now.size(), frames.frameCount());
         for (std::size_t i = 0; i < count; ++i) {
-            const double t = actor->recordedFrames[i].time;
-            const ifDerivation &now = actor->amendFlags[i];
-            const ifDerivation &loaded =
-                i < actor->loadedAmendFlags.size() ? actor->loadedAmendFlags[i] : actor->amendFlags[i];
-            leftStrip->appendFrame({now[0] != 0, t}, {loaded[0] != 0, t});
-            rightStrip->appendFrame({now[1] != 0, t}, {loaded[1] != 0, t});
+            const double t = frames.recordedFrames()[i].time;
+            const ifDerivation &asLoaded = i < loaded.size() ? loaded[i] : now[i];
+            m_leftStrip->appendFrame({now[i][0] != 0, t}, {asLoaded[0] != 0, t});
+            m_rightStrip->appendFrame({now[i][1] != 0, t}, {asLoaded[1] != 0, t});
         }
     }
-    leftStrip->update();
-    rightStrip->update();
+    m_leftStrip->update();
+    m_rightStrip->update();
 }
 
 void FrameAmendDock::onSaveFramesAmendToFile()
 {
-    const osg::ref_ptr<ActorModel> actor = curActor.get();
-    if (!actor || curPath.isEmpty())
+    const std::shared_ptr<ReplayedTake> replayed = m_take.lock();
+    if (!replayed || m_path.isEmpty())
         return;
-    ReConvertFramesData worker(actor.get());
-    worker.requestSave(QFile::decodeName(takecache::cachePath(QFile::encodeName(curPath).toStdString()).c_str()));
+    ReConvertFramesData worker(replayed->sharedTake());
+    worker.requestSave(QFile::decodeName(takecache::cachePath(QFile::encodeName(m_path).toStdString()).c_str()));
     WorkerJob::run(worker, &ReConvertFramesData::startSave, &ReConvertFramesData::finished,
                    QStringLiteral("文件保存中..."));
     // A failed save leaves the previous cache as it was.
     tellReplayUser(worker.getResult() == 1 ? QStringLiteral("保存文件-完成!") : QStringLiteral("保存文件-失败!"));
-    actor->reconvertedFrames.clear();
+    replayed->take().markSaved();
     emit sigSetFramesAmend(false);
 }
 

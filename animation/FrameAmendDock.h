@@ -3,10 +3,10 @@
 #include <QDockWidget>
 #include <QString>
 
-#include <osg/observer_ptr>
+#include <memory>
 
-class ActorModel;
 class FrameAmendControl;
+class ReplayedTake;
 
 // The foot-contact editor "帧数据编辑" of the replayed take: a strip per foot (left above,
 // right below). Setting a range's contacts re-solves the take from the range on, on a worker
@@ -18,10 +18,11 @@ class FrameAmendDock : public QDockWidget
 public:
     explicit FrameAmendDock(QWidget *parent = nullptr);
 
-    ActorModel *currentActor() const { return curActor.get(); }
-    const QString &currentPath() const { return curPath; }
-    FrameAmendControl *leftFoot() const { return leftStrip; }
-    FrameAmendControl *rightFoot() const { return rightStrip; }
+    // The take whose contacts the strips show; null when none is current.
+    std::shared_ptr<ReplayedTake> currentTake() const { return m_take.lock(); }
+    const QString &currentPath() const { return m_path; }
+    FrameAmendControl *leftFoot() const { return m_leftStrip; }
+    FrameAmendControl *rightFoot() const { return m_rightStrip; }
 
 signals:
     void sigFrameAmendDockClose();
@@ -41,9 +42,9 @@ public slots:
     // Sets foot `node` (0 left, 1 right) of frames begin..end to `status` (1 contact, 0 none,
     // 2 the load-time status) and re-solves the take; refused while the take is exported.
     void onChangeFrame(int node, int begin, int end, int status);
-    // The replayed take whose contacts the editor shows: its actor (null when no take is
-    // current) and its recording's path.
-    void setCurPalyActorModel(ActorModel *actor, const QString &path);
+    // The replayed take whose contacts the editor shows (null when no take is current) and its
+    // recording's path.
+    void setCurPalyActorModel(const std::shared_ptr<ReplayedTake> &take, const QString &path);
     // Saves the take's converted frames, amendments included, into its cache.
     void onSaveFramesAmendToFile();
 
@@ -51,8 +52,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    FrameAmendControl *leftStrip;
-    FrameAmendControl *rightStrip;
-    osg::observer_ptr<ActorModel> curActor;
-    QString curPath;
+    FrameAmendControl *m_leftStrip;
+    FrameAmendControl *m_rightStrip;
+    // Weak: the replay owns its takes and tells the editor when the current one goes.
+    std::weak_ptr<ReplayedTake> m_take;
+    QString m_path;
 };

@@ -21,7 +21,8 @@ std::uint8_t *putFloats(std::uint8_t *out, const float *values, std::size_t coun
 double lastEight(std::FILE *file, std::int64_t size)
 {
     std::uint8_t tail[durationSize];
-    if (fseeko(file, size - off_t(durationSize), SEEK_SET) != 0 || std::fread(tail, 1, sizeof tail, file) != sizeof tail)
+    if (fseeko(file, size - off_t(durationSize), SEEK_SET) != 0
+        || std::fread(tail, 1, sizeof tail, file) != sizeof tail)
         return 0.0;
     return getF64(tail);
 }
@@ -155,8 +156,8 @@ bool readSolverState(std::FILE *file, SolverState &state, ReadError &error)
     const std::int64_t at = position(file);
     const std::int64_t size = fileSize(file);
     if (at < 0 || size < at || 4 * valueCount + flagCount > std::uint64_t(size - at)) {
-        error = {"solver state: " + std::to_string(valueCount) + " values and " + std::to_string(flagCount) +
-                     " flags do not fit in the file",
+        error = {"solver state: " + std::to_string(valueCount) + " values and " + std::to_string(flagCount)
+                     + " flags do not fit in the file",
                  stateOffset};
         return false;
     }
@@ -190,19 +191,6 @@ std::size_t readFrames(std::FILE *file, KeyFrameList &frames)
     }
 }
 
-bool readTake(const std::string &path, Take &take, ReadError &error)
-{
-    const File file = openForReading(path);
-    if (!file) {
-        error = {"cannot open " + path, 0};
-        return false;
-    }
-    if (!readHeader(file.get(), take.header, error) || !readSolverState(file.get(), take.state, error))
-        return false;
-    readFrames(file.get(), take.frames);
-    return true;
-}
-
 double readDuration(std::FILE *file)
 {
     const std::int64_t size = fileSize(file);
@@ -228,9 +216,8 @@ double readDuration(std::FILE *file)
             if (body % frameRecordSize != durationSize) {
                 const std::uint64_t records = body / frameRecordSize;
                 std::uint8_t time[8];
-                if (records == 0 ||
-                    fseeko(file, framesStart + off_t((records - 1) * frameRecordSize), SEEK_SET) != 0 ||
-                    std::fread(time, 1, sizeof time, file) != sizeof time)
+                if (records == 0 || fseeko(file, framesStart + off_t((records - 1) * frameRecordSize), SEEK_SET) != 0
+                    || std::fread(time, 1, sizeof time, file) != sizeof time)
                     return 0.0;
                 return roundDuration(getF64(time));
             }

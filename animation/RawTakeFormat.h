@@ -44,8 +44,8 @@ constexpr std::size_t rotationFloats = 4 * kSolverSegmentCount;
 constexpr std::size_t footFloats = 6;
 constexpr std::size_t toeFloats = 6;
 static_assert(8 + 4 * (rotationFloats + footFloats + toeFloats) + 2 == frameRecordSize);
-static_assert(rotationFloats == KeyFrameData::rotationCount && footFloats == KeyFrameData::footCount &&
-              toeFloats == KeyFrameData::toeCount);
+static_assert(rotationFloats == KeyFrameData::rotationCount && footFloats == KeyFrameData::footCount
+              && toeFloats == KeyFrameData::toeCount);
 
 // Everything before the solver state.
 struct Header
@@ -83,15 +83,6 @@ double roundDuration(double seconds);
 std::size_t readFrames(std::FILE *file, KeyFrameList &frames);
 void decodeFrame(const std::uint8_t *in, KeyFrameData &frame);
 
-struct Take
-{
-    Header header;
-    SolverState state;
-    KeyFrameList frames;
-};
-
-// A whole take, as far as it is readable.
-[[nodiscard]] bool readTake(const std::string &path, Take &take, takeio::ReadError &error);
 // The take's duration in seconds: its last 8 bytes, or, for a take that lost its duration when
 // its writer died, the time of its last whole frame record. 0 when the file cannot be opened
 // or is shorter than a header.

@@ -38,27 +38,27 @@ void encodeRecord(SolverStateView state, const ifDerivation &contact, const KeyF
 
 // Decodes record k into element k of the lists, reusing an element that is already there.
 void decodeRecord(const std::uint8_t *in, std::size_t valueCount, std::size_t flagCount, std::size_t contactCount,
-                  std::size_t k, Cache &cache)
+                  std::size_t k, SolverStateList &states, std::vector<ifDerivation> &contacts, KeyFrameList &frames)
 {
     // The lists kept from earlier reads need not be of one length.
-    if (k >= cache.states.size())
-        cache.states.resize(k + 1);
-    if (k >= cache.contacts.size())
-        cache.contacts.resize(k + 1);
-    if (k >= cache.frames.size())
-        cache.frames.resize(k + 1);
-    const SolverStateList::Slot state = cache.states.write(k, valueCount, flagCount);
+    if (k >= states.size())
+        states.resize(k + 1);
+    if (k >= contacts.size())
+        contacts.resize(k + 1);
+    if (k >= frames.size())
+        frames.resize(k + 1);
+    const SolverStateList::Slot state = states.write(k, valueCount, flagCount);
     for (std::size_t i = 0; i < valueCount; ++i, in += 4)
         state.values[i] = getF32(in);
     for (std::size_t i = 0; i < flagCount; ++i)
         state.flags[i] = in[i] != 0;
     in += flagCount;
-    ifDerivation &contact = cache.contacts[k];
+    ifDerivation &contact = contacts[k];
     contact = {};
     for (std::size_t i = 0; i < contact.size() && i < contactCount; ++i)
         contact[i] = in[i];
     in += contactCount;
-    KeyFrameData &frame = cache.frames[k];
+    KeyFrameData &frame = frames[k];
     frame.time = getF64(in);
     in += 8;
     const auto getList = [&in](float *values, std::size_t count) {
@@ -87,57 +87,54 @@ std::string cachePath(const std::string &takePath)
     return takePath.substr(0, cut) + "TRE";
 }
 
-bool write(const std::string &path, const Cache &cache, std::string &error)
-{
-    return write(path, cache.states, cache.contacts, cache.frames, error);
-}
-
 // Records are encoded into a slice of this many and written a slice at a time.
 constexpr std::size_t recordsPerWrite = 256;
 
 Writer::Writer(const std::string &path, std::size_t valueCount, std::size_t flagCount)
-    : file(path), valueCount(valueCount), flagCount(flagCount),
-      recordSize(4 * valueCount + flagCount + forcedContactLength + frameSize),
-      slice(std::max(headerSize, recordsPerWrite * recordSize))
+    : m_file(path),
+      m_valueCount(valueCount),
+      m_flagCount(flagCount),
+      m_recordSize(4 * valueCount + flagCount + forcedContactLength + frameSize),
+      m_slice(std::max(headerSize, recordsPerWrite * m_recordSize))
 {
-    putI32(slice.data(), std::int32_t(4 * valueCount));
-    putI32(slice.data() + 4, std::int32_t(flagCount));
-    putI32(slice.data() + 8, forcedContactLength);
-    used = headerSize;
+    putI32(m_slice.data(), std::int32_t(4 * valueCount));
+    putI32(m_slice.data() + 4, std::int32_t(flagCount));
+    putI32(m_slice.data() + 8, forcedContactLength);
+    m_used = headerSize;
 }
 
 bool Writer::add(SolverStateView state, const ifDerivation &contact, const KeyFrameData &frame)
 {
-    if (!failure.empty())
+    if (!m_failure.empty())
         return false;
-    if (state.valueCount != valueCount || state.flagCount != flagCount) {
-        failure = "solver state " + std::to_string(records) + " differs in size from the first";
+    if (state.valueCount != m_valueCount || state.flagCount != m_flagCount) {
+        m_failure = "solver state " + std::to_string(m_records) + " differs in size from the first";
         return false;
     }
-    if (used + recordSize > slice.size() && !writeSlice())
+    if (m_used + m_recordSize > m_slice.size() && !writeSlice())
         return false;
-    encodeRecord(state, contact, frame, slice.data() + used);
-    used += recordSize;
-    ++records;
+    encodeRecord(state, contact, frame, m_slice.data() + m_used);
+    m_used += m_recordSize;
+    ++m_records;
     return true;
 }
 
 bool Writer::writeSlice()
 {
-    if (!file.write(slice.data(), used)) {
-        failure = file.error();
+    if (!m_file.write(m_slice.data(), m_used)) {
+        m_failure = m_file.error();
         return false;
     }
-    used = 0;
+    m_used = 0;
     return true;
 }
 
 bool Writer::commit(std::string &error)
 {
-    if (failure.empty() && writeSlice() && !file.commit())
-        failure = file.error();
-    error = failure;
-    return failure.empty();
+    if (m_failure.empty() && writeSlice() && !m_file.commit())
+        m_failure = m_file.error();
+    error = m_failure;
+    return m_failure.empty();
 }
 
 bool write(const std::string &path, const SolverStateList &states, const std::vector<ifDerivation> &contacts,
@@ -157,7 +154,8 @@ bool write(const std::string &path, const SolverStateList &states, const std::ve
     return writer.commit(error);
 }
 
-bool read(std::FILE *file, Cache &cache, ReadError &error)
+bool read(std::FILE *file, Sizes &sizes, SolverStateList &states, std::vector<ifDerivation> &contacts,
+          KeyFrameList &frames, ReadError &error)
 {
     std::uint8_t header[headerSize];
     if (!readExact(file, header, headerSize, "cache header", error))
@@ -165,23 +163,24 @@ bool read(std::FILE *file, Cache &cache, ReadError &error)
     const std::int32_t stateBytes = getI32(header);
     const std::int32_t flagCount = getI32(header + 4);
     const std::int32_t contactCount = getI32(header + 8);
-    if (stateBytes < 0 || stateBytes % 4 != 0 || stateBytes > maxStateBytes || flagCount < 0 ||
-        flagCount > maxStateBytes || contactCount < 0 || contactCount > maxContactBytes) {
-        error = {"cache header: sizes " + std::to_string(stateBytes) + ", " + std::to_string(flagCount) + ", " +
-                     std::to_string(contactCount) + " cannot describe a record",
+    if (stateBytes < 0 || stateBytes % 4 != 0 || stateBytes > maxStateBytes || flagCount < 0
+        || flagCount > maxStateBytes || contactCount < 0 || contactCount > maxContactBytes) {
+        error = {"cache header: sizes " + std::to_string(stateBytes) + ", " + std::to_string(flagCount) + ", "
+                     + std::to_string(contactCount) + " cannot describe a record",
                  0};
         return false;
     }
-    cache.sizes = {stateBytes, flagCount, contactCount};
-    const std::size_t recordSize = std::size_t(stateBytes) + std::size_t(flagCount) + std::size_t(contactCount) + frameSize;
+    sizes = {stateBytes, flagCount, contactCount};
+    const std::size_t recordSize =
+        std::size_t(stateBytes) + std::size_t(flagCount) + std::size_t(contactCount) + frameSize;
     // Sized once, for the records the file can hold.
     const std::int64_t size = fileSize(file);
     const std::int64_t at = position(file);
     if (size > at) {
         const std::size_t records = std::size_t(size - at) / recordSize;
-        cache.states.reset(records, std::size_t(stateBytes) / 4, std::size_t(flagCount));
-        cache.contacts.reserve(records);
-        cache.frames.reserve(records);
+        states.reset(records, std::size_t(stateBytes) / 4, std::size_t(flagCount));
+        contacts.reserve(records);
+        frames.reserve(records);
     }
     constexpr std::size_t recordsPerRead = 4;
     std::vector<std::uint8_t> block(recordsPerRead * recordSize);
@@ -190,24 +189,14 @@ bool read(std::FILE *file, Cache &cache, ReadError &error)
         const std::size_t got = std::fread(block.data(), 1, block.size(), file) / recordSize;
         for (std::size_t i = 0; i < got; ++i, ++total)
             decodeRecord(block.data() + i * recordSize, std::size_t(stateBytes) / 4, std::size_t(flagCount),
-                         std::size_t(contactCount), total, cache);
+                         std::size_t(contactCount), total, states, contacts, frames);
         if (got < recordsPerRead) {
-            cache.states.resize(total);
-            cache.contacts.resize(total);
-            cache.frames.resize(total);
+            states.resize(total);
+            contacts.resize(total);
+            frames.resize(total);
             return true;
         }
     }
-}
-
-bool read(const std::string &path, Cache &cache, ReadError &error)
-{
-    const File file = openForReading(path);
-    if (!file) {
-        error = {"cannot open " + path, 0};
-        return false;
-    }
-    return read(file.get(), cache, error);
 }
 
 } // namespace takecache

@@ -33,15 +33,6 @@ struct Sizes
     std::int32_t contactCount = 0;
 };
 
-// Converted frames keep the root position in footVectors.
-struct Cache
-{
-    Sizes sizes; // as read; the writer takes them from the states
-    SolverStateList states; // states[k]: the solver before frame k
-    std::vector<ifDerivation> contacts;
-    KeyFrameList frames;
-};
-
 // The take's path with its last three characters replaced by "TRE".
 std::string cachePath(const std::string &takePath);
 
@@ -62,28 +53,26 @@ public:
 private:
     bool writeSlice();
 
-    ReplacingFile file;
-    std::size_t valueCount;
-    std::size_t flagCount;
-    std::size_t recordSize;
-    std::vector<std::uint8_t> slice;
-    std::size_t used = 0;
-    std::size_t records = 0;
-    std::string failure;
+    ReplacingFile m_file;
+    std::size_t m_valueCount;
+    std::size_t m_flagCount;
+    std::size_t m_recordSize;
+    std::vector<std::uint8_t> m_slice;
+    std::size_t m_used = 0;
+    std::size_t m_records = 0;
+    std::string m_failure;
 };
 
 // One record per frame, with states[k] and contacts[k] (states may hold one more, the state
-// after the last frame). Every state must have the first one's sizes. An old cache is replaced
-// whole or kept.
-[[nodiscard]] bool write(const std::string &path, const Cache &cache, std::string &error);
+// after the last frame). Every state must have the first one's sizes. Converted frames keep the
+// root position in footVectors. An old cache is replaced whole or kept.
 [[nodiscard]] bool write(const std::string &path, const SolverStateList &states,
-                         const std::vector<ifDerivation> &contacts, const KeyFrameList &frames,
-                         std::string &error);
+                         const std::vector<ifDerivation> &contacts, const KeyFrameList &frames, std::string &error);
 
-// Reads every whole record into the lists, one element per record, reusing their memory. A
-// header whose sizes cannot describe a record, or would need an unreasonable one, fails without
-// reading further.
-[[nodiscard]] bool read(std::FILE *file, Cache &cache, takeio::ReadError &error);
-[[nodiscard]] bool read(const std::string &path, Cache &cache, takeio::ReadError &error);
+// Reads every whole record into the lists, one element per record, reusing their memory; `sizes`
+// as the header gives them. A header whose sizes cannot describe a record, or would need an
+// unreasonable one, fails without reading further.
+[[nodiscard]] bool read(std::FILE *file, Sizes &sizes, SolverStateList &states, std::vector<ifDerivation> &contacts,
+                        KeyFrameList &frames, takeio::ReadError &error);
 
 } // namespace takecache

@@ -1,5 +1,7 @@
 #include "animation/exportData.h"
 
+#include "animation/Take.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -25,9 +27,9 @@ exportData::exportData(QObject *parent) : QObject(parent)
 
 exportData::~exportData()
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    const bool pending = state_ == State::Prepared;
-    const double begin = begin_, end = end_, step = step_;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const bool pending = m_state == State::Prepared;
+    const double begin = m_begin, end = m_end, step = m_step;
     lock.unlock();
     if (pending)
         onExportData(begin, end, step);
@@ -35,88 +37,90 @@ exportData::~exportData()
 
 void exportData::setTarget(const QString &type, const QString &path)
 {
-    targetType_ = type.toStdString();
-    targetPath_ = path.toStdString();
+    m_targetType = type.toStdString();
+    m_targetPath = path.toStdString();
 }
 
 QString exportData::outputFile() const
 {
-    return QString::fromStdString(targetPath_ + (targetType_.find("FBX") == std::string::npos ? ".bvh" : ".fbx"));
+    return QString::fromStdString(m_targetPath + (m_targetType.find("FBX") == std::string::npos ? ".bvh" : ".fbx"));
 }
 
-bool exportData::exportAnimation(ActorModel *model, double begin, double end, double step)
+bool exportData::exportAnimation(const ActorModel *model, std::shared_ptr<const Take> take, double begin, double end,
+                                 double step)
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (state_ != State::Idle) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_state != State::Idle) {
         lock.unlock();
         report(QStringLiteral("导出未能开始：另一个导出正在进行"), "an export is under way");
         return false;
     }
-    if (!model) {
+    if (!model || !take) {
         lock.unlock();
         report(QStringLiteral("导出未能开始：没有选中的回放动画"), "no replayed take is selected");
         return false;
     }
-    begin_ = begin;
-    end_ = end;
-    step_ = step;
+    m_begin = begin;
+    m_end = end;
+    m_step = step;
     std::string error;
-    if (!prepare(model, error)) {
+    const Take *exported = take.get();
+    if (!prepare(*model, std::move(take), error)) {
         discard();
         lock.unlock();
         report(QStringLiteral("导出未能开始：") + QString::fromStdString(error), error);
         return false;
     }
-    state_ = State::Prepared;
-    exported_ = model;
-    stopRequested_ = false;
+    m_state = State::Prepared;
+    m_exported = exported;
+    m_stopRequested = false;
     lock.unlock();
     emit startExportData(begin, end, step);
     return true;
 }
 
-bool exportData::prepare(ActorModel *model, std::string &error)
+bool exportData::prepare(const ActorModel &model, std::shared_ptr<const Take> take, std::string &error)
 {
-    if (!(step_ > 0.0) || !std::isfinite(begin_) || !std::isfinite(end_)) {
+    if (!(m_step > 0.0) || !std::isfinite(m_begin) || !std::isfinite(m_end)) {
         error = "the range or the rate is not valid";
         return false;
     }
-    bvh_ = targetType_.find("FBX") == std::string::npos;
-    if (!skeleton_.capture(*model, error))
+    m_bvh = m_targetType.find("FBX") == std::string::npos;
+    if (!m_skeleton.capture(model, error))
         return false;
-    const int frames = ExportSampler::sampleCount(begin_, end_, step_);
-    sampler_.capture(*model, skeleton_, begin_);
-    if (!sampler_.hasKeys()) {
+    const int frames = ExportSampler::sampleCount(m_begin, m_end, m_step);
+    m_sampler.capture(std::move(take), ReplayKeys(model), m_skeleton, m_begin);
+    if (!m_sampler.hasFrames()) {
         error = "the take holds no frames";
         return false;
     }
-    sampler_.sampleAt(begin_, samples_);
-    if (bvh_)
-        return bvhWriter_.open(targetPath_, error) && bvhWriter_.writeHeader(skeleton_, frames, step_, error);
-    fbxWriter_.setType(targetType_);
-    return fbxWriter_.loadTemplateScene(error) && fbxWriter_.open(targetPath_ + ".fbx", error) &&
-           fbxWriter_.initBoneCurves(skeleton_, samples_, frames + 1, error);
+    m_sampler.sampleAt(m_begin, m_samples);
+    if (m_bvh)
+        return m_bvhWriter.open(m_targetPath, error) && m_bvhWriter.writeHeader(m_skeleton, frames, m_step, error);
+    m_fbxWriter.setType(m_targetType);
+    return m_fbxWriter.loadTemplateScene(error) && m_fbxWriter.open(m_targetPath + ".fbx", error)
+           && m_fbxWriter.initBoneCurves(m_skeleton, m_samples, frames + 1, error);
 }
 
 void exportData::onExportData(double beginTime, const double &engTime, const double &frameRate)
 {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(m_mutex);
         // A start that a cancel or a newer export overtook runs nothing.
-        if (state_ != State::Prepared || beginTime != begin_ || engTime != end_ || frameRate != step_)
+        if (m_state != State::Prepared || beginTime != m_begin || engTime != m_end || frameRate != m_step)
             return;
-        state_ = State::Running;
+        m_state = State::Running;
     }
     double t = beginTime;
     int shown = -1;
     bool reachedEnd = false;
-    while (!stopRequested_) {
+    while (!m_stopRequested) {
         t += frameRate;
-        sampler_.sampleAt(t, samples_);
-        if (bvh_)
-            bvhWriter_.writeFrame(samples_);
+        m_sampler.sampleAt(t, m_samples);
+        if (m_bvh)
+            m_bvhWriter.writeFrame(m_samples);
         else
-            fbxWriter_.writeBoneKeys(samples_);
+            m_fbxWriter.writeBoneKeys(m_samples);
         if (t >= engTime) {
             reachedEnd = true;
             break;
@@ -132,15 +136,15 @@ void exportData::onExportData(double beginTime, const double &engTime, const dou
     const bool written = reachedEnd && finish(error);
     if (!reachedEnd)
         discard();
-    sampler_.release();
-    const QString path = QString::fromStdString(bvh_ ? bvhWriter_.path() : fbxWriter_.path());
+    m_sampler.release();
+    const QString path = QString::fromStdString(m_bvh ? m_bvhWriter.path() : m_fbxWriter.path());
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        state_ = State::Idle;
-        exported_ = nullptr;
-        stopRequested_ = false;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_state = State::Idle;
+        m_exported = nullptr;
+        m_stopRequested = false;
     }
-    idle_.notify_all();
+    m_idle.notify_all();
     if (written) {
         std::printf("\n**  Export %s success  **\n", path.toLocal8Bit().constData());
         emit onSendProgressBarValue(100);
@@ -153,37 +157,37 @@ void exportData::onExportData(double beginTime, const double &engTime, const dou
 
 bool exportData::finish(std::string &error)
 {
-    if (bvh_)
-        return bvhWriter_.finish(error);
-    const bool written = fbxWriter_.exportScene(rateOf(step_), error);
-    fbxWriter_.clearCurves();
+    if (m_bvh)
+        return m_bvhWriter.finish(error);
+    const bool written = m_fbxWriter.exportScene(rateOf(m_step), error);
+    m_fbxWriter.clearCurves();
     return written;
 }
 
 void exportData::discard()
 {
-    bvhWriter_.discard();
-    fbxWriter_.clearCurves();
-    sampler_.release();
+    m_bvhWriter.discard();
+    m_fbxWriter.clearCurves();
+    m_sampler.release();
 }
 
 void exportData::cancel()
 {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (state_ == State::Prepared) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_state == State::Prepared) {
         discard();
-        state_ = State::Idle;
-        exported_ = nullptr;
-    } else if (state_ == State::Running) {
-        stopRequested_ = true;
-        idle_.wait(lock, [this] { return state_ == State::Idle; });
+        m_state = State::Idle;
+        m_exported = nullptr;
+    } else if (m_state == State::Running) {
+        m_stopRequested = true;
+        m_idle.wait(lock, [this] { return m_state == State::Idle; });
     }
 }
 
-bool exportData::isExporting(const ActorModel *model)
+bool exportData::isExporting(const Take *take)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return model && model == exported_;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return take && take == m_exported;
 }
 
 void exportData::report(const QString &summary, const std::string &detail)

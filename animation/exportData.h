@@ -11,18 +11,20 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 class ActorModel;
+class Take;
 
-// Exports the replayed take of an actor, whole or over a range, to a BVH or FBX file. The main
-// window moves it to the export thread. exportAnimation prepares on the GUI thread: it copies
-// the actor's rest pose, takes hold of its key lists, opens the writer and hands it the pose at
-// the begin; the loop then samples the keys on the export thread, one step at a time, and
-// reports progress. The file takes its name only when complete: a failed or cancelled export leaves
-// an earlier file of that name as it was.
+// Exports a replayed take, whole or over a range, to a BVH or FBX file. The main window moves it
+// to the export thread. exportAnimation prepares on the GUI thread: it copies the rest pose of
+// the take's actor, takes hold of the take, opens the writer and hands it the pose at the begin;
+// the loop then samples the take on the export thread, one step at a time, and reports progress.
+// The file takes its name only when complete: a failed or cancelled export leaves an earlier file
+// of that name as it was.
 class exportData : public QObject
 {
     Q_OBJECT
@@ -36,21 +38,22 @@ public:
     // BVH", "FBX binary", "FBX ascii"): FBX when it contains "FBX". `path` is the output path
     // without extension.
     void setTarget(const QString &type, const QString &path);
-    // GUI thread: prepares the export of `model`'s replay from begin to end seconds, one sample
-    // every `step` seconds, and starts the loop on the export thread. False, with exportFailed,
-    // when there is no model, an export is under way, the file cannot be started, or a joint
-    // or the FBX template is missing; no file is then touched.
-    bool exportAnimation(ActorModel *model, double begin, double end, double step);
+    // GUI thread: prepares the export of `take`, replayed by `model`, from begin to end seconds,
+    // one sample every `step` seconds, and starts the loop on the export thread. False, with
+    // exportFailed, when there is no take, an export is under way, the file cannot be started,
+    // or a joint or the FBX template is missing; no file is then touched.
+    bool exportAnimation(const ActorModel *model, std::shared_ptr<const Take> take, double begin, double end,
+                         double step);
     // GUI thread: stops an export that is prepared or running, waits for its loop to return and
     // removes the partial file; nothing happens when no export is under way.
     void cancel();
 
-    // Any thread: true from a successful exportAnimation of `model` until its export ends. The
-    // export reads the actor's key lists as they are: while this holds, the replay must not
-    // re-solve the take or rebuild its keys (unloading it is safe).
-    bool isExporting(const ActorModel *model);
+    // Any thread: true from a successful exportAnimation of `take` until its export ends. The
+    // export reads the take as it is: while this holds, the replay must not re-solve it
+    // (unloading it is safe).
+    bool isExporting(const Take *take);
 
-    void setFbxTemplatePath(const std::string &path) { fbxWriter_.setTemplatePath(path); }
+    void setFbxTemplatePath(const std::string &path) { m_fbxWriter.setTemplatePath(path); }
     // The file the current or last export writes, with its extension.
     QString outputFile() const;
 
@@ -69,29 +72,29 @@ public slots:
 private:
     enum class State { Idle, Prepared, Running };
 
-    bool prepare(ActorModel *model, std::string &error);
+    bool prepare(const ActorModel &model, std::shared_ptr<const Take> take, std::string &error);
     bool finish(std::string &error);
     void discard();
     void report(const QString &summary, const std::string &detail);
 
-    std::mutex mutex_;
-    std::condition_variable idle_;
-    State state_ = State::Idle;
-    const ActorModel *exported_ = nullptr;
-    std::atomic<bool> stopRequested_{false};
+    std::mutex m_mutex;
+    std::condition_variable m_idle;
+    State m_state = State::Idle;
+    const Take *m_exported = nullptr;
+    std::atomic<bool> m_stopRequested{false};
 
     // Chosen in the dialog (GUI thread).
-    std::string targetType_ = "Biovision BVH";
-    std::string targetPath_;
+    std::string m_targetType = "Biovision BVH";
+    std::string m_targetPath;
 
     // The export under way: fixed by exportAnimation, then used by the loop alone.
-    bool bvh_ = true;
-    double begin_ = 0.0;
-    double end_ = 0.0;
-    double step_ = 0.0;
-    bvhWriter bvhWriter_;
-    fbxWriter fbxWriter_;
-    ExportSkeleton skeleton_;
-    ExportSampler sampler_;
-    std::vector<boneSample> samples_;
+    bool m_bvh = true;
+    double m_begin = 0.0;
+    double m_end = 0.0;
+    double m_step = 0.0;
+    bvhWriter m_bvhWriter;
+    fbxWriter m_fbxWriter;
+    ExportSkeleton m_skeleton;
+    ExportSampler m_sampler;
+    std::vector<boneSample> m_samples;
 };

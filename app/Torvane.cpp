@@ -304,10 +304,10 @@ void Torvane::connectTakes()
             Qt::DirectConnection);
     // A take being exported is neither unloaded nor re-solved until its export ends.
     exportData *exports = m_exporter.get();
-    takes->setExportCheck([exports](const ActorModel *actor) { return exports->isExporting(actor); });
+    takes->setExportCheck([exports](const Take *take) { return exports->isExporting(take); });
 
-    // The export dialog exports the replay's current actor over the time line's range and rate.
-    auto *exportDialog = new ExportFileDialog(exports, m_timeLineDock, [takes] { return takes->currentActor(); });
+    // The export dialog exports the replay's current take over the time line's range and rate.
+    auto *exportDialog = new ExportFileDialog(exports, m_timeLineDock, [takes] { return takes->currentTake(); });
     connect(exportDialog, &ExportFileDialog::showExportFrame, m_timeLineDock, &TimeLineDock::setFrameDisplay);
     connect(m_animationManagerDock, &AnimationManagerDock::exportTakeChosen, exportDialog,
             [takes, exportDialog](const QString &path, const QString &name, double duration) {

@@ -23,15 +23,15 @@ namespace {
 constexpr double duration = 600.0;
 constexpr double rate = 120.0;
 
-ActorModel *longTake()
+const ReplayedTake *longTake()
 {
-    static const osg::ref_ptr<ActorModel> actor = [] {
+    static const std::shared_ptr<ReplayedTake> take = []() -> std::shared_ptr<ReplayedTake> {
         osg::ref_ptr<ActorModel> loaded = exportfixture::loadTemplateActor(STRIVORA_RUN_DIR);
-        if (loaded)
-            exportfixture::installReplay(*loaded, exportfixture::swingMotion(), duration, 100.0);
-        return loaded;
+        if (!loaded)
+            return nullptr;
+        return exportfixture::installReplay(*loaded, exportfixture::swingMotion(), duration, 100.0);
     }();
-    return actor.get();
+    return take.get();
 }
 
 enum class Folder { Disk, Memory };
@@ -40,16 +40,15 @@ enum class Folder { Disk, Memory };
 std::unique_ptr<QTemporaryDir> folder(Folder where)
 {
     if (where == Folder::Memory)
-        return QDir("/dev/shm").exists() ? std::make_unique<QTemporaryDir>("/dev/shm/strivora-export-XXXXXX")
-                                         : nullptr;
+        return QDir("/dev/shm").exists() ? std::make_unique<QTemporaryDir>("/dev/shm/strivora-export-XXXXXX") : nullptr;
     return std::make_unique<QTemporaryDir>();
 }
 
 // One whole export of the long take to `path` (no extension); false with the reason.
 bool exportOnce(exportData &exporter, const char *type, const QString &path, std::string &error)
 {
-    ActorModel *actor = longTake();
-    if (!actor) {
+    const ReplayedTake *take = longTake();
+    if (!take) {
         error = "the template model is not in " STRIVORA_RUN_DIR;
         return false;
     }
@@ -60,7 +59,7 @@ bool exportOnce(exportData &exporter, const char *type, const QString &path, std
     const QMetaObject::Connection watch =
         QObject::connect(&exporter, &exportData::exportFailed, [&failed] { failed = true; });
     // Without an event loop the loop runs inside exportAnimation, to the file in place.
-    const bool started = exporter.exportAnimation(actor, 0.0, duration, 1.0 / rate);
+    const bool started = exporter.exportAnimation(take->actor(), take->sharedTake(), 0.0, duration, 1.0 / rate);
     QObject::disconnect(watch);
     if (!started || failed)
         error = "the export failed";

@@ -4,7 +4,7 @@
 #include "SyntheticTake.h"
 
 #include "animation/HFileBufferInputStream.h"
-#include "animation/LoadedTake.h"
+#include "animation/Take.h"
 #include "animation/TakeCacheFormat.h"
 
 #include <QString>
@@ -19,10 +19,10 @@ namespace {
 
 constexpr int takeFrames = 60000;
 
-// The replay's load stores, kept from load to load.
+// What the replay reads into, kept from load to load.
 struct Stores
 {
-    LoadedTake take;
+    Take take;
 
     bool load(const QString &path, bool expectCache)
     {
@@ -33,22 +33,23 @@ struct Stores
 };
 
 // Bytes a loaded take holds; a frame list of a huge page or more takes whole huge pages.
-double footprint(const LoadedTake &take)
+double footprint(const Take &take)
 {
-    std::size_t bytes = take.bodyDimensions.size() * 48 + sizeof take.geometry;
+    std::size_t bytes = take.header().bodyDimensions.size() * 48 + sizeof take.header();
     constexpr std::size_t page = HugePageRegion::pageBytes;
-    for (const KeyFrameList *list : {&take.frames, &take.convertedFrames}) {
+    for (const KeyFrameList *list : {&take.recordedFrames(), &take.convertedFrames()}) {
         const std::size_t listBytes = list->capacity() * sizeof(KeyFrameData);
         bytes += listBytes < page ? listBytes : (listBytes + page - 1) / page * page;
     }
-    bytes += take.states.memoryBytes();
-    bytes += take.contacts.capacity() * sizeof(ifDerivation);
+    bytes += take.solverStates().memoryBytes();
+    bytes += (take.contacts().capacity() + take.loadedContacts().capacity()) * sizeof(ifDerivation);
     return double(bytes);
 }
 
-struct Take
+// The 60,000-frame take on disk.
+struct TakeFile
 {
-    Take()
+    TakeFile()
     {
         SyntheticGait gait;
         gait.walk(SyntheticGait::Parameters::forFrames(takeFrames));
@@ -62,9 +63,9 @@ struct Take
     QString path;
 };
 
-Take &take()
+TakeFile &take()
 {
-    static Take t;
+    static TakeFile t;
     return t;
 }
 
@@ -100,7 +101,7 @@ void firstLoadKeptStores(benchmark::State &state)
         if (!stores.load(take().path, false))
             state.SkipWithError("the take did not load");
     }
-    state.counters["frames"] = double(stores.take.frames.size());
+    state.counters["frames"] = double(stores.take.frameCount());
 }
 BENCHMARK(firstLoadKeptStores)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -114,7 +115,7 @@ void cacheWrite(benchmark::State &state)
     const std::string path = take().cache() + ".bench";
     for (auto _ : state) {
         std::string error;
-        if (!takecache::write(path, stores.take.states, stores.take.contacts, stores.take.convertedFrames, error))
+        if (!stores.take.writeCache(path, error))
             state.SkipWithError(error.c_str());
     }
     std::remove(path.c_str());
@@ -130,7 +131,7 @@ void cachedLoad(benchmark::State &state)
         if (!stores.load(take().path, true))
             state.SkipWithError("the cache was not used");
     }
-    state.counters["frames"] = double(stores.take.frames.size());
+    state.counters["frames"] = double(stores.take.frameCount());
 }
 BENCHMARK(cachedLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -144,7 +145,7 @@ void takeMemory(benchmark::State &state)
         if (!stores.load(take().path, false) && !stores.load(take().path, true))
             state.SkipWithError("the take did not load");
         state.counters["MB"] = footprint(stores.take) / 1e6;
-        state.counters["bytesPerFrame"] = footprint(stores.take) / double(stores.take.frames.size());
+        state.counters["bytesPerFrame"] = footprint(stores.take) / double(stores.take.frameCount());
     }
 }
 BENCHMARK(takeMemory)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -8,6 +8,7 @@
 #include "actor/ModelConnection.h"
 #include "actor/SegmentRecords.h"
 #include "animation/AnimationReplay.h"
+#include "animation/Take.h"
 #include "animation/TakeCacheFormat.h"
 
 #include <QDateTime>
@@ -46,34 +47,35 @@ TEST_F(Recorder, RecordsEveryFrameOnceAfterTheActorsHeader)
     runQueued();
 
     ASSERT_EQ(takeFiles().size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{8}_\\d{6}_Actor1\\(Live\\)\\.RAW$")).match(takeFiles()[0]).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d{8}_\\d{6}_Actor1\\(Live\\)\\.RAW$")).match(takeFiles()[0]).hasMatch())
         << takeFiles()[0].toStdString();
     const std::vector<Announcement> done = announcements();
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(QFileInfo(done[0].path).fileName(), takeFiles()[0]);
 
-    const rawtake::Take take = read(done[0].path);
-    ASSERT_EQ(take.frames.size(), 151u);
-    EXPECT_EQ(take.frames.front().time, 0.0);
-    EXPECT_NEAR(take.frames.back().time, 1.5, 1e-6);
-    for (std::size_t i = 1; i < take.frames.size(); ++i)
-        EXPECT_NEAR(take.frames[i].time - take.frames[i - 1].time, 0.01, 1e-6);
-    EXPECT_EQ(done[0].duration, rawtake::roundDuration(take.frames.back().time));
+    const Take take = read(done[0].path);
+    ASSERT_EQ(take.recordedFrames().size(), 151u);
+    EXPECT_EQ(take.recordedFrames().front().time, 0.0);
+    EXPECT_NEAR(take.recordedFrames().back().time, 1.5, 1e-6);
+    for (std::size_t i = 1; i < take.recordedFrames().size(); ++i)
+        EXPECT_NEAR(take.recordedFrames()[i].time - take.recordedFrames()[i - 1].time, 0.01, 1e-6);
+    EXPECT_EQ(done[0].duration, rawtake::roundDuration(take.recordedFrames().back().time));
     EXPECT_EQ(rawtake::readDuration(done[0].path.toStdString()), done[0].duration);
 
     std::map<int, float> dimensions;
     convertBoneLengthsToParams(live.actor().boneLengths(), dimensions);
-    EXPECT_EQ(take.header.bodyDimensions, dimensions);
+    EXPECT_EQ(take.header().bodyDimensions, dimensions);
     std::vector<boneInput> segments;
     buildSegmentList(segments, live.actor().boneLengths());
     for (std::size_t s = 0; s < segments.size(); ++s) {
-        EXPECT_EQ(take.header.geometry[4 * s], segments[s].segmentVector.x);
-        EXPECT_EQ(take.header.geometry[4 * s + 3], segments[s].length);
+        EXPECT_EQ(take.header().geometry[4 * s], segments[s].segmentVector.x);
+        EXPECT_EQ(take.header().geometry[4 * s + 3], segments[s].length);
     }
-    EXPECT_EQ(take.header.geometry[96], live.actor().boneLengths().at(QStringLiteral("Hips"))[0]);
-    EXPECT_EQ(take.header.forcedContactLength, 3);
-    EXPECT_EQ(take.state.values.size(), 512u);
-    EXPECT_EQ(take.state.flags.size(), 22u);
+    EXPECT_EQ(take.header().geometry[96], live.actor().boneLengths().at(QStringLiteral("Hips"))[0]);
+    EXPECT_EQ(take.header().forcedContactLength, 3);
+    EXPECT_EQ(take.startState().values.size(), 512u);
+    EXPECT_EQ(take.startState().flags.size(), 22u);
 
     EXPECT_EQ(recordTimes, std::vector<int>{1});
     EXPECT_EQ(recordChecked, (std::vector<bool>{true, false}));
@@ -93,9 +95,9 @@ TEST_F(Recorder, RingOverrunIsReportedNeverWrittenTwice)
     runQueued();
 
     ASSERT_EQ(announcements().size(), 1u);
-    const rawtake::Take take = read(announcements()[0].path);
-    EXPECT_EQ(take.frames.size(), 1u + FrameRingBuffer::slotCount);
-    expectInOrder(take.frames);
+    const Take take = read(announcements()[0].path);
+    EXPECT_EQ(take.recordedFrames().size(), 1u + FrameRingBuffer::slotCount);
+    expectInOrder(take.recordedFrames());
     ASSERT_EQ(warnings.size(), 1);
     EXPECT_TRUE(warnings[0].contains(QStringLiteral(" 120 "))) << warnings[0].toStdString();
 }
@@ -118,9 +120,9 @@ TEST_F(Recorder, StopsItselfAtTheLimit)
     EXPECT_EQ(live.actor().getCallback()->recordFlag(), 0);
     EXPECT_EQ(recordChecked.back(), false);
     ASSERT_EQ(announcements().size(), 1u);
-    const rawtake::Take take = read(announcements()[0].path);
-    ASSERT_EQ(take.frames.size(), 2u);
-    EXPECT_NEAR(take.frames.back().time, 599.995, 1e-6);
+    const Take take = read(announcements()[0].path);
+    ASSERT_EQ(take.recordedFrames().size(), 2u);
+    EXPECT_NEAR(take.recordedFrames().back().time, 599.995, 1e-6);
     EXPECT_LE(announcements()[0].duration, 600.0);
     EXPECT_EQ(recordTimes.back(), 599);
 }
@@ -152,8 +154,8 @@ TEST_F(Recorder, StartRightAfterStopWaitsForTheFinish)
     const std::vector<Announcement> done = announcements();
     ASSERT_EQ(done.size(), 2u);
     EXPECT_NE(done[0].path, done[1].path);
-    EXPECT_EQ(read(done[0].path).frames.size(), 1u);
-    EXPECT_EQ(read(done[1].path).frames.size(), 2u);
+    EXPECT_EQ(read(done[0].path).recordedFrames().size(), 1u);
+    EXPECT_EQ(read(done[1].path).recordedFrames().size(), 2u);
 }
 
 // A take stopped before its first frame holds none and lasts nothing, whatever the take before
@@ -174,7 +176,7 @@ TEST_F(Recorder, TakeStoppedBeforeItsFirstFrameLastsNothing)
     const std::vector<Announcement> done = announcements();
     ASSERT_EQ(done.size(), 2u);
     EXPECT_EQ(done[0].duration, 0.01);
-    EXPECT_TRUE(read(done[1].path).frames.empty());
+    EXPECT_TRUE(read(done[1].path).recordedFrames().empty());
     EXPECT_EQ(done[1].duration, 0.0);
     EXPECT_EQ(rawtake::readDuration(done[1].path.toStdString()), 0.0);
 }
@@ -225,7 +227,7 @@ TEST_F(Recorder, NewTakeNeverReplacesAFile)
     for (const Announcement &take : done) {
         EXPECT_FALSE(kept.contains(QFileInfo(take.path).filePath().mid(2))) << take.path.toStdString();
         EXPECT_FALSE(take.path.endsWith(QStringLiteral("_2.RAW"))) << "its cache name is taken";
-        EXPECT_EQ(read(take.path).frames.size(), 1u);
+        EXPECT_EQ(read(take.path).recordedFrames().size(), 1u);
     }
 }
 
@@ -244,7 +246,8 @@ TEST_F(Recorder, DestroyingTheRecorderFinishesItsTakes)
 
     ASSERT_EQ(takeFiles().size(), 1);
     const QString path = QStringLiteral("ExportAnimation/") + takeFiles()[0];
-    EXPECT_EQ(read(path).frames.size(), 6u) << "every frame handed to the ring, those before the first pass too";
+    EXPECT_EQ(read(path).recordedFrames().size(), 6u)
+        << "every frame handed to the ring, those before the first pass too";
     EXPECT_EQ(rawtake::readDuration(path.toStdString()), 0.05);
     ASSERT_EQ(announcements().size(), 1u);
 }
@@ -262,10 +265,10 @@ TEST_F(Recorder, DestroyingTheWriterFinishesItsTakes)
     writer->onWriteBoneDataToFile(&live.actor(), takesamples::frame(1, 0.25));
     writer.reset();
 
-    const rawtake::Take take = read(path);
-    EXPECT_EQ(take.frames.size(), 2u);
-    EXPECT_EQ(take.header.forcedContact, (ifDerivation{0, 1, 0}));
-    EXPECT_EQ(take.state.values, (std::vector<float>{1.0f, 2.0f}));
+    const Take take = read(path);
+    EXPECT_EQ(take.recordedFrames().size(), 2u);
+    EXPECT_EQ(take.header().forcedContact, (ifDerivation{0, 1, 0}));
+    EXPECT_EQ(take.startState().values, (std::vector<float>{1.0f, 2.0f}));
     EXPECT_EQ(rawtake::readDuration(path.toStdString()), 0.25);
 }
 
@@ -296,10 +299,10 @@ TEST_F(Recorder, RecordsEveryCalibratedLiveActorOnTheRecordThread)
     EXPECT_EQ(done[0].duration, done[1].duration);
     EXPECT_EQ(done[0].duration, 0.49 - 0.01);
     for (const Announcement &announced : done) {
-        const rawtake::Take take = read(announced.path);
-        ASSERT_FALSE(take.frames.empty());
-        expectInOrder(take.frames);
-        EXPECT_NEAR(take.frames.back().time, 0.48, 1e-6);
+        const Take take = read(announced.path);
+        ASSERT_FALSE(take.recordedFrames().empty());
+        expectInOrder(take.recordedFrames());
+        EXPECT_NEAR(take.recordedFrames().back().time, 0.48, 1e-6);
     }
 }
 
@@ -314,18 +317,18 @@ TEST_F(Recorder, FramesReachTheDiskWhileRecording)
     QString path;
     QElapsedTimer waited;
     waited.start();
-    rawtake::Take take;
+    Take take;
     while (waited.elapsed() < 10000) {
         path = recorder->writer()->pathOf(&actors[0]->actor());
         take = {};
         takeio::ReadError error;
-        if (rawtake::readTake(path.toStdString(), take, error) && !take.frames.empty() &&
-            std::abs(take.frames.back().time - 0.04) < 1e-6)
+        if (take.readRecording(path.toStdString(), error) && !take.recordedFrames().empty()
+            && std::abs(take.recordedFrames().back().time - 0.04) < 1e-6)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    ASSERT_FALSE(take.frames.empty()) << "no frame on disk after " << waited.elapsed() << " ms";
-    EXPECT_NEAR(take.frames.back().time, 0.04, 1e-6);
+    ASSERT_FALSE(take.recordedFrames().empty()) << "no frame on disk after " << waited.elapsed() << " ms";
+    EXPECT_NEAR(take.recordedFrames().back().time, 0.04, 1e-6);
     EXPECT_TRUE(recorder->isRecording());
 }
 

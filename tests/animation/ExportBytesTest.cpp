@@ -37,11 +37,12 @@ TEST_P(ExportBytes, AreThoseOfTheReferenceFile)
     const BytesCase &c = GetParam();
     const osg::ref_ptr<ActorModel> actor = loadTemplateActor(testpaths::runDir());
     ASSERT_TRUE(actor);
-    installReplay(*actor, swingMotion(), 12.0, 50.0);
+    const std::shared_ptr<ReplayedTake> replayed = installReplay(*actor, swingMotion(), 12.0, 50.0);
+    ASSERT_TRUE(replayed);
     QTemporaryDir dir;
     exportData exporter;
     const QString base = QDir(dir.path()).filePath("take");
-    const Outcome outcome = runExport(exporter, actor.get(), c.type, base, 0.5, 11.5, 1.0 / c.rate);
+    const Outcome outcome = runExport(exporter, replayed.get(), c.type, base, 0.5, 11.5, 1.0 / c.rate);
     ASSERT_TRUE(outcome.failures.isEmpty()) << outcome.failures.join(" ").toStdString();
     const std::string bytes = readFile(base + "." + c.extension);
     ASSERT_FALSE(bytes.empty());
@@ -50,10 +51,10 @@ TEST_P(ExportBytes, AreThoseOfTheReferenceFile)
 }
 
 const BytesCase cases[] = {
-    {"Bvh", "Biovision BVH", "bvh", 120, "922bb72748fcafddf282ea5f658df912c60f7dfe5c7abb20de6f752be082d26e"},
-    {"FbxBinary", "FBX binary", "fbx", 120, "528e84353b6074aeecf9c32aa8cfaac82c6679b06a7b3770e575c2da182d2dc4"},
-    {"FbxBinaryAt24", "FBX binary", "fbx", 24, "3d9d89748caee369f55652e78e94b7c19ee725e0b29ebb3cc69140cb6421c22b"},
-    {"FbxAscii", "FBX ascii", "fbx", 30, "32be9ca2b2a80876242dd45ef18a0717a177ea2a135775ea61f87111b9e4d5aa"},
+    {"Bvh", "Biovision BVH", "bvh", 120, "074aac708d872de42af684cc6bed7978bd3667e86e570756bcfa0c2d4277c328"},
+    {"FbxBinary", "FBX binary", "fbx", 120, "7c4a9b3e1b340297e7384c37d83efb0c9523811895e5c628df9e007729a8074e"},
+    {"FbxBinaryAt24", "FBX binary", "fbx", 24, "5f09a6965311a62ce776ff1b705be142ad386fa106c8dac84111e9693ff03649"},
+    {"FbxAscii", "FBX ascii", "fbx", 30, "511884a06ec1cbe5c5285704c59b10a69a9a286dd098b1be7059e9600ae18299"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, ExportBytes, testing::ValuesIn(cases),

@@ -3,13 +3,12 @@
 #include "BvhStrictReader.h"
 #include "ExportTestSupport.h"
 #include "TestPaths.h"
-#include "actor/FinderVisitors.h"
+#include "actor/NameTables.h"
 #include "actor/QuatToEuler.h"
 #include "animation/ExportSampler.h"
+#include "animation/Take.h"
 
 #include <gtest/gtest.h>
-
-#include <osgAnimation/Channel>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,7 +47,8 @@ protected:
     {
         actor = loadTemplateActor(testpaths::runDir());
         ASSERT_TRUE(actor);
-        installReplay(*actor, swingMotion(), 2.0, 50.0);
+        replayed = installReplay(*actor, swingMotion(), 2.0, 50.0);
+        ASSERT_TRUE(replayed);
     }
 
     QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
@@ -60,21 +60,17 @@ protected:
         bone->getParent(0)->removeChild(bone);
     }
 
-    // The replay of a take without frames, as the replay builds it: every channel, no key.
+    // The replay of a take without frames.
     void replayWithoutFrames()
     {
-        AnimationFinder finder;
-        actor->model()->accept(finder);
-        auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(finder.getManager());
-        ASSERT_NE(manager, nullptr);
-        const osgAnimation::AnimationList animations = manager->getAnimationList();
-        for (const osg::ref_ptr<osgAnimation::Animation> &animation : animations)
-            manager->unregisterAnimation(animation.get());
-        installReplay(*actor, swingMotion(), -1.0, 50.0);
+        replayed = installReplay(*actor, swingMotion(), -1.0, 50.0);
+        ASSERT_TRUE(replayed);
+        ASSERT_EQ(replayed->take().frameCount(), 0u);
     }
 
     QTemporaryDir dir;
     osg::ref_ptr<ActorModel> actor;
+    std::shared_ptr<ReplayedTake> replayed;
     exportData exporter;
 };
 
@@ -110,8 +106,8 @@ QString templateWithoutSpine2(ExportDriver &test)
     EXPECT_TRUE(scene.load(fbxWriter::defaultTemplatePath, error)) << error;
     fbx::FbxDocument document = scene.document();
     for (fbx::FbxRecord &object : document.record("Objects")->children)
-        if (object.name == "Model" && object.properties[1].toString().rfind("Spine2", 0) == 0 &&
-            object.properties[1].toString()[6] == '\0')
+        if (object.name == "Model" && object.properties[1].toString().rfind("Spine2", 0) == 0
+            && object.properties[1].toString()[6] == '\0')
             object.properties[1] = std::string("Spine2x\0\1Model", 14);
     const std::string copy = t.path("template.fbx").toStdString();
     EXPECT_TRUE(fbx::writeFbxFile(copy, document, fbx::FbxEncoding::Binary, error)) << error;
@@ -172,7 +168,8 @@ TEST_P(ExportFailure, IsReportedAndKeepsTheEarlierFile)
     const QString target = base + (QString(c.type).contains("FBX") ? ".fbx" : ".bvh");
     writeFile(target, "an earlier export");
 
-    const Outcome outcome = runExport(exporter, c.withModel ? actor.get() : nullptr, c.type, base, 0.0, 1.0, 1.0 / 30);
+    const Outcome outcome =
+        runExport(exporter, c.withModel ? replayed.get() : nullptr, c.type, base, 0.0, 1.0, 1.0 / 30);
     EXPECT_FALSE(outcome.started);
     ASSERT_EQ(outcome.failures.size(), 1);
     EXPECT_TRUE(outcome.failures[0].startsWith(QStringLiteral("导出未能开始："))) << outcome.failures[0].toStdString();
@@ -193,7 +190,7 @@ TEST_F(ExportDriver, WriteFailureAtTheEndIsReported)
     for (const char *type : {"Biovision BVH", "FBX binary"}) {
         const QString base = path(QString("blocked-") + (QString(type).contains("FBX") ? "fbx" : "bvh"));
         ASSERT_TRUE(QDir().mkpath(base + (QString(type).contains("FBX") ? ".fbx" : ".bvh")));
-        const Outcome outcome = runExport(exporter, actor.get(), type, base, 0.0, 1.0, 1.0 / 30);
+        const Outcome outcome = runExport(exporter, replayed.get(), type, base, 0.0, 1.0, 1.0 / 30);
         EXPECT_TRUE(outcome.started) << type;
         ASSERT_EQ(outcome.failures.size(), 1) << type;
         EXPECT_TRUE(outcome.failures[0].startsWith(QStringLiteral("导出文件未能写完：")));
@@ -203,18 +200,20 @@ TEST_F(ExportDriver, WriteFailureAtTheEndIsReported)
     }
 }
 
-// The export holds the take's keys: a take unloaded right after the export started is
-// exported whole; the replay is told which actor is being exported until the end.
+// The export holds the take: a take unloaded right after the export started is exported whole;
+// the replay is told which take is being exported until the end.
 TEST_F(ExportDriver, AnUnloadedTakeStillExportsWhole)
 {
     exporter.setTarget("Biovision BVH", path("copy"));
     QThread thread;
     exporter.moveToThread(&thread);
-    EXPECT_FALSE(exporter.isExporting(actor.get()));
-    ASSERT_TRUE(exporter.exportAnimation(actor.get(), 0.0, 2.0, 1.0 / 30));
-    EXPECT_TRUE(exporter.isExporting(actor.get()));
-    const ActorModel *exported = actor.get();
-    actor = nullptr; // the replay lets go of the take
+    const Take *exported = &replayed->take();
+    EXPECT_FALSE(exporter.isExporting(exported));
+    ASSERT_TRUE(exporter.exportAnimation(actor.get(), replayed->sharedTake(), 0.0, 2.0, 1.0 / 30));
+    EXPECT_TRUE(exporter.isExporting(exported));
+    // The replay lets go of the take and its actor.
+    replayed.reset();
+    actor = nullptr;
     int last = -1;
     QObject context;
     QObject::connect(&exporter, &exportData::onSendProgressBarValue, &context, [&](int v) { last = v; });
@@ -237,8 +236,7 @@ protected:
     {
         ExportDriver::SetUp();
         exporter.moveToThread(&thread);
-        QObject::connect(&exporter, &exportData::onSendProgressBarValue, &context,
-                         [this](int v) { progress << v; });
+        QObject::connect(&exporter, &exportData::onSendProgressBarValue, &context, [this](int v) { progress << v; });
     }
     void TearDown() override
     {
@@ -255,7 +253,8 @@ TEST_F(ExportOnThread, CancelInTheMiddleRemovesThePartialFileAndKeepsTheEarlierO
 {
     // A long take, so that the loop is still far from its end when the cancel comes.
     actor = loadTemplateActor(testpaths::runDir());
-    installReplay(*actor, swingMotion(), 300.0, 20.0);
+    replayed = installReplay(*actor, swingMotion(), 300.0, 20.0);
+    ASSERT_TRUE(replayed);
     // Made before the export thread starts: the thread sees them through its start, not only
     // through Qt's event queue.
     std::atomic<bool> reached{false};
@@ -279,7 +278,7 @@ TEST_F(ExportOnThread, CancelInTheMiddleRemovesThePartialFileAndKeepsTheEarlierO
         exporter.setTarget(type, base);
         if (!thread.isRunning())
             thread.start();
-        ASSERT_TRUE(exporter.exportAnimation(actor.get(), 0.0, 300.0, 1.0 / 120));
+        ASSERT_TRUE(exporter.exportAnimation(actor.get(), replayed->sharedTake(), 0.0, 300.0, 1.0 / 120));
         ASSERT_TRUE(waitFor([&] { return reached.load(); }));
         cancelling = true;
         exporter.cancel();
@@ -294,13 +293,14 @@ TEST_F(ExportOnThread, CancelInTheMiddleRemovesThePartialFileAndKeepsTheEarlierO
 TEST_F(ExportOnThread, CancelBeforeTheLoopStartsWritesNothing)
 {
     exporter.setTarget("Biovision BVH", path("early"));
-    ASSERT_TRUE(exporter.exportAnimation(actor.get(), 0.0, 2.0, 1.0 / 30));
+    ASSERT_TRUE(exporter.exportAnimation(actor.get(), replayed->sharedTake(), 0.0, 2.0, 1.0 / 30));
     exporter.cancel();
     EXPECT_TRUE(leftovers(dir.path()).isEmpty());
     // Everything posted before this marker has run on the export thread when it arrives. Posted
     // before the thread starts, so the thread sees the marker through its start.
     std::atomic<bool> drained{false};
-    QMetaObject::invokeMethod(&exporter, [&] { drained = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &exporter, [&] { drained = true; }, Qt::QueuedConnection);
     thread.start();
     ASSERT_TRUE(waitFor([&] { return drained.load(); }));
     QCoreApplication::processEvents();
@@ -314,7 +314,7 @@ TEST_F(ExportOnThread, ExportsOneAfterAnotherAndCancelAfterTheEndDeletesNothing)
     for (const char *name : {"first", "second"}) {
         progress.clear();
         exporter.setTarget("Biovision BVH", path(name));
-        ASSERT_TRUE(exporter.exportAnimation(actor.get(), 0.0, 2.0, 1.0 / 30));
+        ASSERT_TRUE(exporter.exportAnimation(actor.get(), replayed->sharedTake(), 0.0, 2.0, 1.0 / 30));
         ASSERT_TRUE(waitFor([&] { return progress.contains(100); }));
         EXPECT_EQ(progress.count(100), 1);
         bvhcheck::File file;
@@ -331,40 +331,31 @@ TEST_F(ExportDriver, ClosingWithAnExportNotYetRunFinishesIt)
     auto *pending = new exportData;
     pending->moveToThread(&thread);
     pending->setTarget("Biovision BVH", path("closing"));
-    ASSERT_TRUE(pending->exportAnimation(actor.get(), 0.0, 2.0, 1.0 / 30));
+    ASSERT_TRUE(pending->exportAnimation(actor.get(), replayed->sharedTake(), 0.0, 2.0, 1.0 / 30));
     delete pending;
     bvhcheck::File file;
     std::string error;
     EXPECT_TRUE(bvhcheck::read(readFile(path("closing.bvh")), file, error)) << error;
 }
 
-// Replaces a bone's keys by one key.
-void setOnlyKey(ActorModel &actor, const std::string &bone, const osg::Quat &value)
-{
-    AnimationFinder finder;
-    actor.model()->accept(finder);
-    auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(finder.getManager());
-    for (const auto &animation : manager->getAnimationList())
-        for (const auto &channel : animation->getChannels())
-            if (channel->getTargetName() == bone)
-                if (auto *c = dynamic_cast<osgAnimation::QuatSphericalLinearChannel *>(channel.get())) {
-                    auto *keys = c->getOrCreateSampler()->getOrCreateKeyframeContainer();
-                    keys->clear();
-                    keys->push_back(osgAnimation::QuatKeyframe(0.0, value));
-                }
-}
-
 TEST_F(ExportDriver, ARotationRoundedPastTheAxisLimitIsWrittenAsNinetyDegrees)
 {
-    // A quarter turn about X whose rotation matrix, in the file's axes, rounds sin X past 1.
-    const osg::Quat quarterTurn(0.47764360347614593, -2.0231961857352677e-11, 2.0231961857352677e-11,
-                                0.4776436034761464);
+    // A quarter turn about X whose rotation matrix, in the file's axes, rounds sin X past 1; its
+    // components are floats, as a take holds them.
+    const osg::Quat quarterTurn(0.690257847f, -3.17546835e-07f, 3.17546892e-07f, 0.690257847f);
     const osg::Quat inFile = toFileAxes(quarterTurn);
     ASSERT_GT(quatToRotationMatrix(inFile)[7], 1.0);
-    ASSERT_EQ(actor->getBoneQuat("Spine2"), osg::Quat()) << "the rest frame leaves the key as it is";
-    setOnlyKey(*actor, "Spine2", quarterTurn);
+    ASSERT_EQ(actor->getBoneQuat("Spine2"), osg::Quat()) << "the rest frame leaves the frame's rotation as it is";
+    // A take of one frame: Spine2 turned so, every other bone at rest.
+    Motion turn;
+    turn.rotation = [&quarterTurn](int bone, double) {
+        return std::string(names::modelBoneNames[std::size_t(bone)]) == "Spine2" ? quarterTurn : osg::Quat();
+    };
+    turn.translation = [](double) { return osg::Vec3(); };
+    replayed = installReplay(*actor, turn, 0.0, 50.0);
+    ASSERT_TRUE(replayed);
 
-    const Outcome outcome = runExport(exporter, actor.get(), "Biovision BVH", path("quarter"), 0.0, 1.0, 1.0 / 30);
+    const Outcome outcome = runExport(exporter, replayed.get(), "Biovision BVH", path("quarter"), 0.0, 1.0, 1.0 / 30);
     ASSERT_TRUE(outcome.failures.isEmpty()) << outcome.failures.join(" ").toStdString();
     const std::string text = readFile(path("quarter.bvh"));
     EXPECT_EQ(text.find("nan"), std::string::npos);
@@ -380,15 +371,23 @@ TEST_F(ExportDriver, ARotationRoundedPastTheAxisLimitIsWrittenAsNinetyDegrees)
 // of the writer meets it: the earlier file stays and nothing is left beside it.
 TEST_F(ExportDriver, ARotationThatIsNotANumberFailsTheExport)
 {
+    // A take whose LeftForeArm rotation is not a number in every frame, every other bone swinging.
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    setOnlyKey(*actor, "LeftForeArm", osg::Quat(nan, 0.0, 0.0, 1.0));
+    const Motion swing = swingMotion();
+    Motion broken = swing;
+    broken.rotation = [&swing, nan](int bone, double t) {
+        return std::string(names::modelBoneNames[std::size_t(bone)]) == "LeftForeArm" ? osg::Quat(nan, 0.0, 0.0, 1.0)
+                                                                                      : swing.rotation(bone, t);
+    };
+    replayed = installReplay(*actor, broken, 10.0, 50.0);
+    ASSERT_TRUE(replayed);
     for (const char *type : {"Biovision BVH", "FBX binary"}) {
         const bool bvh = !QString(type).contains("FBX");
         const QString base = path(bvh ? "nan-bvh" : "nan-fbx");
         const QString target = base + (bvh ? ".bvh" : ".fbx");
         writeFile(target, "an earlier export");
         // Long enough for several batches of frame lines.
-        const Outcome outcome = runExport(exporter, actor.get(), type, base, 0.0, 10.0, 1.0 / 120);
+        const Outcome outcome = runExport(exporter, replayed.get(), type, base, 0.0, 10.0, 1.0 / 120);
         EXPECT_TRUE(outcome.started) << type;
         ASSERT_EQ(outcome.failures.size(), 1) << type;
         EXPECT_TRUE(outcome.failures[0].startsWith(QStringLiteral("导出文件未能写完："))) << type;
@@ -412,7 +411,7 @@ TEST_F(ExportDriver, NumbersAreWrittenTheSameWhateverTheLocale)
 {
     const auto exportBoth = [&](const QString &prefix) {
         for (const char *type : {"Biovision BVH", "FBX ascii"}) {
-            const Outcome outcome = runExport(exporter, actor.get(), type, path(prefix + type), 0.0, 1.0, 1.0 / 30);
+            const Outcome outcome = runExport(exporter, replayed.get(), type, path(prefix + type), 0.0, 1.0, 1.0 / 30);
             EXPECT_TRUE(outcome.failures.isEmpty()) << type;
         }
     };

@@ -42,11 +42,13 @@ protected:
     {
         actor = loadTemplateActor(testpaths::runDir());
         ASSERT_TRUE(actor);
-        installReplay(*actor, swingMotion(), 2.0, 50.0);
+        replayed = installReplay(*actor, swingMotion(), 2.0, 50.0);
+        ASSERT_TRUE(replayed);
         RecordingPrompter::current().prompts.clear();
         RecordingPrompter::current().paths.clear();
-        QObject::connect(&dialog, &ExportFileDialog::showExportFrame,
-                         [this](int frame, int hundredths) { timeLine.shown = {frame, hundredths}; });
+        QObject::connect(&dialog, &ExportFileDialog::showExportFrame, [this](int frame, int hundredths) {
+            timeLine.shown = {frame, hundredths};
+        });
         dialog.show();
     }
 
@@ -72,7 +74,8 @@ protected:
 
     QTemporaryDir dir;
     osg::ref_ptr<ActorModel> actor;
-    ActorModel *current = nullptr;
+    std::shared_ptr<ReplayedTake> replayed;
+    ReplayedTake *current = nullptr;
     exportData exporter;
     FakeTimeLine timeLine;
     ExportFileDialog dialog{&exporter, &timeLine, [this] { return current; }};
@@ -101,12 +104,13 @@ TEST_F(ExportDialog, NameTakesLettersUnderscoresAndDigitsOnly)
 {
     const QValidator *validator = child<QLineEdit>("newNameEdit")->validator();
     ASSERT_NE(validator, nullptr);
-    const struct {
+    const struct
+    {
         QString text;
         bool accepted;
-    } cases[] = {{"take_01", true}, {"Take__2b", true}, {"", true},           {"a b", false},
-                 {"a-b", false},    {"a.b", false},     {"取名", false},       {"../x", false},
-                 {QString(60, 'a') + "!", false}};
+    } cases[] = {{"take_01", true}, {"Take__2b", true}, {"", true},
+                 {"a b", false},    {"a-b", false},     {"a.b", false},
+                 {"取名", false},   {"../x", false},    {QString(60, 'a') + "!", false}};
     for (const auto &c : cases) {
         QString text = c.text;
         int position = 0;
@@ -126,7 +130,7 @@ TEST_F(ExportDialog, ChosenFolderIsUsedAndACancelledChoiceKeepsTheFolder)
     chooseFolder(QString());
     EXPECT_EQ(child<QLineEdit>("directoryEdit")->text(), dir.path() + "/");
 
-    current = actor.get();
+    current = replayed.get();
     dialog.setTakeName("take");
     child<QPushButton>("exportBtn")->click();
     EXPECT_TRUE(QFileInfo::exists(QDir(dir.path()).filePath("take.bvh")));
@@ -134,7 +138,7 @@ TEST_F(ExportDialog, ChosenFolderIsUsedAndACancelledChoiceKeepsTheFolder)
 
 TEST_F(ExportDialog, WholeTakeOnceThenTheTimeLineRange)
 {
-    current = actor.get();
+    current = replayed.get();
     chooseFolder(dir.path());
     dialog.setTakeName("whole");
     dialog.setTakeDuration(2.0);
@@ -149,13 +153,12 @@ TEST_F(ExportDialog, WholeTakeOnceThenTheTimeLineRange)
     timeLine.first = 61.5f; // frames 61.5 to 120 of 60: 1.025 s to 2 s
     child<QPushButton>("exportBtn")->click();
     EXPECT_EQ(timeLine.shown, std::make_pair(61, 50));
-    EXPECT_EQ(framesOf(QDir(dir.path()).filePath("range.bvh")),
-              ExportSampler::sampleCount(61.5 / 60, 2.0, 1.0 / 24));
+    EXPECT_EQ(framesOf(QDir(dir.path()).filePath("range.bvh")), ExportSampler::sampleCount(61.5 / 60, 2.0, 1.0 / 24));
 }
 
 TEST_F(ExportDialog, FinishedExportClosesTheDialog)
 {
-    current = actor.get();
+    current = replayed.get();
     chooseFolder(dir.path());
     dialog.setTakeName("closes");
     child<QComboBox>("typeBox")->setCurrentIndex(2);
@@ -168,7 +171,7 @@ TEST_F(ExportDialog, FinishedExportClosesTheDialog)
 
 TEST_F(ExportDialog, EmptyNameDoesNothing)
 {
-    current = actor.get();
+    current = replayed.get();
     chooseFolder(dir.path());
     RecordingPrompter::current().prompts.clear();
     dialog.setTakeName("");
@@ -187,8 +190,7 @@ TEST_F(ExportDialog, FailureIsShownAndTheDialogStaysOpen)
     child<QPushButton>("exportBtn")->click(); // no take is selected for replay
     ASSERT_EQ(RecordingPrompter::current().prompts.size(), 1);
     EXPECT_EQ(RecordingPrompter::current().prompts[0].kind, "information");
-    EXPECT_EQ(RecordingPrompter::current().prompts[0].text,
-              QStringLiteral("导出未能开始：没有选中的回放动画"));
+    EXPECT_EQ(RecordingPrompter::current().prompts[0].text, QStringLiteral("导出未能开始：没有选中的回放动画"));
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(child<QProgressBar>("progressBar")->value(), 0);
     EXPECT_TRUE(child<QPushButton>("exportBtn")->isEnabled());

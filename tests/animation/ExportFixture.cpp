@@ -1,9 +1,12 @@
 #include "ExportFixture.h"
 
+#include "ConvertedTake.h"
+
 #include "actor/BoneMeasureVisitors.h"
 #include "actor/BoneStackVisitors.h"
 #include "actor/FinderVisitors.h"
 #include "actor/NameTables.h"
+#include "actor/ReplayKeys.h"
 #include "actor/solver/SyntheticGait.h"
 #include "fbx/osg/ReaderWriterFBX.h"
 
@@ -46,7 +49,8 @@ Motion solvedWalk(const ActorModel &actor, double duration)
     gait.walk(SyntheticGait::Parameters::forFrames(frames));
     TakeSolverStore store;
     store.states.resize(1);
-    auto solved = std::make_shared<TakeSolveResult>(solveTake(TakeSolveMode::Load, gait.geometry(), gait.frames(), 0, store));
+    auto solved =
+        std::make_shared<TakeSolveResult>(solveTake(TakeSolveMode::Load, gait.geometry(), gait.frames(), 0, store));
     if (!solved->ok || solved->frames.empty())
         return {};
     auto frameAt = [solved](double t) -> const SolvedFrame & {
@@ -92,60 +96,35 @@ osg::ref_ptr<ActorModel> loadTemplateActor(const QString &runDir)
     return actor;
 }
 
-namespace {
-
-// A channel whose keys the caller fills; it joins the animation afterwards, since osgAnimation
-// reads the first and last key of every channel it is given.
-template <typename Channel>
-typename Channel::KeyframeContainerType *addChannel(std::vector<osg::ref_ptr<osgAnimation::Channel>> &channels,
-                                                    const char *name, const std::string &target)
+std::shared_ptr<ReplayedTake> installReplay(ActorModel &actor, const Motion &motion, double duration, double keyRate)
 {
-    osg::ref_ptr<Channel> channel = new Channel;
-    channel->setName(name);
-    channel->setTargetName(target);
-    channels.push_back(channel);
-    return channel->getOrCreateSampler()->getOrCreateKeyframeContainer();
-}
-
-} // namespace
-
-void installReplay(ActorModel &actor, const Motion &motion, double duration, double keyRate)
-{
-    AnimationFinder finder;
-    actor.model()->accept(finder);
-    osg::ref_ptr<osgAnimation::BasicAnimationManager> manager =
-        dynamic_cast<osgAnimation::BasicAnimationManager *>(finder.getManager());
-    if (!manager) {
-        manager = new osgAnimation::BasicAnimationManager;
-        actor.model()->setUpdateCallback(manager.get());
-    }
-    std::vector<osg::ref_ptr<osgAnimation::Channel>> channels;
-    getBoneTranslateVisitor translate("Hips");
-    actor.model()->accept(translate);
-    auto *hips = addChannel<osgAnimation::Vec3LinearChannel>(channels, "MCTranslate", "Hips");
-    std::vector<osgAnimation::QuatKeyframeContainer *> bones;
-    for (const char *bone : names::modelBoneNames) {
-        getBoneStackVisitor stack(bone);
-        actor.model()->accept(stack);
-        bones.push_back(addChannel<osgAnimation::QuatSphericalLinearChannel>(channels, "MCQuaternion", bone));
-    }
-    auto *left = addChannel<osgAnimation::Vec4LinearChannel>(channels, "LeftFootReportChannel", "LeftFootReporter");
-    auto *right = addChannel<osgAnimation::Vec4LinearChannel>(channels, "RightFootReportChannel", "RightFootReporter");
+    // A frame's values are what the replay turns into the motion's: rotations seen from the
+    // bones' rest frames back in skeleton space, the translation back from the rest frame of Hips.
+    std::array<osg::Quat, ReplayKeys::boneCount> rests;
+    for (std::size_t i = 0; i < rests.size(); ++i)
+        rests[i] = actor.getBoneQuat(names::modelBoneNames[i]);
+    const auto hips = actor.boneLocalQuats().find("Hips");
+    const osg::Quat hipsRest = hips == actor.boneLocalQuats().end() ? osg::Quat() : hips->second;
+    KeyFrameList frames;
     const int keys = int(std::lround(duration * keyRate)) + 1;
     for (int k = 0; k < keys; ++k) {
-        const double t = k / keyRate;
-        hips->push_back(osgAnimation::Vec3Keyframe(t, motion.translation(t)));
-        for (std::size_t b = 0; b < bones.size(); ++b)
-            bones[b]->push_back(osgAnimation::QuatKeyframe(t, motion.rotation(int(b), t)));
-        left->push_back(osgAnimation::Vec4Keyframe(t, osg::Vec4(1, 0, 0, 1)));
-        right->push_back(osgAnimation::Vec4Keyframe(t, osg::Vec4(0, 1, 0, 1)));
+        KeyFrameData frame;
+        frame.time = k / keyRate;
+        for (std::size_t b = 0; b < rests.size(); ++b) {
+            const osg::Quat q = rests[b].inverse() * motion.rotation(int(b), frame.time) * rests[b];
+            for (int c = 0; c < 4; ++c)
+                frame.rotations[4 * b + std::size_t(c)] = float(q[c]);
+        }
+        const osg::Vec3 p = motion.translation(frame.time);
+        const osg::Quat root = hipsRest.inverse() * osg::Quat(p.x(), p.y(), p.z(), 0.0) * hipsRest;
+        frame.footVectors = {float(root.x()), float(root.y()), float(root.z())};
+        frame.contactFlags = {true, false};
+        frames.push_back(frame);
     }
-    osg::ref_ptr<osgAnimation::Animation> animation = new osgAnimation::Animation;
-    animation->setName("newAnimation");
-    for (const osg::ref_ptr<osgAnimation::Channel> &channel : channels)
-        animation->addChannel(channel.get());
-    manager->registerAnimation(animation.get());
-    manager->buildTargetReference();
+    auto take = std::make_shared<Take>();
+    if (!convertedtake::read(frames, *take))
+        return nullptr;
+    return std::make_shared<ReplayedTake>(&actor, take);
 }
 
 void turnRestFrames(ActorModel &actor)
@@ -227,8 +206,8 @@ osg::Vec3d toFileAxes(const osg::Vec3d &v)
 
 double angleBetween(const osg::Quat &a, const osg::Quat &b)
 {
-    const double dot = std::fabs(a.x() * b.x() + a.y() * b.y() + a.z() * b.z() + a.w() * b.w()) /
-                       (a.length() * b.length());
+    const double dot =
+        std::fabs(a.x() * b.x() + a.y() * b.y() + a.z() * b.z() + a.w() * b.w()) / (a.length() * b.length());
     return osg::RadiansToDegrees(2.0 * std::acos(std::min(1.0, dot)));
 }
 

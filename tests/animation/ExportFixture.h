@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actor/ActorModel.h"
+#include "animation/ReplayedTake.h"
 
 #include <osg/Quat>
 #include <osg/Vec3d>
@@ -9,11 +10,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 
-// A replay actor as the replay builds one, for the export tests and benchmarks: the program's
-// template model, its "newAnimation" with the Hips translation, one rotation channel per rig
-// bone and the two foot reporters, keyed from a motion given as functions of time.
+// A replayed take as the replay builds one, for the export tests and benchmarks: the program's
+// template model replaying a take whose frames hold a motion given as functions of time.
 namespace exportfixture {
 
 struct Motion
@@ -28,7 +29,7 @@ struct Motion
 // and swaying: no joint reaches the 90 degrees where Euler angles lose an axis.
 Motion swingMotion();
 
-// A take as the replay keys it: a synthetic walk run through the take solver, each frame's
+// A take as the replay poses it: a synthetic walk run through the take solver, each frame's
 // driving rotations turned into the bones' rest frames and the pelvis point into the Hips
 // translation, at `takeRate` frames per second; the motion holds the frame at or before t.
 // Empty functions when the solver refuses the take.
@@ -39,9 +40,10 @@ Motion solvedWalk(const ActorModel &actor, double duration);
 // reads it and wrapped as an actor with its rest rotations recorded; null when it cannot be read.
 osg::ref_ptr<ActorModel> loadTemplateActor(const QString &runDir);
 
-// Installs the replay animation: keys at 0, 1/keyRate, ... up to `duration` seconds; none when
-// the duration is negative.
-void installReplay(ActorModel &actor, const Motion &motion, double duration, double keyRate);
+// A take with frames at 0, 1/keyRate, ... up to `duration` seconds (none when the duration is
+// negative) whose values pose the actor as `motion` does, read as the replay reads a take with
+// its cache, and replayed by the actor: its animation keyed from the take.
+std::shared_ptr<ReplayedTake> installReplay(ActorModel &actor, const Motion &motion, double duration, double keyRate);
 
 // Gives every bone of the actor a rest rotation of its own (Hips included) while keeping every
 // bone where it was: the rig as a template with turned bone frames would load. Call

@@ -50,26 +50,29 @@ QString output(const QString &program, const QStringList &arguments, int timeout
     return QString::fromUtf8(process.readAll());
 }
 
-struct Take
+// Which motion the exported take holds.
+struct TakeMotion
 {
     const char *name;
     bool solvedWalk;
 };
 
-class ExportInterop : public testing::TestWithParam<std::tuple<Format, Take>>
+class ExportInterop : public testing::TestWithParam<std::tuple<Format, TakeMotion>>
 {
 protected:
     void SetUp() override
     {
         actor = loadTemplateActor(testpaths::runDir());
         ASSERT_TRUE(actor);
-        const Motion motion = std::get<Take>(GetParam()).solvedWalk ? solvedWalk(*actor, duration) : swingMotion();
+        const Motion motion =
+            std::get<TakeMotion>(GetParam()).solvedWalk ? solvedWalk(*actor, duration) : swingMotion();
         ASSERT_TRUE(motion.rotation);
         ASSERT_GT((motion.translation(duration) - motion.translation(0.0)).length(), 0.1) << "the take does not move";
-        installReplay(*actor, motion, duration, takeRate);
+        replayed = installReplay(*actor, motion, duration, takeRate);
+        ASSERT_TRUE(replayed);
         file = QDir(dir.path()).filePath(QString("take.") + format().extension);
-        const Outcome outcome =
-            runExport(exporter, actor.get(), format().type, QDir(dir.path()).filePath("take"), 0.0, duration, 1.0 / rate);
+        const Outcome outcome = runExport(exporter, replayed.get(), format().type, QDir(dir.path()).filePath("take"),
+                                          0.0, duration, 1.0 / rate);
         ASSERT_TRUE(outcome.failures.isEmpty()) << outcome.failures.join("\n").toStdString();
     }
 
@@ -81,7 +84,8 @@ protected:
             if (qEnvironmentVariableIsSet("STRIVORA_REQUIRE_INTEROP"))
                 ADD_FAILURE() << name << " is not installed (" << package << ")";
             else
-                std::cout << "[  SKIPPED ] " << name << " is not installed (" << package << "); interop check skipped\n";
+                std::cout << "[  SKIPPED ] " << name << " is not installed (" << package
+                          << "); interop check skipped\n";
         }
         return path;
     }
@@ -102,6 +106,7 @@ protected:
 
     QTemporaryDir dir;
     osg::ref_ptr<ActorModel> actor;
+    std::shared_ptr<ReplayedTake> replayed;
     exportData exporter;
     QString file;
 };
@@ -151,9 +156,10 @@ struct AssimpScene
                 const QJsonArray p = key(channel->second, "positionkeys", index);
                 const QJsonArray q = key(channel->second, "rotationkeys", index);
                 const QJsonArray s = key(channel->second, "scalingkeys", index);
-                local = osg::Matrixd::scale(s[0].toDouble(), s[1].toDouble(), s[2].toDouble()) *
-                        osg::Matrixd::rotate(osg::Quat(q[1].toDouble(), q[2].toDouble(), q[3].toDouble(), q[0].toDouble())) *
-                        osg::Matrixd::translate(p[0].toDouble(), p[1].toDouble(), p[2].toDouble());
+                local = osg::Matrixd::scale(s[0].toDouble(), s[1].toDouble(), s[2].toDouble())
+                        * osg::Matrixd::rotate(
+                            osg::Quat(q[1].toDouble(), q[2].toDouble(), q[3].toDouble(), q[0].toDouble()))
+                        * osg::Matrixd::translate(p[0].toDouble(), p[1].toDouble(), p[2].toDouble());
             }
             result[i] = nodes[i].parent < 0 ? local : local * result[std::size_t(nodes[i].parent)];
         }
@@ -266,9 +272,10 @@ INSTANTIATE_TEST_SUITE_P(Formats, ExportInterop,
                          testing::Combine(testing::Values(Format{"Bvh", "Biovision BVH", "bvh", true},
                                                           Format{"FbxBinary", "FBX binary", "fbx", true},
                                                           Format{"FbxAscii", "FBX ascii", "fbx", false}),
-                                          testing::Values(Take{"SolvedWalk", true}, Take{"Swing", false})),
+                                          testing::Values(TakeMotion{"SolvedWalk", true}, TakeMotion{"Swing", false})),
                          [](const testing::TestParamInfo<ExportInterop::ParamType> &info) {
-                             return std::string(std::get<Format>(info.param).name) + std::get<Take>(info.param).name;
+                             return std::string(std::get<Format>(info.param).name)
+                                    + std::get<TakeMotion>(info.param).name;
                          });
 
 } // namespace

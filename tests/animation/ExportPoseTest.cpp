@@ -35,14 +35,15 @@ protected:
             turnRestFrames(*actor);
             actor->initGlobalQuat();
         }
-        installReplay(*actor, swingMotion(), 3.0, 100.0);
+        replayed = installReplay(*actor, swingMotion(), 3.0, 100.0);
+        ASSERT_TRUE(replayed);
     }
 
     QString run(const char *type)
     {
         const PoseCase &c = GetParam();
-        const Outcome outcome = runExport(exporter, actor.get(), type, QDir(dir.path()).filePath("take"), c.begin,
-                                          c.end, 1.0 / c.rate);
+        const Outcome outcome =
+            runExport(exporter, replayed.get(), type, QDir(dir.path()).filePath("take"), c.begin, c.end, 1.0 / c.rate);
         EXPECT_TRUE(outcome.started);
         EXPECT_TRUE(outcome.failures.isEmpty()) << outcome.failures.join("\n").toStdString();
         EXPECT_EQ(outcome.progress.count(100), 1);
@@ -58,6 +59,7 @@ protected:
 
     QTemporaryDir dir;
     osg::ref_ptr<ActorModel> actor;
+    std::shared_ptr<ReplayedTake> replayed;
     exportData exporter;
 };
 
@@ -68,16 +70,35 @@ struct Record
 };
 
 // The file's hierarchy: the legs hang under Spine1, an End Site after each chain's last joint.
-const Record hierarchy[] = {
-    {"Hips", ""}, {"Spine", "Hips"}, {"Spine1", "Spine"}, {"Spine2", "Spine1"}, {"Spine3", "Spine2"},
-    {"Spine4", "Spine3"}, {"Neck", "Spine4"}, {"Head", "Neck"}, {"Head/End Site", "Head"},
-    {"RightShoulder", "Neck"}, {"RightArm", "RightShoulder"}, {"RightForeArm", "RightArm"},
-    {"RightHand", "RightForeArm"}, {"RightHand/End Site", "RightHand"}, {"LeftShoulder", "Neck"},
-    {"LeftArm", "LeftShoulder"}, {"LeftForeArm", "LeftArm"}, {"LeftHand", "LeftForeArm"},
-    {"LeftHand/End Site", "LeftHand"}, {"RightUpLeg", "Spine1"}, {"RightLeg", "RightUpLeg"},
-    {"RightFoot", "RightLeg"}, {"RightToeBase", "RightFoot"}, {"RightToeBase/End Site", "RightToeBase"},
-    {"LeftUpLeg", "Spine1"}, {"LeftLeg", "LeftUpLeg"}, {"LeftFoot", "LeftLeg"}, {"LeftToeBase", "LeftFoot"},
-    {"LeftToeBase/End Site", "LeftToeBase"}};
+const Record hierarchy[] = {{"Hips", ""},
+                            {"Spine", "Hips"},
+                            {"Spine1", "Spine"},
+                            {"Spine2", "Spine1"},
+                            {"Spine3", "Spine2"},
+                            {"Spine4", "Spine3"},
+                            {"Neck", "Spine4"},
+                            {"Head", "Neck"},
+                            {"Head/End Site", "Head"},
+                            {"RightShoulder", "Neck"},
+                            {"RightArm", "RightShoulder"},
+                            {"RightForeArm", "RightArm"},
+                            {"RightHand", "RightForeArm"},
+                            {"RightHand/End Site", "RightHand"},
+                            {"LeftShoulder", "Neck"},
+                            {"LeftArm", "LeftShoulder"},
+                            {"LeftForeArm", "LeftArm"},
+                            {"LeftHand", "LeftForeArm"},
+                            {"LeftHand/End Site", "LeftHand"},
+                            {"RightUpLeg", "Spine1"},
+                            {"RightLeg", "RightUpLeg"},
+                            {"RightFoot", "RightLeg"},
+                            {"RightToeBase", "RightFoot"},
+                            {"RightToeBase/End Site", "RightToeBase"},
+                            {"LeftUpLeg", "Spine1"},
+                            {"LeftLeg", "LeftUpLeg"},
+                            {"LeftFoot", "LeftLeg"},
+                            {"LeftToeBase", "LeftFoot"},
+                            {"LeftToeBase/End Site", "LeftToeBase"}};
 
 // The bone of the model whose rest position an End Site gives.
 std::string endBoneOf(const std::string &record)
@@ -185,9 +206,9 @@ TEST_P(ExportedPose, FbxKeysAreTheLocalTransformsInTheTemplatesAxes)
                 t += 1.0 / c.rate;
             poseAt(*actor, t);
             const osgAnimation::Bone *bone = actor->findBone(name);
-            const osg::Quat keyed = fromXyzDegrees(curves[0]->key(std::size_t(key)).value,
-                                                   curves[1]->key(std::size_t(key)).value,
-                                                   curves[2]->key(std::size_t(key)).value);
+            const osg::Quat keyed =
+                fromXyzDegrees(curves[0]->key(std::size_t(key)).value, curves[1]->key(std::size_t(key)).value,
+                               curves[2]->key(std::size_t(key)).value);
             EXPECT_LT(angleBetween(keyed, toFileAxes(bone->getMatrix().getRotate())), 1e-3)
                 << name << " at key " << key;
             if (translationNode) {
@@ -230,8 +251,8 @@ TEST(ExportSampleCount, FirstSampleAtOrAfterTheEndIsTheLast)
         // 10 s, so the first at or after it is the 301st.
         {0.0, 10.0, 1.0 / 30, 301},
         {1.0, 2.0, 1.0 / 60, 61}, // a range from frame 60 to 120 of a 60 fps time line
-        {0.0, 0.0, 1.0 / 24, 1},    // an empty range still takes one sample
-        {0.0, 0.05, 0.02, 3},       // 0.02, 0.04, 0.06
+        {0.0, 0.0, 1.0 / 24, 1},  // an empty range still takes one sample
+        {0.0, 0.05, 0.02, 3},     // 0.02, 0.04, 0.06
     };
     for (const CountCase &c : cases) {
         const int n = ExportSampler::sampleCount(c.begin, c.end, c.step);

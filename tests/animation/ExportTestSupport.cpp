@@ -5,8 +5,8 @@
 
 namespace exportfixture {
 
-Outcome runExport(exportData &exporter, ActorModel *model, const QString &type, const QString &path, double begin,
-                  double end, double step)
+Outcome runExport(exportData &exporter, const ReplayedTake *take, const QString &type, const QString &path,
+                  double begin, double end, double step)
 {
     Outcome outcome;
     QObject context;
@@ -15,7 +15,8 @@ Outcome runExport(exportData &exporter, ActorModel *model, const QString &type, 
     QObject::connect(&exporter, &exportData::exportFailed, &context,
                      [&](const QString &reason) { outcome.failures << reason; });
     exporter.setTarget(type, path);
-    outcome.started = exporter.exportAnimation(model, begin, end, step);
+    outcome.started =
+        exporter.exportAnimation(take ? take->actor() : nullptr, take ? take->sharedTake() : nullptr, begin, end, step);
     return outcome;
 }
 

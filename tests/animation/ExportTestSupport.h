@@ -20,9 +20,10 @@ struct Outcome
     QStringList failures;
 };
 
-// Runs an export on the calling thread (the exporter must live there) to its end.
-Outcome runExport(exportData &exporter, ActorModel *model, const QString &type, const QString &path, double begin,
-                  double end, double step);
+// Runs an export of `take` (none: no take selected) on the calling thread (the exporter must live
+// there) to its end.
+Outcome runExport(exportData &exporter, const ReplayedTake *take, const QString &type, const QString &path,
+                  double begin, double end, double step);
 
 // The whole file, or "" when it cannot be read.
 std::string readFile(const QString &path);

@@ -5,7 +5,14 @@
 #include "animation/AnimationReplay.h"
 #include "animation/FrameAmendControl.h"
 #include "animation/FrameAmendDock.h"
+#include "animation/ReplayedTake.h"
+#include "animation/Take.h"
 #include "animation/TakeCacheFormat.h"
+
+#include "actor/FinderVisitors.h"
+#include "actor/ReplayKeys.h"
+
+#include <osgAnimation/Channel>
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +26,17 @@ template <std::size_t N>
 bool sameFloats(const std::array<float, N> &a, const std::array<float, N> &b)
 {
     return std::memcmp(a.data(), b.data(), sizeof a) == 0;
+}
+
+// The keys of the replay animation's "Hips" translation.
+const osgAnimation::Vec3KeyframeContainer &rootKeys(ActorModel &actor)
+{
+    AnimationFinder finder;
+    actor.model()->accept(finder);
+    auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(finder.getManager());
+    auto *root = dynamic_cast<osgAnimation::Vec3LinearChannel *>(
+        manager->getAnimationList().front()->getChannels().front().get());
+    return *root->getOrCreateSampler()->getOrCreateKeyframeContainer();
 }
 
 // The editor and the replay registered as the program registers them, with a take of the
@@ -46,7 +64,7 @@ protected:
         AppContext::instance()->animationReplay = nullptr;
         panel->setReplay(nullptr);
     }
-    ActorModel *take() const { return replay.currentActor(); }
+    const Take &take() const { return replay.currentTake()->take(); }
     static QStringList promptTexts()
     {
         QStringList texts;
@@ -62,17 +80,18 @@ protected:
 
 TEST_F(FrameAmendEditing, StripsFollowTheCurrentTake)
 {
-    ASSERT_EQ(dock.currentActor(), take());
-    const std::size_t n = take()->recordedFrames.size();
+    ASSERT_TRUE(replay.currentTake());
+    ASSERT_EQ(dock.currentTake().get(), replay.currentTake());
+    const std::size_t n = take().frameCount();
     ASSERT_EQ(dock.leftFoot()->currentStates().size(), n);
     ASSERT_EQ(dock.rightFoot()->currentStates().size(), n);
     for (std::size_t k = 0; k < n; ++k) {
-        EXPECT_EQ(dock.leftFoot()->currentStates()[k].status, take()->amendFlags[k][0] != 0);
-        EXPECT_EQ(dock.rightFoot()->currentStates()[k].time, take()->recordedFrames[k].time);
+        EXPECT_EQ(dock.leftFoot()->currentStates()[k].status, take().contacts()[k][0] != 0);
+        EXPECT_EQ(dock.rightFoot()->currentStates()[k].time, take().recordedFrames()[k].time);
     }
     // Without a current take the strips empty and amendments are ignored.
     ASSERT_TRUE(replay.removeReplayFile(path));
-    EXPECT_EQ(dock.currentActor(), nullptr);
+    EXPECT_EQ(dock.currentTake(), nullptr);
     EXPECT_TRUE(dock.leftFoot()->currentStates().empty());
     dock.onChangeLeftFrame(kBegin, kEnd, 1);
     EXPECT_TRUE(promptTexts().isEmpty());
@@ -80,31 +99,41 @@ TEST_F(FrameAmendEditing, StripsFollowTheCurrentTake)
 
 TEST_F(FrameAmendEditing, SavedAmendmentsSurviveUnloadAndReload)
 {
+    ActorModel *actor = replay.currentTake()->actor();
+    const osgAnimation::Vec3KeyframeContainer before = rootKeys(*actor);
     QSignalSpy pending(&dock, &FrameAmendDock::sigSetFramesAmend);
     dock.onChangeLeftFrame(kBegin, kEnd, 1);
     ASSERT_TRUE(promptTexts().isEmpty()) << promptTexts().join('|').toStdString();
     ASSERT_FALSE(pending.isEmpty());
     EXPECT_TRUE(pending.last().at(0).toBool());
-    ASSERT_FALSE(take()->reconvertedFrames.empty());
+    ASSERT_TRUE(take().hasUnsavedAmendment());
     for (int k = kBegin; k <= kEnd; ++k)
         EXPECT_EQ(dock.leftFoot()->currentStates()[std::size_t(k)].status, 1) << k;
-    // The replay shows the re-solved frames.
-    EXPECT_TRUE(sameFloats(take()->convertedFrames[kBegin + 1].footVectors, take()->reconvertedFrames[1].footVectors));
-    const KeyFrameList amended = take()->convertedFrames;
-    const std::vector<ifDerivation> flags = take()->amendFlags;
+    // The replay shows the re-solved frames, from the first amended one on.
+    ReplayKeys keys(*actor);
+    const osgAnimation::Vec3KeyframeContainer &root = rootKeys(*actor);
+    std::size_t changed = 0;
+    for (std::size_t k = 0; k < take().frameCount(); ++k) {
+        ASSERT_EQ(root[k].getValue(), keys.rootKey(take().convertedFrames()[k])) << k;
+        ASSERT_TRUE(k >= std::size_t(kBegin) || root[k].getValue() == before[k].getValue()) << k;
+        changed += root[k].getValue() != before[k].getValue();
+    }
+    EXPECT_GT(changed, 0u);
+    const KeyFrameList amended = take().convertedFrames();
+    const std::vector<ifDerivation> flags = take().contacts();
 
     dock.onSaveFramesAmendToFile();
     EXPECT_EQ(promptTexts(), QStringList{QStringLiteral("保存文件-完成!")});
     EXPECT_FALSE(pending.last().at(0).toBool());
-    EXPECT_TRUE(take()->reconvertedFrames.empty());
+    EXPECT_FALSE(take().hasUnsavedAmendment());
 
     ASSERT_TRUE(replay.removeReplayFile(path));
     ASSERT_TRUE(replay.loadAnimationFile(path));
-    ASSERT_EQ(take()->convertedFrames.size(), amended.size());
-    EXPECT_EQ(take()->amendFlags, flags);
+    ASSERT_EQ(take().convertedFrames().size(), amended.size());
+    EXPECT_EQ(take().contacts(), flags);
     for (std::size_t k = 0; k < amended.size(); ++k) {
-        ASSERT_TRUE(sameFloats(take()->convertedFrames[k].rotations, amended[k].rotations)) << k;
-        ASSERT_TRUE(sameFloats(take()->convertedFrames[k].footVectors, amended[k].footVectors)) << k;
+        ASSERT_TRUE(sameFloats(take().convertedFrames()[k].rotations, amended[k].rotations)) << k;
+        ASSERT_TRUE(sameFloats(take().convertedFrames()[k].footVectors, amended[k].footVectors)) << k;
     }
     for (int k = kBegin; k <= kEnd; ++k)
         EXPECT_EQ(dock.leftFoot()->currentStates()[std::size_t(k)].status, 1) << k;
@@ -128,16 +157,16 @@ TEST_F(FrameAmendEditing, FailedSaveKeepsThePreviousCacheAndSaysSo)
 
 TEST_F(FrameAmendEditing, RefusedAmendmentsChangeNothing)
 {
-    const std::vector<ifDerivation> flags = take()->amendFlags;
-    const int n = int(take()->recordedFrames.size());
+    const std::vector<ifDerivation> flags = take().contacts();
+    const int n = int(take().frameCount());
     // A selection past the last frame, then a take being exported.
     dock.onChangeLeftFrame(kBegin, -1, 1);
-    replay.setExportCheck([](const ActorModel *) { return true; });
+    replay.setExportCheck([](const Take *) { return true; });
     dock.onChangeRightFrame(0, n - 1, 0);
     EXPECT_EQ(promptTexts(), (QStringList{QStringLiteral("应用算法数据失败，请重试!"),
                                           QStringLiteral("该录制文件正在导出，请等待导出结束!")}));
-    EXPECT_EQ(take()->amendFlags, flags);
-    EXPECT_TRUE(take()->reconvertedFrames.empty());
+    EXPECT_EQ(take().contacts(), flags);
+    EXPECT_FALSE(take().hasUnsavedAmendment());
     for (int k = 0; k < n; ++k)
         EXPECT_EQ(dock.rightFoot()->currentStates()[std::size_t(k)].status, flags[std::size_t(k)][1] != 0);
 }

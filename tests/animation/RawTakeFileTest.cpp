@@ -1,6 +1,7 @@
 #include "TakeSamples.h"
 
 #include "animation/RawTakeFile.h"
+#include "animation/Take.h"
 
 #include <QTemporaryDir>
 
@@ -53,15 +54,14 @@ TEST_F(RawTakeFileTest, FlushedFramesAreOnDiskBeforeTheTakeEnds)
     const std::string file = path("take.RAW");
     std::unique_ptr<RawTakeFile> take = create(file);
     ASSERT_TRUE(take->writeSolverState(state(512, 22)));
-    rawtake::Take read;
+    Take read;
     takeio::ReadError error;
-    ASSERT_TRUE(rawtake::readTake(file, read, error)) << "readable from its state block on: " << error.message;
+    ASSERT_TRUE(read.readRecording(file, error)) << "readable from its state block on: " << error.message;
     for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(take->appendFrame(frame(i, 0.01 * i)));
     ASSERT_TRUE(take->flush());
-    read = {};
-    ASSERT_TRUE(rawtake::readTake(file, read, error));
-    EXPECT_EQ(read.frames.size(), 5u);
+    ASSERT_TRUE(read.readRecording(file, error));
+    EXPECT_EQ(read.recordedFrames().size(), 5u);
     EXPECT_EQ(rawtake::readDuration(file), 0.04);
     take.reset(); // dropped without finishing: what was flushed stays
     EXPECT_EQ(rawtake::readDuration(file), 0.04);
@@ -106,8 +106,8 @@ TEST_F(FileSizeLimit, FailedWriteKeepsTheFramesOnDisk)
         bool durationWritten;
     };
     const Case cases[] = {
-        {framesStart + 7 * 426 + 100, 7, true},  // a partial record is cut off, the duration fits
-        {framesStart + 7 * 426 + 4, 7, false},   // no room for the duration: read from the frames
+        {framesStart + 7 * 426 + 100, 7, true}, // a partial record is cut off, the duration fits
+        {framesStart + 7 * 426 + 4, 7, false},  // no room for the duration: read from the frames
         {framesStart + 7 * 426, 7, false},
     };
     for (const Case &c : cases) {
@@ -130,10 +130,10 @@ TEST_F(FileSizeLimit, FailedWriteKeepsTheFramesOnDisk)
         EXPECT_DOUBLE_EQ(take->lastFrameTime(), 0.01 * double(c.framesKept - 1));
         const QByteArray bytes = fileBytes(QString::fromStdString(file));
         EXPECT_EQ(std::size_t(bytes.size()), framesStart + c.framesKept * 426 + (c.durationWritten ? 8 : 0));
-        rawtake::Take read;
+        Take read;
         takeio::ReadError error;
-        ASSERT_TRUE(rawtake::readTake(file, read, error)) << error.message;
-        EXPECT_EQ(read.frames.size(), c.framesKept);
+        ASSERT_TRUE(read.readRecording(file, error)) << error.message;
+        EXPECT_EQ(read.recordedFrames().size(), c.framesKept);
         EXPECT_EQ(rawtake::readDuration(file), rawtake::roundDuration(0.01 * double(c.framesKept - 1)));
     }
 }

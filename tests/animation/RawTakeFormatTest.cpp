@@ -2,6 +2,7 @@
 
 #include "animation/RawTakeFile.h"
 #include "animation/RawTakeFormat.h"
+#include "animation/Take.h"
 
 #include <QTemporaryDir>
 
@@ -101,25 +102,26 @@ TEST_F(RawTakeFormat, ReaderReturnsWhatWasWritten)
     std::vector<std::uint8_t> bytes = takeBytes(state, 4, 0.03);
     ASSERT_TRUE(writeFile(QString::fromStdString(path("t.RAW")), bytes.data(), bytes.size()));
 
-    rawtake::Take take;
+    Take take;
     takeio::ReadError error;
-    ASSERT_TRUE(rawtake::readTake(path("t.RAW"), take, error)) << error.message;
+    ASSERT_TRUE(take.readRecording(path("t.RAW"), error)) << error.message;
     const rawtake::Header header = takesamples::header();
-    EXPECT_EQ(take.header.forcedContactLength, 3);
-    EXPECT_EQ(take.header.forcedContact, (ifDerivation{1, 0, 1}));
-    EXPECT_EQ(take.header.bodyDimensions, header.bodyDimensions);
-    EXPECT_EQ(take.header.geometry, header.geometry);
-    EXPECT_EQ(take.header.pose, header.pose);
-    EXPECT_EQ(take.state.values, state.values);
-    EXPECT_EQ(take.state.flags, state.flags);
-    ASSERT_EQ(take.frames.size(), 4u);
+    EXPECT_EQ(take.header().forcedContactLength, 3);
+    EXPECT_EQ(take.header().forcedContact, (ifDerivation{1, 0, 1}));
+    EXPECT_EQ(take.header().bodyDimensions, header.bodyDimensions);
+    EXPECT_EQ(take.header().geometry, header.geometry);
+    EXPECT_EQ(take.header().pose, header.pose);
+    EXPECT_EQ(take.startState().values, state.values);
+    EXPECT_EQ(take.startState().flags, state.flags);
+    const KeyFrameList &frames = take.recordedFrames();
+    ASSERT_EQ(frames.size(), 4u);
     for (int i = 0; i < 4; ++i) {
         const KeyFrameData expected = frame(i, i * 0.01);
-        EXPECT_EQ(take.frames[i].time, expected.time);
-        EXPECT_EQ(take.frames[i].rotations, expected.rotations);
-        EXPECT_EQ(take.frames[i].footVectors, expected.footVectors);
-        EXPECT_EQ(take.frames[i].toePoints, expected.toePoints);
-        EXPECT_EQ(take.frames[i].contactFlags, expected.contactFlags);
+        EXPECT_EQ(frames[i].time, expected.time);
+        EXPECT_EQ(frames[i].rotations, expected.rotations);
+        EXPECT_EQ(frames[i].footVectors, expected.footVectors);
+        EXPECT_EQ(frames[i].toePoints, expected.toePoints);
+        EXPECT_EQ(frames[i].contactFlags, expected.contactFlags);
     }
     EXPECT_EQ(rawtake::readDuration(path("t.RAW")), 0.03);
 }
@@ -210,11 +212,11 @@ TEST_F(RawTakeFormat, TakeWithoutFramesStaysReadable)
     std::unique_ptr<RawTakeFile> take = RawTakeFile::create(path("empty.RAW"), takesamples::header(), error, exists);
     ASSERT_TRUE(take) << error;
     ASSERT_TRUE(take->finish(4.5));
-    rawtake::Take read;
+    Take read;
     takeio::ReadError readError;
-    ASSERT_TRUE(rawtake::readTake(path("empty.RAW"), read, readError)) << readError.message;
-    EXPECT_TRUE(read.frames.empty());
-    EXPECT_EQ(read.header.forcedContactLength, 0);
+    ASSERT_TRUE(read.readRecording(path("empty.RAW"), readError)) << readError.message;
+    EXPECT_TRUE(read.recordedFrames().empty());
+    EXPECT_EQ(read.header().forcedContactLength, 0);
     EXPECT_EQ(rawtake::readDuration(path("empty.RAW")), 4.5);
 
     for (const double duration : {0.0, 4.5}) {
@@ -222,7 +224,7 @@ TEST_F(RawTakeFormat, TakeWithoutFramesStaysReadable)
         const auto tail = rawtake::encodeDuration(duration);
         bare.insert(bare.end(), tail.begin(), tail.end());
         ASSERT_TRUE(writeFile(QString::fromStdString(path("bare.RAW")), bare.data(), bare.size()));
-        EXPECT_EQ(rawtake::readTake(path("bare.RAW"), read, readError), duration == 0.0);
+        EXPECT_EQ(read.readRecording(path("bare.RAW"), readError), duration == 0.0);
         EXPECT_EQ(rawtake::readDuration(path("bare.RAW")), duration);
     }
 }

@@ -1,10 +1,9 @@
 #include "SyntheticTake.h"
 
-#include "actor/ActorModel.h"
 #include "actor/solver/SolverSegments.h"
 #include "animation/HFileBufferInputStream.h"
-#include "animation/LoadedTake.h"
 #include "animation/ReConvertFramesData.h"
+#include "animation/Take.h"
 #include "animation/TakeConversion.h"
 
 #include <QSignalSpy>
@@ -26,8 +25,8 @@ bool sameFloats(const std::array<float, N> &a, const std::array<float, N> &b)
 
 bool sameFrame(const KeyFrameData &a, const KeyFrameData &b)
 {
-    return a.time == b.time && sameFloats(a.rotations, b.rotations) && sameFloats(a.footVectors, b.footVectors) &&
-           a.contactFlags == b.contactFlags;
+    return a.time == b.time && sameFloats(a.rotations, b.rotations) && sameFloats(a.footVectors, b.footVectors)
+           && a.contactFlags == b.contactFlags;
 }
 
 float horizontalDistance(const SolverVec3 &a, const SolverVec3 &b)
@@ -35,8 +34,8 @@ float horizontalDistance(const SolverVec3 &a, const SolverVec3 &b)
     return std::hypot(a.x - b.x, a.y - b.y);
 }
 
-// A take of the solver's synthetic gait, loaded into a replay actor as the replay does. At
-// frame 110 the left foot swings and the right one carries the body.
+// A take of the solver's synthetic gait, read as the replay reads it. At frame 110 the left foot
+// swings and the right one carries the body.
 class ReConvertFrames : public ::testing::Test
 {
 protected:
@@ -47,17 +46,9 @@ protected:
         gait.walk({});
         path = dir.filePath(QStringLiteral("take.RAW"));
         EXPECT_TRUE(synthetictake::write(path.toStdString(), gait));
-        LoadedTake take;
-        HFileBufferInputStream reader(path, take);
+        HFileBufferInputStream reader(path, *take);
         reader.analysisFile();
         EXPECT_TRUE(reader.getResult());
-        actor = new ActorModel(nullptr);
-        actor->recordedFrames.swap(take.frames);
-        actor->convertedFrames.swap(take.convertedFrames);
-        actor->solverStates.swap(take.states);
-        actor->amendFlags.swap(take.contacts);
-        actor->loadedAmendFlags = actor->amendFlags;
-        actor->recordingHeader = take.geometry;
     }
 
     // Runs the re-solve; true when it succeeded, with finished() emitted once either way.
@@ -72,40 +63,48 @@ protected:
     QTemporaryDir dir;
     SyntheticGait gait;
     QString path;
-    osg::ref_ptr<ActorModel> actor;
+    std::shared_ptr<Take> take = std::make_shared<Take>();
 };
 
 TEST_F(ReConvertFrames, ForcedLeftContactPlantsTheFootAndKeepsEarlierFrames)
 {
-    const KeyFrameList loaded = actor->convertedFrames;
-    const SolverStateList loadedStates = actor->solverStates;
-    const std::size_t n = actor->recordedFrames.size();
+    const KeyFrameList loaded = take->convertedFrames();
+    const SolverStateList loadedStates = take->solverStates();
+    const std::size_t n = take->frameCount();
     ASSERT_GT(n, std::size_t(kEnd) + 10);
+    ASSERT_FALSE(take->hasUnsavedAmendment());
 
     // Unforced, the left foot swings over the range.
     std::vector<TakeFrame> input;
-    takeconvert::takeFramesOf(actor->recordedFrames, input);
-    TakeSolverStore store{actor->solverStates, actor->amendFlags};
+    takeconvert::takeFramesOf(take->recordedFrames(), input);
+    TakeSolverStore store{take->solverStates(), take->contacts()};
     const TakeSolveResult unforced =
-        solveTake(TakeSolveMode::Resolve, takeconvert::geometryOf(actor->recordingHeader), input, kBegin, store);
+        solveTake(TakeSolveMode::Resolve, takeconvert::geometryOf(take->header().geometry), input, kBegin, store);
     ASSERT_TRUE(unforced.ok);
-    ReConvertFramesData worker(actor.get());
-    ASSERT_TRUE(convert(worker, ReConvertFramesData::LeftFoot, kBegin, kEnd, ReConvertFramesData::Contact));
+    ReConvertFramesData worker(take);
+    ASSERT_TRUE(convert(worker, Take::LeftFoot, kBegin, kEnd, Take::Contact));
 
-    // Re-solved from the first amended frame to the end of the take, never appended to.
-    ASSERT_EQ(actor->reconvertedFrames.size(), n - kBegin);
+    // Re-solved from the first amended frame to the end of the take, in place, never appended to.
+    EXPECT_TRUE(take->hasUnsavedAmendment());
     ASSERT_EQ(worker.solvedFrames().size(), n - kBegin);
-    ASSERT_EQ(actor->solverStates.size(), loadedStates.size());
+    ASSERT_EQ(take->convertedFrames().size(), n);
+    ASSERT_EQ(take->solverStates().size(), loadedStates.size());
     for (int k = 0; k < kBegin; ++k) {
-        EXPECT_TRUE(sameFrame(actor->convertedFrames[k], loaded[k])) << k;
-        EXPECT_EQ(actor->amendFlags[k], actor->loadedAmendFlags[k]) << k;
+        EXPECT_TRUE(sameFrame(take->convertedFrames()[k], loaded[k])) << k;
+        EXPECT_EQ(take->contacts()[k], take->loadedContacts()[k]) << k;
     }
     for (int k = 0; k <= kBegin; ++k)
-        EXPECT_TRUE(actor->solverStates[k].sameAs(loadedStates[k])) << k;
+        EXPECT_TRUE(take->solverStates()[k].sameAs(loadedStates[k])) << k;
     for (int k = kBegin; k <= kEnd; ++k) {
-        EXPECT_EQ(actor->amendFlags[k][0], 1) << k;
-        EXPECT_EQ(actor->amendFlags[k][2], 1) << k;
-        EXPECT_EQ(actor->reconvertedFrames[k - kBegin].time, actor->recordedFrames[k].time);
+        EXPECT_EQ(take->contacts()[k][0], 1) << k;
+        EXPECT_EQ(take->contacts()[k][2], 1) << k;
+    }
+    // The converted frames from the first amended one on are the new solve's.
+    for (std::size_t k = kBegin; k < n; ++k) {
+        const KeyFrameData &converted = take->convertedFrames()[k];
+        const SolverVec3 &pelvis = worker.solvedFrames()[k - kBegin].positions[SegPelvis];
+        EXPECT_EQ(converted.time, take->recordedFrames()[k].time) << k;
+        EXPECT_EQ(converted.footVectors[0], pelvis.x - synthetictake::hipsOffset[0]) << k;
     }
 
     const SolverVec3 planted = worker.solvedFrames().front().positions[SegLeftToe];
@@ -122,7 +121,7 @@ TEST_F(ReConvertFrames, ForcedLeftContactPlantsTheFootAndKeepsEarlierFrames)
 // Requests that change nothing fail, emit finished() and leave the take as it was.
 TEST_F(ReConvertFrames, RefusedRequestsChangeNothing)
 {
-    const int n = int(actor->recordedFrames.size());
+    const int n = int(take->frameCount());
     struct Case
     {
         const char *name;
@@ -130,38 +129,41 @@ TEST_F(ReConvertFrames, RefusedRequestsChangeNothing)
     };
     for (const Case &c : {Case{"range past the last frame", 0, 100, -1, 1}, Case{"end beyond the take", 0, 100, n, 1},
                           Case{"negative begin", 1, -1, 5, 1}, Case{"unknown foot", 2, 100, 110, 1},
-                          Case{"status already held", 0, 0, 0, actor->amendFlags[0][0]},
+                          Case{"status already held", 0, 0, 0, take->contacts()[0][0]},
                           Case{"load-time status already held", 1, 100, 120, 2}}) {
         SCOPED_TRACE(c.name);
-        const std::vector<ifDerivation> flags = actor->amendFlags;
-        ReConvertFramesData worker(actor.get());
+        const std::vector<ifDerivation> flags = take->contacts();
+        const KeyFrameList converted = take->convertedFrames();
+        ReConvertFramesData worker(take);
         EXPECT_FALSE(convert(worker, c.node, c.begin, c.end, c.status));
-        EXPECT_EQ(actor->amendFlags, flags);
-        EXPECT_TRUE(actor->reconvertedFrames.empty());
+        EXPECT_EQ(take->contacts(), flags);
+        EXPECT_FALSE(take->hasUnsavedAmendment());
+        for (std::size_t k = 0; k < converted.size(); ++k)
+            ASSERT_TRUE(sameFrame(take->convertedFrames()[k], converted[k])) << k;
     }
 }
 
-// Two amendments without a save: the second replaces the pending frames of the first and starts
-// from the state the first left; "load-time status" restores the bytes and keeps them amended.
-TEST_F(ReConvertFrames, SecondAmendmentReplacesThePendingFrames)
+// Two amendments without a save: the second re-solves from its own first frame, starting from
+// the state the first left there; "load-time status" restores the bytes and keeps them amended.
+TEST_F(ReConvertFrames, SecondAmendmentStartsFromTheFirstOnesState)
 {
-    const std::size_t n = actor->recordedFrames.size();
-    ReConvertFramesData first(actor.get());
-    ASSERT_TRUE(convert(first, ReConvertFramesData::LeftFoot, kBegin, kEnd, ReConvertFramesData::Contact));
-    // As the dock does on success.
-    std::copy(actor->reconvertedFrames.begin(), actor->reconvertedFrames.end(), actor->convertedFrames.begin() + kBegin);
-    const KeyFrameList amended = actor->convertedFrames;
-    const SolverStateList states = actor->solverStates;
+    const std::size_t n = take->frameCount();
+    ReConvertFramesData first(take);
+    ASSERT_TRUE(convert(first, Take::LeftFoot, kBegin, kEnd, Take::Contact));
+    const KeyFrameList amended = take->convertedFrames();
+    const SolverStateList states = take->solverStates();
 
-    ReConvertFramesData second(actor.get());
-    ASSERT_TRUE(convert(second, ReConvertFramesData::LeftFoot, kBegin + 4, kEnd, ReConvertFramesData::LoadedStatus));
-    EXPECT_EQ(actor->reconvertedFrames.size(), n - kBegin - 4);
-    EXPECT_TRUE(actor->solverStates[kBegin + 4].sameAs(states[kBegin + 4]));
+    ReConvertFramesData second(take);
+    ASSERT_TRUE(convert(second, Take::LeftFoot, kBegin + 4, kEnd, Take::LoadedStatus));
+    EXPECT_EQ(second.solvedFrames().size(), n - kBegin - 4);
+    EXPECT_TRUE(take->hasUnsavedAmendment());
+    EXPECT_TRUE(take->solverStates()[kBegin + 4].sameAs(states[kBegin + 4]));
     for (int k = kBegin + 4; k <= kEnd; ++k) {
-        EXPECT_EQ(actor->amendFlags[k][2], 1) << k;
+        EXPECT_EQ(take->contacts()[k][0], take->loadedContacts()[k][0]) << k;
+        EXPECT_EQ(take->contacts()[k][2], 1) << k;
     }
     for (int k = 0; k < kBegin + 4; ++k)
-        EXPECT_TRUE(sameFrame(actor->convertedFrames[k], amended[k])) << k;
+        EXPECT_TRUE(sameFrame(take->convertedFrames()[k], amended[k])) << k;
 }
 
 } // namespace

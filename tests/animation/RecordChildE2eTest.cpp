@@ -1,4 +1,5 @@
 #include "animation/RawTakeFormat.h"
+#include "animation/Take.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -42,18 +43,21 @@ protected:
         return std::nullopt;
     }
 
-    std::string takePath(const QString &printed) const { return QFileInfo(folder.path(), printed).filePath().toStdString(); }
+    std::string takePath(const QString &printed) const
+    {
+        return QFileInfo(folder.path(), printed).filePath().toStdString();
+    }
 
     // The take read back, its frames in order; its duration, written or not, that of its last frame.
-    static rawtake::Take wholeTake(const std::string &path)
+    static Take wholeTake(const std::string &path)
     {
-        rawtake::Take read;
+        Take read;
         takeio::ReadError error;
-        EXPECT_TRUE(rawtake::readTake(path, read, error)) << error.message;
-        for (std::size_t i = 1; i < read.frames.size(); ++i)
-            EXPECT_LT(read.frames[i - 1].time, read.frames[i].time) << "frame " << i;
-        if (!read.frames.empty()) {
-            EXPECT_EQ(rawtake::readDuration(path), rawtake::roundDuration(read.frames.back().time));
+        EXPECT_TRUE(read.readRecording(path, error)) << error.message;
+        for (std::size_t i = 1; i < read.recordedFrames().size(); ++i)
+            EXPECT_LT(read.recordedFrames()[i - 1].time, read.recordedFrames()[i].time) << "frame " << i;
+        if (!read.recordedFrames().empty()) {
+            EXPECT_EQ(rawtake::readDuration(path), rawtake::roundDuration(read.recordedFrames().back().time));
         }
         return read;
     }
@@ -82,11 +86,11 @@ TEST_F(RecordChild, KilledTakeReadsUpToItsLastSecond)
     ::kill(pid_t(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished(10000));
 
-    const rawtake::Take read = wholeTake(takePath(*take));
-    ASSERT_FALSE(read.frames.empty());
+    const Take read = wholeTake(takePath(*take));
+    ASSERT_FALSE(read.recordedFrames().empty());
     // Killed after 3 s: what was flushed a second before is there (half a second of slack for a
     // loaded machine).
-    EXPECT_GE(read.frames.back().time, 1.5) << "more than the last second lost";
+    EXPECT_GE(read.recordedFrames().back().time, 1.5) << "more than the last second lost";
 }
 
 // With the file size limited the take stops with a message naming it; what was written stays
@@ -106,7 +110,7 @@ TEST_F(RecordChild, FileSizeLimitStopsTheTakeWithAMessage)
     EXPECT_EQ(child.exitCode(), 0);
 
     EXPECT_LE(QFileInfo(QString::fromStdString(takePath(*take))).size(), limit);
-    EXPECT_FALSE(wholeTake(takePath(*take)).frames.empty());
+    EXPECT_FALSE(wholeTake(takePath(*take)).recordedFrames().empty());
 }
 
 } // namespace

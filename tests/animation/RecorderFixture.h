@@ -9,6 +9,7 @@
 #include "animation/AnimationRecordManage.h"
 #include "animation/AnimationRecordToRaw.h"
 #include "animation/RawTakeFormat.h"
+#include "animation/Take.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,26 +42,30 @@ protected:
         QDir::setCurrent(folder.path());
         recorder = std::make_unique<AnimationRecordManage>();
         // Direct: the record thread's signals are collected where they are emitted.
-        QObject::connect(recorder->writer(), &AnimationRecordToRaw::sendAnimationName, recorder->writer(),
-                         [this](const QString &path, double duration) {
-                             std::lock_guard<std::mutex> lock(signalsMutex);
-                             announced.push_back({path, duration});
-                         },
-                         Qt::DirectConnection);
-        QObject::connect(recorder.get(), &AnimationRecordManage::sigRecordWarning, recorder.get(),
-                         [this](const QString &message) {
-                             std::lock_guard<std::mutex> lock(signalsMutex);
-                             warnings.push_back(message);
-                         },
-                         Qt::DirectConnection);
-        QObject::connect(recorder.get(), &AnimationRecordManage::onRecordTime, recorder.get(),
-                         [this](int seconds) {
-                             std::lock_guard<std::mutex> lock(signalsMutex);
-                             recordTimes.push_back(seconds);
-                         },
-                         Qt::DirectConnection);
-        QObject::connect(recorder.get(), &AnimationRecordManage::sigRecordChecked, recorder.get(),
-                         [this](bool checked) { recordChecked.push_back(checked); }, Qt::DirectConnection);
+        QObject::connect(
+            recorder->writer(), &AnimationRecordToRaw::sendAnimationName, recorder->writer(),
+            [this](const QString &path, double duration) {
+                std::lock_guard<std::mutex> lock(signalsMutex);
+                announced.push_back({path, duration});
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            recorder.get(), &AnimationRecordManage::sigRecordWarning, recorder.get(),
+            [this](const QString &message) {
+                std::lock_guard<std::mutex> lock(signalsMutex);
+                warnings.push_back(message);
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            recorder.get(), &AnimationRecordManage::onRecordTime, recorder.get(),
+            [this](int seconds) {
+                std::lock_guard<std::mutex> lock(signalsMutex);
+                recordTimes.push_back(seconds);
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            recorder.get(), &AnimationRecordManage::sigRecordChecked, recorder.get(),
+            [this](bool checked) { recordChecked.push_back(checked); }, Qt::DirectConnection);
     }
 
     ~RecorderFixture() override
@@ -78,10 +83,9 @@ protected:
     ::LiveActor &addActor(uint32_t suit, bool calibrated = true)
     {
         QString error;
-        std::unique_ptr<::LiveActor> live =
-            ::LiveActor::create(*templateModel, suit,
-                                testpaths::runDir() + QStringLiteral("/Resources/Templates/stdBipedModel.mcc"),
-                                ActorPublishers(nullptr, nullptr, recorder.get(), nullptr), &error);
+        std::unique_ptr<::LiveActor> live = ::LiveActor::create(
+            *templateModel, suit, testpaths::runDir() + QStringLiteral("/Resources/Templates/stdBipedModel.mcc"),
+            ActorPublishers(nullptr, nullptr, recorder.get(), nullptr), &error);
         if (!live)
             throw std::runtime_error("no live actor: " + error.toStdString());
         live->start();
@@ -137,11 +141,11 @@ protected:
         return QDir(QStringLiteral("ExportAnimation")).entryList({QStringLiteral("*.RAW")}, QDir::Files, QDir::Name);
     }
 
-    static rawtake::Take read(const QString &path)
+    static Take read(const QString &path)
     {
-        rawtake::Take take;
+        Take take;
         takeio::ReadError error;
-        EXPECT_TRUE(rawtake::readTake(path.toStdString(), take, error)) << path.toStdString() << ": " << error.message;
+        EXPECT_TRUE(take.readRecording(path.toStdString(), error)) << path.toStdString() << ": " << error.message;
         return take;
     }
 

@@ -7,6 +7,8 @@
 #include "actor/NameTables.h"
 #include "animation/AnimationReplay.h"
 #include "animation/RawTakeFile.h"
+#include "animation/ReplayedTake.h"
+#include "animation/Take.h"
 #include "scene/SceneAnimationManager.h"
 
 #include <osgAnimation/Animation>
@@ -57,6 +59,7 @@ protected:
             texts << prompt.text;
         return texts;
     }
+    ActorModel *currentActor() const { return replay.currentTake() ? replay.currentTake()->actor() : nullptr; }
     bool clockHas(const ActorModel *actor) const
     {
         const std::vector<ActorModel *> &actors = viewer->getSceneAnimationManager()->m_actors;
@@ -90,17 +93,19 @@ TEST_F(ReplayInScene, LoadMakesTheTakeAReplayActorWithItsAnimation)
     QSignalSpy total(&replay, &AnimationReplay::currentAnimationTotalTime);
     ASSERT_TRUE(replay.loadAnimationFile(path));
 
-    ASSERT_EQ(replay.replayModels.size(), 1u);
-    ActorModel *actor = replay.replayModels.begin()->second.get();
-    EXPECT_EQ(replay.replayModels.begin()->first, path.toStdString());
-    EXPECT_EQ(replay.currentActor(), actor);
+    ASSERT_EQ(replay.loadedTakes().size(), 1u);
+    const ReplayedTake &replayed = *replay.loadedTakes().begin()->second;
+    ActorModel *actor = replayed.actor();
+    const Take &take = replayed.take();
+    EXPECT_EQ(replay.loadedTakes().begin()->first, path.toStdString());
+    EXPECT_EQ(replay.currentTake(), &replayed);
     EXPECT_TRUE(clockHas(actor));
     EXPECT_NE(actor->model()->getNodeMask(), 0u) << "shown";
-    EXPECT_EQ(actor->recordedFrames.size(), frames);
-    EXPECT_EQ(actor->solverStates.size(), frames + 1);
-    EXPECT_EQ(actor->amendFlags.size(), frames);
-    EXPECT_EQ(actor->loadedAmendFlags, actor->amendFlags);
-    ASSERT_EQ(actor->convertedFrames.size(), frames);
+    EXPECT_EQ(take.recordedFrames().size(), frames);
+    EXPECT_EQ(take.solverStates().size(), frames + 1);
+    EXPECT_EQ(take.contacts().size(), frames);
+    EXPECT_EQ(take.loadedContacts(), take.contacts());
+    ASSERT_EQ(take.convertedFrames().size(), frames);
 
     osgAnimation::Animation *animation = replayAnimation(*actor);
     ASSERT_TRUE(animation);
@@ -117,7 +122,7 @@ TEST_F(ReplayInScene, LoadMakesTheTakeAReplayActorWithItsAnimation)
     EXPECT_EQ(channels[25]->getTargetName(), "RightFootReporter");
 
     // A bone's key is the solved rotation seen from the bone's bind pose.
-    const KeyFrameData &first = actor->convertedFrames[0];
+    const KeyFrameData &first = take.convertedFrames()[0];
     const osg::Quat q0 = actor->getBoneQuat(names::modelBoneNames[3]);
     const osg::Quat q(first.rotations[12], first.rotations[13], first.rotations[14], first.rotations[15]);
     const osg::Quat key = keys<osgAnimation::QuatSphericalLinearChannel>(channels[4].get())[0].getValue();
@@ -125,9 +130,9 @@ TEST_F(ReplayInScene, LoadMakesTheTakeAReplayActorWithItsAnimation)
     const auto &left = keys<osgAnimation::Vec4LinearChannel>(channels[24].get());
     ASSERT_EQ(left.size(), frames);
     for (std::size_t k = 0; k < left.size(); ++k) {
-        const bool contact = actor->convertedFrames[k].contactFlags[0];
+        const bool contact = take.convertedFrames()[k].contactFlags[0];
         EXPECT_EQ(left[k].getValue(), contact ? osg::Vec4(1, 0, 0, 1) : osg::Vec4(0, 1, 0, 1)) << k;
-        EXPECT_EQ(left[k].getTime(), actor->convertedFrames[k].time);
+        EXPECT_EQ(left[k].getTime(), take.convertedFrames()[k].time);
     }
 
     ASSERT_EQ(total.size(), 1);
@@ -136,10 +141,10 @@ TEST_F(ReplayInScene, LoadMakesTheTakeAReplayActorWithItsAnimation)
     // Loading it again changes nothing, not even the current actor.
     const QString other = writeTake("20240101_120100_Actor1(Live).RAW", 60);
     replay.setSelectAnimation(true, other);
-    ASSERT_EQ(replay.replayModels.size(), 2u);
+    ASSERT_EQ(replay.loadedTakes().size(), 2u);
     replay.setSelectAnimation(true, path);
-    EXPECT_EQ(replay.replayModels.size(), 2u);
-    EXPECT_NE(replay.currentActor(), actor);
+    EXPECT_EQ(replay.loadedTakes().size(), 2u);
+    EXPECT_NE(currentActor(), actor);
     replay.clearReplayModels();
 }
 
@@ -147,14 +152,14 @@ TEST_F(ReplayInScene, UnreadableTakeIsReportedAndLeavesNoActor)
 {
     const QString good = writeTake("20240101_120000_Actor1(Live).RAW", 60);
     replay.setSelectAnimation(false, good);
-    ASSERT_EQ(replay.replayModels.size(), 1u);
-    ActorModel *actor = replay.currentActor();
+    ASSERT_EQ(replay.loadedTakes().size(), 1u);
+    ActorModel *actor = currentActor();
 
     // Without adding, the loaded take goes first; the unreadable one takes no place.
     replay.setSelectAnimation(false, writeGarbage("broken.RAW"));
-    EXPECT_TRUE(replay.replayModels.empty());
+    EXPECT_TRUE(replay.loadedTakes().empty());
     EXPECT_FALSE(clockHas(actor));
-    EXPECT_EQ(replay.currentActor(), nullptr);
+    EXPECT_EQ(currentActor(), nullptr);
     EXPECT_EQ(promptTexts(), QStringList{QStringLiteral("不能识别的文件!")});
 }
 
@@ -173,15 +178,15 @@ TEST_F(ReplayInScene, TakeWithoutFramesOpensEmptyBesideTheOthers)
         ASSERT_TRUE(take->finish(0.0)) << take->error();
     }
     replay.setSelectAnimation(false, other);
-    ActorModel *played = replay.currentActor();
+    ActorModel *played = currentActor();
     QSignalSpy total(&replay, &AnimationReplay::currentAnimationTotalTime);
     replay.setSelectAnimation(true, empty);
 
-    ASSERT_EQ(replay.replayModels.size(), 2u);
-    ActorModel *actor = replay.currentActor();
+    ASSERT_EQ(replay.loadedTakes().size(), 2u);
+    ActorModel *actor = currentActor();
     ASSERT_TRUE(actor && actor != played);
-    EXPECT_TRUE(actor->recordedFrames.empty());
-    EXPECT_TRUE(actor->convertedFrames.empty());
+    EXPECT_TRUE(replay.currentTake()->take().recordedFrames().empty());
+    EXPECT_TRUE(replay.currentTake()->take().convertedFrames().empty());
     EXPECT_TRUE(clockHas(actor));
     EXPECT_TRUE(promptTexts().isEmpty());
     ASSERT_EQ(total.size(), 1);
@@ -229,14 +234,14 @@ TEST_F(ReplayInScene, NumbersNoBodyOrPoseHasAreToldToTheUser)
     KeyFrameData broken = synthetictake::frameOf(gait, 3);
     broken.rotations[6] = std::numeric_limits<float>::quiet_NaN();
     replay.setSelectAnimation(false, writeWith("20240101_120000_Actor1(Live).RAW", broken));
-    ASSERT_EQ(replay.replayModels.size(), 1u);
-    EXPECT_EQ(replay.currentActor()->convertedFrames.size(), gait.frames().size() - 1);
+    ASSERT_EQ(replay.loadedTakes().size(), 1u);
+    EXPECT_EQ(replay.currentTake()->take().convertedFrames().size(), gait.frames().size() - 1);
     EXPECT_EQ(promptTexts(), QStringList{QStringLiteral("录制文件中有 1 帧数据无效，已略过。")});
 
     RecordingPrompter::current().prompts.clear();
     header.geometry[4 * 9 + 3] = 1e30f;
     replay.setSelectAnimation(false, writeWith("20240101_120100_Actor1(Live).RAW", synthetictake::frameOf(gait, 3)));
-    EXPECT_TRUE(replay.replayModels.empty());
+    EXPECT_TRUE(replay.loadedTakes().empty());
     EXPECT_EQ(promptTexts(), QStringList{QStringLiteral("不能识别的文件!")});
 }
 
@@ -246,25 +251,26 @@ TEST_F(ReplayInScene, TakeBeingExportedStaysLoaded)
     const QString exported = writeTake("20240101_120000_Actor1(Live).RAW", 60);
     const QString other = writeTake("20240101_120100_Actor1(Live).RAW", 60);
     replay.setSelectAnimation(true, exported);
-    ActorModel *busy = replay.currentActor();
+    ActorModel *busy = currentActor();
+    const Take *busyTake = &replay.currentTake()->take();
     replay.setSelectAnimation(true, other);
-    replay.setExportCheck([&busy](const ActorModel *actor) { return actor && actor == busy; });
+    replay.setExportCheck([&busyTake](const Take *take) { return take && take == busyTake; });
     QSignalSpy total(&replay, &AnimationReplay::currentAnimationTotalTime);
 
     const QString refused = QStringLiteral("该录制文件正在导出，请等待导出结束!");
     EXPECT_FALSE(replay.removeReplayFile(exported));
     EXPECT_FALSE(replay.clearReplayModels());
     replay.setSelectAnimation(false, writeTake("20240101_120200_Actor1(Live).RAW", 60));
-    EXPECT_EQ(replay.replayModels.size(), 2u) << "nothing unloaded, nothing loaded";
+    EXPECT_EQ(replay.loadedTakes().size(), 2u) << "nothing unloaded, nothing loaded";
     EXPECT_TRUE(clockHas(busy));
     EXPECT_EQ(promptTexts(), (QStringList{refused, refused, refused}));
 
     EXPECT_TRUE(replay.removeReplayFile(other));
-    EXPECT_EQ(replay.replayModels.size(), 1u);
+    EXPECT_EQ(replay.loadedTakes().size(), 1u);
 
-    busy = nullptr;
+    busyTake = nullptr;
     EXPECT_TRUE(replay.removeReplayFile(exported));
-    EXPECT_TRUE(replay.replayModels.empty());
+    EXPECT_TRUE(replay.loadedTakes().empty());
     ASSERT_EQ(total.size(), 1) << "only the last unload tells the time line";
     EXPECT_EQ(total[0][0].toDouble(), -1.0);
 }
@@ -272,27 +278,31 @@ TEST_F(ReplayInScene, TakeBeingExportedStaysLoaded)
 TEST_F(ReplayInScene, ClearTracksEmptiesLiveTracksAndKeepsReplayedOnes)
 {
     osg::Node *live = skeletonOf(viewer->addActorModel("Live", 0));
-    osg::ref_ptr<osg::Node> firstTake = viewer->addActorModel("Import", 1);
-    osg::ref_ptr<osg::Node> secondTake = viewer->addActorModel("Import", 1);
-    replay.replayModels["a.RAW"] = new ActorModel(firstTake.get());
-    replay.replayModels["b.RAW"] = new ActorModel(secondTake.get());
-    osg::Node *takes[] = {skeletonOf(firstTake.get()), skeletonOf(secondTake.get())};
+    replay.setSelectAnimation(true, writeTake("20240101_120000_Actor1(Live).RAW", 60));
+    replay.setSelectAnimation(true, writeTake("20240101_120100_Actor1(Live).RAW", 60));
+    ASSERT_EQ(replay.loadedTakes().size(), 2u);
+    osg::Node *takes[2];
+    std::transform(replay.loadedTakes().begin(), replay.loadedTakes().end(), takes,
+                   [](const auto &loaded) { return loaded.second->actor()->getSkeleton().get(); });
     for (osg::Node *skeleton : {live, takes[0], takes[1]})
         viewer->updateTrack(skeleton, points({{0, 0, 0}, {1, 0, 0}}).get(), points({{0, 0, 0}, {0, 1, 0}}).get());
     viewer->trajectoryOn = 1;
     viewer->getTrackGroup()->setNodeMask(1);
+    const std::size_t takeStrips[2][2] = {{strip(takes[0], 0)->size(), strip(takes[0], 1)->size()},
+                                          {strip(takes[1], 0)->size(), strip(takes[1], 1)->size()}};
 
     viewer->clearTracks();
     EXPECT_EQ(viewer->trajectoryOn, 0);
     EXPECT_EQ(viewer->getTrackGroup()->getNodeMask(), 0u);
     EXPECT_EQ(strip(live, 0)->size(), 0u);
     EXPECT_EQ(strip(live, 1)->size(), 0u);
-    for (osg::Node *take : takes) {
-        EXPECT_EQ(strip(take, 0)->size(), 2u);
-        EXPECT_EQ(strip(take, 1)->size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GT(takeStrips[i][0], 2u);
+        EXPECT_EQ(strip(takes[i], 0)->size(), takeStrips[i][0]);
+        EXPECT_EQ(strip(takes[i], 1)->size(), takeStrips[i][1]);
     }
     EXPECT_EQ(viewer->getTrackGroup()->getNumChildren(), 3u);
-    replay.replayModels.clear();
+    replay.clearReplayModels();
 }
 
 TEST_F(ReplayInScene, ModeSwitchShowsLiveOrReplayedActors)
@@ -302,8 +312,9 @@ TEST_F(ReplayInScene, ModeSwitchShowsLiveOrReplayedActors)
     connection->setActorModel(live.get());
     connection->setMode(ModelConnection::Bone);
     replay.addConnection(connection);
-    osg::ref_ptr<ActorModel> take = new ActorModel(viewer->addActorModel("Import", 1).get());
-    replay.replayModels["take.RAW"] = take;
+    replay.setSelectAnimation(false, writeTake("20240101_120000_Actor1(Live).RAW", 60));
+    ActorModel *take = currentActor();
+    ASSERT_TRUE(take);
     osg::Node *liveSkeleton = live->getSkeleton().get();
     osg::Node *takeSkeleton = take->getSkeleton().get();
 
@@ -330,7 +341,7 @@ TEST_F(ReplayInScene, ModeSwitchShowsLiveOrReplayedActors)
     connection.reset();
     panel->setReplayMode(true);
     EXPECT_EQ(take->model()->getNodeMask(), 1u);
-    replay.replayModels.clear();
+    replay.clearReplayModels();
 }
 
 } // namespace

@@ -22,9 +22,29 @@ KeyFrameData converted(int i)
     return f;
 }
 
-takecache::Cache sampleCache(int frames, std::size_t values, std::size_t flags)
+// The lists a cache's records are written from and read into.
+struct Records
 {
-    takecache::Cache cache;
+    takecache::Sizes sizes;
+    SolverStateList states;
+    std::vector<ifDerivation> contacts;
+    KeyFrameList frames;
+};
+
+bool writeRecords(const std::string &path, const Records &records, std::string &error)
+{
+    return takecache::write(path, records.states, records.contacts, records.frames, error);
+}
+
+bool readRecords(const std::string &path, Records &records, takeio::ReadError &error)
+{
+    const takeio::File file = takeio::openForReading(path);
+    return file && takecache::read(file.get(), records.sizes, records.states, records.contacts, records.frames, error);
+}
+
+Records sampleCache(int frames, std::size_t values, std::size_t flags)
+{
+    Records cache;
     for (int i = 0; i <= frames; ++i) {
         SolverState s = state(values, flags);
         s.values[0] = float(i);
@@ -47,9 +67,9 @@ protected:
 
 TEST_F(TakeCacheFormat, WriterPutsEveryFieldAtItsOffset)
 {
-    const takecache::Cache cache = sampleCache(2, 512, 22);
+    const Records cache = sampleCache(2, 512, 22);
     std::string error;
-    ASSERT_TRUE(takecache::write(path("take.TRE"), cache, error)) << error;
+    ASSERT_TRUE(writeRecords(path("take.TRE"), cache, error)) << error;
     const QByteArray bytes = fileBytes(QString::fromStdString(path("take.TRE")));
     const std::size_t S = 4 * 512, B = 22, record = S + B + 3 + 414;
     ASSERT_EQ(record, 417u + 4 * 512 + 22);
@@ -82,9 +102,9 @@ TEST_F(TakeCacheFormat, WriterPutsEveryFieldAtItsOffset)
 // The reader gets back what was written, and a record cut short is the only one lost.
 TEST_F(TakeCacheFormat, ReaderReturnsWholeRecords)
 {
-    const takecache::Cache cache = sampleCache(6, 540, 22);
+    const Records cache = sampleCache(6, 540, 22);
     std::string error;
-    ASSERT_TRUE(takecache::write(path("take.TRE"), cache, error)) << error;
+    ASSERT_TRUE(writeRecords(path("take.TRE"), cache, error)) << error;
     const QByteArray whole = fileBytes(QString::fromStdString(path("take.TRE")));
     const std::size_t record = 417 + 4 * 540 + 22;
     for (const std::size_t cut : {std::size_t(0), std::size_t(1), record - 1}) {
@@ -92,27 +112,27 @@ TEST_F(TakeCacheFormat, ReaderReturnsWholeRecords)
         QByteArray bytes = whole;
         bytes.chop(int(cut));
         ASSERT_TRUE(writeFile(QString::fromStdString(path("cut.TRE")), bytes.constData(), std::size_t(bytes.size())));
-    // Read into fresh lists and into lists of other lengths kept from earlier reads.
-    for (const std::size_t kept : {std::size_t(0), std::size_t(1)}) {
-        takecache::Cache read;
-        read.frames.resize(8 * kept);
-        read.states.resize(3 * kept);
-        takeio::ReadError readError;
-        ASSERT_TRUE(takecache::read(path("cut.TRE"), read, readError)) << readError.message;
-        const std::size_t expected = cut == 0 ? 6 : 5;
-        ASSERT_EQ(read.frames.size(), expected);
-        ASSERT_EQ(read.states.size(), expected);
-        ASSERT_EQ(read.contacts.size(), expected);
-        for (std::size_t i = 0; i < expected; ++i) {
-            EXPECT_TRUE(read.states[i].sameAs(cache.states[i]));
-            EXPECT_EQ(read.contacts[i], cache.contacts[i]);
-            EXPECT_EQ(read.frames[i].time, cache.frames[i].time);
-            EXPECT_EQ(read.frames[i].rotations, cache.frames[i].rotations);
-            EXPECT_EQ(read.frames[i].footVectors, cache.frames[i].footVectors);
-            EXPECT_EQ(read.frames[i].toePoints, cache.frames[i].toePoints);
-            EXPECT_EQ(read.frames[i].contactFlags, cache.frames[i].contactFlags);
+        // Read into fresh lists and into lists of other lengths kept from earlier reads.
+        for (const std::size_t kept : {std::size_t(0), std::size_t(1)}) {
+            Records read;
+            read.frames.resize(8 * kept);
+            read.states.resize(3 * kept);
+            takeio::ReadError readError;
+            ASSERT_TRUE(readRecords(path("cut.TRE"), read, readError)) << readError.message;
+            const std::size_t expected = cut == 0 ? 6 : 5;
+            ASSERT_EQ(read.frames.size(), expected);
+            ASSERT_EQ(read.states.size(), expected);
+            ASSERT_EQ(read.contacts.size(), expected);
+            for (std::size_t i = 0; i < expected; ++i) {
+                EXPECT_TRUE(read.states[i].sameAs(cache.states[i]));
+                EXPECT_EQ(read.contacts[i], cache.contacts[i]);
+                EXPECT_EQ(read.frames[i].time, cache.frames[i].time);
+                EXPECT_EQ(read.frames[i].rotations, cache.frames[i].rotations);
+                EXPECT_EQ(read.frames[i].footVectors, cache.frames[i].footVectors);
+                EXPECT_EQ(read.frames[i].toePoints, cache.frames[i].toePoints);
+                EXPECT_EQ(read.frames[i].contactFlags, cache.frames[i].contactFlags);
+            }
         }
-    }
     }
 }
 
@@ -126,12 +146,12 @@ TEST_F(TakeCacheFormat, HeaderSizesAreChecked)
         bool readable;
     };
     const Case cases[] = {
-        {-4, 0, 3, false},        {6, 0, 3, false},          {0, -1, 3, false},   {0, 0, -3, false},
-        {1 << 30, 0, 3, false},   {0, 1 << 30, 3, false},    {0, 0, 1 << 30, false},
-        {0, 0, 3, true},          {8, 2, 5, true},           {8, 2, 1, true},
+        {-4, 0, 3, false},      {6, 0, 3, false},       {0, -1, 3, false}, {0, 0, -3, false}, {1 << 30, 0, 3, false},
+        {0, 1 << 30, 3, false}, {0, 0, 1 << 30, false}, {0, 0, 3, true},   {8, 2, 5, true},   {8, 2, 1, true},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::to_string(c.stateBytes) + " " + std::to_string(c.flags) + " " + std::to_string(c.contactBytes));
+        SCOPED_TRACE(std::to_string(c.stateBytes) + " " + std::to_string(c.flags) + " "
+                     + std::to_string(c.contactBytes));
         std::vector<std::uint8_t> bytes(12);
         takeio::putI32(bytes.data(), c.stateBytes);
         takeio::putI32(bytes.data() + 4, c.flags);
@@ -141,16 +161,16 @@ TEST_F(TakeCacheFormat, HeaderSizesAreChecked)
             bytes.resize(12 + record, 7);
         }
         ASSERT_TRUE(writeFile(QString::fromStdString(path("h.TRE")), bytes.data(), bytes.size()));
-        takecache::Cache read;
+        Records read;
         takeio::ReadError error;
-        ASSERT_EQ(takecache::read(path("h.TRE"), read, error), c.readable) << error.message;
+        ASSERT_EQ(readRecords(path("h.TRE"), read, error), c.readable) << error.message;
         if (c.readable) {
             ASSERT_EQ(read.frames.size(), 1u);
             EXPECT_EQ(read.states[0].valueCount, std::size_t(c.stateBytes / 4));
             EXPECT_EQ(read.states[0].flagCount, std::size_t(c.flags));
-            EXPECT_EQ(read.contacts[0], (ifDerivation{std::uint8_t(c.contactBytes > 0 ? 7 : 0),
-                                                      std::uint8_t(c.contactBytes > 1 ? 7 : 0),
-                                                      std::uint8_t(c.contactBytes > 2 ? 7 : 0)}));
+            EXPECT_EQ(read.contacts[0],
+                      (ifDerivation{std::uint8_t(c.contactBytes > 0 ? 7 : 0), std::uint8_t(c.contactBytes > 1 ? 7 : 0),
+                                    std::uint8_t(c.contactBytes > 2 ? 7 : 0)}));
         }
     }
 }
@@ -160,26 +180,26 @@ TEST_F(TakeCacheFormat, HeaderSizesAreChecked)
 TEST_F(TakeCacheFormat, WriteReplacesTheOldCacheWhole)
 {
     std::string error;
-    ASSERT_TRUE(takecache::write(path("take.TRE"), sampleCache(3, 512, 22), error)) << error;
-    ASSERT_TRUE(takecache::write(path("take.TRE"), sampleCache(1, 512, 22), error)) << error;
-    takecache::Cache read;
+    ASSERT_TRUE(writeRecords(path("take.TRE"), sampleCache(3, 512, 22), error)) << error;
+    ASSERT_TRUE(writeRecords(path("take.TRE"), sampleCache(1, 512, 22), error)) << error;
+    Records read;
     takeio::ReadError readError;
-    ASSERT_TRUE(takecache::read(path("take.TRE"), read, readError));
+    ASSERT_TRUE(readRecords(path("take.TRE"), read, readError));
     EXPECT_EQ(read.frames.size(), 1u);
 
-    takecache::Cache mixed = sampleCache(3, 512, 22);
+    Records mixed = sampleCache(3, 512, 22);
     SolverState longer = mixed.states[2].state();
     longer.values.resize(540);
     mixed.states.assign(2, longer);
-    EXPECT_FALSE(takecache::write(path("take.TRE"), mixed, error));
+    EXPECT_FALSE(writeRecords(path("take.TRE"), mixed, error));
     EXPECT_NE(error.find("differs"), std::string::npos) << error;
-    takecache::Cache short_ = sampleCache(3, 512, 22);
+    Records short_ = sampleCache(3, 512, 22);
     short_.contacts.pop_back();
-    EXPECT_FALSE(takecache::write(path("take.TRE"), short_, error));
-    EXPECT_FALSE(takecache::write(path("missing/take.TRE"), sampleCache(1, 512, 22), error));
+    EXPECT_FALSE(writeRecords(path("take.TRE"), short_, error));
+    EXPECT_FALSE(writeRecords(path("missing/take.TRE"), sampleCache(1, 512, 22), error));
 
     read = {};
-    ASSERT_TRUE(takecache::read(path("take.TRE"), read, readError));
+    ASSERT_TRUE(readRecords(path("take.TRE"), read, readError));
     EXPECT_EQ(read.frames.size(), 1u);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("take.TRE")});
 }

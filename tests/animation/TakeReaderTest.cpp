@@ -2,7 +2,7 @@
 
 #include "actor/solver/SolverSegments.h"
 #include "animation/HFileBufferInputStream.h"
-#include "animation/LoadedTake.h"
+#include "animation/Take.h"
 #include "animation/TakeCacheFormat.h"
 #include "animation/TakeValues.h"
 #include "platform/HugePageRegion.h"
@@ -27,21 +27,21 @@ constexpr qint64 stateCountAt = 16384 + 124 + 400 + 368;
 bool sameFrame(const KeyFrameData &a, const KeyFrameData &b)
 {
     const auto same = [](const auto &x, const auto &y) { return std::memcmp(x.data(), y.data(), sizeof x) == 0; };
-    return std::memcmp(&a.time, &b.time, sizeof a.time) == 0 && same(a.rotations, b.rotations) &&
-           same(a.footVectors, b.footVectors) && same(a.toePoints, b.toePoints) && a.contactFlags == b.contactFlags;
+    return std::memcmp(&a.time, &b.time, sizeof a.time) == 0 && same(a.rotations, b.rotations)
+           && same(a.footVectors, b.footVectors) && same(a.toePoints, b.toePoints) && a.contactFlags == b.contactFlags;
 }
 
 // Compares the solved part of two loads record by record; the first difference is reported.
-void expectSameSolve(const LoadedTake &a, const LoadedTake &b)
+void expectSameSolve(const Take &a, const Take &b)
 {
-    ASSERT_EQ(a.convertedFrames.size(), b.convertedFrames.size());
-    ASSERT_EQ(a.contacts.size(), b.contacts.size());
-    ASSERT_GE(a.states.size(), a.convertedFrames.size());
-    ASSERT_GE(b.states.size(), a.convertedFrames.size());
-    for (std::size_t k = 0; k < a.convertedFrames.size(); ++k) {
-        ASSERT_TRUE(sameFrame(a.convertedFrames[k], b.convertedFrames[k])) << "frame " << k;
-        ASSERT_TRUE(a.states[k].sameAs(b.states[k])) << "state " << k;
-        ASSERT_EQ(a.contacts[k], b.contacts[k]) << "contacts " << k;
+    ASSERT_EQ(a.convertedFrames().size(), b.convertedFrames().size());
+    ASSERT_EQ(a.contacts().size(), b.contacts().size());
+    ASSERT_GE(a.solverStates().size(), a.convertedFrames().size());
+    ASSERT_GE(b.solverStates().size(), a.convertedFrames().size());
+    for (std::size_t k = 0; k < a.convertedFrames().size(); ++k) {
+        ASSERT_TRUE(sameFrame(a.convertedFrames()[k], b.convertedFrames()[k])) << "frame " << k;
+        ASSERT_TRUE(a.solverStates()[k].sameAs(b.solverStates()[k])) << "state " << k;
+        ASSERT_EQ(a.contacts()[k], b.contacts()[k]) << "contacts " << k;
     }
 }
 
@@ -65,7 +65,7 @@ protected:
         QString message;
     };
 
-    Load load(LoadedTake &take, const QString &from) const
+    Load load(Take &take, const QString &from) const
     {
         HFileBufferInputStream reader(from, take);
         Load result;
@@ -77,7 +77,7 @@ protected:
         result.message = reader.message();
         return result;
     }
-    Load load(LoadedTake &take) const { return load(take, path); }
+    Load load(Take &take) const { return load(take, path); }
 
     QString cache() const { return QString::fromStdString(takecache::cachePath(path.toStdString())); }
 
@@ -88,7 +88,7 @@ protected:
 
 TEST_F(TakeReader, FirstLoadSolvesEveryFrameAndWritesTheCache)
 {
-    LoadedTake take;
+    Take take;
     const Load first = load(take);
     ASSERT_TRUE(first.ok) << first.message.toStdString();
     EXPECT_EQ(first.finished, 1);
@@ -96,14 +96,14 @@ TEST_F(TakeReader, FirstLoadSolvesEveryFrameAndWritesTheCache)
     EXPECT_TRUE(first.message.isEmpty()) << first.message.toStdString();
 
     const rawtake::Header header = synthetictake::headerOf(gait);
-    EXPECT_EQ(take.bodyDimensions, header.bodyDimensions);
-    EXPECT_EQ(take.geometry, header.geometry);
-    ASSERT_EQ(take.frames.size(), std::size_t(takeFrames));
-    EXPECT_TRUE(sameFrame(take.frames[7], synthetictake::frameOf(gait, 7)));
-    EXPECT_EQ(take.convertedFrames.size(), take.frames.size());
-    EXPECT_EQ(take.contacts.size(), take.frames.size());
-    ASSERT_EQ(take.states.size(), take.frames.size() + 1) << "the state after the last frame too";
-    EXPECT_TRUE(take.states[0].sameAs(synthetictake::stateOf()));
+    EXPECT_EQ(take.header().bodyDimensions, header.bodyDimensions);
+    EXPECT_EQ(take.header().geometry, header.geometry);
+    ASSERT_EQ(take.recordedFrames().size(), std::size_t(takeFrames));
+    EXPECT_TRUE(sameFrame(take.recordedFrames()[7], synthetictake::frameOf(gait, 7)));
+    EXPECT_EQ(take.convertedFrames().size(), take.recordedFrames().size());
+    EXPECT_EQ(take.contacts().size(), take.recordedFrames().size());
+    ASSERT_EQ(take.solverStates().size(), take.recordedFrames().size() + 1) << "the state after the last frame too";
+    EXPECT_TRUE(take.solverStates()[0].sameAs(synthetictake::stateOf()));
 
     // The converted frames are the solver's: rotations x, y, z, w, the pelvis less the hips
     // offset as the root, the recorded toe points and contacts.
@@ -112,46 +112,51 @@ TEST_F(TakeReader, FirstLoadSolvesEveryFrameAndWritesTheCache)
     const TakeSolveResult solved = solveTake(TakeSolveMode::Load, gait.geometry(), gait.frames(), 0, store);
     ASSERT_TRUE(solved.ok);
     for (std::size_t k : {std::size_t(0), std::size_t(takeFrames / 2), std::size_t(takeFrames - 1)}) {
-        const KeyFrameData &c = take.convertedFrames[k];
-        EXPECT_EQ(c.time, take.frames[k].time);
+        const KeyFrameData &c = take.convertedFrames()[k];
+        EXPECT_EQ(c.time, take.recordedFrames()[k].time);
         const SolverQuat &q = solved.frames[k].rotations[SegLeftUpperLeg];
         const float *r = &c.rotations[4 * SegLeftUpperLeg];
         EXPECT_EQ((std::array<float, 4>{r[0], r[1], r[2], r[3]}), (std::array<float, 4>{q.x, q.y, q.z, q.w}));
         const SolverVec3 &pelvis = solved.frames[k].positions[SegPelvis];
         EXPECT_EQ(c.footVectors, (std::array<float, 6>{pelvis.x - synthetictake::hipsOffset[0],
-                                                        pelvis.y - synthetictake::hipsOffset[1],
-                                                        pelvis.z - synthetictake::hipsOffset[2]}));
-        EXPECT_EQ(c.toePoints, take.frames[k].toePoints);
-        EXPECT_EQ(c.contactFlags, take.frames[k].contactFlags);
+                                                       pelvis.y - synthetictake::hipsOffset[1],
+                                                       pelvis.z - synthetictake::hipsOffset[2]}));
+        EXPECT_EQ(c.toePoints, take.recordedFrames()[k].toePoints);
+        EXPECT_EQ(c.contactFlags, take.recordedFrames()[k].contactFlags);
     }
 
     // One cache record per frame, record 0 holding the take's state block.
-    takecache::Cache written;
+    Take written;
+    takecache::Sizes sizes;
     takeio::ReadError error;
-    ASSERT_TRUE(takecache::read(cache().toStdString(), written, error)) << error.message;
-    ASSERT_EQ(written.frames.size(), take.frames.size());
-    EXPECT_TRUE(written.states[0].sameAs(synthetictake::stateOf()));
-    EXPECT_TRUE(sameFrame(written.frames.back(), take.convertedFrames.back()));
+    ASSERT_TRUE(written.readCache(cache().toStdString(), sizes, error)) << error.message;
+    ASSERT_EQ(written.convertedFrames().size(), take.recordedFrames().size());
+    EXPECT_TRUE(written.solverStates()[0].sameAs(synthetictake::stateOf()));
+    EXPECT_TRUE(sameFrame(written.convertedFrames().back(), take.convertedFrames().back()));
 }
 
 TEST_F(TakeReader, CachedLoadGivesByteIdenticalFrames)
 {
-    LoadedTake solved;
+    Take solved;
     ASSERT_TRUE(load(solved).ok);
-    LoadedTake fresh;
+    Take fresh;
     const Load cached = load(fresh);
     ASSERT_TRUE(cached.ok);
     EXPECT_TRUE(cached.fromCache);
-    EXPECT_EQ(fresh.states.size(), fresh.frames.size()) << "a cache holds the states before each frame";
+    EXPECT_EQ(fresh.solverStates().size(), fresh.recordedFrames().size())
+        << "a cache holds the states before each frame";
     expectSameSolve(solved, fresh);
 
-    // The replay keeps its stores from load to load: what they held before is overwritten.
-    LoadedTake reused = solved;
-    reused.frames.resize(takeFrames * 2, reused.frames[0]);
-    reused.convertedFrames.resize(takeFrames * 2, reused.convertedFrames[1]);
-    reused.states.resize(takeFrames * 2);
+    // The replay reads the next take into one it unloaded: what that held before is overwritten.
+    SyntheticGait longer;
+    longer.walk(SyntheticGait::Parameters::forFrames(takeFrames * 2));
+    const QString longerPath = dir.filePath(QStringLiteral("20240101_120100_Actor1(Live).RAW"));
+    ASSERT_TRUE(synthetictake::write(longerPath.toStdString(), longer));
+    Take reused;
+    ASSERT_TRUE(load(reused, longerPath).ok);
+    ASSERT_GT(reused.recordedFrames().size(), std::size_t(takeFrames));
     ASSERT_TRUE(load(reused).fromCache);
-    EXPECT_EQ(reused.frames.size(), std::size_t(takeFrames));
+    EXPECT_EQ(reused.recordedFrames().size(), std::size_t(takeFrames));
     expectSameSolve(solved, reused);
 }
 
@@ -159,14 +164,14 @@ TEST_F(TakeReader, CachedLoadGivesByteIdenticalFrames)
 // loads give the same take.
 TEST_F(TakeReader, PlainMemoryLoadsTheSameTake)
 {
-    LoadedTake onHugePages;
+    Take onHugePages;
     ASSERT_TRUE(load(onHugePages).ok);
     const bool advised = HugePageRegion::advised();
     HugePageRegion::setAdvised(false);
-    LoadedTake cached;
+    Take cached;
     const Load fromCache = load(cached);
     ASSERT_TRUE(QFile::remove(cache()));
-    LoadedTake solved;
+    Take solved;
     const Load fromSolve = load(solved);
     HugePageRegion::setAdvised(advised);
     ASSERT_TRUE(fromCache.ok && fromCache.fromCache);
@@ -211,19 +216,19 @@ using CacheThatDoesNotBelong = DamagedFile;
 // A cache that is not the take's own is solved again and replaced; the next load uses it.
 TEST_P(CacheThatDoesNotBelong, IsSolvedAgainAndReplaced)
 {
-    LoadedTake reference;
+    Take reference;
     ASSERT_TRUE(load(reference).ok);
     damage(cache());
 
-    LoadedTake take;
+    Take take;
     const Load again = load(take);
     ASSERT_TRUE(again.ok);
     EXPECT_FALSE(again.fromCache);
     EXPECT_FALSE(again.message.isEmpty());
-    EXPECT_EQ(take.states.size(), take.frames.size() + 1);
+    EXPECT_EQ(take.solverStates().size(), take.recordedFrames().size() + 1);
     expectSameSolve(reference, take);
 
-    LoadedTake next;
+    Take next;
     EXPECT_TRUE(load(next).fromCache) << "the cache was written again";
     expectSameSolve(reference, next);
 }
@@ -257,8 +262,8 @@ std::size_t recordSize(const QByteArray &bytes)
 // Where the converted frame of cache record k starts: after the state and the contact bytes.
 std::size_t frameAt(const QByteArray &bytes, std::size_t k)
 {
-    return takecache::headerSize + k * recordSize(bytes) +
-           std::size_t(headerValue(bytes, 0) + headerValue(bytes, 4) + headerValue(bytes, 8));
+    return takecache::headerSize + k * recordSize(bytes)
+           + std::size_t(headerValue(bytes, 0) + headerValue(bytes, 4) + headerValue(bytes, 8));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -269,28 +274,27 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"ExtraRecord", [](QByteArray &b) { b.append(b.right(int(recordSize(b)))); }},
         Damage{"Empty", [](QByteArray &b) { b.clear(); }},
         Damage{"OtherStartState",
-                    [](QByteArray &b) { b[int(takecache::headerSize)] = char(b[int(takecache::headerSize)] ^ 0x40); }},
+               [](QByteArray &b) { b[int(takecache::headerSize)] = char(b[int(takecache::headerSize)] ^ 0x40); }},
         Damage{"OtherTime",
-                    [](QByteArray &b) {
-                        // Frame 3's time: after three records and the state and contact bytes.
-                        const std::size_t at = takecache::headerSize + 3 * recordSize(b) +
-                                               std::size_t(headerValue(b, 0) + headerValue(b, 4) + headerValue(b, 8));
-                        b[int(at)] = char(b[int(at)] ^ 0x01);
-                    }},
+               [](QByteArray &b) {
+                   // Frame 3's time: after three records and the state and contact bytes.
+                   const std::size_t at = takecache::headerSize + 3 * recordSize(b)
+                                          + std::size_t(headerValue(b, 0) + headerValue(b, 4) + headerValue(b, 8));
+                   b[int(at)] = char(b[int(at)] ^ 0x01);
+               }},
         Damage{"OtherFlagCount",
-                    [](QByteArray &b) {
-                        // Same record size, one flag more and one state float less.
-                        setHeaderValue(b, 0, headerValue(b, 0) - 4);
-                        setHeaderValue(b, 4, headerValue(b, 4) + 4);
-                    }},
+               [](QByteArray &b) {
+                   // Same record size, one flag more and one state float less.
+                   setHeaderValue(b, 0, headerValue(b, 0) - 4);
+                   setHeaderValue(b, 4, headerValue(b, 4) + 4);
+               }},
         // Numbers no solve gives: a state that would make every later frame non-finite, a
         // pose that would be replayed as it stands.
         Damage{"StateValueNotANumber",
                [](QByteArray &b) { putF32(b, qint64(takecache::headerSize + 5 * recordSize(b)) + 40, NAN); }},
         Damage{"StateValueHuge",
                [](QByteArray &b) { putF32(b, qint64(takecache::headerSize + 6 * recordSize(b)), 1e30f); }},
-        Damage{"RotationInfinite",
-               [](QByteArray &b) { putF32(b, qint64(frameAt(b, 7)) + 8 + 4 * 13, INFINITY); }},
+        Damage{"RotationInfinite", [](QByteArray &b) { putF32(b, qint64(frameAt(b, 7)) + 8 + 4 * 13, INFINITY); }},
         Damage{"RootHuge", [](QByteArray &b) { putF32(b, qint64(frameAt(b, 9)) + 8 + 368, 1e30f); }},
         Damage{"ToePointNotANumber", [](QByteArray &b) { putF32(b, qint64(frameAt(b, 11)) + 8 + 380 + 20, NAN); }},
         Damage{"HugeSizes", [](QByteArray &b) { setHeaderValue(b, 0, 0x7ffffff0); }},
@@ -302,12 +306,12 @@ TEST_F(TakeReader, UnwritableCacheLeavesTheTakeLoadable)
     // A folder where the cache should be: it cannot be replaced.
     ASSERT_TRUE(QDir().mkpath(cache()));
     for (int round = 0; round < 2; ++round) {
-        LoadedTake take;
+        Take take;
         const Load loaded = load(take);
         ASSERT_TRUE(loaded.ok);
         EXPECT_FALSE(loaded.fromCache) << "the next load solves again";
         EXPECT_FALSE(loaded.message.isEmpty());
-        EXPECT_EQ(take.convertedFrames.size(), std::size_t(takeFrames));
+        EXPECT_EQ(take.convertedFrames().size(), std::size_t(takeFrames));
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1) << "no half-written cache is left";
 }
@@ -318,7 +322,7 @@ using BrokenTakeFails = DamagedFile;
 TEST_P(BrokenTakeFails, WithOneFinishedAndNoCache)
 {
     damage(path);
-    LoadedTake take;
+    Take take;
     const Load failed = load(take);
     EXPECT_FALSE(failed.ok);
     EXPECT_EQ(failed.finished, 1);
@@ -326,14 +330,12 @@ TEST_P(BrokenTakeFails, WithOneFinishedAndNoCache)
     EXPECT_FALSE(QFile::exists(cache()));
 }
 
-
 INSTANTIATE_TEST_SUITE_P(
     Damages, BrokenTakeFails,
     ::testing::Values(Damage{"CutInTheHeader", [](QByteArray &b) { b.truncate(16000); }},
                       Damage{"FourteenBodyDimensions", [](QByteArray &b) { putU32(b, 16384, 14); }},
                       Damage{"StateCountBeyondTheFile", [](QByteArray &b) { putU32(b, stateCountAt, 0x7fffffffu); }},
-                      Damage{"FlagCountBeyondTheFile",
-                                 [](QByteArray &b) { putU32(b, stateCountAt + 4, 0xfffffff0u); }},
+                      Damage{"FlagCountBeyondTheFile", [](QByteArray &b) { putU32(b, stateCountAt + 4, 0xfffffff0u); }},
                       Damage{"CutInTheState", [](QByteArray &b) { b.truncate(int(stateCountAt) + 12); }}),
     nameOf);
 
@@ -366,7 +368,7 @@ TEST_P(TakeWithANumberNoBodyHas, IsRefusedNamingTheField)
     ASSERT_EQ(file.write(bytes), bytes.size());
     file.close();
 
-    LoadedTake take;
+    Take take;
     const Load refused = load(take);
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.finished, 1);
@@ -400,8 +402,8 @@ INSTANTIATE_TEST_SUITE_P(
 // the solve and from its cache alike, and nothing non-finite reaches the replay.
 TEST_F(TakeReader, FramesWithNumbersNoPoseHasAreLeftOutAndCounted)
 {
-    const qint64 framesAt = stateValuesAt + 4 * qint64(synthetictake::stateOf().values.size()) +
-                            qint64(synthetictake::stateOf().flags.size());
+    const qint64 framesAt = stateValuesAt + 4 * qint64(synthetictake::stateOf().values.size())
+                            + qint64(synthetictake::stateOf().flags.size());
     const struct
     {
         int frame;
@@ -422,25 +424,25 @@ TEST_F(TakeReader, FramesWithNumbersNoPoseHasAreLeftOutAndCounted)
 
     for (const bool fromCache : {false, true}) {
         SCOPED_TRACE(fromCache);
-        LoadedTake take;
+        Take take;
         const Load loaded = load(take);
         ASSERT_TRUE(loaded.ok) << loaded.message.toStdString();
         EXPECT_EQ(loaded.fromCache, fromCache);
         EXPECT_EQ(loaded.dropped, 5u);
         EXPECT_TRUE(loaded.message.contains(QStringLiteral("frame 5: rotation value 13 is nan")))
             << loaded.message.toStdString();
-        ASSERT_EQ(take.frames.size(), std::size_t(takeFrames - 5));
-        ASSERT_EQ(take.convertedFrames.size(), take.frames.size());
-        EXPECT_TRUE(sameFrame(take.frames[5], synthetictake::frameOf(gait, 6)));
-        EXPECT_TRUE(sameFrame(take.frames[8], synthetictake::frameOf(gait, 10)));
-        for (const KeyFrameData &frame : take.convertedFrames)
+        ASSERT_EQ(take.recordedFrames().size(), std::size_t(takeFrames - 5));
+        ASSERT_EQ(take.convertedFrames().size(), take.recordedFrames().size());
+        EXPECT_TRUE(sameFrame(take.recordedFrames()[5], synthetictake::frameOf(gait, 6)));
+        EXPECT_TRUE(sameFrame(take.recordedFrames()[8], synthetictake::frameOf(gait, 10)));
+        for (const KeyFrameData &frame : take.convertedFrames())
             ASSERT_EQ(takevalues::convertedFrameFault(frame), "") << frame.time;
     }
 }
 
 TEST_F(TakeReader, MissingTakeFails)
 {
-    LoadedTake take;
+    Take take;
     const Load failed = load(take, dir.filePath(QStringLiteral("missing.RAW")));
     EXPECT_FALSE(failed.ok);
     EXPECT_EQ(failed.finished, 1);
@@ -450,14 +452,14 @@ TEST_F(TakeReader, MissingTakeFails)
 // restored from it, the replay's solver continues exactly as the one that ran before.
 TEST_F(TakeReader, TakeStartedMidSessionContinuesTheSolveThatRanBefore)
 {
-    LoadedTake whole;
+    Take whole;
     ASSERT_TRUE(load(whole).ok);
 
     constexpr std::size_t start = takeFrames / 3;
     rawtake::Header header = synthetictake::headerOf(gait);
-    header.forcedContact = whole.contacts[start - 1];
+    header.forcedContact = whole.contacts()[start - 1];
     std::vector<std::uint8_t> bytes = rawtake::encodeHeader(header);
-    const std::vector<std::uint8_t> state = rawtake::encodeSolverState(whole.states[start].state());
+    const std::vector<std::uint8_t> state = rawtake::encodeSolverState(whole.solverStates()[start].state());
     bytes.insert(bytes.end(), state.begin(), state.end());
     for (std::size_t k = start; k < std::size_t(takeFrames); ++k) {
         std::uint8_t record[rawtake::frameRecordSize];
@@ -470,12 +472,12 @@ TEST_F(TakeReader, TakeStartedMidSessionContinuesTheSolveThatRanBefore)
     file.write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size()));
     file.close();
 
-    LoadedTake part;
+    Take part;
     ASSERT_TRUE(load(part, later).ok);
-    ASSERT_EQ(part.convertedFrames.size(), takeFrames - start);
-    for (std::size_t k = 0; k < part.convertedFrames.size(); ++k) {
-        ASSERT_TRUE(sameFrame(part.convertedFrames[k], whole.convertedFrames[start + k])) << "frame " << start + k;
-        ASSERT_EQ(part.contacts[k], whole.contacts[start + k]) << "frame " << start + k;
+    ASSERT_EQ(part.convertedFrames().size(), takeFrames - start);
+    for (std::size_t k = 0; k < part.convertedFrames().size(); ++k) {
+        ASSERT_TRUE(sameFrame(part.convertedFrames()[k], whole.convertedFrames()[start + k])) << "frame " << start + k;
+        ASSERT_EQ(part.contacts()[k], whole.contacts()[start + k]) << "frame " << start + k;
     }
 }
 

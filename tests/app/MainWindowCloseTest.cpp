@@ -9,6 +9,7 @@
 #include "animation/AnimationRecordManage.h"
 #include "animation/AnimationReplay.h"
 #include "animation/FrameAmendDock.h"
+#include "animation/Take.h"
 #include "animation/TakeCacheFormat.h"
 #include "animation/exportData.h"
 #include "platform/TerminationRequests.h"
@@ -94,9 +95,9 @@ TEST_P(MainWindowClose, EndsTheProcessWithCodeZeroAfterTheWorkersFinished)
 
 INSTANTIATE_TEST_SUITE_P(Requests, MainWindowClose,
                          testing::Values(EndRequest{"CloseButton", [](Torvane &w) { w.close(); }},
-                                         EndRequest{"ExitEntry", [](Torvane &w) {
-                                                        w.findChild<QAction *>(QStringLiteral("exitAction"))
-                                                            ->trigger();
+                                         EndRequest{"ExitEntry",
+                                                    [](Torvane &w) {
+                                                        w.findChild<QAction *>(QStringLiteral("exitAction"))->trigger();
                                                     }}),
                          [](const testing::TestParamInfo<EndRequest> &info) { return info.param.name; });
 
@@ -131,13 +132,14 @@ TEST_F(MainWindowCacheSave, ATerminationRequestDuringTheSaveEndsTheProgramOnceTh
         },
         testing::ExitedWithCode(0), "");
 
-    takecache::Cache cache;
+    Take cached;
+    takecache::Sizes sizes;
     takeio::ReadError error;
-    ASSERT_TRUE(takecache::read(takecache::cachePath(take.toStdString()), cache, error));
-    ASSERT_EQ(cache.contacts.size(), std::size_t(frames));
+    ASSERT_TRUE(cached.readCache(takecache::cachePath(take.toStdString()), sizes, error));
+    ASSERT_EQ(cached.contacts().size(), std::size_t(frames));
     int amended = 0;
     for (int k = begin; k <= end; ++k)
-        amended += cache.contacts[std::size_t(k)][0] == 1 && cache.contacts[std::size_t(k)][2] == 1;
+        amended += cached.contacts()[std::size_t(k)][0] == 1 && cached.contacts()[std::size_t(k)][2] == 1;
     EXPECT_EQ(amended, end - begin + 1) << "the cache on the disk is not the amended one";
     const QStringList halfWritten = QDir(work.path()).entryList({QStringLiteral("*.tmp-*")}, QDir::Files);
     EXPECT_TRUE(halfWritten.isEmpty()) << halfWritten.join(' ').toStdString();

@@ -51,10 +51,7 @@ protected:
     {
         return window->findChild<ViewerWidget *>()->getModelGroup()->containsNode(actor.model());
     }
-    static size_t keyCount(ActorModel &actor)
-    {
-        return actor.liveChannels().totalKeyCount();
-    }
+    static size_t keyCount(ActorModel &actor) { return actor.liveChannels().totalKeyCount(); }
 };
 
 TEST_F(MainWindowLiveActors, PlaceholderStandsForSuitZeroUntilASuitIsReported)
@@ -69,7 +66,7 @@ TEST_F(MainWindowLiveActors, PlaceholderStandsForSuitZeroUntilASuitIsReported)
     EXPECT_TRUE(inScene(*actor));
     EXPECT_EQ(actor->getName(), "Actor1(Live)");
     EXPECT_EQ(AppContext::instance()->animationRecordManage->connections().size(), 1);
-    EXPECT_EQ(AppContext::instance()->animationReplay->connections.size(), 1);
+    EXPECT_EQ(AppContext::instance()->animationReplay->connections().size(), 1);
     EXPECT_EQ(child<ActorOperationsDock>()->suitNumber, 0u) << "nothing is current";
     EXPECT_EQ(child<ActorOperationsDock>()->actorName, QStringLiteral("无"));
 }
@@ -90,7 +87,7 @@ TEST_F(MainWindowLiveActors, ReportedSuitsGetLiveActorsFedByTheirFrames)
     const QList<QWeakPointer<ModelConnection>> recorded = AppContext::instance()->animationRecordManage->connections();
     ASSERT_EQ(recorded.size(), 1);
     EXPECT_EQ(recorded.front().toStrongRef()->getActorModel(), actor);
-    EXPECT_EQ(AppContext::instance()->animationReplay->connections.size(), 1);
+    EXPECT_EQ(AppContext::instance()->animationReplay->connections().size(), 1);
     EXPECT_EQ(child<ActorOperationsDock>()->suitNumber, 7u);
     EXPECT_EQ(child<ActorOperationsDock>()->actorName, QStringLiteral("Actor1(Live)"));
 

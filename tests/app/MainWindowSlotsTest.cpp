@@ -12,6 +12,8 @@
 #include "animation/AnimationRecordToRaw.h"
 #include "animation/AnimationReplay.h"
 #include "animation/RawTakeFormat.h"
+#include "animation/ReplayedTake.h"
+#include "animation/Take.h"
 #include "animation/FrameAmendDock.h"
 #include "app/AboutStrivora.h"
 #include "app/DockSideTitle.h"
@@ -63,9 +65,12 @@ protected:
     };
     std::vector<Toggle> toggles() const
     {
-        return {{child<ActorListDock>(), "actionListAction"},     {child<ActorOperationsDock>(), "actorDetailAction"},
-                {child<TimeLineDock>(), "timeControlAction"},     {child<FaceTrackDock>(), "action_FaceTrack"},
-                {child<AnimationManagerDock>(), "action_recordManager"}, {child<FrameAmendDock>(), "action_frameAmend"},
+        return {{child<ActorListDock>(), "actionListAction"},
+                {child<ActorOperationsDock>(), "actorDetailAction"},
+                {child<TimeLineDock>(), "timeControlAction"},
+                {child<FaceTrackDock>(), "action_FaceTrack"},
+                {child<AnimationManagerDock>(), "action_recordManager"},
+                {child<FrameAmendDock>(), "action_frameAmend"},
                 {child<PlotShowerDock>(), "action_Plot"}};
     }
 };
@@ -99,7 +104,8 @@ TEST_F(MainWindowSlots, SideTitlesShowTheWholeTitleAndCloseOrFloatTheirDock)
         const std::string name = toggle.dock->objectName().toStdString();
         auto *title = qobject_cast<DockSideTitle *>(toggle.dock->titleBarWidget());
         ASSERT_TRUE(title) << name;
-        EXPECT_EQ(title->shownTitle(), toggle.dock->windowTitle()) << name << " is " << toggle.dock->height() << " high";
+        EXPECT_EQ(title->shownTitle(), toggle.dock->windowTitle())
+            << name << " is " << toggle.dock->height() << " high";
 
         title->findChild<QToolButton *>("dockFloatButton")->click();
         EXPECT_TRUE(toggle.dock->isFloating()) << name;
@@ -137,8 +143,10 @@ TEST_F(MainWindowSlots, DefaultLayoutRestoresEveryDock)
     {
         QDockWidget *dock;
         Qt::DockWidgetArea area;
-    } places[] = {{child<ActorListDock>(), Qt::LeftDockWidgetArea},  {child<ActorOperationsDock>(), Qt::RightDockWidgetArea},
-                  {child<FaceTrackDock>(), Qt::RightDockWidgetArea}, {child<TimeLineDock>(), Qt::BottomDockWidgetArea},
+    } places[] = {{child<ActorListDock>(), Qt::LeftDockWidgetArea},
+                  {child<ActorOperationsDock>(), Qt::RightDockWidgetArea},
+                  {child<FaceTrackDock>(), Qt::RightDockWidgetArea},
+                  {child<TimeLineDock>(), Qt::BottomDockWidgetArea},
                   {child<PlotShowerDock>(), Qt::BottomDockWidgetArea}};
     for (const auto &place : places) {
         const std::string name = place.dock->objectName().toStdString();
@@ -437,10 +445,10 @@ TEST_F(MainWindowRecording, TakeStoppedBeforeItsFirstFrameOpensAsAnEmptyTake)
     action("EndRecordAct")->trigger();
     ASSERT_TRUE(waitFor([&] { return announced.size() == 1; }));
     const QString empty = QFileInfo(announced[0][0].toString()).absoluteFilePath();
-    rawtake::Take recorded;
+    Take recorded;
     takeio::ReadError error;
-    ASSERT_TRUE(rawtake::readTake(QFile::encodeName(empty).toStdString(), recorded, error)) << error.message;
-    ASSERT_TRUE(recorded.frames.empty());
+    ASSERT_TRUE(recorded.readRecording(QFile::encodeName(empty).toStdString(), error)) << error.message;
+    ASSERT_TRUE(recorded.recordedFrames().empty());
 
     auto *files = child<AnimationManagerDock>();
     auto *tree = files->findChild<QTreeWidget *>();
@@ -455,9 +463,9 @@ TEST_F(MainWindowRecording, TakeStoppedBeforeItsFirstFrameOpensAsAnEmptyTake)
     ASSERT_TRUE(waitFor(listed)) << "the dock lists the take";
     tree->setCurrentItem(row);
     files->onOpenAnimation();
-    const ActorModel *take = AppContext::instance()->animationReplay->currentActor();
+    const ReplayedTake *take = AppContext::instance()->animationReplay->currentTake();
     ASSERT_TRUE(take);
-    EXPECT_TRUE(take->convertedFrames.empty());
+    EXPECT_TRUE(take->take().convertedFrames().empty());
     EXPECT_TRUE(RecordingPrompter::current().prompts.isEmpty());
 
     // The time line plays, steps and seeks over it while the views go on drawing.

@@ -26,8 +26,8 @@ using DeviceList = DeviceListFixture;
 TEST_F(DeviceList, ActorsAreNamedByTheirCountAndThePlaceholderLeavesEverywhere)
 {
     const unsigned before = actorsInScene();
-    const unsigned decorated = panel.viewerWidget->getGravityGroup()->getNumChildren()
-                               + panel.viewerWidget->getTrackGroup()->getNumChildren();
+    const unsigned decorated =
+        panel.viewerWidget->getGravityGroup()->getNumChildren() + panel.viewerWidget->getTrackGroup()->getNumChildren();
     auto decorations = [&] {
         return panel.viewerWidget->getGravityGroup()->getNumChildren()
                + panel.viewerWidget->getTrackGroup()->getNumChildren();
@@ -40,7 +40,7 @@ TEST_F(DeviceList, ActorsAreNamedByTheirCountAndThePlaceholderLeavesEverywhere)
     EXPECT_EQ(actorsInScene(), before + 1);
     EXPECT_EQ(decorations(), decorated + 2);
     EXPECT_EQ(recorder.connections().size(), 1);
-    EXPECT_EQ(replay.connections.size(), 1);
+    EXPECT_EQ(replay.connections().size(), 1);
     ASSERT_EQ(rows().rowCount(), 1);
     EXPECT_EQ(text(actorRow(0)), QStringLiteral("Actor1(Live)"));
     EXPECT_EQ(rows().rowCount(actorRow(0)), 17);
@@ -54,7 +54,7 @@ TEST_F(DeviceList, ActorsAreNamedByTheirCountAndThePlaceholderLeavesEverywhere)
     EXPECT_EQ(actorsInScene(), before);
     EXPECT_EQ(decorations(), decorated) << "its marker and track leave the hidden groups too";
     EXPECT_TRUE(recorder.connections().isEmpty());
-    EXPECT_TRUE(replay.connections.isEmpty());
+    EXPECT_TRUE(replay.connections().isEmpty());
 
     panel.setReplayMode(true);
     ActorItem *first = devices.createLiveActor(7);
@@ -210,7 +210,6 @@ TEST_F(DeviceList, FollowTakesTheCurrentRowsActor)
     EXPECT_EQ(second->getCallback()->followOrigin(), osg::Vec3d(2.0, 0.0, 0.0));
 }
 
-
 // The list is as wide as its columns: every battery text shows whole ("充电中" the widest, which
 // a node reports long after its row was fitted), and nothing lies beyond the list's width.
 TEST_F(DeviceList, EveryColumnShowsItsTextsWhole)
@@ -265,7 +264,7 @@ TEST_F(DeviceListWithoutTemplate, MissingOrBrokenConnectionTemplateMakesNoActorA
     EXPECT_EQ(rows().rowCount(), 0);
     EXPECT_EQ(actorsInScene(), before) << "the template's copy leaves the view again";
     EXPECT_TRUE(recorder.connections().isEmpty());
-    EXPECT_TRUE(replay.connections.isEmpty());
+    EXPECT_TRUE(replay.connections().isEmpty());
 }
 
 } // namespace

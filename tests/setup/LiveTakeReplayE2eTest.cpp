@@ -14,7 +14,8 @@
 #include "actor/ModelConnection.h"
 #include "actor/solver/PositionSolver.h"
 #include "actor/solver/SolverSegments.h"
-#include "animation/RawTakeFormat.h"
+#include "animation/ReplayedTake.h"
+#include "animation/Take.h"
 #include "animation/TakeCacheFormat.h"
 #include "animation/TakeConversion.h"
 #include "setup/StandPosWidget.h"
@@ -49,7 +50,7 @@ bool sameBits(const void *a, const void *b, std::size_t size)
 
 ino_t inodeOf(const std::string &path)
 {
-    struct stat info{};
+    struct stat info = {};
     return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
@@ -113,15 +114,15 @@ protected:
         live.push_back(std::move(pose));
     }
 
-    // The replay actor's solved frames and solver states against the live ones.
-    void expectLivePoses(const ActorModel &replayed, const char *load) const
+    // The replayed take's solved frames and solver states against the live ones.
+    void expectLivePoses(const Take &replayed, const char *load) const
     {
         SCOPED_TRACE(load);
-        const KeyFrameList &frames = replayed.convertedFrames;
+        const KeyFrameList &frames = replayed.convertedFrames();
         ASSERT_EQ(frames.size(), live.size()) << "every frame the live actor recorded is in the take";
-        ASSERT_GE(replayed.solverStates.size(), frames.size());
-        EXPECT_TRUE(replayed.solverStates[0].sameAs(startState)) << "the take starts from the live solver";
-        const float *hips = &replayed.recordingHeader[takeconvert::hipsOffsetAt];
+        ASSERT_GE(replayed.solverStates().size(), frames.size());
+        EXPECT_TRUE(replayed.solverStates()[0].sameAs(startState)) << "the take starts from the live solver";
+        const float *hips = &replayed.header().geometry[takeconvert::hipsOffsetAt];
         int differing = 0;
         for (std::size_t k = 0; k < frames.size() && differing < 5; ++k) {
             const LivePose &pose = live[k];
@@ -135,10 +136,10 @@ protected:
             }
             const std::array<float, 3> root{pose.pelvis.x - hips[0], pose.pelvis.y - hips[1], pose.pelvis.z - hips[2]};
             const bool same =
-                frames[k].rotations.size() == rotations.size() &&
-                sameBits(frames[k].rotations.data(), rotations.data(), sizeof rotations) &&
-                sameBits(frames[k].footVectors.data(), root.data(), sizeof root) &&
-                (k + 1 >= replayed.solverStates.size() || replayed.solverStates[k + 1].sameAs(pose.stateAfter));
+                frames[k].rotations.size() == rotations.size()
+                && sameBits(frames[k].rotations.data(), rotations.data(), sizeof rotations)
+                && sameBits(frames[k].footVectors.data(), root.data(), sizeof root)
+                && (k + 1 >= replayed.solverStates().size() || replayed.solverStates()[k + 1].sameAs(pose.stateAfter));
             if (!same) {
                 ++differing;
                 ADD_FAILURE() << "frame " << k << " of " << frames.size() << ": replayed root "
@@ -185,8 +186,9 @@ TEST_F(LiveTakeReplay, ReplayedTakeGivesTheLivePoseOfEveryFrameSolvedAndFromItsC
     ASSERT_NO_FATAL_FAILURE(setSuit(USBSIM_MOTION_WALK, 0.5));
     // Half a second of standing, then steps until the root has gone a metre.
     const auto walked = [&] {
-        return live.size() > 100 && std::hypot(live.back().pelvis.x - live.front().pelvis.x,
-                                               live.back().pelvis.y - live.front().pelvis.y) > 1.0;
+        return live.size() > 100
+               && std::hypot(live.back().pelvis.x - live.front().pelvis.x, live.back().pelvis.y - live.front().pelvis.y)
+                      > 1.0;
     };
     ASSERT_TRUE(waitFor(walked, 60000)) << live.size() << " frames recorded, the actor did not walk a metre";
     recorder.finishRecording();
@@ -200,13 +202,13 @@ TEST_F(LiveTakeReplay, ReplayedTakeGivesTheLivePoseOfEveryFrameSolvedAndFromItsC
     ASSERT_TRUE(replay.loadAnimationFile(path));
     const ino_t written = inodeOf(cache);
     ASSERT_NE(written, 0u) << "no cache written";
-    ASSERT_NO_FATAL_FAILURE(expectLivePoses(*replay.currentActor(), "solved"));
+    ASSERT_NO_FATAL_FAILURE(expectLivePoses(replay.currentTake()->take(), "solved"));
 
     // A reload reads the cache.
     ASSERT_TRUE(replay.removeReplayFile(path));
     ASSERT_TRUE(replay.loadAnimationFile(path));
     EXPECT_EQ(inodeOf(cache), written) << "the cache was written again";
-    expectLivePoses(*replay.currentActor(), "from the cache");
+    expectLivePoses(replay.currentTake()->take(), "from the cache");
 }
 
 // A take started while the actor is being calibrated again would hold nothing: the actor stands
@@ -243,11 +245,11 @@ TEST_F(LiveTakeReplay, NoEmptyTakeWhileTheActorIsCalibratedAgain)
     waitFor([] { return false; }, 1500);
     recorder.finishRecording();
     ASSERT_EQ(takes().size(), 1);
-    rawtake::Take take;
+    Take take;
     takeio::ReadError error;
-    ASSERT_TRUE(rawtake::readTake(folder.filePath(takes().front()).toStdString(), take, error)) << error.message;
+    ASSERT_TRUE(take.readRecording(folder.filePath(takes().front()).toStdString(), error)) << error.message;
     EXPECT_GT(live.size(), 0u) << "the actor was not updated";
-    EXPECT_EQ(take.frames.size(), live.size()) << "every frame handed to the ring is in the take";
+    EXPECT_EQ(take.frameCount(), live.size()) << "every frame handed to the ring is in the take";
 }
 
 } // namespace

@@ -221,7 +221,7 @@ TEST_F(LiveTakeReplay, NoEmptyTakeWhileTheActorIsCalibratedAgain)
     page.onAutoStartCalibration();
     ASSERT_TRUE(waitFor([&] { return !page.isCalibrating(); }, 60000));
     const osg::ref_ptr<ActorModel> actor = devices.getActorModel(suitNumber);
-    ASSERT_TRUE(actor && actor->calibrated) << "the calibration failed";
+    ASSERT_TRUE(actor && actor->calibrated()) << "the calibration failed";
     watch(*actor);
     const QDir folder(QStringLiteral("ExportAnimation"));
     const auto takes = [&] { return folder.entryList({QStringLiteral("*.RAW")}, QDir::Files, QDir::Name); };

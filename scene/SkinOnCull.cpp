@@ -59,9 +59,13 @@ bool SkinOnCull::cull(osg::NodeVisitor *visitor, osg::Drawable *drawable, osg::R
         deformedFrame = stamp->getFrameNumber();
         drawnBy.clear();
         deform->update(visitor, drawable);
-    } else if (std::find(drawnBy.begin(), drawnBy.end(), camera) != drawnBy.end()) {
-        return true;
     }
-    drawnBy.push_back(camera);
-    return false;
+    const auto drawn = std::find_if(drawnBy.begin(), drawnBy.end(),
+                                    [camera](const auto &view) { return view.first == camera; });
+    if (drawn == drawnBy.end()) {
+        drawnBy.emplace_back(camera, visitor->getNodePath());
+        return false;
+    }
+    // The route it was kept on comes back only when the view renders the frame again.
+    return drawn->second != visitor->getNodePath();
 }

@@ -1,14 +1,15 @@
 #pragma once
 
 #include <osg/Callback>
+#include <osg/Node>
 #include <osg/ref_ptr>
 
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace osg {
 class Camera;
-class Node;
 }
 namespace osgAnimation {
 struct UpdateRigGeometry;
@@ -49,6 +50,9 @@ private:
     // osgAnimation's own update of the mesh: binds it to its skeleton, then deforms it.
     osg::ref_ptr<osgAnimation::UpdateRigGeometry> deform;
     mutable unsigned deformedFrame = std::numeric_limits<unsigned>::max();
-    // The views that have kept the mesh in deformedFrame.
-    mutable std::vector<const osg::Camera *> drawnBy;
+    // The views that have kept the mesh in deformedFrame, each with the route it was kept on. A
+    // view may render a frame more than once (Qt repaints the 3D view between two frames when
+    // another widget of the window is repainted with it); it then draws the mesh again along
+    // that route only.
+    mutable std::vector<std::pair<const osg::Camera *, osg::NodePath>> drawnBy;
 };

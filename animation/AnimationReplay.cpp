@@ -185,7 +185,7 @@ bool AnimationReplay::loadAnimationFile(const QString &path)
     if (osgAnimation::AnimationManagerBase *manager = finder.getManager())
         manager->link(actor->model());
     if (SceneAnimationManager *clock = replayClock())
-        clock->actors.push_back(actor.get());
+        clock->m_actors.push_back(actor.get());
     blinkCount = 0;
     selectReplayFile(path);
     if (const std::size_t dropped = reader.droppedFrames())
@@ -221,9 +221,9 @@ void AnimationReplay::buildAnimation(ActorModel *actor, const QString &)
             addChannel<osgAnimation::QuatSphericalLinearChannel>(*animation, "MCQuaternion", bone, frames.size()));
     }
     const auto left = addChannel<osgAnimation::Vec4LinearChannel>(*animation, "LeftFootReportChannel",
-                                                                   "LeftFootReporter", frames.size());
+                                                                  "LeftFootReporter", frames.size());
     const auto right = addChannel<osgAnimation::Vec4LinearChannel>(*animation, "RightFootReportChannel",
-                                                                    "RightFootReporter", frames.size());
+                                                                   "RightFootReporter", frames.size());
 
     osg::ref_ptr<osg::Vec3Array> leftTrack = new osg::Vec3Array;
     osg::ref_ptr<osg::Vec3Array> rightTrack = new osg::Vec3Array;

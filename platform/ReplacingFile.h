@@ -21,7 +21,7 @@ public:
     bool write(const void *data, std::size_t size);
     // Puts the complete file in place of the old one; false, with error() set, when it could not.
     [[nodiscard]] bool commit();
-    const std::string &error() const { return error_; }
+    const std::string &error() const { return m_error; }
 
     // Removes from `folder` the temporary files that processes no longer running left there
     // when they ended before their commit (killed, or the power lost). Only regular files of
@@ -34,10 +34,10 @@ private:
     bool syncFolder() const;
     void discard();
 
-    std::string path_;
-    std::string temporary_;
-    std::string error_;
-    int fd_ = -1;
-    long long written_ = 0;
-    long long handedToDisk_ = 0; // bytes whose writing to the disk has been started
+    std::string m_path;
+    std::string m_temporary;
+    std::string m_error;
+    int m_fd = -1;
+    long long m_written = 0;
+    long long m_handedToDisk = 0; // bytes whose writing to the disk has been started
 };

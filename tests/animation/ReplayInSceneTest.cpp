@@ -59,7 +59,7 @@ protected:
     }
     bool clockHas(const ActorModel *actor) const
     {
-        const std::vector<ActorModel *> &actors = viewer->getSceneAnimationManager()->actors;
+        const std::vector<ActorModel *> &actors = viewer->getSceneAnimationManager()->m_actors;
         return std::find(actors.begin(), actors.end(), actor) != actors.end();
     }
 

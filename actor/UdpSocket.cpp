@@ -1,16 +1,11 @@
 #include "actor/UdpSocket.h"
 
+#include "actor/DatagramTarget.h"
 #include "actor/PoseDatagram.h"
 
 #include <QFile>
 #include <QStringList>
-#include <QUdpSocket>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <optional>
 
@@ -40,10 +35,19 @@ std::optional<QString> rawIniValue(const QString &path, const QString &section, 
 
 } // namespace
 
-UdpSocket::UdpSocket(const QString &settingsPath)
-    : m_settingsPath(settingsPath), m_socket(new QUdpSocket(this))
+UdpSocket::UdpSocket(const QString &settingsPath) : m_settingsPath(settingsPath)
 {
     loadSettings();
+}
+
+UdpSocket::~UdpSocket() = default;
+
+void UdpSocket::setTargets(const QList<NetAddress> &targets)
+{
+    m_targets = targets;
+    m_sockets.clear();
+    for (const NetAddress &target : m_targets)
+        m_sockets.push_back(std::make_unique<DatagramTarget>(target));
 }
 
 QList<NetAddress> UdpSocket::parseAddressList(const QString &text)
@@ -81,7 +85,7 @@ int UdpSocket::axisOrderCode(const QString &name)
 void UdpSocket::loadSettings()
 {
     SettingsFile settings(m_settingsPath);
-    targets = parseAddressList(readAddressList(m_settingsPath));
+    setTargets(parseAddressList(readAddressList(m_settingsPath)));
     sendQuat = settings.value(QStringLiteral("TransUDP/Quat"), true).toBool();
     sendEuler = settings.value(QStringLiteral("TransUDP/Euler"), true).toBool();
     sendBoneLen = settings.value(QStringLiteral("TransUDP/BoneLen"), true).toBool();
@@ -89,34 +93,14 @@ void UdpSocket::loadSettings()
     axisOrder = code < 0 ? 0 : code;
 }
 
-bool UdpSocket::ensureBound()
-{
-    if (m_socket->state() == QAbstractSocket::BoundState)
-        return true;
-    // The targets are IPv4 addresses: an IPv4 socket on any local port reaches them all.
-    return m_socket->bind(QHostAddress(QHostAddress::AnyIPv4), 0);
-}
-
-void UdpSocket::writeToTargets(const char *data, qint64 length)
+void UdpSocket::writeToTargets(const char *data, std::size_t length)
 {
     // QUdpSocket::writeDatagram allocates twice per datagram (addresses it builds for the socket
-    // engine); the pose goes out 100 times a second per actor, so the socket's descriptor sends it.
-    if (targets.isEmpty() || !ensureBound())
-        return;
-    const int descriptor = int(m_socket->socketDescriptor());
-    // A failed send (unreachable host, a full buffer) is not an error here: the next frame
-    // tries again.
-    for (const NetAddress &target : qAsConst(targets)) {
-        if (target.address.protocol() != QAbstractSocket::IPv4Protocol)
-            continue;
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_port = htons(target.port);
-        to.sin_addr.s_addr = htonl(target.address.toIPv4Address());
-        while (::sendto(descriptor, data, size_t(length), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to) < 0
-               && errno == EINTR) {
-        }
-    }
+    // engine); the pose goes out 100 times a second per actor, so each target's socket sends it
+    // directly. A failed send (unreachable host, a full buffer) is not an error here: the next
+    // frame tries again.
+    for (const std::unique_ptr<DatagramTarget> &socket : m_sockets)
+        (void)socket->send(data, length);
 }
 
 void UdpSocket::sendData(const char *data, uint16_t length)

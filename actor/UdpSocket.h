@@ -8,18 +8,22 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
-class QUdpSocket;
+class DatagramTarget;
 
 // The program's one pose forwarder: holds the targets and the rules of what a pose datagram
-// carries, and sends every datagram to every target while forwarding is on. The settings
-// dialog and the calibration page write the public fields directly (GUI thread only).
+// carries, and sends every datagram to every target while forwarding is on, through a socket
+// of each target's own. The settings dialog and the calibration page switch forwarding and set
+// the rules through the public fields, and the targets through setTargets (GUI thread only).
 class UdpSocket : public QObject
 {
     Q_OBJECT
 public:
     // Reads the targets and rules from the INI file `settingsPath` (the program's "config.ini").
     explicit UdpSocket(const QString &settingsPath = SettingsFile::defaultPath());
+    ~UdpSocket() override;
 
     // Re-reads "NetUDP/AddressList" and the "TransUDP/..." rules.
     void loadSettings();
@@ -37,18 +41,20 @@ public:
     // "XYZ".."ZYX" give 0..5; anything else gives -1.
     static int axisOrderCode(const QString &name);
 
+    const QList<NetAddress> &targets() const { return m_targets; }
+    // The receivers from now on, in list order; the sockets of the old ones are closed.
+    void setTargets(const QList<NetAddress> &targets);
+
     bool enabled = false;
-    QList<NetAddress> targets;
     bool sendQuat = true;
     bool sendEuler = true;
     bool sendBoneLen = true;
     int axisOrder = 0;
 
 private:
-    // The socket bound on first use; false when no local port can be had.
-    bool ensureBound();
-    void writeToTargets(const char *data, qint64 length);
+    void writeToTargets(const char *data, std::size_t length);
 
     QString m_settingsPath;
-    QUdpSocket *m_socket;
+    QList<NetAddress> m_targets;
+    std::vector<std::unique_ptr<DatagramTarget>> m_sockets; // one per target, in list order
 };

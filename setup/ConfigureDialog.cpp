@@ -318,7 +318,7 @@ void ConfigureDialog::saveAddressList()
     }
     SettingsFile().setValue(QStringLiteral("NetUDP/AddressList"), text);
     if (UdpSocket *sender = AppContext::instance()->udpSocket) {
-        sender->targets = targets;
+        sender->setTargets(targets);
         UdpSocket::printAddressList(targets);
     }
 }

@@ -186,7 +186,7 @@ void StandPosWidget::onShowUnity3DChecked(int state)
         return;
     sender->sendSwitchPacket();
     sender->enabled = state != Qt::Unchecked;
-    if (sender->enabled && sender->targets.isEmpty())
+    if (sender->enabled && sender->targets().isEmpty())
         showForwardListEmptyWarning();
     else
         clearForwardWarning();

@@ -97,7 +97,7 @@ struct LoopbackForwarding
     LoopbackForwarding() : forwarder(dir.filePath(QStringLiteral("none.ini")))
     {
         sink.bind(QHostAddress(QHostAddress::LocalHost), 0);
-        forwarder.targets = UdpSocket::parseAddressList(QStringLiteral("127.0.0.1:%1").arg(sink.localPort()));
+        forwarder.setTargets(UdpSocket::parseAddressList(QStringLiteral("127.0.0.1:%1").arg(sink.localPort())));
         forwarder.enabled = true;
     }
 

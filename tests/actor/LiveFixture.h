@@ -36,7 +36,7 @@ protected:
         // Frames are handled at the tick they were stamped: no delay lines.
         TickCount::setSource([] { return uint64_t(1000); });
         forwarder = std::make_unique<UdpSocket>(dir.filePath(QStringLiteral("config.ini")));
-        forwarder->targets = UdpSocket::parseAddressList(receiver.target());
+        forwarder->setTargets(UdpSocket::parseAddressList(receiver.target()));
         forwarder->enabled = true;
     }
 

@@ -133,7 +133,7 @@ TEST_P(HandWrittenAddressList, ReachesEveryTarget)
     const UdpSocket forwarder(path);
     testing::internal::GetCapturedStdout();
     std::vector<uint16_t> ports;
-    for (const NetAddress &t : forwarder.targets)
+    for (const NetAddress &t : forwarder.targets())
         ports.push_back(t.port);
     EXPECT_EQ(ports, GetParam().ports) << GetParam().line;
 }
@@ -181,7 +181,7 @@ TEST(UdpSocketSettings, ReadsRulesAxisOrderAndTargets)
         EXPECT_EQ(forwarder.sendEuler, c.euler);
         EXPECT_EQ(forwarder.sendBoneLen, c.boneLen);
         EXPECT_EQ(forwarder.axisOrder, c.axisOrder);
-        EXPECT_EQ(forwarder.targets.size(), c.targets);
+        EXPECT_EQ(forwarder.targets().size(), c.targets);
         EXPECT_FALSE(forwarder.enabled) << "forwarding always starts off";
     }
 }
@@ -191,7 +191,7 @@ TEST(UdpSocketSend, SwitchDatagramAtEachToggleAndFramesOnlyWhileOn)
     LoopbackReceiver first, second;
     QTemporaryDir dir;
     UdpSocket forwarder(writeSettings(dir, {{"NetUDP/AddressList", first.target() + ";" + second.target() + ";"}}));
-    ASSERT_EQ(forwarder.targets.size(), 2);
+    ASSERT_EQ(forwarder.targets().size(), 2);
 
     const char frame[] = "pose";
     forwarder.sendData(frame, 4); // off: dropped
@@ -208,6 +208,49 @@ TEST(UdpSocketSend, SwitchDatagramAtEachToggleAndFramesOnlyWhileOn)
     const QList<QByteArray> expected{on, QByteArray("pose"), on, on};
     EXPECT_EQ(first.receive(4), expected);
     EXPECT_EQ(second.receive(4), expected);
+}
+
+// Each target keeps a socket of its own: setting new targets sends to them alone.
+TEST(UdpSocketSend, NewTargetsReplaceTheOld)
+{
+    LoopbackReceiver first, second;
+    QTemporaryDir dir;
+    UdpSocket forwarder(writeSettings(dir, {{"NetUDP/AddressList", first.target() + ";"}}));
+    forwarder.enabled = true;
+    forwarder.sendData("one", 3);
+    forwarder.setTargets(UdpSocket::parseAddressList(second.target()));
+    forwarder.sendData("two", 3);
+    forwarder.setTargets(UdpSocket::parseAddressList(first.target() + ";" + second.target()));
+    forwarder.sendSwitchPacket();
+
+    const QByteArray on = QByteArray::fromHex("01000000");
+    EXPECT_EQ(first.receivedBefore(on), QList<QByteArray>{QByteArray("one")});
+    EXPECT_EQ(second.receivedBefore(on), QList<QByteArray>{QByteArray("two")});
+}
+
+// A datagram sent while nobody listened on the target's port draws a refusal, which the system
+// reports to the next send on that socket instead of sending it: the receiver that starts
+// listening meanwhile still gets that next datagram.
+TEST(UdpSocketSend, AReceiverStartedLateGetsTheNextDatagram)
+{
+    uint16_t port = 0;
+    {
+        QUdpSocket probe;
+        ASSERT_TRUE(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        port = probe.localPort();
+    }
+    QTemporaryDir dir;
+    UdpSocket forwarder(writeSettings(dir, {{"NetUDP/AddressList", QStringLiteral("127.0.0.1:%1;").arg(port)}}));
+    forwarder.enabled = true;
+    forwarder.sendData("nobody", 6);
+
+    QUdpSocket late;
+    ASSERT_TRUE(late.bind(QHostAddress(QHostAddress::LocalHost), port)) << "the port was taken meanwhile";
+    forwarder.sendData("pose", 4);
+    ASSERT_TRUE(late.waitForReadyRead(2000)) << "the datagram after the refusal was lost";
+    QByteArray data(int(late.pendingDatagramSize()), '\0');
+    late.readDatagram(data.data(), data.size());
+    EXPECT_EQ(data, QByteArray("pose"));
 }
 
 } // namespace

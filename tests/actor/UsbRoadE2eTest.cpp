@@ -142,7 +142,7 @@ TEST_F(UsbRoad, EveryBoneCarriesItsOwnSensor)
     LoopbackReceiver receiver;
     QTemporaryDir dir;
     UdpSocket forwarder(dir.filePath(QStringLiteral("config.ini")));
-    forwarder.targets = UdpSocket::parseAddressList(receiver.target());
+    forwarder.setTargets(UdpSocket::parseAddressList(receiver.target()));
     forwarder.enabled = true;
     const ActorPublishers forwarding(nullptr, &forwarder, nullptr, nullptr);
 

@@ -161,7 +161,7 @@ TEST_F(SettingsDialog, WithoutAConfigFileShowsTheDefaultsAndOkWritesOnlyWhatItMu
     EXPECT_EQ(dialog->windowTitle(), "选项");
     EXPECT_FALSE(child<QTabWidget>("optionTabWidget")->tabBar()->isVisible());
     EXPECT_EQ(targetRows(), QStringList{"127.0.0.1:5001"});
-    EXPECT_TRUE(sender->targets.isEmpty());
+    EXPECT_TRUE(sender->targets().isEmpty());
     EXPECT_TRUE(child<QCheckBox>("checkBox_quat")->isChecked());
     EXPECT_TRUE(child<QCheckBox>("checkBox_euler")->isChecked());
     EXPECT_TRUE(child<QCheckBox>("checkBox_bonelen")->isChecked());
@@ -181,7 +181,7 @@ TEST_F(SettingsDialog, WithoutAConfigFileShowsTheDefaultsAndOkWritesOnlyWhatItMu
     click("confirmBtn");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull()) << "the dialog deletes itself when closed";
-    EXPECT_TRUE(sender->targets.isEmpty()) << "the target page was not changed";
+    EXPECT_TRUE(sender->targets().isEmpty()) << "the target page was not changed";
     EXPECT_FALSE(setting("NetUDP/AddressList").isValid());
     EXPECT_FALSE(setting("TransUDP/AxisOrder").isValid());
     EXPECT_FALSE(setting("ActorConfig/WaitTime").isValid());
@@ -332,10 +332,10 @@ TEST_F(SettingsDialog, TargetsAreCheckedWhenAddedAndReachTheSenderOnApply)
     std::fflush(stdout);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Address:<10.0.0.4> Port:<65535>"), std::string::npos);
     EXPECT_EQ(setting("NetUDP/AddressList").toString(), "127.0.0.1:5001;10.0.0.2:7001;10.0.0.4:10;10.0.0.4:65535;");
-    ASSERT_EQ(sender->targets.size(), 4);
-    EXPECT_EQ(sender->targets[2].port, 10);
+    ASSERT_EQ(sender->targets().size(), 4);
+    EXPECT_EQ(sender->targets()[2].port, 10);
     UdpSocket reread(dir.filePath("config.ini"));
-    EXPECT_EQ(reread.targets, sender->targets) << "what is saved is what the sender reads back";
+    EXPECT_EQ(reread.targets(), sender->targets()) << "what is saved is what the sender reads back";
 }
 
 TEST_F(SettingsDialog, WaitTimeSavedOnlyWhenChangedAndAboveZero)
@@ -378,7 +378,7 @@ TEST_F(SettingsDialog, RulesReachTheFileAndTheSender)
     EXPECT_TRUE(sender->sendEuler);
     EXPECT_TRUE(sender->sendBoneLen);
     EXPECT_EQ(sender->axisOrder, 4);
-    EXPECT_EQ(sender->targets.size(), 1) << "the target page was not changed";
+    EXPECT_EQ(sender->targets().size(), 1) << "the target page was not changed";
 }
 
 } // namespace

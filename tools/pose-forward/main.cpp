@@ -109,11 +109,11 @@ int main(int argc, char **argv)
     }
 
     UdpSocket forwarder(configPath);
-    if (forwarder.targets.isEmpty()) {
+    if (forwarder.targets().isEmpty()) {
         std::fprintf(stderr, "pose-forward: no targets in \"NetUDP/AddressList\" of %s\n", qPrintable(configPath));
         return 2;
     }
-    UdpSocket::printAddressList(forwarder.targets);
+    UdpSocket::printAddressList(forwarder.targets());
     forwarder.sendSwitchPacket();
     forwarder.enabled = true;
 

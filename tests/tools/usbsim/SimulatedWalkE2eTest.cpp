@@ -94,7 +94,7 @@ TEST(SimulatedWalk, ActorStandsOnBothFeetThenWalksWithPlantedFeet)
     LoopbackReceiver receiver;
     QTemporaryDir dir;
     UdpSocket forwarder(dir.filePath(QStringLiteral("config.ini")));
-    forwarder.targets = UdpSocket::parseAddressList(receiver.target());
+    forwarder.setTargets(UdpSocket::parseAddressList(receiver.target()));
     forwarder.enabled = true;
     const osg::ref_ptr<osg::Node> model = readTemplate();
     ASSERT_TRUE(model);

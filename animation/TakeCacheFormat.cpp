@@ -17,21 +17,16 @@ constexpr std::int32_t maxContactBytes = 1 << 10;
 
 void encodeRecord(SolverStateView state, const ifDerivation &contact, const KeyFrameData &frame, std::uint8_t *out)
 {
-    for (std::size_t i = 0; i < state.valueCount; ++i, out += 4)
-        putF32(out, state.values[i]);
+    out = putF32s(out, state.values, state.valueCount);
     for (std::size_t i = 0; i < state.flagCount; ++i)
         *out++ = state.flags[i] != 0 ? 1 : 0;
     for (std::uint8_t byte : contact)
         *out++ = byte;
     putF64(out, frame.time);
     out += 8;
-    const auto putList = [&out](const float *values, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i, out += 4)
-            putF32(out, values[i]);
-    };
-    putList(frame.rotations.data(), frame.rotations.size());
-    putList(frame.footVectors.data(), rootFloats);
-    putList(frame.toePoints.data(), frame.toePoints.size());
+    out = putF32s(out, frame.rotations.data(), frame.rotations.size());
+    out = putF32s(out, frame.footVectors.data(), rootFloats);
+    out = putF32s(out, frame.toePoints.data(), frame.toePoints.size());
     for (bool contact : frame.contactFlags)
         *out++ = contact ? 1 : 0;
 }
@@ -48,8 +43,7 @@ void decodeRecord(const std::uint8_t *in, std::size_t valueCount, std::size_t fl
     if (k >= frames.size())
         frames.resize(k + 1);
     const SolverStateList::Slot state = states.write(k, valueCount, flagCount);
-    for (std::size_t i = 0; i < valueCount; ++i, in += 4)
-        state.values[i] = getF32(in);
+    in = getF32s(in, state.values, valueCount);
     for (std::size_t i = 0; i < flagCount; ++i)
         state.flags[i] = in[i] != 0;
     in += flagCount;
@@ -61,15 +55,11 @@ void decodeRecord(const std::uint8_t *in, std::size_t valueCount, std::size_t fl
     KeyFrameData &frame = frames[k];
     frame.time = getF64(in);
     in += 8;
-    const auto getList = [&in](float *values, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i, in += 4)
-            values[i] = getF32(in);
-    };
-    getList(frame.rotations.data(), frame.rotations.size());
+    in = getF32s(in, frame.rotations.data(), frame.rotations.size());
     // The rest of the foot vectors stays zero, as in a converted frame.
     frame.footVectors = {};
-    getList(frame.footVectors.data(), rootFloats);
-    getList(frame.toePoints.data(), frame.toePoints.size());
+    in = getF32s(in, frame.footVectors.data(), rootFloats);
+    in = getF32s(in, frame.toePoints.data(), frame.toePoints.size());
     frame.contactFlags = {in[0] != 0, in[1] != 0};
 }
 

@@ -81,12 +81,14 @@ public:
     void pose(SolvedFrame &out) const;
 
 private:
+    // Solves the frame without saving the state.
+    bool step(const TakeFrame &frame, ifDerivation &contact);
+
     TakeSolveMode mode;
     const TakeGeometry &geometry;
     PositionSolver solver;
     std::vector<boneInput> inputs = makeSolverInputs();
     std::vector<boneOutput> outputs = makeSolverOutputs();
-    SolverState saved;
 };
 
 // Solves frames[first..] of a take on the calling thread with a solver of its own, starting

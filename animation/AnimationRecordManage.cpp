@@ -85,13 +85,24 @@ FrameRingBuffer *AnimationRecordManage::getActorBuffer(ActorModel *actor)
     return it == rings.end() ? nullptr : it->second.get();
 }
 
-osg::ref_ptr<ActorModel> AnimationRecordManage::calibratedActor(const QWeakPointer<ModelConnection> &weak)
+osg::ref_ptr<ActorModel> AnimationRecordManage::calibratedActor(const QWeakPointer<ModelConnection> &weak, int mode)
 {
     const QSharedPointer<ModelConnection> connection = weak.toStrongRef();
-    if (!connection || connection->getMode() == ModelConnection::Idle)
+    if (!connection || connection->getMode() != mode)
         return nullptr;
     osg::ref_ptr<ActorModel> actor = connection->getActorModel();
     return actor && actor->calibrated != 0 ? actor : nullptr;
+}
+
+osg::ref_ptr<ActorModel> AnimationRecordManage::calibratedActor(const QWeakPointer<ModelConnection> &weak)
+{
+    // Ignored frames (mode 0) leave the actor standing; raw frames feed a calibration, whose
+    // actor does not move until it ends: a take of either would hold nothing of the performer.
+    for (const int mode : {ModelConnection::Bone, ModelConnection::BoneAlso}) {
+        if (osg::ref_ptr<ActorModel> actor = calibratedActor(weak, mode))
+            return actor;
+    }
+    return nullptr;
 }
 
 bool AnimationRecordManage::hasCalibratedActor() const
@@ -99,6 +110,17 @@ bool AnimationRecordManage::hasCalibratedActor() const
     const QList<QWeakPointer<ModelConnection>> list = connections();
     return std::any_of(list.begin(), list.end(),
                        [](const QWeakPointer<ModelConnection> &weak) { return bool(calibratedActor(weak)); });
+}
+
+QString AnimationRecordManage::startRefusal() const
+{
+    if (hasCalibratedActor())
+        return QString();
+    const QList<QWeakPointer<ModelConnection>> list = connections();
+    const bool calibrating = std::any_of(list.begin(), list.end(), [](const QWeakPointer<ModelConnection> &weak) {
+        return bool(calibratedActor(weak, ModelConnection::Raw));
+    });
+    return calibrating ? QStringLiteral("正在校准中，请等待校准执行完成，再开始录制!") : QString();
 }
 
 void AnimationRecordManage::startRecord()

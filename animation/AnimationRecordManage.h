@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QWeakPointer>
 
 #include <osg/ref_ptr>
@@ -47,9 +48,12 @@ public:
     // call before the program ends.
     void finishRecording();
     bool isRecording() const { return recording; }
-    // Whether startRecord would record anyone: a live connection past mode 0 whose actor is
-    // calibrated.
+    // Whether startRecord would record anyone: a live connection whose frames drive its
+    // calibrated actor; not one ignoring them, nor one feeding a calibration.
     bool hasCalibratedActor() const;
+    // Why startRecord would record no one, for the user: a calibration holds the actors that
+    // would be recorded. Empty when it would record someone, or when no actor is calibrated.
+    QString startRefusal() const;
 
     // The live actors' connections, in registration order; the device list owns them.
     void addConnection(const QWeakPointer<ModelConnection> &connection);
@@ -87,6 +91,8 @@ private:
 
     // The connection's actor when it is to be recorded, else null.
     static osg::ref_ptr<ActorModel> calibratedActor(const QWeakPointer<ModelConnection> &weak);
+    // The connection's actor when it is calibrated and the connection in `mode`, else null.
+    static osg::ref_ptr<ActorModel> calibratedActor(const QWeakPointer<ModelConnection> &weak, int mode);
     std::vector<Recorded> recordedActors() const;
     // Writes the state block when it is ready, then the next frame; false when nothing was ready.
     bool writeNext(const Recorded &recorded);

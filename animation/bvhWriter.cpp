@@ -1,9 +1,10 @@
 #include "animation/bvhWriter.h"
 
 #include "actor/QuatToEuler.h"
+#include "animation/BvhNumber.h"
 #include "animation/ExportSkeleton.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -54,14 +55,18 @@ const char *const channelTexts[] = {"Xrotation Yrotation Zrotation", "Xrotation 
                                     "Yrotation Xrotation Zrotation", "Yrotation Zrotation Xrotation",
                                     "Zrotation Xrotation Yrotation", "Zrotation Yrotation Xrotation"};
 
+// Frames go to the writer thread in batches of this many, at most this many batches waiting.
+constexpr std::size_t framesPerBatch = 256;
+constexpr std::size_t batchesWaiting = 4;
+// Frame lines are gathered and written once this much is pending.
 constexpr std::size_t flushSize = 1 << 16;
+// The longest frame line: its line end and 75 numbers, each followed by a space.
+constexpr std::size_t maxFrameChars = 1 + 75 * (maxBvhNumberChars + 1);
 
-// "%f" without the locale: six decimals, a point, whatever LC_NUMERIC says.
 void appendNumber(std::string &text, double value)
 {
-    char buffer[400]; // the longest double in fixed notation with six decimals fits
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-    text.append(buffer, result.ptr);
+    char buffer[maxBvhNumberChars];
+    text.append(buffer, writeBvhNumber(buffer, value));
 }
 
 void appendTabs(std::string &text, int count)
@@ -77,7 +82,7 @@ osg::Vec3d toFile(const osg::Vec3d &v)
 
 } // namespace
 
-bvhWriter::bvhWriter()
+bvhWriter::bvhWriter() : pending_(new char[flushSize + maxFrameChars])
 {
     setRotationOrder(rotationOrder_);
 }
@@ -105,6 +110,8 @@ bool bvhWriter::open(const std::string &path, std::string &error)
         file_.reset();
         return false;
     }
+    thread_ = std::make_unique<WriterThread>(batchesWaiting);
+    batch_.reserve(framesPerBatch);
     return true;
 }
 
@@ -114,6 +121,7 @@ bool bvhWriter::writeHeader(const ExportSkeleton &skeleton, int frameCount, doub
     for (std::size_t i = 0; i < joints.size(); ++i) {
         const ExportSkeleton::Joint *joint = skeleton.find(joints[i]);
         restRotations_[i] = joint ? joint->skeletonRotation : osg::Quat();
+        restInverses_[i] = restRotations_[i].inverse();
     }
     std::string header = "HIERARCHY\n";
     for (const BvhRecord &record : hierarchy) {
@@ -157,8 +165,8 @@ bool bvhWriter::writeHeader(const ExportSkeleton &skeleton, int frameCount, doub
     }
     header += "MOTION\nFrames: " + std::to_string(frameCount) + "\nFrame Time: ";
     appendNumber(header, step);
-    text_ = std::move(header);
-    flushText(true);
+    if (file_ && !file_->write(header.data(), header.size()))
+        fail(file_->error());
     if (!failure_.empty()) {
         error = failure_;
         return false;
@@ -168,42 +176,62 @@ bool bvhWriter::writeHeader(const ExportSkeleton &skeleton, int frameCount, doub
 
 void bvhWriter::writeFrame(const std::vector<boneSample> &samples)
 {
-    if (!file_ || !failure_.empty())
+    if (!thread_)
         return;
-    text_ += '\n';
-    for (std::size_t i = 0; i < samples.size() && i < restRotations_.size(); ++i) {
-        const boneSample &sample = samples[i];
+    Frame frame;
+    const std::size_t joints = std::min(samples.size(), restRotations_.size());
+    for (std::size_t i = 0; i < joints; ++i) {
         if (i == 0) {
-            const osg::Vec3d p = toFile(osg::Vec3d(sample.position));
-            for (double v : {p.x(), p.y(), p.z()}) {
-                appendNumber(text_, double(float(v)));
-                text_ += ' ';
-            }
+            const osg::Vec3d p = toFile(osg::Vec3d(samples[0].position));
+            for (double v : {p.x(), p.y(), p.z()})
+                frame.numbers[frame.count++] = float(v);
         }
         // The rotation that turns the joint's rest frame into its pose, seen from skeleton
         // space: rest ⊗ sample ⊗ rest⁻¹ (osg's products apply left to right).
-        const osg::Quat &rest = restRotations_[i];
-        const osg::Quat q = (rest.inverse() * sample.rotation) * rest;
-        const std::array<float, 3> angles = quatToEulerDegrees(osg::Quat(q.x(), q.z(), -q.y(), q.w()), rotationOrder_);
-        for (float angle : angles) {
-            if (!std::isfinite(angle)) {
-                fail("a rotation of " + sample.name + " is not a number");
-                return;
-            }
-            appendNumber(text_, double(angle));
-            text_ += ' ';
-        }
+        const osg::Quat q = (restInverses_[i] * samples[i].rotation) * restRotations_[i];
+        for (float angle : quatToEulerDegrees(osg::Quat(q.x(), q.z(), -q.y(), q.w()), rotationOrder_))
+            frame.numbers[frame.count++] = angle;
     }
-    flushText(false);
+    batch_.push_back(frame);
+    if (batch_.size() >= framesPerBatch)
+        handOverBatch();
 }
 
-void bvhWriter::flushText(bool force)
+void bvhWriter::handOverBatch()
 {
-    if (!file_ || (!force && text_.size() < flushSize))
-        return;
-    if (!file_->write(text_.data(), text_.size()))
+    thread_->post([this, frames = std::move(batch_)] { writeLines(frames); });
+    batch_.clear();
+    batch_.reserve(framesPerBatch);
+}
+
+void bvhWriter::writeLines(const std::vector<Frame> &frames)
+{
+    for (const Frame &frame : frames) {
+        if (!failure_.empty())
+            return;
+        // The line is written in place after what is pending; the buffer has room for one more.
+        char *out = pending_.get() + pendingSize_;
+        *out++ = '\n';
+        for (std::size_t k = 0; k < frame.count; ++k) {
+            // The three numbers of the Hips position come first, then three angles per joint.
+            if (k >= 3 && !std::isfinite(frame.numbers[k])) {
+                fail(std::string("a rotation of ") + ExportSkeleton::jointNames()[(k - 3) / 3] + " is not a number");
+                return;
+            }
+            out = writeBvhNumber(out, double(frame.numbers[k]));
+            *out++ = ' ';
+        }
+        pendingSize_ = std::size_t(out - pending_.get());
+        if (pendingSize_ >= flushSize)
+            flushPending();
+    }
+}
+
+void bvhWriter::flushPending()
+{
+    if (file_ && pendingSize_ > 0 && !file_->write(pending_.get(), pendingSize_))
         fail(file_->error());
-    text_.clear();
+    pendingSize_ = 0;
 }
 
 void bvhWriter::fail(const std::string &reason)
@@ -214,9 +242,14 @@ void bvhWriter::fail(const std::string &reason)
 
 bool bvhWriter::finish(std::string &error)
 {
+    if (thread_) {
+        if (!batch_.empty())
+            handOverBatch();
+        thread_.reset(); // every line written, the thread ended
+    }
     if (!file_ && failure_.empty())
         failure_ = "no file was open";
-    flushText(true);
+    flushPending();
     if (failure_.empty() && file_->commit()) {
         file_.reset();
         return true;
@@ -228,7 +261,9 @@ bool bvhWriter::finish(std::string &error)
 
 void bvhWriter::discard()
 {
+    thread_.reset(); // before the file: the lines handed over are still being written to it
+    batch_.clear();
     file_.reset(); // an uncommitted file removes what it wrote
-    text_.clear();
+    pendingSize_ = 0;
     failure_.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "animation/BoneSample.h"
+#include "animation/WriterThread.h"
 #include "platform/ReplacingFile.h"
 
 #include <array>
@@ -13,7 +14,8 @@ class ExportSkeleton;
 // Writes one exported take as a Biovision BVH text file: the 24-joint hierarchy at rest with
 // five End Sites, then one MOTION line per sample. The file's Y axis is the model's Z axis and
 // its unit the centimetre. Numbers are written the same whatever the user's locale, and the
-// file only replaces an earlier one of its name once finish succeeds.
+// file only replaces an earlier one of its name once finish succeeds. From open to finish the
+// MOTION lines are formatted and written on a thread of the writer's own, while the export samples.
 class bvhWriter
 {
 public:
@@ -42,15 +44,32 @@ public:
     const std::string &path() const { return path_; }
 
 private:
+    // One MOTION line's numbers: the Hips position, then three angles per joint.
+    struct Frame
+    {
+        std::array<float, 75> numbers;
+        std::size_t count = 0;
+    };
+
+    void handOverBatch();
+    // On the writer thread: the MOTION lines of the frames, written.
+    void writeLines(const std::vector<Frame> &frames);
     void fail(const std::string &reason);
-    void flushText(bool force);
+    void flushPending();
 
     std::string path_;
     std::unique_ptr<ReplacingFile> file_;
-    std::string text_;
+    // From open to finish: turns frames into text and writes it while the export samples on.
+    // Between the two only it touches the file, the pending lines and the failure.
+    std::unique_ptr<WriterThread> thread_;
+    std::vector<Frame> batch_; // frames not yet handed over
+    // Frame lines not yet written, with room for one more line past the flush size.
+    std::unique_ptr<char[]> pending_;
+    std::size_t pendingSize_ = 0;
     std::string failure_;
     int rotationOrder_ = 4;
     std::string channelText_;
     // Rest rotation in skeleton space of each exported joint, in sample order.
     std::array<osg::Quat, 24> restRotations_{};
+    std::array<osg::Quat, 24> restInverses_{};
 };

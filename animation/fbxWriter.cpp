@@ -14,6 +14,23 @@ osg::Quat toFile(const osg::Quat &q)
     return osg::Quat(q.x(), q.z(), -q.y(), q.w());
 }
 
+// Gives a curve the export's keys. A template curve that has keys of its own keeps those at other
+// times; the export's replace those at the same times.
+void keyCurve(fbx::FbxAnimCurve &curve, const fbx::FbxArray<std::int64_t> &ticks, std::vector<float> values)
+{
+    if (curve.keyCount() == 0) {
+        curve.setKeys(ticks, std::move(values));
+        return;
+    }
+    for (std::size_t i = 0; i < ticks.size(); ++i)
+        curve.addKey(fbx::FbxTime(ticks[i]), values[i]);
+}
+
+// Key values go to the writer thread in batches of this many instants, at most this many
+// batches waiting.
+constexpr std::size_t framesPerBatch = 256;
+constexpr std::size_t batchesWaiting = 4;
+
 } // namespace
 
 bool fbxWriter::loadTemplateScene(std::string &error)
@@ -40,6 +57,9 @@ bool fbxWriter::open(const std::string &path, std::string &error)
 bool fbxWriter::initBoneCurves(const ExportSkeleton &skeleton, const std::vector<boneSample> &samples, int keyCount,
                                std::string &error)
 {
+    static_assert(hipsPosition == 3 * std::tuple_size_v<std::decay_t<decltype(ExportSkeleton::jointNames())>>);
+    thread_.reset();
+    batch_.clear();
     curves_.clear();
     if (!scene_) {
         error = "no export template is loaded";
@@ -74,49 +94,89 @@ bool fbxWriter::initBoneCurves(const ExportSkeleton &skeleton, const std::vector
         }
     }
     for (Curves &curves : curves_)
-        for (auto *curve : curves.rotation)
-            if (curve)
-                curve->reserve(std::size_t(keyCount));
-    for (auto *curve : curves_[0].translation)
-        if (curve)
-            curve->reserve(std::size_t(keyCount));
-    lastKey_ = fbx::FbxTime();
+        for (std::size_t a = 0; a < 3; ++a) {
+            if (curves.rotation[a])
+                curves.rotationValues[a].reserve(std::size_t(keyCount));
+            if (curves.translation[a])
+                curves.translationValues[a].reserve(std::size_t(keyCount));
+        }
+    keyTicks_.clear();
+    keyTicks_.reserve(std::size_t(keyCount));
+    batch_.reserve(framesPerBatch);
+    thread_ = std::make_unique<WriterThread>(batchesWaiting);
     writeBoneKeys(samples);
     return true;
 }
 
-void fbxWriter::addKeys(Curves &curves, const boneSample &sample)
-{
-    const fbx::FbxTime time = fbx::FbxTime::fromSeconds(sample.time);
-    if (lastKey_ < time)
-        lastKey_ = time;
-    // The joint's whole local rotation: its rest rotation after the sampled one.
-    const std::array<float, 3> angles = quatToEulerXyzDegrees(toFile(sample.rotation * curves.restRotation));
-    const osg::Vec3f &p = sample.position;
-    const float position[] = {p.x() * 100, p.z() * 100, -p.y() * 100};
-    for (std::size_t a = 0; a < 3; ++a) {
-        if (!std::isfinite(angles[a]) || !std::isfinite(position[a])) {
-            if (failure_.empty())
-                failure_ = "a key of " + sample.name + " is not a number";
-            return;
-        }
-    }
-    for (std::size_t a = 0; a < 3; ++a) {
-        if (curves.rotation[a])
-            curves.rotation[a]->addKey(time, angles[a]);
-        if (curves.translation[a])
-            curves.translation[a]->addKey(time, position[a]);
-    }
-}
-
 void fbxWriter::writeBoneKeys(const std::vector<boneSample> &samples)
 {
-    for (std::size_t i = 0; i < samples.size() && i < curves_.size(); ++i)
-        addKeys(curves_[i], samples[i]);
+    if (!thread_ || !failure_.empty())
+        return;
+    if (samples.size() < curves_.size()) {
+        failure_ = "an instant lacks some of the joints";
+        return;
+    }
+    // One instant: every joint's sample has its time.
+    const std::int64_t ticks = fbx::FbxTime::fromSeconds(samples[0].time).ticks();
+    if (!keyTicks_.empty() && ticks <= keyTicks_.back()) {
+        failure_ = "the samples do not follow each other in time";
+        return;
+    }
+    Frame frame;
+    for (std::size_t i = 0; i < curves_.size(); ++i) {
+        const boneSample &sample = samples[i];
+        // The joint's whole local rotation: its rest rotation after the sampled one.
+        const std::array<float, 3> angles = quatToEulerXyzDegrees(toFile(sample.rotation * curves_[i].restRotation));
+        const osg::Vec3f &p = sample.position;
+        const float position[] = {p.x() * 100, p.z() * 100, -p.y() * 100};
+        for (std::size_t a = 0; a < 3; ++a) {
+            if (!std::isfinite(angles[a]) || !std::isfinite(position[a])) {
+                failure_ = "a key of " + sample.name + " is not a number";
+                return;
+            }
+            frame.values[3 * i + a] = angles[a];
+            if (i == 0)
+                frame.values[hipsPosition + a] = position[a];
+        }
+    }
+    keyTicks_.push_back(ticks);
+    batch_.push_back(frame);
+    if (batch_.size() >= framesPerBatch)
+        handOverBatch();
+}
+
+void fbxWriter::handOverBatch()
+{
+    thread_->post([this, frames = std::move(batch_)] { storeValues(frames); });
+    batch_.clear();
+    batch_.reserve(framesPerBatch);
+}
+
+void fbxWriter::storeValues(const std::vector<Frame> &frames)
+{
+    for (const Frame &frame : frames)
+        for (std::size_t i = 0; i < curves_.size(); ++i)
+            for (std::size_t a = 0; a < 3; ++a) {
+                Curves &curves = curves_[i];
+                if (curves.rotation[a])
+                    curves.rotationValues[a].push_back(frame.values[3 * i + a]);
+                if (curves.translation[a])
+                    curves.translationValues[a].push_back(frame.values[hipsPosition + a]);
+            }
+}
+
+void fbxWriter::endKeys()
+{
+    if (!thread_)
+        return;
+    if (!batch_.empty())
+        handOverBatch();
+    thread_.reset(); // every value stored, the thread ended
 }
 
 bool fbxWriter::exportScene(double frameRate, std::string &error)
 {
+    endKeys();
     if (!scene_ || curves_.empty()) {
         error = "no export template is keyed";
         return false;
@@ -130,7 +190,16 @@ bool fbxWriter::exportScene(double frameRate, std::string &error)
         error = "no writer for " + type_;
         return false;
     }
-    scene_->setTimeSpan(*stack_, fbx::FbxTime(), lastKey_);
+    const fbx::FbxArray<std::int64_t> ticks(std::move(keyTicks_));
+    keyTicks_.clear();
+    for (Curves &curves : curves_)
+        for (std::size_t a = 0; a < 3; ++a) {
+            if (curves.rotation[a])
+                keyCurve(*curves.rotation[a], ticks, std::move(curves.rotationValues[a]));
+            if (curves.translation[a])
+                keyCurve(*curves.translation[a], ticks, std::move(curves.translationValues[a]));
+        }
+    scene_->setTimeSpan(*stack_, fbx::FbxTime(), fbx::FbxTime(ticks.empty() ? 0 : ticks[ticks.size() - 1]));
     scene_->setFrameRate(frameRate);
     // Long takes deflate in a fraction of the time at the fastest level. A file not written
     // whole leaves an earlier one of the name as it was.
@@ -139,7 +208,10 @@ bool fbxWriter::exportScene(double frameRate, std::string &error)
 
 void fbxWriter::clearCurves()
 {
+    thread_.reset(); // before the curves it stores values into
+    batch_.clear();
     curves_.clear();
+    keyTicks_.clear();
     stack_.reset();
     scene_.reset();
     failure_.clear();

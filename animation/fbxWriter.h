@@ -1,6 +1,7 @@
 #pragma once
 
 #include "animation/BoneSample.h"
+#include "animation/WriterThread.h"
 #include "fbx/FbxScene.h"
 
 #include <array>
@@ -43,13 +44,28 @@ public:
     const std::string &path() const { return path_; }
 
 private:
+    // A joint's curves and, until the scene is written, their values (stored by the writer
+    // thread); all curves share the key times, gathered once.
     struct Curves
     {
         std::array<fbx::FbxAnimCurve *, 3> rotation{};
         std::array<fbx::FbxAnimCurve *, 3> translation{}; // "Hips" only
+        std::array<std::vector<float>, 3> rotationValues;
+        std::array<std::vector<float>, 3> translationValues;
         osg::Quat restRotation;
     };
-    void addKeys(Curves &curves, const boneSample &sample);
+    // One instant's key values: three angles per exported joint, then the Hips position.
+    static constexpr std::size_t hipsPosition = 3 * 24;
+    struct Frame
+    {
+        std::array<float, hipsPosition + 3> values;
+    };
+
+    void handOverBatch();
+    // On the writer thread: each value appended to its curve's values.
+    void storeValues(const std::vector<Frame> &frames);
+    // Hands over the last values and ends the writer thread once they are stored.
+    void endKeys();
 
     std::string type_ = "FBX binary";
     std::string templatePath_ = defaultTemplatePath;
@@ -58,6 +74,10 @@ private:
     std::optional<fbx::FbxScene::ObjectId> stack_;
     // In sample order: "Hips", then the rig bones.
     std::vector<Curves> curves_;
-    fbx::FbxTime lastKey_;
+    std::vector<std::int64_t> keyTicks_;
+    // From the first keys to the scene's writing: stores the key values, whose memory is new and
+    // slow to touch the first time, while the export thread samples and converts the next ones.
+    std::unique_ptr<WriterThread> thread_;
+    std::vector<Frame> batch_; // instants not yet handed over
     std::string failure_;
 };

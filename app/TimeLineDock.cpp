@@ -11,6 +11,7 @@
 #include "app/SliderWidget.h"
 #include "app/TimeLineLimits.h"
 #include "app/customFrame.h"
+#include "platform/Prompter.h"
 
 #include "ui_TimeLineDock.h"
 
@@ -361,6 +362,8 @@ void TimeLineDock::onRecord()
         // Nothing would be recorded: the button does not pretend otherwise.
         if (recorder == nullptr || !recorder->hasCalibratedActor()) {
             setRecordChecked(false);
+            if (const QString refusal = recorder ? recorder->startRefusal() : QString(); !refusal.isEmpty())
+                Prompter::instance().information(this, QStringLiteral("提示"), refusal);
             return;
         }
         recorder->startRecord();

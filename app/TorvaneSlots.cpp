@@ -13,6 +13,7 @@
 #include "app/PlotShowerDock.h"
 #include "app/TimeLineDock.h"
 #include "platform/FolderOpener.h"
+#include "platform/Prompter.h"
 #include "scene/ViewerWidget.h"
 #include "setup/ActorListDock.h"
 #include "setup/ActorOperationsDock.h"
@@ -48,8 +49,11 @@ void Torvane::onExit()
 void Torvane::onStartRecord()
 {
     // Without a calibrated actor nothing would be recorded: the window stays as it is.
-    if (!recorder->hasCalibratedActor())
+    if (!recorder->hasCalibratedActor()) {
+        if (const QString refusal = recorder->startRefusal(); !refusal.isEmpty())
+            Prompter::instance().information(this, QStringLiteral("提示"), refusal);
         return;
+    }
     recorder->startRecord();
     onSetRecordBtnStatus(true);
     timeLineDock->setRecordChecked(true);

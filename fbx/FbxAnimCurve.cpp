@@ -38,104 +38,141 @@ void setChild(FbxRecord &record, const char *name, FbxProperty value)
 
 bool FbxAnimCurve::read(const FbxRecord &record, std::string &error)
 {
-    keys_.clear();
+    *this = FbxAnimCurve();
     const FbxProperty *times = firstValue(record, "KeyTime");
     const FbxProperty *values = firstValue(record, "KeyValueFloat");
     if (!times || !values)
         return true; // a curve without keys
-    const auto *tickArray = std::get_if<std::vector<std::int64_t>>(&times->value());
-    const std::vector<double> valueArray = values->toDoubleArray();
-    if (!tickArray || tickArray->size() != valueArray.size()) {
+    const auto *ticks = std::get_if<FbxArray<std::int64_t>>(&times->value());
+    if (!ticks || ticks->size() != values->arraySize()) {
         error = "curve key times and values disagree";
         return false;
     }
-    std::vector<std::int32_t> flags;
-    std::vector<std::int32_t> refCounts;
+    times_ = *ticks;
+    if (const auto *floats = std::get_if<FbxArray<float>>(&values->value())) {
+        values_ = *floats;
+    } else {
+        const std::vector<double> converted = values->toDoubleArray();
+        values_ = std::vector<float>(converted.begin(), converted.end());
+    }
+    FbxArray<std::int32_t> flags;
+    FbxArray<std::int32_t> refCounts;
     if (const FbxProperty *p = firstValue(record, "KeyAttrFlags"))
-        if (const auto *a = std::get_if<std::vector<std::int32_t>>(&p->value()))
+        if (const auto *a = std::get_if<FbxArray<std::int32_t>>(&p->value()))
             flags = *a;
     if (const FbxProperty *p = firstValue(record, "KeyAttrRefCount"))
-        if (const auto *a = std::get_if<std::vector<std::int32_t>>(&p->value()))
+        if (const auto *a = std::get_if<FbxArray<std::int32_t>>(&p->value()))
             refCounts = *a;
+    // Keys past the counted ones take the attributes after the last count, or the default.
     std::size_t group = 0;
     std::int64_t usedInGroup = 0;
-    for (std::size_t i = 0; i < tickArray->size(); ++i) {
+    for (std::size_t i = 0; i < times_.size(); ++i) {
         while (group < refCounts.size() && usedInGroup >= refCounts[group]) {
             ++group;
             usedInGroup = 0;
         }
-        Key key;
-        key.time = FbxTime((*tickArray)[i]);
-        key.value = static_cast<float>(valueArray[i]);
-        if (group < flags.size())
-            key.flags = flags[group];
+        appendRun(group < flags.size() ? flags[group] : Key().flags, 1);
         ++usedInGroup;
-        keys_.push_back(key);
     }
     return true;
 }
 
 void FbxAnimCurve::writeTo(FbxRecord &record) const
 {
-    std::vector<std::int64_t> times;
-    std::vector<float> values;
-    std::vector<std::int32_t> flags;
     std::vector<float> data;
-    std::vector<std::int32_t> refCounts;
-    times.reserve(keys_.size());
-    values.reserve(keys_.size());
-    for (const Key &key : keys_) {
-        times.push_back(key.time.ticks());
-        values.push_back(key.value);
-        // Runs of keys with equal attributes share one attribute entry.
-        if (flags.empty() || flags.back() != key.flags) {
-            flags.push_back(key.flags);
-            data.insert(data.end(), {0.0f, 0.0f, packedWeights(), 0.0f});
-            refCounts.push_back(0);
-        }
-        ++refCounts.back();
-    }
-    setChild(record, "Default", keys_.empty() ? 0.0 : double(keys_.front().value));
+    data.reserve(4 * runFlags_.size());
+    for (std::size_t run = 0; run < runFlags_.size(); ++run)
+        data.insert(data.end(), {0.0f, 0.0f, packedWeights(), 0.0f});
+    setChild(record, "Default", times_.empty() ? 0.0 : double(values_[0]));
     setChild(record, "KeyVer", std::int32_t{4009});
-    setChild(record, "KeyTime", std::move(times));
-    setChild(record, "KeyValueFloat", std::move(values));
-    setChild(record, "KeyAttrFlags", std::move(flags));
+    setChild(record, "KeyTime", times_);
+    setChild(record, "KeyValueFloat", values_);
+    setChild(record, "KeyAttrFlags", runFlags_);
     setChild(record, "KeyAttrDataFloat", std::move(data));
-    setChild(record, "KeyAttrRefCount", std::move(refCounts));
+    setChild(record, "KeyAttrRefCount", runLengths_);
 }
 
 std::size_t FbxAnimCurve::addKey(FbxTime time, float value, Interpolation interpolation, TangentMode tangent)
 {
-    const Key key{time, value, std::int32_t(interpolation) | std::int32_t(tangent)};
-    if (keys_.empty() || keys_.back().time < time) { // keys mostly come in time order
-        keys_.push_back(key);
-        return keys_.size() - 1;
+    const std::int32_t flags = std::int32_t(interpolation) | std::int32_t(tangent);
+    if (times_.empty() || times_.values().back() < time.ticks()) { // keys mostly come in time order
+        times_.edit().push_back(time.ticks());
+        values_.edit().push_back(value);
+        appendRun(flags, 1);
+        return times_.size() - 1;
     }
-    const auto at = std::lower_bound(keys_.begin(), keys_.end(), time,
-                                     [](const Key &key, FbxTime t) { return key.time < t; });
-    if (at != keys_.end() && at->time == time) {
-        *at = key;
-        return static_cast<std::size_t>(at - keys_.begin());
+    std::vector<std::int32_t> perKey(times_.size());
+    for (std::size_t i = 0; i < perKey.size(); ++i)
+        perKey[i] = flagsAt(i);
+    std::vector<std::int64_t> &ticks = times_.edit();
+    std::vector<float> &values = values_.edit();
+    const std::size_t at = std::size_t(std::lower_bound(ticks.begin(), ticks.end(), time.ticks()) - ticks.begin());
+    if (at < ticks.size() && ticks[at] == time.ticks()) {
+        values[at] = value;
+        perKey[at] = flags;
+    } else {
+        ticks.insert(ticks.begin() + std::ptrdiff_t(at), time.ticks());
+        values.insert(values.begin() + std::ptrdiff_t(at), value);
+        perKey.insert(perKey.begin() + std::ptrdiff_t(at), flags);
     }
-    return static_cast<std::size_t>(keys_.insert(at, key) - keys_.begin());
+    runFlags_.clear();
+    runLengths_.clear();
+    for (std::int32_t f : perKey)
+        appendRun(f, 1);
+    return at;
+}
+
+void FbxAnimCurve::setKeys(FbxArray<std::int64_t> ticks, FbxArray<float> values)
+{
+    times_ = std::move(ticks);
+    values_ = std::move(values);
+    runFlags_.clear();
+    runLengths_.clear();
+    appendRun(Key().flags, std::int32_t(times_.size()));
+}
+
+FbxAnimCurve::Key FbxAnimCurve::key(std::size_t index) const
+{
+    return Key{FbxTime(times_[index]), values_[index], flagsAt(index)};
 }
 
 float FbxAnimCurve::evaluate(FbxTime time) const
 {
-    if (keys_.empty())
+    if (times_.empty())
         return 0.0f;
-    if (!(keys_.front().time < time))
-        return keys_.front().value;
-    if (!(time < keys_.back().time))
-        return keys_.back().value;
-    const auto next = std::upper_bound(keys_.begin(), keys_.end(), time,
-                                       [](FbxTime t, const Key &key) { return t < key.time; });
-    const Key &b = *next;
-    const Key &a = *(next - 1);
-    if ((a.flags & Constant) != 0)
-        return a.value;
-    const double t = double(time.ticks() - a.time.ticks()) / double(b.time.ticks() - a.time.ticks());
-    return static_cast<float>(a.value + (b.value - a.value) * t);
+    const std::vector<std::int64_t> &ticks = times_.values();
+    if (!(ticks.front() < time.ticks()))
+        return values_[0];
+    if (!(time.ticks() < ticks.back()))
+        return values_[values_.size() - 1];
+    const std::size_t b = std::size_t(std::upper_bound(ticks.begin(), ticks.end(), time.ticks()) - ticks.begin());
+    const std::size_t a = b - 1;
+    if ((flagsAt(a) & Constant) != 0)
+        return values_[a];
+    const double t = double(time.ticks() - ticks[a]) / double(ticks[b] - ticks[a]);
+    return static_cast<float>(values_[a] + (values_[b] - values_[a]) * t);
+}
+
+std::int32_t FbxAnimCurve::flagsAt(std::size_t index) const
+{
+    for (std::size_t run = 0; run < runLengths_.size(); ++run) {
+        if (index < std::size_t(runLengths_[run]))
+            return runFlags_[run];
+        index -= std::size_t(runLengths_[run]);
+    }
+    return Key().flags;
+}
+
+void FbxAnimCurve::appendRun(std::int32_t flags, std::int32_t count)
+{
+    if (count == 0)
+        return;
+    if (!runFlags_.empty() && runFlags_.back() == flags) {
+        runLengths_.back() += count;
+    } else {
+        runFlags_.push_back(flags);
+        runLengths_.push_back(count);
+    }
 }
 
 } // namespace fbx

@@ -69,23 +69,25 @@ bool readFbxFile(const std::string &path, FbxDocument &document, std::string &er
 bool writeFbxFile(const std::string &path, const FbxDocument &document, FbxEncoding encoding, std::string &error,
                   FbxDeflate deflate)
 {
-    std::vector<std::uint8_t> binaryBytes;
-    std::string text;
-    const char *data = nullptr;
-    std::size_t size = 0;
-    if (encoding == FbxEncoding::Binary) {
-        if (!FbxBinaryWriter::write(document, binaryBytes, error, deflate))
-            return false;
-        data = reinterpret_cast<const char *>(binaryBytes.data());
-        size = binaryBytes.size();
-    } else {
-        text = FbxAsciiWriter::write(document);
-        data = text.data();
-        size = text.size();
-    }
     // A failed write leaves the file that was there before.
     ReplacingFile out(path);
-    if (!out.write(data, size) || !out.commit()) {
+    if (encoding == FbxEncoding::Binary) {
+        // Straight to the file as the bytes are made.
+        bool fileFailed = false;
+        const FbxBinaryWriter::Sink toFile = [&out, &fileFailed](const void *data, std::size_t size) {
+            fileFailed = !out.write(data, size);
+            return !fileFailed;
+        };
+        if (!FbxBinaryWriter::write(document, toFile, error, deflate)) {
+            if (fileFailed)
+                error = out.error();
+            return false;
+        }
+    } else {
+        const std::string text = FbxAsciiWriter::write(document);
+        out.write(text.data(), text.size());
+    }
+    if (!out.commit()) {
         error = out.error();
         return false;
     }

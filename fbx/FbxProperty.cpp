@@ -19,7 +19,7 @@ bool sameValue(const T &a, const T &b)
 }
 
 template <typename T>
-bool sameValue(const std::vector<T> &a, const std::vector<T> &b)
+bool sameValue(const FbxArray<T> &a, const FbxArray<T> &b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const T &x, const T &y) { return sameValue(x, y); });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fbx/FbxArray.h"
+
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -25,8 +27,8 @@ class FbxProperty
 {
 public:
     using Value = std::variant<bool, std::int16_t, std::int32_t, std::int64_t, float, double, std::string,
-                               FbxBytes, FbxBoolArray, std::vector<std::int32_t>, std::vector<std::int64_t>,
-                               std::vector<float>, std::vector<double>>;
+                               FbxBytes, FbxBoolArray, FbxArray<std::int32_t>, FbxArray<std::int64_t>,
+                               FbxArray<float>, FbxArray<double>>;
 
     // How an array is stored in a binary file.
     enum class ArrayEncoding { Automatic, Plain, Deflated };

@@ -47,6 +47,9 @@ std::string qStringToGb18030(const QString &text)
 ViewerWidget::ViewerWidget(QWidget *parent, Qt::WindowFlags flags) : QWidget(parent, flags)
 {
     setThreadingModel(osgViewer::ViewerBase::SingleThreaded);
+    // The viewer runs in the GUI thread's event loop: osg would pin a single-threaded viewer's
+    // thread, and with it the whole window, to the first CPU, however busy that one is.
+    setUseConfigureAffinity(false);
     setKeyEventSetsDone(0);
     osg::DisplaySettings::instance()->setNumMultiSamples(4);
 

@@ -119,8 +119,12 @@ void NetworkAssistant::onReplyFinished(QNetworkReply *reply)
 {
     reply->deleteLater();
     reply->manager()->deleteLater();
+    // A finished download leaves the assistant as it was before the start; whatever its end,
+    // it is reported, so the dialog never goes on showing the download under way.
+    const bool download = mode == DownloadMode;
+    mode = QueryMode;
     if (reply->property("tooLarge").toBool()) {
-        if (mode == DownloadMode)
+        if (download)
             report(packageTooLarge, red);
         else
             std::printf("[WARN]Update reply above %lld bytes ignored.\r\n", static_cast<long long>(replyLimit));
@@ -131,7 +135,7 @@ void NetworkAssistant::onReplyFinished(QNetworkReply *reply)
         return;
     }
     const QByteArray body = reply->readAll();
-    if (mode == QueryMode) {
+    if (!download) {
         parseVersionReply(body);
     } else if (FirmwarePackage::digestMatches(body, expectedDigest)) {
         flashFirmware(body);
@@ -235,14 +239,17 @@ void NetworkAssistant::flashFirmware(const QByteArray &body)
 {
     QDomDocument package;
     BoundedXml::Error error;
-    if (!BoundedXml::parse(body, {packageLimit, maxDepth}, package, error)) {
-        if (error.kind != BoundedXml::Error::Malformed)
-            std::printf("[WARN]Firmware package %s ignored.\r\n", qPrintable(error.message));
+    FirmwarePackage::Images images;
+    if (!BoundedXml::parse(body, {packageLimit, maxDepth}, package, error)
+        || !FirmwarePackage::parse(package, images)) {
+        std::printf("[WARN]Firmware package refused: %s\r\n", qPrintable(error.message));
+        report(QStringLiteral("固件包格式错误"), red);
         return;
     }
-    FirmwarePackage::Images images;
-    if (FirmwarePackage::parse(package, images) && installer(images.data()))
+    if (installer(images.data()))
         report(QStringLiteral("更新节点成功"), "green");
+    else
+        report(QStringLiteral("更新节点失败"), red);
 }
 
 void NetworkAssistant::report(const QString &text, const char *colour)

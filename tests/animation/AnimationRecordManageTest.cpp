@@ -272,14 +272,16 @@ TEST_F(Recorder, DestroyingTheWriterFinishesItsTakes)
     EXPECT_EQ(rawtake::readDuration(path.toStdString()), 0.25);
 }
 
-// On the record thread: every calibrated live actor gets its take, the others none; the takes
-// finished together share one duration.
+// On the record thread: every calibrated live actor gets its take, the others none (one being
+// calibrated again stands still until its calibration ends); the takes finished together share
+// one duration.
 TEST_F(Recorder, RecordsEveryCalibratedLiveActorOnTheRecordThread)
 {
     addActor(1);
     addActor(2);
     addActor(3, false);
     addActor(4).connection().setMode(ModelConnection::Idle);
+    addActor(5).connection().setMode(ModelConnection::Raw);
     useRecordThread();
     QSignalSpy started(recorder.get(), &AnimationRecordManage::onStartRAWRecordSignal);
     recorder->startRecord();

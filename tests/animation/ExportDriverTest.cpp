@@ -20,6 +20,7 @@
 #include <atomic>
 #include <clocale>
 #include <cstdlib>
+#include <limits>
 
 using namespace exportfixture;
 
@@ -364,6 +365,37 @@ TEST_F(ExportDriver, ARotationRoundedPastTheAxisLimitIsWrittenAsNinetyDegrees)
     // Channel values of Spine2: after Hips (6) and Spine, Spine1 (3 each): Z, X, Y.
     for (const std::vector<double> &frame : file.frames)
         EXPECT_NEAR(frame[6 + 3 + 3 + 1], 90.0, 1e-4);
+}
+
+// A joint whose rotation is not a number fails the export, naming the joint, whichever thread
+// of the writer meets it: the earlier file stays and nothing is left beside it.
+TEST_F(ExportDriver, ARotationThatIsNotANumberFailsTheExport)
+{
+    // A take whose LeftForeArm rotation is not a number in every frame, every other bone swinging.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Motion swing = swingMotion();
+    Motion broken = swing;
+    broken.rotation = [&swing, nan](int bone, double t) {
+        return std::string(names::modelBoneNames[std::size_t(bone)]) == "LeftForeArm" ? osg::Quat(nan, 0.0, 0.0, 1.0)
+                                                                                      : swing.rotation(bone, t);
+    };
+    replayed = installReplay(*actor, broken, 10.0, 50.0);
+    ASSERT_TRUE(replayed);
+    for (const char *type : {"Biovision BVH", "FBX binary"}) {
+        const bool bvh = !QString(type).contains("FBX");
+        const QString base = path(bvh ? "nan-bvh" : "nan-fbx");
+        const QString target = base + (bvh ? ".bvh" : ".fbx");
+        writeFile(target, "an earlier export");
+        // Long enough for several batches of frame lines.
+        const Outcome outcome = runExport(exporter, replayed.get(), type, base, 0.0, 10.0, 1.0 / 120);
+        EXPECT_TRUE(outcome.started) << type;
+        ASSERT_EQ(outcome.failures.size(), 1) << type;
+        EXPECT_TRUE(outcome.failures[0].startsWith(QStringLiteral("导出文件未能写完："))) << type;
+        EXPECT_TRUE(outcome.failures[0].contains("LeftForeArm")) << outcome.failures[0].toStdString();
+        EXPECT_FALSE(outcome.progress.contains(100)) << type;
+        EXPECT_EQ(readFile(target), "an earlier export") << type;
+        EXPECT_TRUE(leftovers(dir.path()).isEmpty()) << type;
+    }
 }
 
 // A locale with a decimal comma, compiled into a folder of the test's own.

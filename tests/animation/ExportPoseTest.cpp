@@ -195,8 +195,8 @@ TEST_P(ExportedPose, FbxKeysAreTheLocalTransformsInTheTemplatesAxes)
                                               scene.curve(*rotationNode, "Z")};
         for (const fbx::FbxAnimCurve *curve : curves) {
             ASSERT_NE(curve, nullptr) << name;
-            ASSERT_EQ(curve->keys().size(), std::size_t(keys)) << name;
-            EXPECT_EQ(curve->keys().back().time, lastKey) << name;
+            ASSERT_EQ(curve->keyCount(), std::size_t(keys)) << name;
+            EXPECT_EQ(curve->key(curve->keyCount() - 1).time, lastKey) << name;
         }
         const auto translationNode = scene.curveNode(*model, "Lcl Translation", *layer);
         EXPECT_EQ(bool(translationNode), std::string(name) == "Hips");
@@ -206,9 +206,9 @@ TEST_P(ExportedPose, FbxKeysAreTheLocalTransformsInTheTemplatesAxes)
                 t += 1.0 / c.rate;
             poseAt(*actor, t);
             const osgAnimation::Bone *bone = actor->findBone(name);
-            const osg::Quat keyed =
-                fromXyzDegrees(curves[0]->keys()[std::size_t(key)].value, curves[1]->keys()[std::size_t(key)].value,
-                               curves[2]->keys()[std::size_t(key)].value);
+            const osg::Quat keyed = fromXyzDegrees(curves[0]->key(std::size_t(key)).value,
+                                                   curves[1]->key(std::size_t(key)).value,
+                                                   curves[2]->key(std::size_t(key)).value);
             EXPECT_LT(angleBetween(keyed, toFileAxes(bone->getMatrix().getRotate())), 1e-3)
                 << name << " at key " << key;
             if (translationNode) {
@@ -216,7 +216,7 @@ TEST_P(ExportedPose, FbxKeysAreTheLocalTransformsInTheTemplatesAxes)
                 for (int axis = 0; axis < 3; ++axis) {
                     const fbx::FbxAnimCurve *curve = scene.curve(*translationNode, std::string(1, char('X' + axis)));
                     ASSERT_NE(curve, nullptr);
-                    EXPECT_NEAR(curve->keys()[std::size_t(key)].value, expected[axis], 1e-3)
+                    EXPECT_NEAR(curve->key(std::size_t(key)).value, expected[axis], 1e-3)
                         << name << " at key " << key << " axis " << axis;
                 }
             }

@@ -368,21 +368,34 @@ TEST_F(MainWindowRecording, RecordingBecomesPossibleAtTheEndOfACalibration)
 }
 
 // A start with no calibrated actor records nothing, so the window does not pretend to record.
+// An actor being calibrated again stands still until the calibration ends: the user is told to
+// wait, instead of getting a take without frames.
 TEST_F(MainWindowRecording, StartWithoutACalibratedActorChangesNothing)
 {
     emit child<ActorOperationsDock>()->standPosWidget()->startStandarding();
+    const QString wait = QStringLiteral("正在校准中，请等待校准执行完成，再开始录制!");
     const struct
     {
         int mode;
         int calibrated;
-    } actors[] = {{ModelConnection::Idle, 0}, {ModelConnection::Bone, 0}, {ModelConnection::Idle, 1}};
+        bool told;
+    } actors[] = {{ModelConnection::Idle, 0, false},
+                  {ModelConnection::Bone, 0, false},
+                  {ModelConnection::Idle, 1, false},
+                  {ModelConnection::Raw, 1, true}};
+    auto &prompts = RecordingPrompter::current().prompts;
     for (const auto &actor : actors) {
         setActor(actor.mode, actor.calibrated);
+        prompts.clear();
         action("RecordMotionAct")->trigger();
         expectRecording(false, "from the menu");
         recordButton()->click();
         expectRecording(false, "from the button");
+        EXPECT_EQ(prompts.size(), actor.told ? 2 : 0) << "mode " << actor.mode;
+        for (const auto &prompt : prompts)
+            EXPECT_EQ(prompt.text, wait);
     }
+    EXPECT_TRUE(QDir(QStringLiteral("ExportAnimation")).entryList({"*.RAW"}).isEmpty());
 }
 
 TEST_F(MainWindowRecording, EveryStopResetsEntriesAndButton)

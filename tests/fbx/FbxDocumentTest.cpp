@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -195,11 +196,43 @@ TEST(FbxDocument, ReadsAsciiAsOtherWritersWriteIt)
     EXPECT_EQ(model.properties[1].toString(), std::string("Hips\0\1Model", 11));
     EXPECT_TRUE(std::get<bool>(model.child("Shading")->properties[0].value()));
     const fbx::FbxRecord &curve = objects.children[1];
-    EXPECT_EQ(std::get<std::vector<std::int64_t>>(curve.child("KeyTime")->properties[0].value()),
+    EXPECT_EQ(std::get<fbx::FbxArray<std::int64_t>>(curve.child("KeyTime")->properties[0].value()).values(),
               (std::vector<std::int64_t>{0, 1539538600}));
-    EXPECT_EQ(std::get<std::vector<float>>(curve.child("KeyValueFloat")->properties[0].value()),
+    EXPECT_EQ(std::get<fbx::FbxArray<float>>(curve.child("KeyValueFloat")->properties[0].value()).values(),
               (std::vector<float>{-15.0f, 0.25f}));
     EXPECT_EQ(objects.children[2].child("Content")->properties[0].toString(), "aGVsbG8=");
+}
+
+// Curves of a long take share one key-time array, and their value arrays are deflated side by
+// side: the bytes are those of the same document whose arrays are all separate copies, and they
+// read back as written.
+TEST(FbxDocument, ArraysSharedOrCopiedWriteTheSameBytes)
+{
+    std::vector<std::int64_t> ticks(50000);
+    for (std::size_t i = 0; i < ticks.size(); ++i)
+        ticks[i] = std::int64_t(i) * 384884650;
+    const fbx::FbxArray<std::int64_t> shared(ticks);
+    fbx::FbxDocument sharing;
+    fbx::FbxDocument copied;
+    for (fbx::FbxDocument *document : {&sharing, &copied})
+        document->records.emplace_back("Objects");
+    for (int curve = 0; curve < 24; ++curve) {
+        std::vector<float> values(ticks.size());
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = float(std::sin(double(i) * 1e-3 * (curve + 1)) * 90.0);
+        sharing.records[0].add("AnimationCurve").add("KeyTime", {shared});
+        sharing.records[0].children.back().add("KeyValueFloat", {values});
+        copied.records[0].add("AnimationCurve").add("KeyTime", {fbx::FbxArray<std::int64_t>(ticks)});
+        copied.records[0].children.back().add("KeyValueFloat", {values});
+    }
+    std::string error;
+    std::vector<std::uint8_t> fromShared, fromCopies;
+    ASSERT_TRUE(fbx::FbxBinaryWriter::write(sharing, fromShared, error, fbx::FbxDeflate::Fastest)) << error;
+    ASSERT_TRUE(fbx::FbxBinaryWriter::write(copied, fromCopies, error, fbx::FbxDeflate::Fastest)) << error;
+    EXPECT_TRUE(fromShared == fromCopies);
+    fbx::FbxDocument read;
+    ASSERT_TRUE(fbx::parseFbx(fromShared, read, error)) << error;
+    EXPECT_TRUE(read == copied);
 }
 
 // A write that fails part-way (here at the file-size limit, as at a full disk) keeps the file

@@ -78,12 +78,12 @@ TEST_P(FbxSceneSave, CurvesAndKeysSurviveASave)
     ASSERT_TRUE(readRotation);
     const FbxAnimCurve *x = read.curve(*readRotation, "X");
     ASSERT_NE(x, nullptr);
-    ASSERT_EQ(x->keys().size(), 30u);
-    EXPECT_EQ(x->keys()[29].time, FbxTime::fromSeconds(29 / 30.0));
-    EXPECT_EQ(x->keys()[29].value, 29.0f);
-    EXPECT_EQ(x->keys()[3].flags, FbxAnimCurve::Linear | FbxAnimCurve::TangentAuto);
+    ASSERT_EQ(x->keyCount(), 30u);
+    EXPECT_EQ(x->key(29).time, FbxTime::fromSeconds(29 / 30.0));
+    EXPECT_EQ(x->key(29).value, 29.0f);
+    EXPECT_EQ(x->key(3).flags, FbxAnimCurve::Linear | FbxAnimCurve::TangentAuto);
     EXPECT_FLOAT_EQ(x->evaluate(FbxTime::fromSeconds(1.5 / 30.0)), 1.5f);
-    EXPECT_EQ(read.curve(*read.curveNode(readHips, "Lcl Translation", readLayer), "Y")->keys()[2].value, 102.0f);
+    EXPECT_EQ(read.curve(*read.curveNode(readHips, "Lcl Translation", readLayer), "Y")->key(2).value, 102.0f);
     EXPECT_EQ(read.curve(*read.curveNode(readHips, "Lcl Translation", readLayer), "X"), nullptr);
 }
 
@@ -95,12 +95,48 @@ TEST(FbxScene, AddingAKeyAtAnExistingTimeReplacesIt)
     curve.addKey(FbxTime::fromSeconds(1.0), 1.0f);
     curve.addKey(FbxTime::fromSeconds(0.0), 0.0f);
     curve.addKey(FbxTime::fromSeconds(1.0), 2.0f, FbxAnimCurve::Constant);
-    ASSERT_EQ(curve.keys().size(), 2u);
-    EXPECT_EQ(curve.keys()[0].time.ticks(), 0);
-    EXPECT_EQ(curve.keys()[1].value, 2.0f);
+    ASSERT_EQ(curve.keyCount(), 2u);
+    EXPECT_EQ(curve.key(0).time.ticks(), 0);
+    EXPECT_EQ(curve.key(1).value, 2.0f);
     EXPECT_EQ(curve.evaluate(FbxTime::fromSeconds(0.5)), 1.0f);
     EXPECT_EQ(curve.evaluate(FbxTime::fromSeconds(-1.0)), 0.0f);
     EXPECT_EQ(curve.evaluate(FbxTime::fromSeconds(9.0)), 2.0f);
+}
+
+// Curves share their arrays with the records they were written to and with each other; a key
+// added afterwards changes only the curve it was added to.
+TEST(FbxScene, KeysAddedToASharedCurveChangeOnlyThatCurve)
+{
+    const fbx::FbxArray<std::int64_t> ticks(std::vector<std::int64_t>{0, 10});
+    FbxAnimCurve curve, other;
+    curve.setKeys(ticks, std::vector<float>{1.0f, 2.0f});
+    other.setKeys(ticks, std::vector<float>{3.0f, 4.0f});
+    fbx::FbxRecord saved("AnimationCurve");
+    curve.writeTo(saved);
+
+    curve.addKey(FbxTime(20), 5.0f);
+    curve.addKey(FbxTime(5), 6.0f, FbxAnimCurve::Constant);
+    EXPECT_EQ(other.keyCount(), 2u);
+    EXPECT_EQ(saved.child("KeyTime")->properties[0].arraySize(), 2u);
+    EXPECT_EQ(saved.child("KeyValueFloat")->properties[0].arraySize(), 2u);
+    std::string error;
+    FbxAnimCurve reread;
+    ASSERT_TRUE(reread.read(saved, error)) << error;
+    EXPECT_EQ(reread.key(1).value, 2.0f);
+
+    // The inserted key splits the attributes into runs, as the file stores them.
+    fbx::FbxRecord changed("AnimationCurve");
+    curve.writeTo(changed);
+    const auto runs = [&changed](const char *name) {
+        return std::get<fbx::FbxArray<std::int32_t>>(changed.child(name)->properties[0].value()).values();
+    };
+    const std::int32_t linear = FbxAnimCurve::Linear | FbxAnimCurve::TangentAuto;
+    const std::int32_t constant = FbxAnimCurve::Constant | FbxAnimCurve::TangentAuto;
+    EXPECT_EQ(runs("KeyAttrFlags"), (std::vector<std::int32_t>{linear, constant, linear}));
+    EXPECT_EQ(runs("KeyAttrRefCount"), (std::vector<std::int32_t>{1, 1, 2}));
+    ASSERT_TRUE(reread.read(changed, error)) << error;
+    EXPECT_EQ(reread.key(1).flags, constant);
+    EXPECT_EQ(reread.key(3).value, 5.0f);
 }
 
 // The value of a "P" entry of a properties table.

@@ -26,6 +26,9 @@
 #include <map>
 #include <memory>
 
+#include <sched.h>
+#include <unistd.h>
+
 namespace {
 
 const QColor clearColour(51, 51, 51);
@@ -317,6 +320,29 @@ TEST(ViewerSetUpGl, AtTheFirstDrawableFrameWhateverTheMemoryHeld)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer.get()));
         EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->isRealized(); }, 5000));
     }
+}
+
+// The viewer runs in the GUI thread's event loop: setting itself up must leave that thread free
+// to run on any CPU, not pinned to the first one with the window, the update and the drawing.
+TEST(ViewerSetUpGl, LeavesTheGuiThreadOnEveryCpu)
+{
+    // A viewer of an earlier test may have pinned this thread already.
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+    for (long cpu = 0; cpu < cpus && cpu < CPU_SETSIZE; ++cpu)
+        CPU_SET(int(cpu), &before);
+    if (CPU_COUNT(&before) < 2 || sched_setaffinity(0, sizeof before, &before) != 0)
+        GTEST_SKIP() << "one CPU, or this thread may not run on all of them";
+    auto viewer = std::make_unique<ViewerWidget>();
+    viewer->resize(400, 300);
+    viewer->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->isRealized(); }, 5000));
+    viewer->frame();
+    cpu_set_t after;
+    ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+    EXPECT_TRUE(CPU_EQUAL(&before, &after)) << CPU_COUNT(&after) << " of " << CPU_COUNT(&before) << " CPUs left";
 }
 
 TEST(ViewPanelGl, FullWindowAndEscapeBack)

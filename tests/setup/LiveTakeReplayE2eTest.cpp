@@ -5,6 +5,7 @@
 // the cache. Both must give every frame's pose, and the solver state before it, bit for bit.
 
 #include "DeviceListFixture.h"
+#include "QStringPrinter.h"
 #include "UsbSim.h"
 
 #include "actor/ActorItem.h"
@@ -209,6 +210,47 @@ TEST_F(LiveTakeReplay, ReplayedTakeGivesTheLivePoseOfEveryFrameSolvedAndFromItsC
     ASSERT_TRUE(replay.loadAnimationFile(path));
     EXPECT_EQ(inodeOf(cache), written) << "the cache was written again";
     expectLivePoses(replay.currentTake()->take(), "from the cache");
+}
+
+// A take started while the actor is being calibrated again would hold nothing: the actor stands
+// still until the calibration ends, however long the user records. Such a start is refused with
+// the reason; a take started at once after the calibration holds every frame handed to it.
+TEST_F(LiveTakeReplay, NoEmptyTakeWhileTheActorIsCalibratedAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(setSuit(USBSIM_MOTION_STAND, 600));
+    usb->initUSB();
+    ASSERT_TRUE(waitFor([&] { return devices.getActorItem(suitNumber); }, 20000));
+    page.setCurrentActor(suitNumber, devices.getActorItem(suitNumber)->getName());
+    page.onAutoStartCalibration();
+    ASSERT_TRUE(waitFor([&] { return !page.isCalibrating(); }, 60000));
+    const osg::ref_ptr<ActorModel> actor = devices.getActorModel(suitNumber);
+    ASSERT_TRUE(actor && actor->calibrated) << "the calibration failed";
+    watch(*actor);
+    const QDir folder(QStringLiteral("ExportAnimation"));
+    const auto takes = [&] { return folder.entryList({QStringLiteral("*.RAW")}, QDir::Files, QDir::Name); };
+
+    page.onAutoStartCalibration();
+    ASSERT_TRUE(page.isCalibrating());
+    recorder.startRecord();
+    waitFor([] { return false; }, 1500); // the user records a second and a half
+    recorder.finishRecording();
+    ASSERT_TRUE(page.isCalibrating()) << "the calibration ended too soon to tell";
+    EXPECT_EQ(takes(), QStringList()) << "a take of an actor standing still for its calibration";
+    EXPECT_EQ(recorder.startRefusal(), QStringLiteral("正在校准中，请等待校准执行完成，再开始录制!"));
+
+    ASSERT_TRUE(waitFor([&] { return !page.isCalibrating(); }, 60000));
+    EXPECT_EQ(recorder.startRefusal(), QString());
+    live.clear();
+    recorder.startRecord();
+    ASSERT_TRUE(recorder.isRecording());
+    waitFor([] { return false; }, 1500);
+    recorder.finishRecording();
+    ASSERT_EQ(takes().size(), 1);
+    Take take;
+    takeio::ReadError error;
+    ASSERT_TRUE(take.readRecording(folder.filePath(takes().front()).toStdString(), error)) << error.message;
+    EXPECT_GT(live.size(), 0u) << "the actor was not updated";
+    EXPECT_EQ(take.frameCount(), live.size()) << "every frame handed to the ring is in the take";
 }
 
 } // namespace

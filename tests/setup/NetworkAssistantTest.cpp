@@ -227,19 +227,19 @@ TEST_F(UpdateCheck, MatchingPackageIsInstalledImageByImage)
     EXPECT_FALSE(QFile::exists(QCoreApplication::applicationDirPath() + "/tempFile.xml"));
 }
 
-TEST_F(UpdateCheck, PackageTheNodesRefuseReportsNothing)
+TEST_F(UpdateCheck, PackageTheNodesRefuseIsAFailedUpdate)
 {
     installerAnswer = false;
     download(package, md5Hex(package));
-    EXPECT_TRUE(status.isEmpty());
+    EXPECT_EQ(messages(), QStringList{"更新节点失败|QTextBrowser#resultLabel {color: red;}"});
     EXPECT_EQ(installed.size(), 2u);
 }
 
-TEST_F(UpdateCheck, PackageNestedDeeperThanAPackageCanBeIsIgnored)
+TEST_F(UpdateCheck, PackageNestedDeeperThanAPackageCanBeIsRefused)
 {
     const QByteArray deep = nested40000("file");
     download(deep, md5Hex(deep));
-    EXPECT_TRUE(status.isEmpty());
+    EXPECT_EQ(messages(), QStringList{"固件包格式错误|QTextBrowser#resultLabel {color: red;}"});
     EXPECT_TRUE(installed.empty());
 }
 

@@ -226,33 +226,45 @@ TEST_F(FirmwareDialog, DetectionRunsOnlyWhileThePlateIsLinked)
     EXPECT_TRUE(server.targets.isEmpty());
 }
 
-// A download that cannot start says why, in red, and leaves the dialog as it was before the
-// start; before, it showed "正在下载中" for ever.
-TEST_F(FirmwareDialog, ARefusedDownloadSaysWhyAndWaitsForNothing)
+// A download that cannot start, or that ends without an update, says why, in red, and leaves the
+// dialog as it was before the start; before, it showed "正在下载中" for ever.
+TEST_F(FirmwareDialog, AFailedDownloadSaysWhyAndWaitsForNothing)
 {
-    const QByteArray package = server.url("/pkg.xml").toUtf8();
+    const QByteArray url = server.url("/pkg.xml").toUtf8();
     const QByteArray digest(32, 'a');
+    const QByteArray package = "<file><mcuimg1><data>AA</data></mcuimg1><slave><data>BB</data></slave></file>";
+    const QByteArray notXml = "<html>busy</html";
+    const auto sizeOf = [](const QByteArray &body) { return QByteArray::number(body.size()); };
+    const auto md5Of = [](const QByteArray &body) {
+        return QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex();
+    };
     const struct
     {
         const char *name;
         QByteArray url, size, md5; // of the one version offered; a null url: a reply that is no XML
+        QByteArray package;        // served for the download; null: the package is never asked for
         const char *reason;
     } cases[] = {
-        {"foreign address", "http://localhost:1/pkg.xml", "10", digest, "固件下载地址无效"},
-        {"bad digest", package, "10", "xyz", "固件校验码无效"},
-        {"size not a number", package, "ten", digest, "固件大小无效"},
-        {"too large", package, QByteArray::number(NetworkAssistant::packageLimit + 1), digest, "固件包超过大小上限"},
-        {"reply not XML", QByteArray(), {}, {}, "没有可下载的固件版本"},
+        {"foreign address", "http://localhost:1/pkg.xml", "10", digest, {}, "固件下载地址无效"},
+        {"bad digest", url, "10", "xyz", {}, "固件校验码无效"},
+        {"size not a number", url, "ten", digest, {}, "固件大小无效"},
+        {"too large", url, QByteArray::number(NetworkAssistant::packageLimit + 1), digest, {}, "固件包超过大小上限"},
+        {"reply not XML", QByteArray(), {}, {}, {}, "没有可下载的固件版本"},
+        {"package digest differs", url, sizeOf(package), md5Of(package + "x"), package, "网络传输错误"},
+        {"package not XML", url, sizeOf(notXml), md5Of(notXml), notXml, "固件包格式错误"},
+        {"nodes refuse the package", url, sizeOf(package), md5Of(package), package, "更新节点失败"},
     };
     for (const auto &c : cases) {
         server.routes["/index/index/index/"] = {
-            200, c.url.isNull() ? QByteArray("<html>busy</html")
+            200, c.url.isNull() ? notXml
                                 : "<darveth><v><version>1.3.0</version><content>新</content><update_file_url>" + c.url
                                       + "</update_file_url><file_size>" + c.size + "</file_size><md5>" + c.md5
                                       + "</md5></v><status>200</status><msg/></darveth>"};
+        server.routes["/pkg.xml"] = {200, c.package};
         server.targets.clear();
         plate[0] = node(7, 0x010200);
         build();
+        dialog->networkAssistant()->setInstaller([](const FirmwareInfo *) { return false; });
         dialog->onChargeLinked(true);
         dialog->onRefreshDialog();
         waitForRequests(1);
@@ -260,12 +272,16 @@ TEST_F(FirmwareDialog, ARefusedDownloadSaysWhyAndWaitsForNothing)
         const bool enabledBefore = updateButton()->isEnabled();
 
         dialog->onStartUpdate();
+        if (!c.package.isNull()) {
+            EXPECT_EQ(result()->toPlainText(), "正在下载中，请耐心等待……") << c.name;
+            waitForRequests(2);
+        }
         EXPECT_EQ(result()->toPlainText(), QString::fromUtf8(c.reason)) << c.name;
         EXPECT_EQ(result()->styleSheet(), "QTextBrowser#resultLabel {color: red;}") << c.name;
         EXPECT_EQ(dialog->networkAssistant()->mode, NetworkAssistant::QueryMode) << c.name;
         EXPECT_EQ(updateButton()->isEnabled(), enabledBefore) << c.name;
         QTest::qWait(50);
-        EXPECT_EQ(server.targets.size(), 1) << c.name << ": no package was asked for";
+        EXPECT_EQ(server.targets.size(), c.package.isNull() ? 1 : 2) << c.name << ": packages asked for";
     }
 }
 

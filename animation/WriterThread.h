@@ -1,0 +1,34 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// A file writer's second thread: the jobs handed over run there one after another, in the order
+// given, while the export thread goes on sampling. At most `maxWaiting` jobs wait; handing over
+// another waits for room, so memory stays bounded whichever thread is faster. Destroying it runs
+// what is still waiting and ends the thread, after which the caller sees all the jobs changed.
+// When no thread can be started the jobs run at once on the caller's thread.
+class WriterThread
+{
+public:
+    explicit WriterThread(std::size_t maxWaiting);
+    ~WriterThread();
+    WriterThread(const WriterThread &) = delete;
+    WriterThread &operator=(const WriterThread &) = delete;
+
+    void post(std::function<void()> job);
+
+private:
+    void run();
+
+    const std::size_t maxWaiting_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::function<void()>> jobs_;
+    bool ending_ = false;
+    std::thread thread_; // started last, once the rest is ready
+};

@@ -53,7 +53,7 @@ TakeFrameSolver::TakeFrameSolver(TakeSolveMode mode, const TakeGeometry &geometr
     }
 }
 
-bool TakeFrameSolver::step(const TakeFrame &frame, ifDerivation &contact)
+bool TakeFrameSolver::solve(const TakeFrame &frame, ifDerivation &contact)
 {
     fillSolverRecords(geometry, frame, inputs, outputs);
     if (mode == TakeSolveMode::Load) {
@@ -66,7 +66,7 @@ bool TakeFrameSolver::step(const TakeFrame &frame, ifDerivation &contact)
 
 bool TakeFrameSolver::solve(const TakeFrame &frame, ifDerivation &contact, SolverState &after)
 {
-    const bool solved = step(frame, contact);
+    const bool solved = solve(frame, contact);
     after.values.clear();
     after.flags.clear();
     solver.saveState(after);
@@ -75,7 +75,7 @@ bool TakeFrameSolver::solve(const TakeFrame &frame, ifDerivation &contact, Solve
 
 bool TakeFrameSolver::solve(const TakeFrame &frame, ifDerivation &contact, SolverStateList &states, std::size_t k)
 {
-    const bool solved = step(frame, contact);
+    const bool solved = solve(frame, contact);
     // Saved straight into the list's record, a take's worth of states never passing through
     // vectors of their own.
     const SolverStateList::Slot slot = states.write(k, solver.stateValueCount(), PositionSolver::kStateFlagCount);

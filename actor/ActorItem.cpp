@@ -4,17 +4,17 @@
 #include "device/SensorFrame.h"
 
 ActorItem::ActorItem(QObject *parent, int suitNumber, const QString &name)
-    : QObject(parent), suitNumber(suitNumber), name(name)
+    : QObject(parent), m_suitNumber(suitNumber), m_name(name)
 {
 }
 
 void ActorItem::setConnection(const QSharedPointer<ModelConnection> &newConnection)
 {
-    connection = newConnection;
+    m_connection = newConnection;
 }
 
 void ActorItem::onNewUsbData(const SensorFrame &frame)
 {
-    if (connection)
-        connection->processSensorFrame(frame);
+    if (m_connection)
+        m_connection->processSensorFrame(frame);
 }

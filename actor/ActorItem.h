@@ -19,19 +19,19 @@ public:
     void setConnection(const QSharedPointer<ModelConnection> &connection);
     // Weak: empty once the connection has been released. The device list calls it getModel,
     // the calibration page getConnection.
-    QWeakPointer<ModelConnection> getConnection() const { return connection; }
-    QWeakPointer<ModelConnection> getModel() const { return connection; }
-    QString getStatus() const { return status; }
-    void setStatus(const QString &text) { status = text; }
-    int getSuitNumber() const { return suitNumber; }
-    QString getName() const { return name; }
+    QWeakPointer<ModelConnection> getConnection() const { return m_connection; }
+    QWeakPointer<ModelConnection> getModel() const { return m_connection; }
+    QString getStatus() const { return m_status; }
+    void setStatus(const QString &text) { m_status = text; }
+    int getSuitNumber() const { return m_suitNumber; }
+    QString getName() const { return m_name; }
 
 public slots:
     void onNewUsbData(const SensorFrame &frame);
 
 private:
-    int suitNumber;
-    QString name;
-    QString status = QStringLiteral("未校准");
-    QSharedPointer<ModelConnection> connection;
+    int m_suitNumber;
+    QString m_name;
+    QString m_status = QStringLiteral("未校准");
+    QSharedPointer<ModelConnection> m_connection;
 };

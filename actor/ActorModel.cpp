@@ -3,7 +3,6 @@
 #include "actor/ActorModelCallback.h"
 #include "actor/ActorPosBuffer.h"
 #include "actor/FinderVisitors.h"
-#include "actor/FootTrackBuffer.h"
 #include "actor/ModelConnection.h"
 #include "actor/NameTables.h"
 #include "actor/solver/PositionSolver.h"
@@ -32,29 +31,27 @@ void detachFromParents(osg::Node *node)
 
 ActorModel::ActorModel(osg::Node *modelCopy)
 {
-    timer.setStartTick(tick());
-    model = modelCopy ? modelCopy->asGroup() : nullptr;
-    if (!model) {
+    m_model = modelCopy ? modelCopy->asGroup() : nullptr;
+    if (!m_model) {
         // Not a group: wrap it, so the actor still has one root to decorate.
-        model = new osg::Group;
+        m_model = new osg::Group;
         if (modelCopy)
-            model->addChild(modelCopy);
+            m_model->addChild(modelCopy);
     }
-    FindSkeletonVisitor findSkeleton(&skeleton);
-    model->accept(findSkeleton);
-    callback = new ActorModelCallback(this, &targetQuats);
-    posBuffer = QSharedPointer<ActorPosBuffer>::create();
-    posBuffer->model = this;
+    FindSkeletonVisitor findSkeleton(&m_skeleton);
+    m_model->accept(findSkeleton);
+    m_callback = new ActorModelCallback(this, &m_targetQuats);
+    m_posBuffer = QSharedPointer<ActorPosBuffer>::create(this);
     setGravityPosition(osg::Vec3d());
-    solver = std::make_unique<PositionSolver>();
+    m_solver = std::make_unique<PositionSolver>();
     initSegmentBoneMap();
 }
 
 ActorModel::~ActorModel()
 {
     // The scene may keep the model copy; its update must not reach a freed actor.
-    if (model && callback)
-        model->removeUpdateCallback(callback.get());
+    if (m_model && m_callback)
+        m_model->removeUpdateCallback(m_callback.get());
 }
 
 std::string ActorModel::decorationKey(const osgAnimation::Skeleton *skeleton)
@@ -78,27 +75,27 @@ osg::Timer_t ActorModel::tick()
 
 osg::ref_ptr<ActorModelCallback> ActorModel::getCallback() const
 {
-    return callback;
+    return m_callback;
 }
 
 void ActorModel::initSegmentBoneMap()
 {
     for (std::size_t i = 0; i < names::segmentNames.size(); ++i)
-        segmentBones[names::segmentNames[i]] = names::modelBoneNames[i];
+        m_segmentBones[names::segmentNames[i]] = names::modelBoneNames[i];
 }
 
 osg::Node *ActorModel::findNamed(const std::string &nodeName) const
 {
     FinderNodeVister finder(nodeName);
-    model->accept(finder);
+    m_model->accept(finder);
     return finder.getNode();
 }
 
 void ActorModel::removeFromScene()
 {
-    const std::string key = decorationKey(skeleton.get());
+    const std::string key = decorationKey(m_skeleton.get());
     // The decorations hang in the scene beside the model, so they are searched from its roots.
-    for (const osg::NodePath &path : model->getParentalNodePaths()) {
+    for (const osg::NodePath &path : m_model->getParentalNodePaths()) {
         if (path.empty())
             continue;
         for (const char *suffix : {"gravity", "track"}) {
@@ -109,63 +106,62 @@ void ActorModel::removeFromScene()
                 detachFromParents(decoration);
         }
     }
-    detachFromParents(model.get());
+    detachFromParents(m_model.get());
 }
 
 void ActorModel::setConnection(const QSharedPointer<ModelConnection> &conn)
 {
-    connection = conn;
+    m_connection = conn;
     if (!conn) {
         qDebug() << "conn is Null!";
         return;
     }
-    footTracks = std::make_unique<FootTrackBuffer>();
+    m_live.createFootTracks();
     buildBoneMap();
 }
 
 void ActorModel::buildBoneMap()
 {
-    boneNodes.clear();
-    const QSharedPointer<ModelConnection> conn = connection.toStrongRef();
+    m_boneNodes.clear();
+    const QSharedPointer<ModelConnection> conn = m_connection.toStrongRef();
     if (!conn)
         return;
     for (const ModelConnection::Entry *entry : conn->getEntries()) {
         const std::string bone = entry->connectedBone.toStdString();
         if (osgAnimation::Bone *node = findBone(bone))
-            boneNodes[bone] = node;
+            m_boneNodes[bone] = node;
     }
 }
 
 osgAnimation::Bone *ActorModel::getBoneNodeByName(const std::string &bone) const
 {
-    const auto it = boneNodes.find(bone);
-    return it == boneNodes.end() ? nullptr : it->second;
+    const auto it = m_boneNodes.find(bone);
+    return it == m_boneNodes.end() ? nullptr : it->second;
 }
 
 osgAnimation::Bone *ActorModel::findBone(const std::string &bone) const
 {
     boneFinderVisitor finder(bone);
-    model->accept(finder);
+    m_model->accept(finder);
     return finder.getBone();
 }
 
 osg::Quat ActorModel::getBoneQuat(const std::string &bone) const
 {
-    const auto it = boneGlobalQuats.find(bone);
-    return it == boneGlobalQuats.end() ? osg::Quat() : it->second;
+    return m_body.globalQuat(bone);
 }
 
 std::string ActorModel::getBoneNameOfSegment(const std::string &segment) const
 {
-    const auto it = segmentBones.find(segment);
-    return it == segmentBones.end() ? segment : it->second;
+    const auto it = m_segmentBones.find(segment);
+    return it == m_segmentBones.end() ? segment : it->second;
 }
 
 std::string ActorModel::getSegmentNameOfBone(const std::string &bone) const
 {
     for (const char *segment : names::segmentNames) {
-        const auto it = segmentBones.find(segment);
-        if (it != segmentBones.end() && it->second == bone)
+        const auto it = m_segmentBones.find(segment);
+        if (it != m_segmentBones.end() && it->second == bone)
             return segment;
     }
     return bone;

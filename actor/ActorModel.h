@@ -1,11 +1,13 @@
 #pragma once
 
-#include "actor/BoneLengthMap.h"
-#include "actor/LiveQuatKeys.h"
+#include "actor/ActorCalibration.h"
+#include "actor/ActorPublishers.h"
+#include "actor/BodyGeometry.h"
+#include "actor/KeyFrameData.h"
+#include "actor/LiveChannels.h"
 #include "actor/solver/BoneRecords.h"
 #include "device/SensorFrame.h"
 
-#include <mutex>
 #include <QSharedPointer>
 #include <QStringList>
 #include <QWeakPointer>
@@ -34,32 +36,24 @@ class ModelConnection;
 class PositionSolver;
 
 // One actor: a live suit's, a loaded take's, or the template's wrapper. Wraps the actor's copy
-// of the template model and its skeleton and owns the per-actor runtime: the live animation fed
-// key by key from the sensor frames, the bone geometry for the solver and the raw calibration
-// frames. A replayed take is held by the replay, not by its actor. Reference counted through
-// osg::Node.
+// of the template model and its skeleton and owns the per-actor runtime. Its state is in parts
+// with one owner each: the live channels (keys, timing, clock and their lock), the body
+// geometry (bone lengths and set-up rotations, with the revision the update rebuilds by) and
+// the calibration (flag, arm poses, raw frames and their lock). A replayed take is held by the
+// replay, not by its actor. Reference counted through osg::Node.
 //
 // Threads: built, configured and sampled on the GUI thread. A router's read thread calls
-// addBoneKeyframe and storeRawFrame; channelMutex guards the channels, the sensor tables and
-// the key containers, rawFrameMutex the raw frames.
+// addBoneKeyframe and storeRawFrame, which take the lock of the part they write.
 class ActorModel : public osg::Node
 {
 public:
-    using QuatMap = std::map<std::string, osg::Quat>;
-    using Vec3Map = std::map<std::string, osg::Vec3f>;
-    using BoneFactors = std::map<std::string, float>;
+    using QuatMap = BodyGeometry::QuatMap;
+    using Vec3Map = BodyGeometry::Vec3Map;
+    using BoneFactors = BodyGeometry::BoneFactors;
     using TickSource = osg::Timer_t (*)();
 
-    struct SensorTiming
-    {
-        osg::Timer_t tick = 0; // arrival of the sensor's last key
-        uint32_t counter = 0;  // its packet counter; 0: no previous frame
-    };
-
-    // Keys live this long after the moment their frame is taken to belong to.
-    static constexpr double keyDelay = 0.08;
-    // A container at this many keys is trimmed back before the next append.
-    static constexpr std::size_t keyLimit = 9999;
+    static constexpr double keyDelay = LiveChannels::keyDelay;
+    static constexpr std::size_t keyLimit = LiveChannels::keyLimit;
 
     explicit ActorModel(osg::Node *modelCopy);
 
@@ -74,21 +68,33 @@ public:
     // the decoration key) and the model itself from every parent.
     void removeFromScene();
 
-    osg::ref_ptr<osgAnimation::Skeleton> getSkeleton() const { return skeleton; }
-    QWeakPointer<ActorPosBuffer> getPosBuffer() const { return posBuffer; }
-    std::string getName() const { return name; }
-    QWeakPointer<ModelConnection> getConnection() const { return connection; }
+    osg::Group *model() const { return m_model.get(); }
+    osg::ref_ptr<osgAnimation::Skeleton> getSkeleton() const { return m_skeleton; }
+    QWeakPointer<ActorPosBuffer> getPosBuffer() const { return m_posBuffer; }
+    // The actor's name is the node's own (osg::Object::getName, setName): "Actor<n>(Live)" for a
+    // live actor, set by its creator.
+    uint32_t suitNumber() const { return m_suitNumber; }
+    void setSuitNumber(uint32_t suitNumber) { m_suitNumber = suitNumber; }
+    QWeakPointer<ModelConnection> getConnection() const { return m_connection; }
     osg::ref_ptr<ActorModelCallback> getCallback() const;
+    PositionSolver *solver() const { return m_solver.get(); }
+    // Where the update publishes; handed in by whoever makes the actor.
+    const ActorPublishers &publishers() const { return m_publishers; }
+    void setPublishers(const ActorPublishers &publishers) { m_publishers = publishers; }
     // Keeps a weak reference (the connection holds the actor, so a dropped live actor is freed);
     // creates the foot tracks and the bone map. Empty: "conn is Null!" and nothing else.
     void setConnection(const QSharedPointer<ModelConnection> &conn);
     void buildBoneMap();
     osgAnimation::Bone *getBoneNodeByName(const std::string &bone) const;
+    const std::map<std::string, osgAnimation::Bone *> &boneNodes() const { return m_boneNodes; }
+    const std::map<std::string, std::string> &segmentBones() const { return m_segmentBones; }
     osgAnimation::Bone *findBone(const std::string &bone) const;
     osg::Quat getBoneQuat(const std::string &bone) const;
     std::string getBoneNameOfSegment(const std::string &segment) const;
     std::string getSegmentNameOfBone(const std::string &bone) const;
     void setGravityPosition(const osg::Vec3d &position);
+    // Each channel's target and the rotation the update last gave it.
+    const QuatMap &targetQuats() const { return m_targetQuats; }
 
     // Live animation (re)built when a calibration finishes; restarts the actor time at 0.
     void startNewAnimation(const QWeakPointer<ModelConnection> &conn);
@@ -97,16 +103,54 @@ public:
     // correction; a navigate sensor's location also feeds the foot tracks.
     void addBoneKeyframe(uint32_t sensorType, uint32_t counter, const osg::Quat &rotation, int navigate,
                          uint8_t footFlag, const osg::Vec3f &location);
+    const LiveChannels &liveChannels() const { return m_live; }
+    const LiveChannels::Channels &channels() const { return m_live.channels(); }
+    FootTrackBuffer *footTracks() const { return m_live.footTracks(); }
+    int32_t managerInstalled() const { return m_managerInstalled; }
+    int32_t animationStarted() const { return m_animationStarted; }
+    osgAnimation::BasicAnimationManager *animationManager() const { return m_animationManager.get(); }
+    osgAnimation::Animation *animation() const { return m_live.animation(); }
+    const QStringList &fixedBones() const { return m_fixedBones; }
     // The bone's stacked-transform matrix and skeleton-space matrix before the call; appends an
     // identity "MCQuaternion" element to the bone.
     std::pair<osg::Matrixd, osg::Matrixd> getBoneStackMatrix(const std::string &bone);
-    void storeRawFrame(const SensorFrame &frame);
+
+    // Calibration.
+    const ActorCalibration &calibration() const { return m_calibration; }
+    int32_t calibrated() const { return m_calibration.calibrated(); }
+    void setCalibrated(int32_t calibrated) { m_calibration.setCalibrated(calibrated); }
+    const ArmPose &tPoseArmQuats() const { return m_calibration.tPoseArmQuats(); }
+    void setTPoseArmQuats(const ArmPose &pose) { m_calibration.setTPoseArmQuats(pose); }
+    const ArmPose &sPoseArmQuats() const { return m_calibration.sPoseArmQuats(); }
+    void setSPoseArmQuats(const ArmPose &pose) { m_calibration.setSPoseArmQuats(pose); }
+    void storeRawFrame(const SensorFrame &frame) { m_calibration.storeRawFrame(frame); }
     // Copies the stored frames of a suit in package-word order, never more than `capacity`.
-    void copyRawFrames(uint32_t suitNumber, SensorFrame *out, int capacity, int &count);
+    void copyRawFrames(uint32_t suit, SensorFrame *out, int capacity, int &count) const
+    {
+        m_calibration.copyRawFrames(suit, out, capacity, count);
+    }
     // Forgets the suit's stored frames, so that a calibration samples only what arrives during it.
-    void clearRawFrames(uint32_t suitNumber);
+    void clearRawFrames(uint32_t suit) { m_calibration.clearRawFrames(suit); }
+
+    // After a re-solve of the replayed take from frame `firstKey` on: that frame's and every later
+    // key of the replay animation "newAnimation" takes the values of the take's converted frame
+    // of the same index; key times stay. Nothing changes when the animation lacks a channel.
+    void extractAnimationFrames(unsigned firstKey, const KeyFrameList &convertedFrames);
 
     // Bone geometry for the solver, editing of body dimensions, set-up rotations.
+    const BodyGeometry &body() const { return m_body; }
+    const BoneLengthMap &boneLengths() const { return m_body.boneLengths(); }
+    uint32_t bodyRevision() const { return m_body.revision(); }
+    int32_t boneLengthsComputed() const { return m_body.measured() ? 1 : 0; }
+    const QuatMap &boneGlobalQuats() const { return m_body.globalQuats(); }
+    const QuatMap &boneStackQuats() const { return m_body.stackQuats(); }
+    const QuatMap &boneLocalQuats() const { return m_body.localQuats(); }
+    const Vec3Map &boneTranslations() const { return m_body.translations(); }
+    const Vec3Map &boneScales() const { return m_body.scales(); }
+    const osg::Quat &rootQuat() const { return m_body.rootQuat(); }
+    // A bone's set-up rotations given rather than taken from the model.
+    void setBoneGlobalQuat(const std::string &bone, const osg::Quat &q) { m_body.setGlobalQuat(bone, q); }
+    void setBoneLocalQuat(const std::string &bone, const osg::Quat &q) { m_body.setLocalQuat(bone, q); }
     void computeBoneLength();
     void updateBoneLength(BoneFactors factors, float hipsChange);
     void applyBoneScales(const BoneFactors &factors, float hipsChange);
@@ -120,50 +164,9 @@ public:
     void showSkin(bool show);
     void addReporter(const std::string &bone);
     void addFootReporters();
-
-    BoneLengthMap boneLengths;
-    // Counts the changes of boneLengths and boneGlobalQuats: what the per-frame update builds
-    // from them is built again only after one. Whatever writes either counts it.
-    uint32_t bodyRevision = 0;
-    std::mutex channelMutex;
-    QWeakPointer<ModelConnection> connection;
-    osg::ref_ptr<osg::Group> model;
-    osg::ref_ptr<ActorModelCallback> callback;
-    osg::ref_ptr<osgAnimation::Skeleton> skeleton;
-    QuatMap boneGlobalQuats;
-    QuatMap boneStackQuats;
-    Vec3Map boneTranslations;
-    Vec3Map boneScales;
-    QuatMap boneLocalQuats;
-    std::map<std::string, osgAnimation::Bone *> boneNodes; // bones of the connection's entries
-    int32_t managerInstalled = 0;
-    int32_t animationStarted = 0;
-    osg::Timer timer;
-    int32_t boneShapesDrawn = 0;
-    bool bonesShown = false;
-    int32_t footReportersAdded = 0;
-    osg::Quat rootQuat;
-    osg::ref_ptr<osgAnimation::BasicAnimationManager> animationManager;
-    osg::ref_ptr<osgAnimation::Animation> animation;
-    std::unique_ptr<FootTrackBuffer> footTracks;
-    QSharedPointer<ActorPosBuffer> posBuffer;
-    std::vector<osg::ref_ptr<osgAnimation::Channel>> channels; // sensor channels, then fixed bones
-    std::map<uint32_t, SensorTiming> sensorTiming;
-    std::map<uint32_t, LiveQuatKeys *> sensorKeys; // owned by the channels
-    std::string name;
-    uint32_t suitNumber = 0;
-    QuatMap targetQuats; // each channel's solved rotation; never erased from, the update keeps its entries
-    const QStringList fixedBones{QStringLiteral("Spine1"),       QStringLiteral("Spine2"),
-                                 QStringLiteral("Spine4"),       QStringLiteral("Neck"),
-                                 QStringLiteral("RightToeBase"), QStringLiteral("LeftToeBase")};
-    std::unique_ptr<PositionSolver> solver;
-    int32_t boneLengthsComputed = 0;
-    std::map<std::string, std::string> segmentBones;
-    int32_t calibrated = 0;
-    ArmPose tPoseArmQuats{};
-    ArmPose sPoseArmQuats{};
-    std::mutex rawFrameMutex;
-    std::map<uint32_t, SensorFrame> rawFrames; // by package word
+    bool bonesShown() const { return m_bonesShown; }
+    int32_t boneShapesDrawn() const { return m_boneShapesDrawn; }
+    int32_t footReportersAdded() const { return m_footReportersAdded; }
 
 protected:
     ~ActorModel() override;
@@ -172,4 +175,28 @@ private:
     void initSegmentBoneMap();
     void installAnimationManager();
     osg::Node *findNamed(const std::string &nodeName) const;
+
+    BodyGeometry m_body;
+    LiveChannels m_live{tick()};
+    ActorCalibration m_calibration;
+    ActorPublishers m_publishers;
+    QWeakPointer<ModelConnection> m_connection;
+    osg::ref_ptr<osg::Group> m_model;
+    osg::ref_ptr<ActorModelCallback> m_callback;
+    osg::ref_ptr<osgAnimation::Skeleton> m_skeleton;
+    std::map<std::string, osgAnimation::Bone *> m_boneNodes; // bones of the connection's entries
+    int32_t m_managerInstalled = 0;
+    int32_t m_animationStarted = 0;
+    int32_t m_boneShapesDrawn = 0;
+    bool m_bonesShown = false;
+    int32_t m_footReportersAdded = 0;
+    osg::ref_ptr<osgAnimation::BasicAnimationManager> m_animationManager;
+    QSharedPointer<ActorPosBuffer> m_posBuffer;
+    uint32_t m_suitNumber = 0;
+    QuatMap m_targetQuats; // each channel's solved rotation; never erased from, the update keeps its entries
+    const QStringList m_fixedBones{QStringLiteral("Spine1"), QStringLiteral("Spine2"), QStringLiteral("Spine4"),
+                                   QStringLiteral("Neck"),   QStringLiteral("RightToeBase"),
+                                   QStringLiteral("LeftToeBase")};
+    std::unique_ptr<PositionSolver> m_solver;
+    std::map<std::string, std::string> m_segmentBones;
 };

@@ -2,7 +2,6 @@
 // decorations the actor controls itself (name label, bone shapes, skin, foot reporters).
 #include "actor/ActorModel.h"
 
-#include "actor/AppContext.h"
 #include "actor/BoneDrawVisitors.h"
 #include "actor/BoneMeasureVisitors.h"
 #include "actor/BoneStackVisitors.h"
@@ -22,60 +21,6 @@
 
 namespace {
 
-float length3(const std::array<float, 4> &v)
-{
-    return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-}
-
-// The bone whose factor scales each group of bone-length entries.
-struct ScaledEntries
-{
-    std::string factorOf;
-    std::vector<std::string> entries;
-};
-
-// A hand scales its fingers: the hand-to-finger entries and the finger joints.
-std::vector<std::string> handEntries(const std::string &hand)
-{
-    std::vector<std::string> entries;
-    for (const char *finger : {"Index", "Middle", "Pinky", "Ring", "Thumb"}) {
-        entries.push_back(hand + hand + finger + "1");
-        for (int joint = 1; joint <= 3; ++joint)
-            entries.push_back(hand + finger + std::to_string(joint));
-    }
-    return entries;
-}
-
-const std::vector<ScaledEntries> &scaleTable()
-{
-    static const std::vector<ScaledEntries> table = {
-        {"Head", {"Head"}},
-        {"LeftArm", {"LeftArm"}},
-        {"LeftFoot", {"LeftFoot"}},
-        {"LeftForeArm", {"LeftForeArm"}},
-        {"LeftHand", handEntries("LeftHand")},
-        {"RightHand", handEntries("RightHand")},
-        {"LeftLeg", {"LeftLeg"}},
-        {"LeftShoulder", {"LeftShoulder"}},
-        {"LeftToeBase", {"LeftToeBase"}},
-        {"LeftUpLeg", {"LeftUpLeg"}},
-        {"Neck", {"NeckHead", "NeckLeftShoulder", "NeckRightShoulder"}},
-        {"RightArm", {"RightArm"}},
-        {"RightFoot", {"RightFoot"}},
-        {"RightForeArm", {"RightForeArm"}},
-        {"RightLeg", {"RightLeg"}},
-        {"RightShoulder", {"RightShoulder"}},
-        {"RightToeBase", {"RightToeBase"}},
-        {"RightUpLeg", {"RightUpLeg"}},
-        {"Spine", {"Spine"}},
-        {"Spine1", {"Spine1LeftUpLeg", "Spine1RightUpLeg", "Spine1Spine2"}},
-        {"Spine2", {"Spine2"}},
-        {"Spine3", {"Spine3"}},
-        {"Spine4", {"Spine4"}},
-    };
-    return table;
-}
-
 osgText::Text *labelText(osg::Node *label)
 {
     osg::Group *group = label->asGroup();
@@ -87,70 +32,41 @@ osgText::Text *labelText(osg::Node *label)
 
 void ActorModel::computeBoneLength()
 {
-    if (boneLengthsComputed == 1)
+    if (!m_body.measure(*m_model))
         return;
-    boneLengthsComputed = 1;
-    getBoneLength measure(&boneLengths);
-    model->accept(measure);
-    ++bodyRevision;
-
-    std::array<float, 4> &spine = boneLengths[QStringLiteral("Spine")];
-    const std::array<float, 4> hipOffset = boneLengths[QStringLiteral("Spine1RightUpLeg")];
-    for (std::size_t i = 0; i < 3; ++i)
-        spine[i] += hipOffset[i];
-    spine[3] = length3(spine);
-    solver->pelvisToL3 = spine[3] + boneLengths[QStringLiteral("Spine1Spine2")][3];
-    const std::array<float, 4> &neck = boneLengths[QStringLiteral("NeckLeftShoulder")];
-    solver->neckBaseOffset = {neck[0], neck[1], neck[2]};
+    const BoneLengthMap &lengths = m_body.boneLengths();
+    const auto entry = [&lengths](const char *key) {
+        const auto it = lengths.find(QString::fromLatin1(key));
+        return it == lengths.end() ? std::array<float, 4>{} : it->second;
+    };
+    m_solver->pelvisToL3 = entry("Spine")[3] + entry("Spine1Spine2")[3];
+    const std::array<float, 4> neck = entry("NeckLeftShoulder");
+    m_solver->neckBaseOffset = {neck[0], neck[1], neck[2]};
 }
 
 void ActorModel::updateBoneLength(BoneFactors factors, float hipsChange)
 {
     UpdateBoneLength rescale(&factors, hipsChange);
-    model->accept(rescale);
+    m_model->accept(rescale);
     applyBoneScales(factors, hipsChange);
-    solver->rescaleRequested = true;
+    m_solver->rescaleRequested = true;
 }
 
 void ActorModel::applyBoneScales(const BoneFactors &factors, float hipsChange)
 {
-    ++bodyRevision;
-    for (const ScaledEntries &group : scaleTable()) {
-        // A bone the editor gave no factor keeps its entries.
-        const auto factor = factors.find(group.factorOf);
-        if (factor == factors.end())
-            continue;
-        for (const std::string &key : group.entries) {
-            const auto entry = boneLengths.find(QString::fromStdString(key));
-            if (entry == boneLengths.end())
-                continue;
-            for (float &value : entry->second)
-                value *= factor->second;
-        }
-    }
-    std::array<float, 4> &hips = boneLengths[QStringLiteral("Hips")];
-    hips[2] += hipsChange;
-    hips[3] = length3(hips);
+    m_body.applyScales(factors, hipsChange);
 }
 
 void ActorModel::initGlobalQuat()
 {
-    TSQVisitor setUp(&boneTranslations, &boneScales, &boneLocalQuats);
-    model->accept(setUp);
-    if (auto *root = dynamic_cast<osg::MatrixTransform *>(model.get()))
-        rootQuat = root->getMatrix().getRotate();
-    StdInGlbQuatVisitor stackRotations(&boneStackQuats);
-    model->accept(stackRotations);
-    InitInGlbQuatVisitor globalRotations(&boneGlobalQuats);
-    model->accept(globalRotations);
-    ++bodyRevision;
+    m_body.takeSetUpRotations(*m_model);
 }
 
 void ActorModel::updateAutoStandard(int enable)
 {
     // An arm left uncalibrated because its poses were unusable is noted in the run log.
-    DebugOutputLog *log = AppContext::instance()->debugOutputLog;
-    for (const std::string &refusal : solver->standardize(enable != 0, tPoseArmQuats, sPoseArmQuats))
+    DebugOutputLog *log = m_publishers.runLog();
+    for (const std::string &refusal : m_solver->standardize(enable != 0, tPoseArmQuats(), sPoseArmQuats()))
         if (log)
             log->write(QString::fromStdString("arm calibration refused: " + refusal), nullptr, 0);
 }
@@ -177,22 +93,22 @@ void ActorModel::resetNameLabelColor()
 
 void ActorModel::showBone(bool show)
 {
-    if (boneShapesDrawn == 0) {
+    if (m_boneShapesDrawn == 0) {
         drawBoneVisitor draw;
-        model->accept(draw);
-        boneShapesDrawn = 1;
+        m_model->accept(draw);
+        m_boneShapesDrawn = 1;
     }
     showBoneVisitor visibility(show);
-    model->accept(visibility);
-    bonesShown = show;
+    m_model->accept(visibility);
+    m_bonesShown = show;
 }
 
 void ActorModel::showSkin(bool show)
 {
-    if (!skeleton)
+    if (!m_skeleton)
         return;
-    for (unsigned i = 0; i < skeleton->getNumChildren(); ++i) {
-        osg::Node *child = skeleton->getChild(i);
+    for (unsigned i = 0; i < m_skeleton->getNumChildren(); ++i) {
+        osg::Node *child = m_skeleton->getChild(i);
         if (!dynamic_cast<osgAnimation::Bone *>(child))
             child->setNodeMask(show ? 0xFFFFFFFFu : 0u);
     }
@@ -219,5 +135,5 @@ void ActorModel::addFootReporters()
 {
     addReporter("LeftFoot");
     addReporter("RightFoot");
-    footReportersAdded = 1;
+    m_footReportersAdded = 1;
 }

@@ -4,13 +4,12 @@
 #include "actor/ActorPosBuffer.h"
 #include "actor/ActorRecorder.h"
 #include "actor/ActorScene.h"
-#include "actor/AppContext.h"
 #include "actor/BoneMeasureVisitors.h"
 #include "actor/DebugOutputLog.h"
 #include "actor/DecorationHandle.h"
 #include "actor/FootTrackBuffer.h"
 #include "actor/FrameRingBuffer.h"
-#include "actor/LiveQuatKeys.h"
+#include "actor/LiveChannels.h"
 #include "actor/ModelConnection.h"
 #include "actor/NameTables.h"
 #include "actor/QuatOrder.h"
@@ -43,12 +42,12 @@ osgAnimation::QuatSphericalLinearChannel *quatChannel(osgAnimation::Channel *cha
 }
 
 // The records are built in segment order, so a segment's record sits at its index.
-template <typename Record>
-Record *record(std::vector<Record> &records, int segment)
+template <typename Records>
+auto record(Records &records, int segment) -> decltype(&records[0])
 {
     if (segment < 0 || size_t(segment) >= records.size())
         return nullptr;
-    Record &found = records[size_t(segment)];
+    auto &found = records[size_t(segment)];
     return found.name == names::segmentNames[size_t(segment)] ? &found : nullptr;
 }
 
@@ -61,188 +60,193 @@ void registerBoneOutputVectorMetaType()
 } // namespace
 
 ActorModelCallback::ActorModelCallback(ActorModel *model, std::map<std::string, osg::Quat> *boneQuatMap)
-    : model(model), boneQuatMap(boneQuatMap), blankOutputs(makeSolverOutputs())
+    : m_model(model), m_boneQuatMap(boneQuatMap), m_blankOutputs(makeSolverOutputs())
 {
 }
 
 void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
 {
-    // The actor hangs under two scene groups: only the first arrival of a frame updates.
-    const osg::FrameStamp *stamp = nv != nullptr ? nv->getFrameStamp() : nullptr;
-    if (nv == nullptr || nv->getVisitorType() != osg::NodeVisitor::UPDATE_VISITOR || stamp == nullptr
-        || stamp->getFrameNumber() == lastFrameNumber) {
+    if (!firstArrival(nv) || m_disabled != 0) {
         traverse(node, nv);
         return;
     }
-    lastFrameNumber = stamp->getFrameNumber();
-    if (disabled != 0) {
-        traverse(node, nv);
-        return;
-    }
-
-    double t = model->timer.delta_s(model->timer.getStartTick(), ActorModel::tick());
-    if (t < 0.0)
-        t = 0.0;
-
+    const double t = m_model->liveChannels().secondsAt(ActorModel::tick());
     // A released connection freezes the actor.
-    const QSharedPointer<ModelConnection> connection = model->getConnection().toStrongRef();
-    if (!connection)
+    if (!m_model->getConnection().toStrongRef())
         return;
+    const ActorPublishers &publishers = m_model->publishers();
 
     refreshSegmentRecords();
-    inputs = segmentRecords;
-    outputs = blankOutputs;
-
-    refreshChannelLinks();
-    {
-        // The read thread keys the channels under this lock: taken once for all of them.
-        const std::lock_guard<std::mutex> lock(model->channelMutex);
-        // Every channel's newest keys are asked for at once: sampled one after the other, each
-        // channel would wait for its own, in memory far from the others'.
-        for (const ChannelLink &link : links) {
-            if (link.keys)
-                link.keys->prefetchNewest();
-        }
-        for (const ChannelLink &link : links) {
-            osg::Quat q;
-            if (link.keys)
-                link.keys->sample(t, q);
-            else if (link.quat != nullptr)
-                link.quat->getSamplerTyped()->getValueAt(t, q);
-            boneInput *input = record(inputs, link.segment);
-            if (input == nullptr)
-                continue;
-            input->rotation = quatorder::toSolver(q);
-            if (!link.leftFoot && !link.rightFoot)
-                continue;
-            // Sampled at each foot: a track's search goes on from where the last one stopped.
-            FootSample left;
-            FootSample right;
-            if (model->footTracks)
-                model->footTracks->getFootPositions(t, &left, &right);
-            const FootSample &foot = link.leftFoot ? left : right;
-            const size_t toe = link.leftFoot ? leftToeInput : rightToeInput;
-            if (toe < inputs.size()) {
-                inputs[toe].contact = foot.flag == 0;
-                inputs[toe].footVector = SolverVec3{foot.position[0], foot.position[1], foot.position[2]};
-            }
-        }
-    }
+    m_inputs = m_segmentRecords;
+    m_outputs = m_blankOutputs;
+    sampleInputs(t, m_inputs);
 
     // The solve replaces some input rotations; a recording keeps them as sampled, because
     // replaying a take solves it again.
-    if (recordFlag != 0)
-        sampled = inputs;
-    if (!model->solver || !model->solver->solveFrame(inputs, outputs)) {
+    if (m_recordFlag != 0)
+        m_sampled = m_inputs;
+    if (!m_model->solver() || !m_model->solver()->solveFrame(m_inputs, m_outputs)) {
         traverse(node, nv);
         return;
     }
 
-    // The datagram leaves at the end: the send's trip through the kernel would take the bones,
-    // fetched at the start of the update, out of the caches before the skeleton is posed.
-    const QSharedPointer<ActorPosBuffer> posBuffer = model->getPosBuffer().toStrongRef();
+    // The datagram carries the rotations as solved; it leaves at the end: the send's trip
+    // through the kernel would take the bones, fetched at the start of the update, out of the
+    // caches before the skeleton is posed.
+    const QSharedPointer<ActorPosBuffer> posBuffer = m_model->getPosBuffer().toStrongRef();
     if (posBuffer)
-        posBuffer->setFrame(lastFrameNumber, outputs);
+        posBuffer->setFrame(m_lastFrameNumber, m_outputs, publishers.forwarder());
+    storeGlobalQuats(m_outputs);
+    publishToPlots(m_outputs);
 
-    storeGlobalQuats(outputs);
+    osgAnimation::Skeleton *skeleton = m_model->getSkeleton().get();
+    poseBones(m_outputs);
+    placeRoot(m_outputs, skeleton, publishers.runLog());
+    traverse(node, nv);
+
+    publishToView(publishers.scene(), skeleton);
+    if (m_recordFlag != 0) {
+        for (size_t i = 0; i < m_sampled.size() && i < m_inputs.size(); ++i)
+            m_sampled[i] = boneInput{m_inputs[i].name,    m_inputs[i].length,  m_inputs[i].segmentVector,
+                                     m_sampled[i].rotation, m_inputs[i].contact, m_inputs[i].footVector};
+        recordFrame(publishers.recorder(), t, m_sampled);
+    }
+    if (posBuffer)
+        posBuffer->send(publishers.forwarder());
+}
+
+bool ActorModelCallback::firstArrival(const osg::NodeVisitor *nv)
+{
+    const osg::FrameStamp *stamp = nv != nullptr ? nv->getFrameStamp() : nullptr;
+    if (nv == nullptr || nv->getVisitorType() != osg::NodeVisitor::UPDATE_VISITOR || stamp == nullptr
+        || stamp->getFrameNumber() == m_lastFrameNumber)
+        return false;
+    m_lastFrameNumber = stamp->getFrameNumber();
+    return true;
+}
+
+void ActorModelCallback::sampleInputs(double t, std::vector<boneInput> &inputs)
+{
+    refreshChannelLinks();
+    LiveChannels::FootSamples feet;
+    m_model->liveChannels().sample(t, m_rotations, m_footChannels ? &feet : nullptr);
+    for (size_t c = 0; c < m_links.size() && c < m_rotations.size(); ++c) {
+        const ChannelLink &link = m_links[c];
+        boneInput *input = record(inputs, link.segment);
+        if (input == nullptr)
+            continue;
+        input->rotation = quatorder::toSolver(m_rotations[c]);
+        if (!link.leftFoot && !link.rightFoot)
+            continue;
+        const FootSample &foot = link.leftFoot ? feet.left : feet.right;
+        const size_t toe = link.leftFoot ? leftToeInput : rightToeInput;
+        if (toe < inputs.size()) {
+            inputs[toe].contact = foot.flag == 0;
+            inputs[toe].footVector = SolverVec3{foot.position[0], foot.position[1], foot.position[2]};
+        }
+    }
+}
+
+void ActorModelCallback::publishToPlots(const std::vector<boneOutput> &outputs)
+{
     // The signal hands over a copy: made only for a listener.
     static const QMetaMethod solvedSignal = QMetaMethod::fromSignal(&ActorModelCallback::algCalcPos);
     if (isSignalConnected(solvedSignal)) {
         registerBoneOutputVectorMetaType();
         emit algCalcPos(outputs);
     }
+}
 
-    for (ChannelLink &link : links) {
+void ActorModelCallback::poseBones(const std::vector<boneOutput> &outputs)
+{
+    for (ChannelLink &link : m_links) {
         const boneOutput *output = record(outputs, link.segment);
         const osg::Quat rotation = output != nullptr ? quatorder::fromSolver(output->rotationC) : osg::Quat();
         if (link.quat != nullptr)
             link.quat->getTargetTyped()->update(0.0f, rotation, 0);
         if (link.solved == nullptr)
-            link.solved = &(*boneQuatMap)[link.channel->getTargetName()];
+            link.solved = &(*m_boneQuatMap)[link.channel->getTargetName()];
         *link.solved = rotation;
     }
+}
 
-    osgAnimation::Skeleton *skeleton = model->getSkeleton().get();
-    if (const boneOutput *pelvis = record(outputs, pelvisSegment); pelvis != nullptr && skeleton) {
-        const osg::Vec3f p(pelvis->position.x, pelvis->position.y, pelvis->position.z);
-        const osg::Vec3f &h = hipsVector;
-        if (std::fabs(p.x()) > 100.0f || std::fabs(p.y()) > 100.0f || std::fabs(p.z()) > 100.0f) {
-            if (DebugOutputLog *log = AppContext::instance()->debugOutputLog) {
-                const float values[3] = {p.x(), p.y(), p.z()};
-                log->write(QStringLiteral("错误的位置"), values, 3);
-            }
+void ActorModelCallback::placeRoot(const std::vector<boneOutput> &outputs, osgAnimation::Skeleton *skeleton,
+                                   DebugOutputLog *runLog)
+{
+    const boneOutput *pelvis = record(outputs, pelvisSegment);
+    if (pelvis == nullptr || skeleton == nullptr)
+        return;
+    const osg::Vec3f p(pelvis->position.x, pelvis->position.y, pelvis->position.z);
+    if (std::fabs(p.x()) > 100.0f || std::fabs(p.y()) > 100.0f || std::fabs(p.z()) > 100.0f) {
+        if (runLog != nullptr) {
+            const float values[3] = {p.x(), p.y(), p.z()};
+            runLog->write(QStringLiteral("错误的位置"), values, 3);
         }
-        osg::Matrixd matrix = skeleton->getMatrix();
-        matrix.setTrans(osg::Vec3d(p - h));
-        skeleton->setMatrix(matrix);
     }
+    osg::Matrixd matrix = skeleton->getMatrix();
+    matrix.setTrans(osg::Vec3d(p - m_hipsVector));
+    skeleton->setMatrix(matrix);
+}
 
-    traverse(node, nv);
-
-    updateGravityCenter();
-    updateFootTracks();
-    if (ActorScene *scene = ActorScene::instance(); scene != nullptr && skeleton) {
-        const osg::Vec3d displacement = skeleton->getMatrix().getTrans() - followOrigin;
+void ActorModelCallback::publishToView(ActorScene *scene, const osgAnimation::Skeleton *skeleton)
+{
+    updateGravityCenter(scene);
+    updateFootTracks(scene);
+    if (scene != nullptr && skeleton != nullptr) {
+        const osg::Vec3d displacement = skeleton->getMatrix().getTrans() - m_followOrigin;
         scene->followActor(osg::Vec3f(displacement));
     }
-
-    if (recordFlag != 0) {
-        for (size_t i = 0; i < sampled.size() && i < inputs.size(); ++i)
-            sampled[i] = boneInput{inputs[i].name, inputs[i].length, inputs[i].segmentVector, sampled[i].rotation,
-                                   inputs[i].contact, inputs[i].footVector};
-        recordFrame(t, sampled);
-    }
-    if (posBuffer)
-        posBuffer->send();
 }
 
 void ActorModelCallback::refreshChannelLinks()
 {
     // Channels change only when the animation is restarted, on this thread.
-    bool same = links.size() == model->channels.size();
-    for (size_t c = 0; same && c < links.size(); ++c)
-        same = links[c].channel.get() == model->channels[c].get();
+    const LiveChannels::Channels &channels = m_model->channels();
+    bool same = m_links.size() == channels.size();
+    for (size_t c = 0; same && c < m_links.size(); ++c)
+        same = m_links[c].channel.get() == channels[c].get();
     if (same)
         return;
-    links.clear();
-    for (const osg::ref_ptr<osgAnimation::Channel> &channel : model->channels) {
-        const std::optional<int> index = names::segmentIndex(model->getSegmentNameOfBone(channel->getTargetName()));
+    m_links.clear();
+    m_footChannels = false;
+    for (const osg::ref_ptr<osgAnimation::Channel> &channel : channels) {
+        const std::optional<int> index = names::segmentIndex(m_model->getSegmentNameOfBone(channel->getTargetName()));
         const int segment = index ? *index : -1;
         const std::string_view name = segment >= 0 ? names::segmentNames[size_t(segment)] : std::string_view();
-        osgAnimation::QuatSphericalLinearChannel *qc = quatChannel(channel.get());
-        const auto *sampler = qc != nullptr ? qc->getSamplerTyped() : nullptr;
-        const auto *keys =
-            sampler != nullptr ? dynamic_cast<const LiveQuatKeys *>(sampler->getKeyframeContainerTyped()) : nullptr;
-        links.push_back(ChannelLink{channel.get(), qc, keys, segment, name == "leftfoot", name == "rightfoot"});
+        const bool leftFoot = name == "leftfoot";
+        const bool rightFoot = name == "rightfoot";
+        m_footChannels = m_footChannels || leftFoot || rightFoot;
+        m_links.push_back(ChannelLink{channel.get(), quatChannel(channel.get()), segment, leftFoot, rightFoot});
     }
 }
 
 void ActorModelCallback::refreshSegmentRecords()
 {
-    if (!segmentRecords.empty() && segmentRecordsRevision == model->bodyRevision)
+    const BodyGeometry &body = m_model->body();
+    if (!m_segmentRecords.empty() && m_segmentRecordsRevision == body.revision())
         return;
-    segmentRecordsRevision = model->bodyRevision;
-    buildSegmentList(segmentRecords, model->boneLengths);
-    const auto hips = model->boneLengths.find(QStringLiteral("Hips"));
-    hipsVector = hips != model->boneLengths.end() ? osg::Vec3f(hips->second[0], hips->second[1], hips->second[2])
-                                                 : osg::Vec3f();
+    m_segmentRecordsRevision = body.revision();
+    buildSegmentList(m_segmentRecords, body.boneLengths());
+    const auto hips = body.boneLengths().find(QStringLiteral("Hips"));
+    m_hipsVector = hips != body.boneLengths().end() ? osg::Vec3f(hips->second[0], hips->second[1], hips->second[2])
+                                                    : osg::Vec3f();
 }
 
-void ActorModelCallback::recordFrame(const double &t, const std::vector<boneInput> &inputs)
+void ActorModelCallback::recordFrame(ActorRecorder *recorder, const double &t, const std::vector<boneInput> &inputs)
 {
-    ActorRecorder *recorder = ActorRecorder::instance();
-    FrameRingBuffer *buffer = recorder != nullptr ? recorder->getActorBuffer(model) : nullptr;
-    if (buffer == nullptr || !model->solver || inputs.size() <= leftToeInput)
+    PositionSolver *solver = m_model->solver();
+    FrameRingBuffer *buffer = recorder != nullptr ? recorder->getActorBuffer(m_model) : nullptr;
+    if (buffer == nullptr || solver == nullptr || inputs.size() <= leftToeInput)
         return;
     // The first frame only saves the solver's state, which heads the recording.
     if (!buffer->stateSaved()) {
         SolverState state;
-        model->solver->saveState(state);
+        solver->saveState(state);
         buffer->setSavedState(std::move(state.values), std::move(state.flags));
         return;
     }
     if (!buffer->forcedContactCopied())
-        buffer->copyForcedContact(model->solver->contactBytes());
+        buffer->copyForcedContact(solver->contactBytes());
 
     KeyFrameData frame;
     frame.time = t;
@@ -274,17 +278,17 @@ void ActorModelCallback::recordFrame(const double &t, const std::vector<boneInpu
 
 void ActorModelCallback::setFollowCurModel(int on)
 {
-    if (on != 0 && model->getSkeleton())
-        followOrigin = model->getSkeleton()->getMatrix().getTrans();
+    if (on != 0 && m_model->getSkeleton())
+        m_followOrigin = m_model->getSkeleton()->getMatrix().getTrans();
 }
 
 osg::Vec3f ActorModelCallback::toePosition(const char *bone, osg::observer_ptr<osgAnimation::Bone> &found) const
 {
     osg::Vec3d position;
-    if (model->skeleton)
-        position = model->skeleton->getMatrix().getTrans();
+    if (const osg::ref_ptr<osgAnimation::Skeleton> skeleton = m_model->getSkeleton())
+        position = skeleton->getMatrix().getTrans();
     if (!found.valid())
-        found = model->findBone(bone);
+        found = m_model->findBone(bone);
     if (osgAnimation::Bone *toe = found.get())
         position += toe->getMatrixInSkeletonSpace().getTrans();
     return osg::Vec3f(position);
@@ -292,51 +296,51 @@ osg::Vec3f ActorModelCallback::toePosition(const char *bone, osg::observer_ptr<o
 
 osg::Vec3f ActorModelCallback::leftToePosition()
 {
-    return toePosition("LeftToeBase", leftToe);
+    return toePosition("LeftToeBase", m_leftToe);
 }
 
 osg::Vec3f ActorModelCallback::rightToePosition()
 {
-    return toePosition("RightToeBase", rightToe);
+    return toePosition("RightToeBase", m_rightToe);
 }
 
 void ActorModelCallback::storeGlobalQuats(std::vector<boneOutput> &outputs)
 {
-    bool same = outputGlobalsRevision == model->bodyRevision && outputGlobalNames.size() == outputs.size();
+    const uint32_t revision = m_model->bodyRevision();
+    bool same = m_outputGlobalsRevision == revision && m_outputGlobalNames.size() == outputs.size();
     for (size_t i = 0; same && i < outputs.size(); ++i)
-        same = outputGlobalNames[i] == outputs[i].name;
+        same = m_outputGlobalNames[i] == outputs[i].name;
     if (!same) {
-        outputGlobalsRevision = model->bodyRevision;
-        outputGlobalNames.clear();
-        outputGlobals.clear();
+        m_outputGlobalsRevision = revision;
+        m_outputGlobalNames.clear();
+        m_outputGlobals.clear();
         for (const boneOutput &output : outputs) {
-            outputGlobalNames.push_back(output.name);
-            outputGlobals.push_back(model->getBoneQuat(model->getBoneNameOfSegment(output.name)));
+            m_outputGlobalNames.push_back(output.name);
+            m_outputGlobals.push_back(m_model->getBoneQuat(m_model->getBoneNameOfSegment(output.name)));
         }
     }
     for (size_t i = 0; i < outputs.size(); ++i) {
-        const osg::Quat &g = outputGlobals[i];
+        const osg::Quat &g = m_outputGlobals[i];
         const osg::Quat c = quatorder::fromSolver(outputs[i].rotationC);
         outputs[i].rotationC = quatorder::toSolver(g * c * g.inverse());
     }
 }
 
-void ActorModelCallback::updateGravityCenter()
+void ActorModelCallback::updateGravityCenter(ActorScene *scene)
 {
-    ActorScene *scene = ActorScene::instance();
-    osgAnimation::Skeleton *skeleton = model->getSkeleton().get();
-    osg::MatrixTransform *transform = scene != nullptr ? gravityMarker.in(scene->gravityGroup(), skeleton) : nullptr;
+    osgAnimation::Skeleton *skeleton = m_model->getSkeleton().get();
+    osg::MatrixTransform *transform = scene != nullptr ? m_gravityMarker.in(scene->gravityGroup(), skeleton) : nullptr;
     if (transform == nullptr)
         return;
     const osg::Vec3f r(skeleton->getMatrix().getTrans());
     findGravityJoints();
-    gravityPoints.clear();
-    for (const osg::observer_ptr<osgAnimation::Bone> &joint : gravityJoints) {
+    m_gravityPoints.clear();
+    for (const osg::observer_ptr<osgAnimation::Bone> &joint : m_gravityJoints) {
         const osg::Vec3f p = joint.valid() ? osg::Vec3f(joint->getMatrixInSkeletonSpace().getTrans()) : osg::Vec3f();
-        gravityPoints.push_back(SolverVec3{p.x(), p.y(), p.z()});
+        m_gravityPoints.push_back(SolverVec3{p.x(), p.y(), p.z()});
     }
     SolverVec3 c;
-    if (!GravityCenter().calculate(gravityPoints, c))
+    if (!GravityCenter().calculate(m_gravityPoints, c))
         return;
     for (unsigned k = 0; k < transform->getNumChildren(); ++k) {
         auto *marker = dynamic_cast<osg::AutoTransform *>(transform->getChild(k));
@@ -351,7 +355,7 @@ void ActorModelCallback::updateGravityCenter()
 
 void ActorModelCallback::findGravityJoints()
 {
-    if (gravityJointsFound)
+    if (m_gravityJointsFound)
         return;
     static const char *const joints[GravityCenter::kJointCount] = {
         "Hips", "Spine3", "Neck", "HeadNub", "LeftArm", "LeftForeArm", "LeftHand", "LeftHandMiddleNub",
@@ -360,19 +364,18 @@ void ActorModelCallback::findGravityJoints()
     // Of two bones with one name, the later in the model counts.
     std::map<std::string, osgAnimation::Bone *> bones;
     EveryBoneVisitor visitor([&bones](osgAnimation::Bone &bone) { bones[bone.getName()] = &bone; });
-    model->model->accept(visitor);
-    for (std::size_t j = 0; j < gravityJoints.size(); ++j) {
+    m_model->model()->accept(visitor);
+    for (std::size_t j = 0; j < m_gravityJoints.size(); ++j) {
         const auto found = bones.find(joints[j]);
-        gravityJoints[j] = found != bones.end() ? found->second : nullptr;
+        m_gravityJoints[j] = found != bones.end() ? found->second : nullptr;
     }
-    gravityJointsFound = true;
+    m_gravityJointsFound = true;
 }
 
-void ActorModelCallback::updateFootTracks()
+void ActorModelCallback::updateFootTracks(ActorScene *scene)
 {
-    ActorScene *scene = ActorScene::instance();
     osg::MatrixTransform *transform = scene != nullptr && scene->trajectoryOn()
-                                          ? footTrack.in(scene->trackGroup(), model->getSkeleton().get())
+                                          ? m_footTrack.in(scene->trackGroup(), m_model->getSkeleton().get())
                                           : nullptr;
     osg::Geode *geode = transform != nullptr ? transform->getChild(0)->asGeode() : nullptr;
     if (geode == nullptr)

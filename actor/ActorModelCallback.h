@@ -1,7 +1,6 @@
 #pragma once
 
 #include "actor/DecorationHandle.h"
-#include "actor/LiveQuatKeys.h"
 #include "actor/solver/BoneRecords.h"
 #include "actor/solver/GravityCenter.h"
 
@@ -15,21 +14,29 @@
 #include <osg/ref_ptr>
 #include <osgAnimation/Channel>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 class ActorModel;
+class ActorPosBuffer;
+class ActorRecorder;
+class ActorScene;
+class DebugOutputLog;
 namespace osgAnimation {
 class Bone;
+class Skeleton;
 }
 
 Q_DECLARE_METATYPE(std::vector<boneOutput>)
 
-// The per-frame update of one actor, run in the update traversal on the GUI thread: samples
-// the channels the read thread keys, runs the position solver, sends the pose datagram,
-// poses the skeleton, moves the decorations and hands the frame to the recorder.
+// The per-frame update of one actor, run in the update traversal on the GUI thread. It reads as
+// its stages: sample the inputs (the channels the read thread keys, the foot tracks), solve,
+// pose the skeleton, and publish to the view, the datagram, the recorder and the plots. What it
+// publishes to comes from the actor's publishers, handed in where the program is put together;
+// the plots listen to algCalcPos.
 class ActorModelCallback : public QObject, public osg::NodeCallback
 {
     Q_OBJECT
@@ -39,32 +46,44 @@ public:
     void operator()(osg::Node *node, osg::NodeVisitor *nv) override;
 
     // Hands one solved frame to the recorder's ring of this actor, when it has one.
-    void recordFrame(const double &t, const std::vector<boneInput> &inputs);
+    void recordFrame(ActorRecorder *recorder, const double &t, const std::vector<boneInput> &inputs);
     // Non-zero: the current root translation becomes the follow origin.
     void setFollowCurModel(int on);
+    const osg::Vec3d &followOrigin() const { return m_followOrigin; }
     osg::Vec3f leftToePosition();
     osg::Vec3f rightToePosition();
     // The solved rotations turned from the solver's frame into each bone's skeleton frame.
     void storeGlobalQuats(std::vector<boneOutput> &outputs);
-    void updateGravityCenter();
-    void updateFootTracks();
+    void updateGravityCenter(ActorScene *scene);
+    void updateFootTracks(ActorScene *scene);
 
-    osg::Vec3d followOrigin;
-    int recordFlag = 0; // written by the recorder on the GUI thread
-    int disabled = 1;   // 1 until the actor's animation is (re)started
-    uint32_t lastFrameNumber = 0;
-    ActorModel *model;                             // the actor, which owns this callback
-    std::map<std::string, osg::Quat> *boneQuatMap; // the actor's targetQuats
+    // 1 while the recorder records this actor; written by the recorder on the GUI thread.
+    int recordFlag() const { return m_recordFlag; }
+    void setRecordFlag(int flag) { m_recordFlag = flag; }
+    // 1 until the actor's animation is (re)started: the update then only traverses.
+    int disabled() const { return m_disabled; }
+    void setDisabled(int disabled) { m_disabled = disabled; }
+    uint32_t lastFrameNumber() const { return m_lastFrameNumber; }
+    ActorModel *model() const { return m_model; }
 
 signals:
     void algCalcPos(std::vector<boneOutput> pos);
 
 private:
+    // The first arrival of a frame's update traversal; the actor hangs under two scene groups.
+    bool firstArrival(const osg::NodeVisitor *nv);
+    // The stages of one frame.
+    void sampleInputs(double t, std::vector<boneInput> &inputs);
+    void publishToPlots(const std::vector<boneOutput> &outputs);
+    void poseBones(const std::vector<boneOutput> &outputs);
+    void placeRoot(const std::vector<boneOutput> &outputs, osgAnimation::Skeleton *skeleton, DebugOutputLog *runLog);
+    void publishToView(ActorScene *scene, const osgAnimation::Skeleton *skeleton);
+
     osg::Vec3f toePosition(const char *bone, osg::observer_ptr<osgAnimation::Bone> &found) const;
     // What the update needs of each channel, looked up again only when the channels change.
     void refreshChannelLinks();
     // The solver's input records with the actor's geometry, and the hips vector, built again
-    // only when the bone lengths change.
+    // only when the body geometry changes.
     void refreshSegmentRecords();
     // The bones the centre of gravity is taken from, found once.
     void findGravityJoints();
@@ -74,33 +93,42 @@ private:
         // Held, so that a channel made after this one is gone never takes its address.
         osg::ref_ptr<const osgAnimation::Channel> channel;
         osgAnimation::QuatSphericalLinearChannel *quat; // the channel as a rotation channel; null: another kind
-        osg::ref_ptr<const LiveQuatKeys> keys;          // null: sampled by osgAnimation
         int segment;                                    // the solver segment; -1: none
         // A foot's channel: its foot track's sample goes to that foot's toe record.
         bool leftFoot;
         bool rightFoot;
-        osg::Quat *solved = nullptr; // the channel's entry in boneQuatMap, once written
+        osg::Quat *solved = nullptr; // the channel's entry in m_boneQuatMap, once written
     };
-    std::vector<ChannelLink> links;
-    std::vector<boneInput> segmentRecords;
-    osg::Vec3f hipsVector; // the "Hips" entry of the bone lengths, taken with the records
-    uint32_t segmentRecordsRevision = 0; // the actor's body revision they were built at
+
+    ActorModel *m_model;                             // the actor, which owns this callback
+    std::map<std::string, osg::Quat> *m_boneQuatMap; // the actor's targetQuats
+    osg::Vec3d m_followOrigin;
+    int m_recordFlag = 0;
+    int m_disabled = 1;
+    uint32_t m_lastFrameNumber = 0;
+
+    std::vector<ChannelLink> m_links;
+    bool m_footChannels = false; // a link feeds a toe record
+    std::vector<boneInput> m_segmentRecords;
+    osg::Vec3f m_hipsVector;               // the "Hips" entry of the bone lengths, taken with the records
+    uint32_t m_segmentRecordsRevision = 0; // the actor's body revision they were built at
     // The set-up global rotation of each output record's bone, and the names and body revision
     // they were looked up for.
-    std::vector<osg::Quat> outputGlobals;
-    std::vector<std::string> outputGlobalNames;
-    uint32_t outputGlobalsRevision = 0;
-    const std::vector<boneOutput> blankOutputs;
+    std::vector<osg::Quat> m_outputGlobals;
+    std::vector<std::string> m_outputGlobalNames;
+    uint32_t m_outputGlobalsRevision = 0;
+    const std::vector<boneOutput> m_blankOutputs;
     // The records of the frame being updated, kept so that a frame allocates nothing.
-    std::vector<boneInput> inputs;
-    std::vector<boneInput> sampled;
-    std::vector<boneOutput> outputs;
-    std::vector<SolverVec3> gravityPoints;
-    std::array<osg::observer_ptr<osgAnimation::Bone>, GravityCenter::kJointCount> gravityJoints;
-    bool gravityJointsFound = false;
-    osg::observer_ptr<osgAnimation::Bone> leftToe;
-    osg::observer_ptr<osgAnimation::Bone> rightToe;
+    std::vector<osg::Quat> m_rotations; // each channel's sample
+    std::vector<boneInput> m_inputs;
+    std::vector<boneInput> m_sampled;
+    std::vector<boneOutput> m_outputs;
+    std::vector<SolverVec3> m_gravityPoints;
+    std::array<osg::observer_ptr<osgAnimation::Bone>, GravityCenter::kJointCount> m_gravityJoints;
+    bool m_gravityJointsFound = false;
+    osg::observer_ptr<osgAnimation::Bone> m_leftToe;
+    osg::observer_ptr<osgAnimation::Bone> m_rightToe;
     // The actor's decorations in the view, found by name once and then held.
-    DecorationHandle gravityMarker{"gravity"};
-    DecorationHandle footTrack{"track"};
+    DecorationHandle m_gravityMarker{"gravity"};
+    DecorationHandle m_footTrack{"track"};
 };

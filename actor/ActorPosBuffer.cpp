@@ -1,7 +1,6 @@
 #include "actor/ActorPosBuffer.h"
 
 #include "actor/ActorModel.h"
-#include "actor/AppContext.h"
 #include "actor/ModelConnection.h"
 #include "actor/NameTables.h"
 #include "actor/QuatOrder.h"
@@ -10,42 +9,41 @@
 
 #include <map>
 
-ActorPosBuffer::ActorPosBuffer() : buffer(pose::bufferSize, 0) {}
+ActorPosBuffer::ActorPosBuffer(ActorModel *m_model) : m_model(m_model), m_buffer(pose::bufferSize, 0) {}
 
-void ActorPosBuffer::setFrame(uint32_t number, const std::vector<boneOutput> &outputs)
+void ActorPosBuffer::setFrame(uint32_t number, const std::vector<boneOutput> &outputs, const UdpSocket *forwarder)
 {
-    frameNumber = number;
+    m_frameNumber = number;
     updateLayout(outputs);
-    unsent = buildPacket(AppContext::instance()->udpSocket, outputs);
+    m_unsent = buildPacket(forwarder, outputs);
 }
 
-void ActorPosBuffer::send()
+void ActorPosBuffer::send(UdpSocket *forwarder)
 {
-    UdpSocket *forwarder = AppContext::instance()->udpSocket;
-    if (forwarder != nullptr && unsent != 0)
-        forwarder->sendData(reinterpret_cast<const char *>(buffer.data()), unsent);
-    unsent = 0;
+    if (forwarder != nullptr && m_unsent != 0)
+        forwarder->sendData(reinterpret_cast<const char *>(m_buffer.data()), m_unsent);
+    m_unsent = 0;
 }
 
 void ActorPosBuffer::updateLayout(const std::vector<boneOutput> &outputs)
 {
-    bool same = layoutNames.size() == outputs.size();
+    bool same = m_layoutNames.size() == outputs.size();
     for (std::size_t i = 0; same && i < outputs.size(); ++i)
-        same = layoutNames[i] == outputs[i].name;
+        same = m_layoutNames[i] == outputs[i].name;
     if (same)
         return;
-    layoutNames.clear();
+    m_layoutNames.clear();
     std::map<int, std::size_t> byBone;
     for (std::size_t i = 0; i < outputs.size(); ++i) {
-        layoutNames.push_back(outputs[i].name);
-        const std::string bone = model != nullptr ? model->getBoneNameOfSegment(outputs[i].name) : outputs[i].name;
+        m_layoutNames.push_back(outputs[i].name);
+        const std::string bone = m_model != nullptr ? m_model->getBoneNameOfSegment(outputs[i].name) : outputs[i].name;
         if (const std::optional<int> index = names::modelBoneIndex(bone))
             byBone[*index] = i;
     }
-    layout.clear();
+    m_layout.clear();
     for (const auto &[index, output] : byBone)
-        layout.push_back(output);
-    bones.resize(layout.size());
+        m_layout.push_back(output);
+    m_bones.resize(m_layout.size());
 }
 
 uint16_t ActorPosBuffer::buildPacket(const UdpSocket *forwarder, const std::vector<boneOutput> &outputs)
@@ -58,15 +56,15 @@ uint16_t ActorPosBuffer::buildPacket(const UdpSocket *forwarder, const std::vect
     }
     static const std::string noName;
     uint32_t suit = 0;
-    if (model != nullptr) {
-        if (const QSharedPointer<ModelConnection> connection = model->getConnection().toStrongRef())
+    if (m_model != nullptr) {
+        if (const QSharedPointer<ModelConnection> connection = m_model->getConnection().toStrongRef())
             suit = connection->getSuitNumber();
     }
 
-    for (std::size_t b = 0; b < layout.size(); ++b) {
-        const boneOutput &output = outputs[layout[b]];
+    for (std::size_t b = 0; b < m_layout.size(); ++b) {
+        const boneOutput &output = outputs[m_layout[b]];
         const osg::Quat rotation = quatorder::fromSolver(output.rotationC);
-        pose::BoneValues &bone = bones[b];
+        pose::BoneValues &bone = m_bones[b];
         bone.position = {output.position.x, output.position.y, output.position.z};
         // The Euler angles are taken from the rotation as it travels: in single precision.
         const osg::Quat single(float(rotation.x()), float(rotation.y()), float(rotation.z()), float(rotation.w()));
@@ -74,6 +72,6 @@ uint16_t ActorPosBuffer::buildPacket(const UdpSocket *forwarder, const std::vect
         bone.quat = {float(rotation.x()), float(rotation.y()), float(rotation.z()), float(rotation.w())};
     }
     const size_t length =
-        pose::write(buffer.data(), model != nullptr ? model->name : noName, suit, frameNumber, rules, bones);
+        pose::write(m_buffer.data(), m_model != nullptr ? m_model->getName() : noName, suit, m_frameNumber, rules, m_bones);
     return static_cast<uint16_t>(length);
 }

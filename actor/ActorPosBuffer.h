@@ -19,17 +19,17 @@ class ActorPosBuffer : public QObject
 {
     Q_OBJECT
 public:
-    ActorPosBuffer();
+    // `model`: the actor whose name and suit the datagram carries, which owns the buffer.
+    explicit ActorPosBuffer(ActorModel *model = nullptr);
 
-    // Takes the solved frame and builds its datagram.
-    void setFrame(uint32_t frameNumber, const std::vector<boneOutput> &outputs);
-    // Sends the datagram of the frame set last through the forwarder of the application context
-    // (which drops it while forwarding is off); a frame is sent once.
-    void send();
-    const uint8_t *packet() const { return buffer.data(); }
-
-    ActorModel *model = nullptr; // the actor, not owned; set by the actor's constructor
-    uint32_t frameNumber = 0;
+    // Takes the solved frame and builds its datagram with the forwarder's rules (the defaults
+    // without one).
+    void setFrame(uint32_t frameNumber, const std::vector<boneOutput> &outputs, const UdpSocket *forwarder);
+    // Sends the datagram of the frame set last through `forwarder` (which drops it while
+    // forwarding is off); a frame is sent once.
+    void send(UdpSocket *forwarder);
+    const uint8_t *packet() const { return m_buffer.data(); }
+    uint32_t frameNumber() const { return m_frameNumber; }
 
 private:
     // Which output record fills each bone block, blocks in bone-index order (a bone reached by
@@ -38,9 +38,11 @@ private:
     // Writes the datagram with the forwarder's rules (the defaults without one); returns its length.
     uint16_t buildPacket(const UdpSocket *forwarder, const std::vector<boneOutput> &outputs);
 
-    std::vector<std::string> layoutNames; // the record names the layout was worked out for
-    std::vector<std::size_t> layout;
-    std::vector<pose::BoneValues> bones; // the blocks of the frame being written
-    std::vector<uint8_t> buffer;
-    uint16_t unsent = 0; // the length of the datagram built and not yet sent
+    ActorModel *m_model; // not owned
+    uint32_t m_frameNumber = 0;
+    std::vector<std::string> m_layoutNames; // the record names the layout was worked out for
+    std::vector<std::size_t> m_layout;
+    std::vector<pose::BoneValues> m_bones; // the blocks of the frame being written
+    std::vector<uint8_t> m_buffer;
+    uint16_t m_unsent = 0; // the length of the datagram built and not yet sent
 };

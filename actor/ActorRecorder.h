@@ -1,14 +1,12 @@
 #pragma once
 
-#include "actor/Installed.h"
-
 class ActorModel;
 class FrameRingBuffer;
 
 // What an actor's per-frame update needs of the recorder, without depending on it: the ring
-// into which a recorded actor's frames go. The recorder implements it and the program installs
-// it where it puts the recorder together with the actors; without one nothing is recorded.
-class ActorRecorder : public Installed<ActorRecorder>
+// into which a recorded actor's frames go. The recorder implements it and the program hands it
+// to the actors (ActorPublishers) where it puts the two together; without one nothing is recorded.
+class ActorRecorder
 {
 public:
     virtual ~ActorRecorder() = default;

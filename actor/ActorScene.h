@@ -1,7 +1,5 @@
 #pragma once
 
-#include "actor/Installed.h"
-
 #include <osg/Vec3f>
 
 namespace osg {
@@ -10,9 +8,9 @@ class Group;
 
 // What an actor's per-frame update needs of the 3D view, without depending on it: the groups
 // that hold the actors' centre-of-gravity markers and foot tracks, the trajectory switch and
-// the camera that may follow an actor. The view installs its implementation; without one the
-// update poses the actor and skips the decorations.
-class ActorScene : public Installed<ActorScene>
+// the camera that may follow an actor. The view implements it and the program hands it to the
+// actors (ActorPublishers); without one the update poses the actor and skips the decorations.
+class ActorScene
 {
 public:
     virtual ~ActorScene() = default;

@@ -17,7 +17,7 @@ bool isClass(const osg::Node *node, const char *name)
 
 } // namespace
 
-showBoneVisitor::showBoneVisitor(bool show) : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), show_(show) {}
+showBoneVisitor::showBoneVisitor(bool show) : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), m_show(show) {}
 
 void showBoneVisitor::apply(osg::Transform &node)
 {
@@ -25,7 +25,7 @@ void showBoneVisitor::apply(osg::Transform &node)
         for (unsigned i = 0; i < node.getNumChildren(); ++i) {
             osg::Node *child = node.getChild(i);
             if (!isClass(child, "Bone"))
-                child->setNodeMask(show_ ? 0xFFFFFFFFu : 0u);
+                child->setNodeMask(m_show ? 0xFFFFFFFFu : 0u);
         }
     }
     traverse(node);

@@ -12,7 +12,7 @@ public:
     void apply(osg::Transform &node) override;
 
 private:
-    bool show_;
+    bool m_show;
 };
 
 // Adds the skeleton view's shapes: joint axes on the skeleton; on each bone with a parent

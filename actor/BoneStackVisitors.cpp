@@ -22,7 +22,7 @@ osgAnimation::StackedTransform *prepareBone(osgAnimation::Bone &bone)
 } // namespace
 
 UpdateBoneLength::UpdateBoneLength(std::map<std::string, float> *factors, float hipsOffset)
-    : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), factors_(factors), hipsOffset_(hipsOffset)
+    : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), m_factors(factors), m_hipsOffset(hipsOffset)
 {
 }
 
@@ -32,7 +32,7 @@ void UpdateBoneLength::apply(osg::Node &node)
     osgAnimation::StackedTransform *stack = bone ? stackedTransformOf(*bone) : nullptr;
     if (stack) {
         const std::string &name = bone->getName();
-        const float f = (*factors_)[name];
+        const float f = (*m_factors)[name];
         if (f > 0) {
             stack->push_back(new osgAnimation::StackedScaleElement(osg::Vec3(f, f, f)));
             if (name != "LeftHand" && name != "RightHand") {
@@ -46,7 +46,7 @@ void UpdateBoneLength::apply(osg::Node &node)
                 }
             }
         } else if (name == "Hips") {
-            stack->push_back(new osgAnimation::StackedTranslateElement(osg::Vec3(0, 0, hipsOffset_)));
+            stack->push_back(new osgAnimation::StackedTranslateElement(osg::Vec3(0, 0, m_hipsOffset)));
         }
     }
     traverse(node);

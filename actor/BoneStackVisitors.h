@@ -21,8 +21,8 @@ public:
     void apply(osg::Node &node) override;
 
 private:
-    std::map<std::string, float> *factors_;
-    float hipsOffset_;
+    std::map<std::string, float> *m_factors;
+    float m_hipsOffset;
 };
 
 // Prepares the named bone for a rotation channel: its update callback takes the bone's name

@@ -5,18 +5,18 @@
 
 ColorUpdateCallBack::ColorUpdateCallBack(const std::string &name)
     : osgAnimation::AnimationUpdateCallback<osg::StateAttributeCallback>(name),
-      diffuse_(new osgAnimation::Vec4Target(osg::Vec4(0.1f, 0.1f, 0.1f, 1.0f)))
+      m_diffuse(new osgAnimation::Vec4Target(osg::Vec4(0.1f, 0.1f, 0.1f, 1.0f)))
 {
 }
 
 bool ColorUpdateCallBack::link(osgAnimation::Channel *channel)
 {
-    return channel->setTarget(diffuse_.get());
+    return channel->setTarget(m_diffuse.get());
 }
 
 void ColorUpdateCallBack::operator()(osg::StateAttribute *attribute, osg::NodeVisitor *nv)
 {
     auto *material = dynamic_cast<osg::Material *>(attribute);
     if (nv && nv->getVisitorType() == osg::NodeVisitor::UPDATE_VISITOR && material)
-        material->setDiffuse(osg::Material::FRONT_AND_BACK, diffuse_->getValue());
+        material->setDiffuse(osg::Material::FRONT_AND_BACK, m_diffuse->getValue());
 }

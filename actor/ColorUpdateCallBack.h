@@ -19,8 +19,8 @@ public:
     using osgAnimation::AnimationUpdateCallback<osg::StateAttributeCallback>::link;
     void operator()(osg::StateAttribute *attribute, osg::NodeVisitor *nv) override;
 
-    osgAnimation::Vec4Target *diffuse() const { return diffuse_.get(); }
+    osgAnimation::Vec4Target *diffuse() const { return m_diffuse.get(); }
 
 private:
-    osg::ref_ptr<osgAnimation::Vec4Target> diffuse_;
+    osg::ref_ptr<osgAnimation::Vec4Target> m_diffuse;
 };

@@ -3,19 +3,19 @@
 #include <QDateTime>
 #include <QFile>
 
-DebugOutputLog::DebugOutputLog(const QString &fileName) : fileName_(fileName)
+DebugOutputLog::DebugOutputLog(const QString &fileName) : m_fileName(fileName)
 {
-    auto file = std::make_unique<QFile>(fileName_);
+    auto file = std::make_unique<QFile>(m_fileName);
     // Binary mode: the CR LF line end is written as is on every platform.
     if (file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file_ = std::move(file);
+        m_file = std::move(file);
 }
 
 DebugOutputLog::~DebugOutputLog() = default;
 
 void DebugOutputLog::write(const QString &message, const float *values, int count)
 {
-    if (!file_)
+    if (!m_file)
         return;
     QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ddd"));
     line += QStringLiteral(" - [") + message + QLatin1Char(']');
@@ -24,6 +24,6 @@ void DebugOutputLog::write(const QString &message, const float *values, int coun
         line += QString::number(static_cast<double>(values[i]), 'g', 6) + QLatin1Char('\t');
     }
     line += QStringLiteral("\r\n");
-    file_->write(line.toUtf8());
-    file_->flush();
+    m_file->write(line.toUtf8());
+    m_file->flush();
 }

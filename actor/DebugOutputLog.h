@@ -16,13 +16,13 @@ public:
     explicit DebugOutputLog(const QString &fileName = QStringLiteral("ExportAnimation/run.log"));
     ~DebugOutputLog() override;
 
-    bool isOpen() const { return file_ != nullptr; }
+    bool isOpen() const { return m_file != nullptr; }
 
     // "yyyy-MM-dd hh:mm:ss ddd - [message]" then each value and a tab, then CR LF.
     // Does nothing when the file could not be opened.
     void write(const QString &message, const float *values, int count);
 
 private:
-    QString fileName_;
-    std::unique_ptr<QFile> file_;
+    QString m_fileName;
+    std::unique_ptr<QFile> m_file;
 };

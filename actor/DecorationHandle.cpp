@@ -7,10 +7,10 @@ osg::MatrixTransform *DecorationHandle::in(osg::Group *group, const osgAnimation
     if (group == nullptr || skeleton == nullptr)
         return nullptr;
     osg::ref_ptr<osg::MatrixTransform> held;
-    if (node.lock(held) && held->getNumParents() == 1 && held->getParent(0) == group && held->getNumChildren() > 0)
+    if (m_node.lock(held) && held->getNumParents() == 1 && held->getParent(0) == group && held->getNumChildren() > 0)
         return held.get(); // the group keeps it
-    osg::MatrixTransform *found = find(group, ActorModel::decorationKey(skeleton) + suffix, true);
-    node = found;
+    osg::MatrixTransform *found = find(group, ActorModel::decorationKey(skeleton) + m_suffix, true);
+    m_node = found;
     return found;
 }
 

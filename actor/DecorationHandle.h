@@ -17,7 +17,7 @@ class DecorationHandle
 {
 public:
     // `suffix` follows the actor's decoration key in the decoration's name.
-    explicit DecorationHandle(const char *suffix) : suffix(suffix) {}
+    explicit DecorationHandle(const char *suffix) : m_suffix(suffix) {}
 
     // The actor's decoration among the children of `group`; null when it has none there.
     osg::MatrixTransform *in(osg::Group *group, const osgAnimation::Skeleton *skeleton);
@@ -27,6 +27,6 @@ public:
     static osg::MatrixTransform *find(osg::Group *group, const std::string &name, bool needsChild);
 
 private:
-    const char *suffix;
-    osg::observer_ptr<osg::MatrixTransform> node;
+    const char *m_suffix;
+    osg::observer_ptr<osg::MatrixTransform> m_node;
 };

@@ -21,7 +21,7 @@ public:
     void apply(osg::Transform &node) override;
 
 private:
-    std::string name_;
+    std::string m_name;
     std::function<bool(osg::Transform &)> found_;
 };
 
@@ -33,7 +33,7 @@ public:
     void apply(osg::Transform &node) override;
 
 private:
-    osg::ref_ptr<osgAnimation::Skeleton> *found_;
+    osg::ref_ptr<osgAnimation::Skeleton> *m_found;
 };
 
 // Any transform of a name (name label, centre-of-gravity marker).
@@ -41,10 +41,10 @@ class FinderNodeVister : public NamedTransformVisitor
 {
 public:
     explicit FinderNodeVister(std::string name);
-    osg::Transform *getNode() const { return node_; }
+    osg::Transform *getNode() const { return m_node; }
 
 private:
-    osg::Transform *node_ = nullptr;
+    osg::Transform *m_node = nullptr;
 };
 
 // The bone of a name; null when the transform of that name is not a bone.
@@ -61,10 +61,10 @@ class AnimationFinder : public osg::NodeVisitor
 public:
     AnimationFinder();
     void apply(osg::Node &node) override;
-    osgAnimation::AnimationManagerBase *getManager() const { return manager_.get(); }
+    osgAnimation::AnimationManagerBase *getManager() const { return m_manager.get(); }
 
 private:
-    osg::ref_ptr<osgAnimation::AnimationManagerBase> manager_;
+    osg::ref_ptr<osgAnimation::AnimationManagerBase> m_manager;
 };
 
 // Like AnimationFinder, but hands back a shallow copy as a BasicAnimationManager, so that an
@@ -73,8 +73,8 @@ class AnimationManagerFinder : public AnimationFinder
 {
 public:
     void apply(osg::Node &node) override;
-    osgAnimation::BasicAnimationManager *getManager() const { return copy_.get(); }
+    osgAnimation::BasicAnimationManager *getManager() const { return m_copy.get(); }
 
 private:
-    osg::ref_ptr<osgAnimation::BasicAnimationManager> copy_;
+    osg::ref_ptr<osgAnimation::BasicAnimationManager> m_copy;
 };

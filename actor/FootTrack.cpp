@@ -4,19 +4,19 @@
 
 void FootTrack::append(const FootSample &sample)
 {
-    if (samples.size() >= trimAt) {
-        samples.erase(samples.begin() + 2, samples.begin() + 6000);
-        cursor = 1;
+    if (m_samples.size() >= trimAt) {
+        m_samples.erase(m_samples.begin() + 2, m_samples.begin() + 6000);
+        m_cursor = 1;
     }
-    samples.push_back(sample);
+    m_samples.push_back(sample);
 }
 
 FootSample FootTrack::sampleAt(double t)
 {
-    size_t i = cursor;
+    size_t i = m_cursor;
     bool found = false;
-    for (; i < samples.size(); ++i) {
-        if (samples[i].time > t && t >= samples[i - 1].time) {
+    for (; i < m_samples.size(); ++i) {
+        if (m_samples[i].time > t && t >= m_samples[i - 1].time) {
             found = true;
             break;
         }
@@ -25,13 +25,13 @@ FootSample FootTrack::sampleAt(double t)
     out.time = t;
     if (!found) {
         // A time before the cursor's pair: the next search starts from the beginning.
-        cursor = 1;
-        out.position = lastPosition;
+        m_cursor = 1;
+        out.position = m_lastPosition;
         return out;
     }
-    cursor = i;
-    const FootSample &a = samples[i - 1];
-    const FootSample &b = samples[i];
+    m_cursor = i;
+    const FootSample &a = m_samples[i - 1];
+    const FootSample &b = m_samples[i];
     const double d = t - a.time;
     out.position = a.position;
     if (d > 1e-5) {
@@ -43,8 +43,8 @@ FootSample FootTrack::sampleAt(double t)
     const float length = std::sqrt(out.position[0] * out.position[0] + out.position[1] * out.position[1]
                                    + out.position[2] * out.position[2]);
     if (std::isnan(length))
-        out.position = lastPosition;
+        out.position = m_lastPosition;
     else
-        lastPosition = out.position;
+        m_lastPosition = out.position;
     return out;
 }

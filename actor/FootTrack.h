@@ -18,14 +18,14 @@ public:
     // the last interpolated position with flag 0.
     FootSample sampleAt(double t);
 
-    size_t size() const { return samples.size(); }
-    const FootSample &at(size_t i) const { return samples[i]; }
+    size_t size() const { return m_samples.size(); }
+    const FootSample &at(size_t i) const { return m_samples[i]; }
 
     static constexpr size_t trimAt = 8999;
 
 private:
-    std::vector<FootSample> samples;
-    std::array<float, 3> lastPosition{};
+    std::vector<FootSample> m_samples;
+    std::array<float, 3> m_lastPosition{};
     // Where the next search starts; the update's time only grows, so this stays near the pair.
-    size_t cursor = 1;
+    size_t m_cursor = 1;
 };

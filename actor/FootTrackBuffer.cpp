@@ -6,8 +6,8 @@ void FootTrackBuffer::addFootSample(int sensorType, int flag, const std::array<f
 {
     if (sensorType != leftFootSensor && sensorType != rightFootSensor)
         return;
-    const std::lock_guard<std::mutex> lock(mutex);
-    std::unique_ptr<FootTrack> &track = tracks[sensorType];
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_ptr<FootTrack> &track = m_tracks[sensorType];
     if (!track)
         track = std::make_unique<FootTrack>();
     track->append(FootSample{time, flag, position});
@@ -15,24 +15,24 @@ void FootTrackBuffer::addFootSample(int sensorType, int flag, const std::array<f
 
 void FootTrackBuffer::getFootPositions(double t, FootSample *left, FootSample *right)
 {
-    const std::lock_guard<std::mutex> lock(mutex);
-    const auto leftTrack = tracks.find(leftFootSensor);
-    if (leftTrack != tracks.end() && left != nullptr)
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const auto leftTrack = m_tracks.find(leftFootSensor);
+    if (leftTrack != m_tracks.end() && left != nullptr)
         *left = leftTrack->second->sampleAt(t);
-    const auto rightTrack = tracks.find(rightFootSensor);
-    if (rightTrack != tracks.end() && right != nullptr)
+    const auto rightTrack = m_tracks.find(rightFootSensor);
+    if (rightTrack != m_tracks.end() && right != nullptr)
         *right = rightTrack->second->sampleAt(t);
 }
 
 void FootTrackBuffer::clear()
 {
-    const std::lock_guard<std::mutex> lock(mutex);
-    tracks.clear();
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_tracks.clear();
 }
 
 size_t FootTrackBuffer::trackSize(int sensorType) const
 {
-    const std::lock_guard<std::mutex> lock(mutex);
-    const auto it = tracks.find(sensorType);
-    return it == tracks.end() ? 0 : it->second->size();
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_tracks.find(sensorType);
+    return it == m_tracks.end() ? 0 : it->second->size();
 }

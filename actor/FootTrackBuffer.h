@@ -28,6 +28,6 @@ public:
     size_t trackSize(int sensorType) const;
 
 private:
-    mutable std::mutex mutex;
-    std::map<int, std::unique_ptr<FootTrack>> tracks;
+    mutable std::mutex m_mutex;
+    std::map<int, std::unique_ptr<FootTrack>> m_tracks;
 };

@@ -45,17 +45,17 @@ public:
     bool headerWritten = false;
 
 private:
-    mutable std::mutex mutex_;
-    std::array<KeyFrameData, slotCount> slots_;
-    int writeIndex_ = -1;
-    int readIndex_ = 0;
-    int unread_ = 0;
-    bool lastPopFound_ = false;
-    int droppedFrames_ = 0;
-    double firstFrameTime_ = -0.1;
-    std::vector<float> stateValues_;
-    std::vector<bool> stateFlags_;
-    bool stateSaved_ = false;
-    ForcedContact forcedContact_{};
-    bool forcedContactCopied_ = false;
+    mutable std::mutex m_mutex;
+    std::array<KeyFrameData, slotCount> m_slots;
+    int m_writeIndex = -1;
+    int m_readIndex = 0;
+    int m_unread = 0;
+    bool m_lastPopFound = false;
+    int m_droppedFrames = 0;
+    double m_firstFrameTime = -0.1;
+    std::vector<float> m_stateValues;
+    std::vector<bool> m_stateFlags;
+    bool m_stateSaved = false;
+    ForcedContact m_forcedContact{};
+    bool m_forcedContactCopied = false;
 };

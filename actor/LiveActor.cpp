@@ -18,7 +18,7 @@ namespace {
 class UnskinnedUpdateVisitor : public osgUtil::UpdateVisitor
 {
 public:
-    UnskinnedUpdateVisitor(osgAnimation::Skeleton *skeleton, SkeletonPoser &poser) : skeleton(skeleton), poser(poser)
+    UnskinnedUpdateVisitor(osgAnimation::Skeleton *skeleton, SkeletonPoser &poser) : m_skeleton(skeleton), m_poser(poser)
     {
     }
 
@@ -30,77 +30,80 @@ public:
     }
     void apply(osg::MatrixTransform &node) override
     {
-        if (&node != skeleton || !poser.pose(*skeleton, *this))
+        if (&node != m_skeleton || !m_poser.pose(*m_skeleton, *this))
             osgUtil::UpdateVisitor::apply(node);
     }
 
 private:
-    osgAnimation::Skeleton *skeleton; // the actor's, which outlives the visitor
-    SkeletonPoser &poser;             // the live actor's, which outlives the visitor
+    osgAnimation::Skeleton *m_skeleton; // the actor's, which outlives the visitor
+    SkeletonPoser &m_poser;             // the live actor's, which outlives the visitor
 };
 
 } // namespace
 
 std::unique_ptr<LiveActor> LiveActor::create(const osg::Node &templateModel, uint32_t suitNumber,
-                                             const QString &connectionFile, QString *error)
+                                             const QString &connectionFile, const ActorPublishers &publishers,
+                                             QString *error)
 {
     auto *copy = static_cast<osg::Node *>(templateModel.clone(osg::CopyOp::DEEP_COPY_ALL));
-    return adopt(copy, suitNumber, QStringLiteral("Actor%1(Live)").arg(suitNumber), connectionFile, error);
+    return adopt(copy, suitNumber, QStringLiteral("Actor%1(Live)").arg(suitNumber), connectionFile, publishers, error);
 }
 
 std::unique_ptr<LiveActor> LiveActor::adopt(osg::Node *model, uint32_t suitNumber, const QString &name,
-                                            const QString &connectionFile, QString *error)
+                                            const QString &connectionFile, const ActorPublishers &publishers,
+                                            QString *error)
 {
     const osg::ref_ptr<osg::Node> keep(model); // released on the early return
     std::unique_ptr<LiveActor> live(new LiveActor);
-    live->modelConnection = QSharedPointer<ModelConnection>::create();
-    if (!live->modelConnection->loadFile(connectionFile)) {
+    live->m_connection = QSharedPointer<ModelConnection>::create();
+    if (!live->m_connection->loadFile(connectionFile)) {
         if (error != nullptr)
-            *error = live->modelConnection->errorString();
+            *error = live->m_connection->errorString();
         return nullptr;
     }
-    live->modelConnection->setSuitNumber(suitNumber);
+    live->m_connection->setSuitNumber(suitNumber);
 
     // Before the animation links to the bones' transforms.
     if (model != nullptr)
         BoneUpdate::replaceIn(*model);
     // The device list's order: the rotations set up, then the connection.
-    live->actorModel = new ActorModel(model);
-    live->actorModel->name = name.toStdString();
-    live->actorModel->suitNumber = suitNumber;
-    live->actorModel->initGlobalQuat();
-    live->modelConnection->setActorModel(live->actorModel.get());
-    live->actorModel->setConnection(live->modelConnection);
-    live->actorItem = QSharedPointer<ActorItem>::create(nullptr, int(suitNumber), name);
-    live->actorItem->setConnection(live->modelConnection);
-    live->frameStamp = new osg::FrameStamp;
-    live->poser = std::make_unique<SkeletonPoser>();
-    live->updateVisitor = new UnskinnedUpdateVisitor(live->actorModel->getSkeleton().get(), *live->poser);
-    live->updateVisitor->setFrameStamp(live->frameStamp.get());
+    live->m_actor = new ActorModel(model);
+    live->m_actor->setName(name.toStdString());
+    live->m_actor->setSuitNumber(suitNumber);
+    live->m_actor->setPublishers(publishers);
+    live->m_actor->initGlobalQuat();
+    live->m_connection->setActorModel(live->m_actor.get());
+    live->m_actor->setConnection(live->m_connection);
+    live->m_item = QSharedPointer<ActorItem>::create(nullptr, int(suitNumber), name);
+    live->m_item->setConnection(live->m_connection);
+    live->m_frameStamp = new osg::FrameStamp;
+    live->m_poser = std::make_unique<SkeletonPoser>();
+    live->m_updateVisitor = new UnskinnedUpdateVisitor(live->m_actor->getSkeleton().get(), *live->m_poser);
+    live->m_updateVisitor->setFrameStamp(live->m_frameStamp.get());
     return live;
 }
 
 LiveActor::~LiveActor()
 {
     // The connection holds the actor: release it first so both go.
-    actorItem.reset();
-    if (modelConnection)
-        modelConnection->setActorModel(nullptr);
+    m_item.reset();
+    if (m_connection)
+        m_connection->setActorModel(nullptr);
 }
 
 void LiveActor::start()
 {
-    modelConnection->setMode(ModelConnection::Raw);
-    actorModel->computeBoneLength();
-    modelConnection->refreshBoneMatrices();
-    actorModel->startNewAnimation(modelConnection);
-    modelConnection->setMode(ModelConnection::Bone);
+    m_connection->setMode(ModelConnection::Raw);
+    m_actor->computeBoneLength();
+    m_connection->refreshBoneMatrices();
+    m_actor->startNewAnimation(m_connection);
+    m_connection->setMode(ModelConnection::Bone);
 }
 
 void LiveActor::update(unsigned frameNumber)
 {
     // First, so that the bones come in while the keys are sampled, the pose solved and sent.
-    poser->prefetch();
-    frameStamp->setFrameNumber(frameNumber);
-    actorModel->model->accept(*updateVisitor);
+    m_poser->prefetch();
+    m_frameStamp->setFrameNumber(frameNumber);
+    m_actor->model()->accept(*m_updateVisitor);
 }

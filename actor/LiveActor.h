@@ -12,6 +12,7 @@
 #include <memory>
 
 class ActorItem;
+class ActorPublishers;
 class ActorModel;
 class ModelConnection;
 class SkeletonPoser;
@@ -23,14 +24,16 @@ class SkeletonPoser;
 class LiveActor
 {
 public:
-    // An actor on a deep copy of the template, named "Actor<suit number>(Live)". Null, with
-    // `error` set, when the connection file cannot be read.
+    // An actor on a deep copy of the template, named "Actor<suit number>(Live)", publishing its
+    // updates to `publishers`. Null, with `error` set, when the connection file cannot be read.
     [[nodiscard]] static std::unique_ptr<LiveActor> create(const osg::Node &templateModel, uint32_t suitNumber,
-                                                           const QString &connectionFile, QString *error);
+                                                           const QString &connectionFile,
+                                                           const ActorPublishers &publishers, QString *error);
     // An actor on `model`, a copy of the template the caller made (the 3D view's, already in
     // its scene). Null, with `error` set, when the connection file cannot be read.
     [[nodiscard]] static std::unique_ptr<LiveActor> adopt(osg::Node *model, uint32_t suitNumber, const QString &name,
-                                                          const QString &connectionFile, QString *error);
+                                                          const QString &connectionFile,
+                                                          const ActorPublishers &publishers, QString *error);
     ~LiveActor();
 
     // What a finished calibration does: bone geometry measured, "MCQuaternion" elements on the
@@ -40,19 +43,19 @@ public:
     // deformed, since no view shows an actor updated this way.
     void update(unsigned frameNumber);
 
-    ActorItem &item() const { return *actorItem; }
-    QSharedPointer<ActorItem> sharedItem() const { return actorItem; }
-    QSharedPointer<ModelConnection> sharedConnection() const { return modelConnection; }
-    ActorModel &actor() const { return *actorModel; }
-    ModelConnection &connection() const { return *modelConnection; }
+    ActorItem &item() const { return *m_item; }
+    QSharedPointer<ActorItem> sharedItem() const { return m_item; }
+    QSharedPointer<ModelConnection> sharedConnection() const { return m_connection; }
+    ActorModel &actor() const { return *m_actor; }
+    ModelConnection &connection() const { return *m_connection; }
 
 private:
     LiveActor() = default;
 
-    QSharedPointer<ModelConnection> modelConnection;
-    osg::ref_ptr<ActorModel> actorModel;
-    QSharedPointer<ActorItem> actorItem;
-    osg::ref_ptr<osg::FrameStamp> frameStamp;
-    std::unique_ptr<SkeletonPoser> poser; // posing the skeleton in the update visitor
-    osg::ref_ptr<osg::NodeVisitor> updateVisitor;
+    QSharedPointer<ModelConnection> m_connection;
+    osg::ref_ptr<ActorModel> m_actor;
+    QSharedPointer<ActorItem> m_item;
+    osg::ref_ptr<osg::FrameStamp> m_frameStamp;
+    std::unique_ptr<SkeletonPoser> m_poser; // posing the skeleton in the update visitor
+    osg::ref_ptr<osg::NodeVisitor> m_updateVisitor;
 };

@@ -5,8 +5,9 @@
 
 #include <cstdio>
 
-LiveActorSet::LiveActorSet(dvusb &usb, const osg::Node &templateModel, const QString &connectionFile)
-    : frames(usb), templateModel(&templateModel), connectionFile(connectionFile)
+LiveActorSet::LiveActorSet(dvusb &usb, const osg::Node &templateModel, const QString &connectionFile,
+                           const ActorPublishers &publishers)
+    : m_frames(usb), m_templateModel(&templateModel), m_connectionFile(connectionFile), m_publishers(publishers)
 {
     connect(&usb, &dvusb::newSuitCreated, this,
             [this](MotionCaptureSuit_Property, uint32_t suitNumber) { addSuit(suitNumber); }, Qt::QueuedConnection);
@@ -14,34 +15,34 @@ LiveActorSet::LiveActorSet(dvusb &usb, const osg::Node &templateModel, const QSt
 
 LiveActorSet::~LiveActorSet()
 {
-    for (const auto &entry : actors)
-        frames.stop(entry.first);
+    for (const auto &entry : m_actors)
+        m_frames.stop(entry.first);
 }
 
 void LiveActorSet::addSuit(uint32_t suitNumber)
 {
-    if (actors.count(suitNumber) != 0)
+    if (m_actors.count(suitNumber) != 0)
         return;
     QString error;
-    std::unique_ptr<LiveActor> live = LiveActor::create(*templateModel, suitNumber, connectionFile, &error);
+    std::unique_ptr<LiveActor> live = LiveActor::create(*m_templateModel, suitNumber, m_connectionFile, m_publishers, &error);
     if (!live) {
         std::printf("[ERROR]No live actor for suit %u: %s\r\n", unsigned(suitNumber), error.toLocal8Bit().constData());
         return;
     }
     live->start();
-    frames.feed(suitNumber, &live->item());
-    actors[suitNumber] = std::move(live);
+    m_frames.feed(suitNumber, &live->item());
+    m_actors[suitNumber] = std::move(live);
     emit actorAdded(suitNumber);
 }
 
 void LiveActorSet::updateAll(unsigned frameNumber)
 {
-    for (auto &entry : actors)
+    for (auto &entry : m_actors)
         entry.second->update(frameNumber);
 }
 
 const LiveActor *LiveActorSet::actorOf(uint32_t suitNumber) const
 {
-    const auto entry = actors.find(suitNumber);
-    return entry != actors.end() ? entry->second.get() : nullptr;
+    const auto entry = m_actors.find(suitNumber);
+    return entry != m_actors.end() ? entry->second.get() : nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actor/ActorPublishers.h"
 #include "actor/SuitFrameFeed.h"
 
 #include <QObject>
@@ -19,18 +20,20 @@ class dvusb;
 // without a window: created from the template model and the connection file when the suit
 // appears and, with no calibration page to calibrate it, keyed at once as a finished
 // calibration leaves an actor; its frames handled directly on the router's read thread
-// (SuitFrameFeed), posed on updateAll. Frames before the actor exists are dropped. Destroy the dvusb object first, so
-// that no read thread still reaches an actor.
+// (SuitFrameFeed), posed on updateAll, publishing to `publishers`. Frames before the actor
+// exists are dropped. Destroy the dvusb object first, so that no read thread still reaches an
+// actor.
 class LiveActorSet : public QObject
 {
     Q_OBJECT
 public:
-    LiveActorSet(dvusb &usb, const osg::Node &templateModel, const QString &connectionFile);
+    LiveActorSet(dvusb &usb, const osg::Node &templateModel, const QString &connectionFile,
+                 const ActorPublishers &publishers);
     ~LiveActorSet() override;
 
     // One update traversal of every actor as frame `frameNumber` (GUI thread).
     void updateAll(unsigned frameNumber);
-    size_t size() const { return actors.size(); }
+    size_t size() const { return m_actors.size(); }
     // The actor of suit `suitNumber`, null before the suit has appeared.
     const LiveActor *actorOf(uint32_t suitNumber) const;
 
@@ -40,8 +43,9 @@ signals:
 private:
     void addSuit(uint32_t suitNumber);
 
-    SuitFrameFeed frames;
-    osg::ref_ptr<const osg::Node> templateModel;
-    QString connectionFile;
-    std::map<uint32_t, std::unique_ptr<LiveActor>> actors;
+    SuitFrameFeed m_frames;
+    osg::ref_ptr<const osg::Node> m_templateModel;
+    QString m_connectionFile;
+    ActorPublishers m_publishers;
+    std::map<uint32_t, std::unique_ptr<LiveActor>> m_actors;
 };

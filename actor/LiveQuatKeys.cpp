@@ -14,24 +14,33 @@ constexpr std::size_t backwardScan = 32;
 constexpr std::size_t newestKeys = 10;
 constexpr std::size_t cacheLine = 64;
 
+bool sorted(const osgAnimation::QuatKeyframeContainer &keys)
+{
+    return std::is_sorted(keys.begin(), keys.end(), [](const osgAnimation::QuatKeyframe &a,
+                                                       const osgAnimation::QuatKeyframe &b) {
+        return a.getTime() < b.getTime();
+    });
+}
+
 } // namespace
 
 void LiveQuatKeys::append(const osgAnimation::QuatKeyframe &key)
 {
+    if (Keys::size() != m_knownSize)
+        m_ordered = sorted(*this); // changed through the base container since
     if (!empty() && key.getTime() < back().getTime())
-        ordered = false;
+        m_ordered = false;
     push_back(key);
+    m_knownSize = Keys::size();
 }
 
 void LiveQuatKeys::trim(std::size_t from, std::size_t to)
 {
+    const bool checked = inOrder();
     erase(begin() + std::ptrdiff_t(from), begin() + std::ptrdiff_t(to));
-    if (!ordered) {
-        ordered = std::is_sorted(begin(), end(), [](const osgAnimation::QuatKeyframe &a,
-                                                     const osgAnimation::QuatKeyframe &b) {
-            return a.getTime() < b.getTime();
-        });
-    }
+    if (!checked)
+        m_ordered = sorted(*this);
+    m_knownSize = Keys::size();
 }
 
 void LiveQuatKeys::prefetchNewest() const
@@ -48,7 +57,7 @@ void LiveQuatKeys::prefetchNewest() const
 
 void LiveQuatKeys::sample(double time, osg::Quat &result) const
 {
-    if (!ordered) {
+    if (!inOrder()) {
         osgAnimation::QuatSphericalLinearInterpolator().getValue(*this, time, result);
         return;
     }

@@ -89,12 +89,12 @@ ModelConnection::ModelConnection(QObject *parent) : QObject(parent) {}
 
 ModelConnection::~ModelConnection()
 {
-    qDeleteAll(entries);
+    qDeleteAll(m_entries);
 }
 
 bool ModelConnection::fail(const QString &message)
 {
-    error = message;
+    m_error = message;
     std::printf("[ERROR]%s\r\n", message.toLocal8Bit().constData());
     std::fflush(stdout);
     return false;
@@ -102,8 +102,8 @@ bool ModelConnection::fail(const QString &message)
 
 bool ModelConnection::loadFile(const QString &path)
 {
-    filePath = path;
-    error.clear();
+    m_filePath = path;
+    m_error.clear();
     QFile file(path);
     if (!file.exists())
         return fail(QStringLiteral("connection file %1 does not exist").arg(path));
@@ -141,51 +141,51 @@ bool ModelConnection::loadFile(const QString &path)
         }
         loaded.push_back(std::move(entry));
     }
-    modelFileName = root.firstChildElement(QStringLiteral("modelFileName")).text();
-    internaltype = root.firstChildElement(QStringLiteral("internaltype")).text();
+    m_modelFileName = root.firstChildElement(QStringLiteral("modelFileName")).text();
+    m_internaltype = root.firstChildElement(QStringLiteral("internaltype")).text();
     {
-        const std::lock_guard<std::mutex> lock(mutex);
-        suitNumber = number;
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_suitNumber = number;
         for (std::unique_ptr<Entry> &entry : loaded)
-            entries.append(entry.release());
+            m_entries.append(entry.release());
     }
-    modified = false;
+    m_modified = false;
     return true;
 }
 
 void ModelConnection::setSuitNumber(uint32_t number)
 {
     {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (number == suitNumber)
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (number == m_suitNumber)
             return;
-        suitNumber = number;
+        m_suitNumber = number;
     }
-    modified = true;
+    m_modified = true;
     emit connectionDataChanged(this);
 }
 
 uint32_t ModelConnection::getSuitNumber() const
 {
-    const std::lock_guard<std::mutex> lock(mutex);
-    return suitNumber;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_suitNumber;
 }
 
 void ModelConnection::setMode(int newMode)
 {
-    const std::lock_guard<std::mutex> lock(mutex);
-    mode = newMode;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_mode = newMode;
 }
 
 int ModelConnection::getMode() const
 {
-    const std::lock_guard<std::mutex> lock(mutex);
-    return mode;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_mode;
 }
 
 const ModelConnection::Entry *ModelConnection::findEntry(uint32_t sensorType) const
 {
-    for (const Entry *entry : entries) {
+    for (const Entry *entry : m_entries) {
         if (entry->sensorType == sensorType)
             return entry;
     }
@@ -199,7 +199,7 @@ ModelConnection::Entry *ModelConnection::findEntryBySensor(int sensorType) const
 
 std::optional<osg::Quat> ModelConnection::fileRotationOf(int sensorType) const
 {
-    const std::lock_guard<std::mutex> lock(mutex);
+    const std::lock_guard<std::mutex> lock(m_mutex);
     const Entry *entry = findEntry(static_cast<uint32_t>(sensorType));
     if (entry == nullptr)
         return std::nullopt;
@@ -208,14 +208,14 @@ std::optional<osg::Quat> ModelConnection::fileRotationOf(int sensorType) const
 
 void ModelConnection::setActorModel(ActorModel *actor)
 {
-    const std::lock_guard<std::mutex> lock(mutex);
-    actorModel = actor;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_actorModel = actor;
 }
 
 osg::ref_ptr<ActorModel> ModelConnection::getActorModel() const
 {
-    const std::lock_guard<std::mutex> lock(mutex);
-    return actorModel;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return m_actorModel;
 }
 
 void ModelConnection::refreshBoneMatrices()
@@ -223,9 +223,9 @@ void ModelConnection::refreshBoneMatrices()
     const osg::ref_ptr<ActorModel> actor = getActorModel();
     if (!actor)
         return;
-    for (Entry *entry : qAsConst(entries)) {
+    for (Entry *entry : qAsConst(m_entries)) {
         const auto matrices = actor->getBoneStackMatrix(entry->connectedBone.toStdString());
-        const std::lock_guard<std::mutex> lock(mutex);
+        const std::lock_guard<std::mutex> lock(m_mutex);
         entry->boneStackMatrix = matrices.first;
         entry->boneSkeletonMatrix = matrices.second;
     }
@@ -252,11 +252,11 @@ void ModelConnection::processSensorFrame(const SensorFrame &frame)
     const Entry *entry = nullptr;
     int currentMode = Idle;
     {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (frame.suitNumber() != suitNumber || !actorModel)
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (frame.suitNumber() != m_suitNumber || !m_actorModel)
             return;
-        currentMode = mode;
-        actor = actorModel;
+        currentMode = m_mode;
+        actor = m_actorModel;
         if (currentMode == Bone || currentMode == BoneAlso) {
             entry = findEntry(frame.nodePosition() + 1u);
             if (entry == nullptr)

@@ -56,11 +56,11 @@ public:
     // than a suit can use, or when an entry's rotation is missing its "qw", not finite or zero
     // (the message names its line); nothing is added then.
     [[nodiscard]] bool loadFile(const QString &path);
-    QString errorString() const { return error; }
-    QString getFilePath() const { return filePath; }
-    QString getModelFileName() const { return modelFileName; }
-    QString getInternalType() const { return internaltype; }
-    bool isModified() const { return modified; }
+    QString errorString() const { return m_error; }
+    QString getFilePath() const { return m_filePath; }
+    QString getModelFileName() const { return m_modelFileName; }
+    QString getInternalType() const { return m_internaltype; }
+    bool isModified() const { return m_modified; }
 
     void setSuitNumber(uint32_t number);
     uint32_t getSuitNumber() const;
@@ -68,12 +68,12 @@ public:
     int getMode() const;
 
     // The entries stay owned by the connection; the list never changes after loading.
-    QList<Entry *> getEntries() const { return entries; }
+    QList<Entry *> getEntries() const { return m_entries; }
     Entry *findEntryBySensor(int sensorType) const;
     // The entry's file rotation copied under the lock, for the key path on the read thread.
     std::optional<osg::Quat> fileRotationOf(int sensorType) const;
     // Hold while writing the rotations of entries the read thread may be using.
-    std::mutex *entryMutex() const { return &mutex; }
+    std::mutex *entryMutex() const { return &m_mutex; }
 
     void setActorModel(ActorModel *actor);
     osg::ref_ptr<ActorModel> getActorModel() const;
@@ -100,14 +100,14 @@ private:
     bool fail(const QString &message);
     const Entry *findEntry(uint32_t sensorType) const;
 
-    mutable std::mutex mutex;
-    osg::ref_ptr<ActorModel> actorModel;
-    QString filePath;
-    uint32_t suitNumber = 0;
-    QString modelFileName;
-    QString internaltype;
-    QList<Entry *> entries;
-    bool modified = true;
-    int mode = Idle;
-    QString error;
+    mutable std::mutex m_mutex;
+    osg::ref_ptr<ActorModel> m_actorModel;
+    QString m_filePath;
+    uint32_t m_suitNumber = 0;
+    QString m_modelFileName;
+    QString m_internaltype;
+    QList<Entry *> m_entries;
+    bool m_modified = true;
+    int m_mode = Idle;
+    QString m_error;
 };

@@ -75,16 +75,16 @@ bool SkeletonPoser::pose(osgAnimation::Skeleton &skeleton, const osg::NodeVisito
 {
     if (!unchanged(skeleton, visitor)) {
         const Outline outline = outlineOf(skeleton);
-        if (outline == unlistable && ++updatesUnlisted < retryPeriod)
+        if (outline == m_unlistable && ++m_updatesUnlisted < retryPeriod)
             return false;
         if (!list(skeleton, visitor)) {
-            unlistable = outline;
-            updatesUnlisted = 0;
+            m_unlistable = outline;
+            m_updatesUnlisted = 0;
             return false;
         }
-        unlistable = Outline{};
+        m_unlistable = Outline{};
     }
-    for (Entry &entry : entries) {
+    for (Entry &entry : m_entries) {
         if (entry.bone != nullptr)
             entry.update->pose(*entry.bone, entry.parent);
     }
@@ -93,10 +93,10 @@ bool SkeletonPoser::pose(osgAnimation::Skeleton &skeleton, const osg::NodeVisito
 
 bool SkeletonPoser::unchanged(const osgAnimation::Skeleton &skeleton, const osg::NodeVisitor &visitor) const
 {
-    if (listedSkeleton != &skeleton || !(outlineOf(skeleton) == listed) || !onlyTraverses(listed.update)
+    if (m_listedSkeleton != &skeleton || !(outlineOf(skeleton) == m_listed) || !onlyTraverses(m_listed.update)
         || stateSetUpdates(skeleton))
         return false;
-    for (const Entry &entry : entries) {
+    for (const Entry &entry : m_entries) {
         const osg::Group &node = *entry.node;
         if (node.getUpdateCallback() != entry.update || (entry.update && entry.update->getNestedCallback() != nullptr)
             || !visitor.validNodeMask(node) || stateSetUpdates(node) || node.getNumChildren() != entry.children
@@ -109,22 +109,22 @@ bool SkeletonPoser::unchanged(const osgAnimation::Skeleton &skeleton, const osg:
 void SkeletonPoser::prefetch() const
 {
     // For writing: the bones' matrices are written, the rest is only this actor's.
-    for (const char *line : lines)
+    for (const char *line : m_lines)
         __builtin_prefetch(line, 1);
 }
 
 bool SkeletonPoser::list(osgAnimation::Skeleton &skeleton, const osg::NodeVisitor &visitor)
 {
-    listedSkeleton = nullptr;
-    entries.clear();
-    lines.clear();
+    m_listedSkeleton = nullptr;
+    m_entries.clear();
+    m_lines.clear();
     const osg::Callback *update = skeleton.getUpdateCallback();
     if (!onlyTraverses(update) || stateSetUpdates(skeleton) || !listChildren(skeleton, visitor)) {
-        entries.clear();
+        m_entries.clear();
         return false;
     }
-    listedSkeleton = &skeleton;
-    listed = outlineOf(skeleton);
+    m_listedSkeleton = &skeleton;
+    m_listed = outlineOf(skeleton);
     listLines();
     return true;
 }
@@ -135,10 +135,10 @@ void SkeletonPoser::listLines()
         const auto first = reinterpret_cast<uintptr_t>(object) & ~uintptr_t(cacheLine - 1);
         const auto end = reinterpret_cast<uintptr_t>(object) + size;
         for (uintptr_t line = first; line < end; line += cacheLine)
-            lines.push_back(reinterpret_cast<const char *>(line));
+            m_lines.push_back(reinterpret_cast<const char *>(line));
     };
-    add(listedSkeleton.get(), sizeof(osgAnimation::Skeleton));
-    for (const Entry &entry : entries) {
+    add(m_listedSkeleton.get(), sizeof(osgAnimation::Skeleton));
+    for (const Entry &entry : m_entries) {
         if (entry.bone == nullptr) {
             add(entry.node.get(), sizeof(osg::Geode));
             continue;
@@ -173,7 +173,7 @@ bool SkeletonPoser::listChildren(osg::Group &group, const osg::NodeVisitor &visi
         const unsigned children = node->getNumChildren();
         const unsigned childrenUpdating = node->getNumChildrenRequiringUpdateTraversal();
         if (isSkin(*node)) {
-            entries.push_back(Entry{node, nullptr, nullptr, nullptr, children, childrenUpdating});
+            m_entries.push_back(Entry{node, nullptr, nullptr, nullptr, children, childrenUpdating});
             continue;
         }
         auto *bone = dynamic_cast<osgAnimation::Bone *>(child);
@@ -181,7 +181,7 @@ bool SkeletonPoser::listChildren(osg::Group &group, const osg::NodeVisitor &visi
         if (bone == nullptr || typeid(*bone) != typeid(osgAnimation::Bone) || update == nullptr
             || typeid(*update) != typeid(BoneUpdate) || update->getNestedCallback() != nullptr || stateSetUpdates(*bone))
             return false;
-        entries.push_back(Entry{node, bone, update, BoneUpdate::parentBone(*bone), children, childrenUpdating});
+        m_entries.push_back(Entry{node, bone, update, BoneUpdate::parentBone(*bone), children, childrenUpdating});
         if (!listChildren(*bone, visitor))
             return false;
     }

@@ -58,12 +58,12 @@ private:
     // The cache lines of the skeleton and of the listed nodes, callbacks and stacked transforms.
     void listLines();
 
-    osg::ref_ptr<osgAnimation::Skeleton> listedSkeleton; // null: no list
-    Outline listed;
+    osg::ref_ptr<osgAnimation::Skeleton> m_listedSkeleton; // null: no list
+    Outline m_listed;
     // The skeleton as it was when it last could not be listed: not tried again until it changes
     // or a number of updates have passed.
-    Outline unlistable;
-    unsigned updatesUnlisted = 0;
-    std::vector<Entry> entries;
-    std::vector<const char *> lines; // for prefetch(), never read through
+    Outline m_unlistable;
+    unsigned m_updatesUnlisted = 0;
+    std::vector<Entry> m_entries;
+    std::vector<const char *> m_lines; // for prefetch(), never read through
 };

@@ -30,7 +30,7 @@ private:
     void hookSuit(uint32_t suitNumber); // read thread
     void onFrame(const SensorFrame &frame); // read thread
 
-    dvusb &usb;
-    std::mutex itemsMutex;
-    std::map<uint32_t, ActorItem *> items;
+    dvusb &m_usb;
+    std::mutex m_itemsMutex;
+    std::map<uint32_t, ActorItem *> m_items;
 };

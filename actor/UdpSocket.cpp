@@ -41,7 +41,7 @@ std::optional<QString> rawIniValue(const QString &path, const QString &section, 
 } // namespace
 
 UdpSocket::UdpSocket(const QString &settingsPath)
-    : settingsPath(settingsPath), socket(new QUdpSocket(this))
+    : m_settingsPath(settingsPath), m_socket(new QUdpSocket(this))
 {
     loadSettings();
 }
@@ -80,8 +80,8 @@ int UdpSocket::axisOrderCode(const QString &name)
 
 void UdpSocket::loadSettings()
 {
-    SettingsFile settings(settingsPath);
-    targets = parseAddressList(readAddressList(settingsPath));
+    SettingsFile settings(m_settingsPath);
+    targets = parseAddressList(readAddressList(m_settingsPath));
     sendQuat = settings.value(QStringLiteral("TransUDP/Quat"), true).toBool();
     sendEuler = settings.value(QStringLiteral("TransUDP/Euler"), true).toBool();
     sendBoneLen = settings.value(QStringLiteral("TransUDP/BoneLen"), true).toBool();
@@ -91,10 +91,10 @@ void UdpSocket::loadSettings()
 
 bool UdpSocket::ensureBound()
 {
-    if (socket->state() == QAbstractSocket::BoundState)
+    if (m_socket->state() == QAbstractSocket::BoundState)
         return true;
     // The targets are IPv4 addresses: an IPv4 socket on any local port reaches them all.
-    return socket->bind(QHostAddress(QHostAddress::AnyIPv4), 0);
+    return m_socket->bind(QHostAddress(QHostAddress::AnyIPv4), 0);
 }
 
 void UdpSocket::writeToTargets(const char *data, qint64 length)
@@ -103,7 +103,7 @@ void UdpSocket::writeToTargets(const char *data, qint64 length)
     // engine); the pose goes out 100 times a second per actor, so the socket's descriptor sends it.
     if (targets.isEmpty() || !ensureBound())
         return;
-    const int descriptor = int(socket->socketDescriptor());
+    const int descriptor = int(m_socket->socketDescriptor());
     // A failed send (unreachable host, a full buffer) is not an error here: the next frame
     // tries again.
     for (const NetAddress &target : qAsConst(targets)) {

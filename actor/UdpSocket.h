@@ -49,6 +49,6 @@ private:
     bool ensureBound();
     void writeToTargets(const char *data, qint64 length);
 
-    QString settingsPath;
-    QUdpSocket *socket;
+    QString m_settingsPath;
+    QUdpSocket *m_socket;
 };

@@ -29,7 +29,6 @@ AnimationRecordManage::AnimationRecordManage(QObject *parent)
       passTimer(new QTimer(this))
 {
     AppContext::instance()->animationRecordToRaw = rawWriter.get();
-    ActorRecorder::setInstance(this);
     // Queued even while the recorder shares the caller's thread: the record loop never runs
     // inside startRecord or stopRecord.
     connect(this, &AnimationRecordManage::onStartRAWRecordSignal, this, &AnimationRecordManage::onStartRecordData,
@@ -44,8 +43,6 @@ AnimationRecordManage::AnimationRecordManage(QObject *parent)
 
 AnimationRecordManage::~AnimationRecordManage()
 {
-    if (ActorRecorder::instance() == this)
-        ActorRecorder::setInstance(nullptr);
     {
         std::lock_guard<std::mutex> lock(ringsMutex);
         acceptingFrames = false;
@@ -91,7 +88,7 @@ osg::ref_ptr<ActorModel> AnimationRecordManage::calibratedActor(const QWeakPoint
     if (!connection || connection->getMode() != mode)
         return nullptr;
     osg::ref_ptr<ActorModel> actor = connection->getActorModel();
-    return actor && actor->calibrated != 0 ? actor : nullptr;
+    return actor && actor->calibrated() != 0 ? actor : nullptr;
 }
 
 osg::ref_ptr<ActorModel> AnimationRecordManage::calibratedActor(const QWeakPointer<ModelConnection> &weak)
@@ -142,7 +139,7 @@ void AnimationRecordManage::startRecord()
             rings[actor.get()] = std::make_unique<FrameRingBuffer>();
         }
         if (const osg::ref_ptr<ActorModelCallback> callback = actor->getCallback())
-            callback->recordFlag = 1;
+            callback->setRecordFlag(1);
         started = true;
     }
     if (!started)
@@ -170,7 +167,7 @@ void AnimationRecordManage::stopRecord()
         const QSharedPointer<ModelConnection> connection = weak.toStrongRef();
         const osg::ref_ptr<ActorModel> actor = connection ? connection->getActorModel() : nullptr;
         if (const osg::ref_ptr<ActorModelCallback> callback = actor ? actor->getCallback() : nullptr)
-            callback->recordFlag = 0;
+            callback->setRecordFlag(0);
     }
     {
         std::lock_guard<std::mutex> lock(ringsMutex);

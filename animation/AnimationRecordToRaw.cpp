@@ -32,10 +32,10 @@ std::array<float, 4> lengthEntry(const BoneLengthMap &lengths, const char *key)
 rawtake::Header headerOf(const ActorModel &actor)
 {
     rawtake::Header header;
-    convertBoneLengthsToParams(actor.boneLengths, header.bodyDimensions);
+    convertBoneLengthsToParams(actor.boneLengths(), header.bodyDimensions);
 
     std::vector<boneInput> segments;
-    buildSegmentList(segments, actor.boneLengths);
+    buildSegmentList(segments, actor.boneLengths());
     float *geometry = header.geometry.data();
     for (const boneInput &segment : segments) {
         *geometry++ = segment.segmentVector.x;
@@ -43,16 +43,16 @@ rawtake::Header headerOf(const ActorModel &actor)
         *geometry++ = segment.segmentVector.z;
         *geometry++ = segment.length;
     }
-    *geometry++ = lengthEntry(actor.boneLengths, "Spine")[3] + lengthEntry(actor.boneLengths, "Spine1Spine2")[3];
-    const std::array<float, 4> neck = lengthEntry(actor.boneLengths, "NeckLeftShoulder");
+    *geometry++ = lengthEntry(actor.boneLengths(), "Spine")[3] + lengthEntry(actor.boneLengths(), "Spine1Spine2")[3];
+    const std::array<float, 4> neck = lengthEntry(actor.boneLengths(), "NeckLeftShoulder");
     geometry = std::copy_n(neck.begin(), 3, geometry);
-    const std::array<float, 4> hips = lengthEntry(actor.boneLengths, "Hips");
+    const std::array<float, 4> hips = lengthEntry(actor.boneLengths(), "Hips");
     std::copy(hips.begin(), hips.end(), geometry);
 
     float *pose = header.pose.data();
     for (const char *segment : names::segmentNames) {
-        const auto it = actor.targetQuats.find(actor.getBoneNameOfSegment(segment));
-        const osg::Quat q = it == actor.targetQuats.end() ? osg::Quat() : it->second;
+        const auto it = actor.targetQuats().find(actor.getBoneNameOfSegment(segment));
+        const osg::Quat q = it == actor.targetQuats().end() ? osg::Quat() : it->second;
         for (int i = 0; i < 4; ++i)
             *pose++ = float(q[i]); // x, y, z, w
     }

@@ -20,8 +20,8 @@ namespace {
 
 void showActor(ActorModel &actor, bool show)
 {
-    if (actor.model)
-        actor.model->setNodeMask(show ? 1u : 0u);
+    if (actor.model())
+        actor.model()->setNodeMask(show ? 1u : 0u);
     ViewerWidget *viewer = AppContext::instance()->viewerWidget;
     if (!viewer)
         return;
@@ -165,18 +165,14 @@ bool AnimationReplay::loadAnimationFile(const QString &path)
     const osg::ref_ptr<osg::Node> copy = viewer ? viewer->addActorModel(QStringLiteral("Import"), 1) : nullptr;
     osg::ref_ptr<ActorModel> actor = new ActorModel(copy.get());
     actor->initGlobalQuat();
-    const auto replayed = std::make_shared<ReplayedTake>(actor, std::move(take));
-    m_current = replayed.get();
-    m_takes[key(path)] = replayed;
-    showToeTracks(*replayed);
-    emit currentAnimationTotalTime(std::floor(replayed->duration() * 1000.0) / 1000.0);
-    if (!actor->footReportersAdded)
+    buildAnimation(actor, std::move(take), path);
+    if (!actor->footReportersAdded())
         actor->addFootReporters();
     // Linked now that the reporters exist, so that a pose before the next scene update counts.
     AnimationFinder finder;
-    actor->model->accept(finder);
+    actor->model()->accept(finder);
     if (osgAnimation::AnimationManagerBase *manager = finder.getManager())
-        manager->link(actor->model.get());
+        manager->link(actor->model());
     if (SceneAnimationManager *clock = replayClock())
         clock->actors.push_back(actor.get());
     m_blinkCount = 0;
@@ -184,6 +180,16 @@ bool AnimationReplay::loadAnimationFile(const QString &path)
     if (const std::size_t dropped = reader.droppedFrames())
         tellReplayUser(QStringLiteral("录制文件中有 %1 帧数据无效，已略过。").arg(dropped));
     return true;
+}
+
+void AnimationReplay::buildAnimation(const osg::ref_ptr<ActorModel> &actor, std::shared_ptr<Take> take,
+                                     const QString &path)
+{
+    const auto replayed = std::make_shared<ReplayedTake>(actor, std::move(take));
+    m_current = replayed.get();
+    m_takes[key(path)] = replayed;
+    showToeTracks(*replayed);
+    emit currentAnimationTotalTime(std::floor(replayed->duration() * 1000.0) / 1000.0);
 }
 
 bool AnimationReplay::refuseWhileExporting(const ReplayedTake &replayed) const

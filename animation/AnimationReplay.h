@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWeakPointer>
 
+#include <osg/ref_ptr>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -84,6 +86,9 @@ public slots:
 
 private:
     static std::string key(const QString &path);
+    // The take replayed by `actor`, whose animation "newAnimation" is keyed from it: loaded under
+    // `path` and current, its toes' tracks shown and its duration told to the time line.
+    void buildAnimation(const osg::ref_ptr<ActorModel> &actor, std::shared_ptr<Take> take, const QString &path);
     // True, with the user told, while the take is being exported.
     bool refuseWhileExporting(const ReplayedTake &replayed) const;
     // Takes a take's actor out of the clock and the scene.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "animation/BoneSample.h"
-#include "animation/ReplayKeys.h"
+#include "actor/ReplayKeys.h"
 
 #include <osg/Quat>
 #include <osg/Vec3f>

@@ -38,8 +38,8 @@ bool ExportSkeleton::capture(const ActorModel &model, std::string &error)
     const auto read = [&](const std::string &name) {
         if (!model.findBone(name))
             return false;
-        joints_[name] = Joint{valueOr(model.boneTranslations, name, osg::Vec3f()), model.getBoneQuat(name),
-                              valueOr(model.boneLocalQuats, name, osg::Quat())};
+        joints_[name] = Joint{valueOr(model.boneTranslations(), name, osg::Vec3f()), model.getBoneQuat(name),
+                              valueOr(model.boneLocalQuats(), name, osg::Quat())};
         return true;
     };
     for (const char *name : jointNames()) {

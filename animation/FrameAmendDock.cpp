@@ -1,5 +1,6 @@
 #include "animation/FrameAmendDock.h"
 
+#include "actor/ActorModel.h"
 #include "actor/AppContext.h"
 #include "animation/AnimationReplay.h"
 #include "animation/FrameAmendControl.h"
@@ -113,7 +114,7 @@ void FrameAmendDock::onChangeFrame(int node, int begin, int end, int status)
         setCurPalyActorModel(replayed, m_path);
         return;
     }
-    replayed->rekeyFrom(std::size_t(begin));
+    replayed->actor()->extractAnimationFrames(unsigned(begin), replayed->take().convertedFrames());
     setCurPalyActorModel(replayed, m_path);
 }
 

@@ -1,13 +1,7 @@
 #pragma once
 
-#include "animation/ReplayKeys.h"
-
 #include <osg/ref_ptr>
-#include <osgAnimation/Animation>
-#include <osgAnimation/Keyframe>
 
-#include <array>
-#include <cstddef>
 #include <memory>
 
 class ActorModel;
@@ -18,7 +12,7 @@ class Take;
 // rotation channel per rig bone, the two foot reporters), which the replay clock samples.
 //
 // GUI thread, where the scene is updated; the take may be amended on a worker thread while the
-// GUI thread waits, after which rekeyFrom brings the animation up to date.
+// GUI thread waits, after which ActorModel::extractAnimationFrames brings the animation up to date.
 class ReplayedTake
 {
 public:
@@ -32,17 +26,8 @@ public:
     // Seconds from the animation's first key to its last; 0 without keys.
     double duration() const { return m_duration; }
 
-    // After the take was re-solved from frame `first` on: its keys from `first` take the new
-    // values; key times stay.
-    void rekeyFrom(std::size_t first);
-
 private:
     osg::ref_ptr<ActorModel> m_actor;
     std::shared_ptr<Take> m_take;
-    ReplayKeys m_keys;
     double m_duration = 0.0;
-    osg::ref_ptr<osgAnimation::Vec3KeyframeContainer> m_root;
-    std::array<osg::ref_ptr<osgAnimation::QuatKeyframeContainer>, ReplayKeys::boneCount> m_bones;
-    osg::ref_ptr<osgAnimation::Vec4KeyframeContainer> m_leftReporter;
-    osg::ref_ptr<osgAnimation::Vec4KeyframeContainer> m_rightReporter;
 };

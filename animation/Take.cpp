@@ -6,10 +6,6 @@
 bool Take::readRecording(std::FILE *file, takeio::ReadError &error)
 {
     m_recordedFrames.clear();
-    m_convertedFrames.clear();
-    m_states.clear();
-    m_contacts.clear();
-    m_loadedContacts.clear();
     m_unsavedAmendment = false;
     // The state block's counts are checked against the file's size before anything is allocated.
     if (!rawtake::readHeader(file, m_header, error) || !rawtake::readSolverState(file, m_startState, error))

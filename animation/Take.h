@@ -52,8 +52,10 @@ public:
     // Whether amended frames wait to be saved into the cache.
     bool hasUnsavedAmendment() const { return m_unsavedAmendment; }
 
-    // Reads the recording: header, start state and every whole frame record, replacing all the
-    // take held. Checks only what the format needs; the values are examined by the caller.
+    // Reads the recording: header, start state and every whole frame record, replacing the
+    // recording the take held. Checks only what the format needs; the values are examined by the
+    // caller. The solved part is replaced by the readCache or solve that follows, which write
+    // into the elements an earlier take left instead of making new ones.
     [[nodiscard]] bool readRecording(std::FILE *file, takeio::ReadError &error);
     [[nodiscard]] bool readRecording(const std::string &path, takeio::ReadError &error);
     // Leaves out every recorded frame holding numbers no pose has; returns how many went, the first

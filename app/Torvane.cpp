@@ -62,7 +62,6 @@ Torvane::~Torvane()
     mainView->setReplay(nullptr);
     viewerWidget->getSceneAnimationManager()->setPlaybackControls(nullptr); // the views may outlive the time line
     mainView->setCameraFollow(nullptr);
-    ActorRecorder::setInstance(nullptr);
     AppContext *context = AppContext::instance();
     context->mainWindow = nullptr;
     context->debugOutputLog = nullptr;
@@ -110,7 +109,6 @@ void Torvane::createComponents()
 
     recorder = std::make_unique<AnimationRecordManage>();
     context->animationRecordManage = recorder.get();
-    ActorRecorder::setInstance(recorder.get()); // the actors' updates hand it their frames
     startWorker(recorder.get(), recordThread);
 
     timeLineDock = new TimeLineDock(this);
@@ -133,6 +131,9 @@ void Torvane::createComponents()
 
     udpSocket = std::make_unique<UdpSocket>();
     context->udpSocket = udpSocket.get();
+    // What every live actor's update publishes to, from the placeholder on.
+    actorListDock->setActorPublishers(ActorPublishers(viewerWidget->getActorScene(), udpSocket.get(), recorder.get(),
+                                                      debugOutputLog.get()));
 
     updateNodeDialog = new UpdateNodeDialog(this);
     updateNodeDialog->hide();

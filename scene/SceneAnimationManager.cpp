@@ -100,10 +100,10 @@ void SceneAnimationManager::reachEnd(bool forward, double time)
 void SceneAnimationManager::poseActors(double time)
 {
     for (ActorModel *actor : actors) {
-        if (!actor || !actor->model)
+        if (!actor || !actor->model())
             continue;
         AnimationFinder finder;
-        actor->model->accept(finder);
+        actor->model()->accept(finder);
         if (osgAnimation::AnimationManagerBase *manager = finder.getManager()) {
             for (const osg::ref_ptr<osgAnimation::Animation> &animation : manager->getAnimationList()) {
                 for (const osg::ref_ptr<osgAnimation::Channel> &channel : animation->getChannels()) {
@@ -119,7 +119,7 @@ void SceneAnimationManager::poseActors(double time)
             }
         }
         if (const osg::ref_ptr<ActorModelCallback> callback = actor->getCallback())
-            callback->updateGravityCenter();
+            callback->updateGravityCenter(m_scene);
     }
 }
 
@@ -127,10 +127,10 @@ void SceneAnimationManager::stopPlayAnimation()
 {
     playing = false;
     for (ActorModel *actor : actors) {
-        if (!actor || !actor->model)
+        if (!actor || !actor->model())
             continue;
         AnimationFinder finder;
-        actor->model->accept(finder);
+        actor->model()->accept(finder);
         if (auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(finder.getManager())) {
             for (const osg::ref_ptr<osgAnimation::Animation> &animation : manager->getAnimationList())
                 manager->stopAnimation(animation.get());

@@ -7,6 +7,7 @@
 #include <vector>
 
 class ActorModel;
+class ActorScene;
 class PlaybackControls;
 
 // The animation manager at the root of the 3D scene and the clock of replay: it runs in
@@ -32,6 +33,8 @@ public:
     // What the clock reads of the time line at every use; not owned. Without it the clock
     // poses on request but never advances.
     void setPlaybackControls(PlaybackControls *controls) { this->controls = controls; }
+    // The view whose centre-of-gravity markers follow the posed actors; not owned.
+    void setActorScene(ActorScene *scene) { m_scene = scene; }
     // Stops, takes the actor's first occurrence out of the list and plays on when the clock was
     // playing and actors remain. A null actor only stops.
     void removeActorModel(ActorModel *actor);
@@ -72,6 +75,8 @@ private:
     // there, the actors posed and the position reported.
     void reachEnd(bool forward, double time);
     void poseActors(double time);
+
+    ActorScene *m_scene = nullptr;
 
     PlaybackControls *controls = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <osg/NodeVisitor>
 #include <osgAnimation/RigGeometry>
 #include <osgUtil/CullVisitor>
+#include <osgViewer/ViewerBase>
 
 #include <algorithm>
 
@@ -18,8 +19,10 @@ SkinOnCull::SkinOnCull(const SkinOnCull &other, const osg::CopyOp &copyOp)
 {
 }
 
-void SkinOnCull::installIn(osg::Node &model)
+bool SkinOnCull::installIn(osg::Node &model, const osgViewer::ViewerBase &viewer)
 {
+    if (viewer.getThreadingModel() != osgViewer::ViewerBase::SingleThreaded)
+        return false;
     class Installer : public osg::NodeVisitor
     {
     public:
@@ -36,6 +39,7 @@ void SkinOnCull::installIn(osg::Node &model)
         }
     } installer;
     model.accept(installer);
+    return true;
 }
 
 bool SkinOnCull::cull(osg::NodeVisitor *visitor, osg::Drawable *drawable, osg::RenderInfo *) const
@@ -55,9 +59,13 @@ bool SkinOnCull::cull(osg::NodeVisitor *visitor, osg::Drawable *drawable, osg::R
         deformedFrame = stamp->getFrameNumber();
         drawnBy.clear();
         deform->update(visitor, drawable);
-    } else if (std::find(drawnBy.begin(), drawnBy.end(), camera) != drawnBy.end()) {
-        return true;
     }
-    drawnBy.push_back(camera);
-    return false;
+    const auto drawn = std::find_if(drawnBy.begin(), drawnBy.end(),
+                                    [camera](const auto &view) { return view.first == camera; });
+    if (drawn == drawnBy.end()) {
+        drawnBy.emplace_back(camera, visitor->getNodePath());
+        return false;
+    }
+    // The route it was kept on comes back only when the view renders the frame again.
+    return drawn->second != visitor->getNodePath();
 }

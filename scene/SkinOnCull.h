@@ -1,17 +1,21 @@
 #pragma once
 
 #include <osg/Callback>
+#include <osg/Node>
 #include <osg/ref_ptr>
 
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace osg {
 class Camera;
-class Node;
 }
 namespace osgAnimation {
 struct UpdateRigGeometry;
+}
+namespace osgViewer {
+class ViewerBase;
 }
 
 // Deforms a skinned mesh of an actor in the 3D view only for a view that draws it, once a
@@ -23,6 +27,11 @@ struct UpdateRigGeometry;
 // deformed, while the update traversal still poses the bones.
 // Each view draws the mesh once a frame, though the actor hangs under two of its groups (lit
 // and unlit): the second draw lay at the same depth as the first, hidden by the depth test.
+//
+// It relies on a single-threaded viewer: the cull writes the vertices (and the callback's own
+// record of the frame) with no lock, so the views' culls must run one after the other and never
+// beside a draw. installIn checks the viewer it is given and leaves the deformation in the update
+// for any other threading model.
 class SkinOnCull : public osg::DrawableCullCallback
 {
 public:
@@ -31,8 +40,9 @@ public:
     META_Object(strivora, SkinOnCull)
 
     // Moves the deformation of every skinned mesh of `model` from its update to its cull, and
-    // draws the mesh from client memory.
-    static void installIn(osg::Node &model);
+    // draws the mesh from client memory, when `viewer` runs single-threaded; false, with the
+    // model left as it was, otherwise.
+    static bool installIn(osg::Node &model, const osgViewer::ViewerBase &viewer);
 
     bool cull(osg::NodeVisitor *visitor, osg::Drawable *drawable, osg::RenderInfo *renderInfo) const override;
 
@@ -40,6 +50,9 @@ private:
     // osgAnimation's own update of the mesh: binds it to its skeleton, then deforms it.
     osg::ref_ptr<osgAnimation::UpdateRigGeometry> deform;
     mutable unsigned deformedFrame = std::numeric_limits<unsigned>::max();
-    // The views that have kept the mesh in deformedFrame.
-    mutable std::vector<const osg::Camera *> drawnBy;
+    // The views that have kept the mesh in deformedFrame, each with the route it was kept on. A
+    // view may render a frame more than once (Qt repaints the 3D view between two frames when
+    // another widget of the window is repainted with it); it then draws the mesh again along
+    // that route only.
+    mutable std::vector<std::pair<const osg::Camera *, osg::NodePath>> drawnBy;
 };

@@ -79,14 +79,22 @@ ViewerWidget::ViewerWidget(QWidget *parent, Qt::WindowFlags flags) : QWidget(par
     gravityGroup->setNodeMask(0);
 
     actorScene = std::make_unique<ViewerActorScene>(this);
-    ActorScene::setInstance(actorScene.get());
+    sceneAnimationManager->setActorScene(actorScene.get());
 }
 
 ViewerWidget::~ViewerWidget()
 {
     frameClock.stop();
-    if (ActorScene::instance() == actorScene.get())
-        ActorScene::setInstance(nullptr);
+}
+
+void ViewerWidget::setThreadingModel(ThreadingModel)
+{
+    osgViewer::CompositeViewer::setThreadingModel(SingleThreaded);
+}
+
+ActorScene *ViewerWidget::getActorScene() const
+{
+    return actorScene.get();
 }
 
 void ViewerWidget::setupLight()
@@ -261,7 +269,7 @@ osg::ref_ptr<osg::Node> ViewerWidget::addActorModel(const QString &name, int kin
     if (!templateModel)
         return nullptr;
     osg::ref_ptr<osg::Node> copy = static_cast<osg::Node *>(templateModel->clone(osg::CopyOp::DEEP_COPY_ALL));
-    SkinOnCull::installIn(*copy);
+    SkinOnCull::installIn(*copy, *this);
     CullDrawnBones::installIn(*copy);
 
     osg::ref_ptr<osg::AutoTransform> label = createNameText(osg::Vec3f(0.0f, 0.0f, 1.0f), name.toStdWString(), 22.0f);

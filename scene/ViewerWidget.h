@@ -24,6 +24,7 @@ class QGridLayout;
 class QMouseEvent;
 class SceneAnimationManager;
 class SceneReplay;
+class ActorScene;
 class ViewerActorScene;
 
 // The 3D view: a widget that is at the same time the composite viewer of every view. It owns
@@ -85,6 +86,13 @@ public:
     osg::ref_ptr<osg::Node> getTemplateModel() const { return templateModel; }
     osg::ref_ptr<SceneAnimationManager> getSceneAnimationManager() const;
     osg::ref_ptr<MCManipulator> getManipulator() const;
+    // Keeps the viewer single-threaded whatever is asked: the actors' skins are deformed in the
+    // cull (SkinOnCull) and the actors' updates and the scene's Qt side share the GUI thread,
+    // none of them behind a lock.
+    void setThreadingModel(ThreadingModel threadingModel) final;
+    // What the actors' updates publish to in this view, handed to them where the program is put
+    // together.
+    ActorScene *getActorScene() const;
     osg::ref_ptr<HUDAxis> getHudAxis() const;
     std::shared_ptr<MCViewManage> getViewManage() const { return viewManage; }
     QGridLayout *getGridLayout() const { return gridLayout; }

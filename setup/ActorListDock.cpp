@@ -110,7 +110,7 @@ ActorItem *ActorListDock::createLiveActor(uint32_t suitNumber)
         return nullptr; // the view reported the missing template model when it loaded
 
     QString error;
-    std::unique_ptr<LiveActor> live = LiveActor::adopt(model.get(), suitNumber, name, connectionFile, &error);
+    std::unique_ptr<LiveActor> live = LiveActor::adopt(model.get(), suitNumber, name, connectionFile, m_publishers, &error);
     if (!live) {
         osg::ref_ptr<ActorModel>(new ActorModel(model.get()))->removeFromScene();
         Prompter::instance().warning(this, QStringLiteral("提示"),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actor/ActorPublishers.h"
 #include "device/MotionCaptureSuit_Property.h"
 #include "scene/CameraFollow.h"
 #include "setup/SelItem.h"
@@ -40,6 +41,9 @@ public:
     // Destroy the library first, so that no read thread still reaches an actor.
     explicit ActorListDock(dvusb *usb, QWidget *parent = nullptr);
     ~ActorListDock() override;
+
+    // Where the updates of the live actors made from now on publish.
+    void setActorPublishers(const ActorPublishers &publishers) { m_publishers = publishers; }
 
     // An actor "Actor<n>(Live)" for the suit, n the number of rows plus one, on a copy of the 3D
     // view's template, with its row and 17 node rows. An actor the table already has for the suit
@@ -100,6 +104,7 @@ private:
     void dropActor(uint32_t suitNumber);
 
     dvusb *usb;
+    ActorPublishers m_publishers;
     std::unique_ptr<SuitFrameFeed> frames;
     std::map<uint32_t, std::unique_ptr<LiveActor>> actors;
     QTreeView *tree;

@@ -112,15 +112,15 @@ void StandPosWidget::setCurrentActor(const uint32_t &suit, const QString &)
         actorModel->resetNameLabelColor();
     if (const QSharedPointer<ModelConnection> connection = item->getConnection().toStrongRef()) {
         actorModel = connection->getActorModel();
-        if (actorModel && actorModel->solver) {
-            const float angle = actorModel->solver->inclineAngle;
+        if (actorModel && actorModel->solver()) {
+            const float angle = actorModel->solver()->inclineAngle;
             const QSignalBlocker quiet(inclineSlider); // showing the angle is not changing it
             inclineSlider->setValue(int(angle * 10.0f));
             inclineLabel->setText(QString::number(double(angle), 'g', 6) + QStringLiteral("°"));
         }
         if (actorModel) {
             const QSignalBlocker quiet(drawBone);
-            drawBone->setChecked(actorModel->bonesShown);
+            drawBone->setChecked(actorModel->bonesShown());
         }
     }
     currentItem = item;
@@ -190,7 +190,7 @@ void StandPosWidget::onAutoStartCalibration()
         context->mainView->setReplayMode(false);
         return;
     }
-    if (armChosen && !bodyChosen && !actorModel->calibrated) {
+    if (armChosen && !bodyChosen && !actorModel->calibrated()) {
         showMessage(QStringLiteral("请先进行全身校准，再进行手臂校准!"));
         return;
     }
@@ -211,9 +211,9 @@ void StandPosWidget::onAutoStartCalibration()
     actorModel->clearRawFrames(suitNumber);
     connection->setMode(ModelConnection::Raw);
     if (const osg::ref_ptr<ActorModelCallback> callback = actorModel->getCallback())
-        callback->disabled = 1;
-    if (actorModel->footTracks)
-        actorModel->footTracks->clear();
+        callback->setDisabled(1);
+    if (FootTrackBuffer *tracks = actorModel->footTracks())
+        tracks->clear();
     resetCalibrationState();
     // Each calibration asks afresh which nodes have entered it: flags of an earlier run or of
     // another suit would have nodes of no concern asked again.
@@ -223,7 +223,7 @@ void StandPosWidget::onAutoStartCalibration()
     nodeEntered = false;
 
     if (bodyChosen) {
-        actorModel->solver->needInit = true;
+        actorModel->solver()->needInit = true;
         if (!connection->boneLengthsDone) {
             actorModel->computeBoneLength();
             connection->boneLengthsDone = 1;
@@ -299,7 +299,7 @@ void StandPosWidget::onTimerAutoStandard()
         return;
     }
     // Arm calibration alone waits for a calibrated actor at every step.
-    if (!bodyChosen && !actorModel->calibrated)
+    if (!bodyChosen && !actorModel->calibrated())
         return;
     runPoseStep(t - waitMs);
 }
@@ -439,13 +439,13 @@ std::optional<ArmPose> StandPosWidget::computeArmPoseQuats()
 void StandPosWidget::finishTPose()
 {
     if (const std::optional<ArmPose> pose = computeArmPoseQuats())
-        actorModel->tPoseArmQuats = *pose;
+        actorModel->setTPoseArmQuats(*pose);
 }
 
 void StandPosWidget::finishSPose()
 {
     if (const std::optional<ArmPose> pose = computeArmPoseQuats())
-        actorModel->sPoseArmQuats = *pose;
+        actorModel->setSPoseArmQuats(*pose);
 }
 
 QString StandPosWidget::failureText() const
@@ -477,7 +477,7 @@ void StandPosWidget::finishCalibration()
         setPoseLabel(failure, 12, false);
         for (auto &[pose, bar] : progressBars)
             bar->setValue(0);
-        if (item && !actorModel->calibrated)
+        if (item && !actorModel->calibrated())
             item->setStatus(failure);
         if (connection)
             restoreSnapshot(connection);
@@ -490,7 +490,7 @@ void StandPosWidget::finishCalibration()
     if (item)
         item->setStatus(status);
     setPoseLabel(calibrated, 12, true);
-    actorModel->calibrated = 1;
+    actorModel->setCalibrated(1);
     emit startStandarding();
     if (connection) {
         // Keys of the new animation only once it exists.
@@ -508,8 +508,8 @@ StandPosWidget::Snapshot StandPosWidget::takeSnapshot(const ModelConnection &con
     for (const ModelConnection::Entry *entry : connection.getEntries())
         taken.entries.push_back({entry->zPoseVector, entry->iPoseVector, entry->poseReading, entry->fileRotation,
                                  entry->coordConversion});
-    taken.tPose = actorModel->tPoseArmQuats;
-    taken.sPose = actorModel->sPoseArmQuats;
+    taken.tPose = actorModel->tPoseArmQuats();
+    taken.sPose = actorModel->sPoseArmQuats();
     return taken;
 }
 
@@ -528,8 +528,8 @@ void StandPosWidget::restoreSnapshot(const QSharedPointer<ModelConnection> &conn
             entry.coordConversion = saved.coordConversion;
         }
     }
-    actorModel->tPoseArmQuats = snapshot.tPose;
-    actorModel->sPoseArmQuats = snapshot.sPose;
+    actorModel->setTPoseArmQuats(snapshot.tPose);
+    actorModel->setSPoseArmQuats(snapshot.sPose);
     if (snapshot.mode == ModelConnection::Bone)
         actorModel->startNewAnimation(connection.toWeakRef());
     connection->setMode(snapshot.mode);

@@ -236,14 +236,14 @@ void StandPosWidget::onSliderInclineAngleChanged(int value)
     if (!actorModel)
         return;
     const float angle = float(value) / 10.0f;
-    actorModel->solver->inclineAngle = angle;
+    actorModel->solver()->inclineAngle = angle;
     inclineLabel->setText(angleText(angle));
 }
 
 void StandPosWidget::onBackToOrigin()
 {
-    if (actorModel && actorModel->getCallback() && actorModel->solver)
-        actorModel->solver->backToOriginRequested = true;
+    if (actorModel && actorModel->getCallback() && actorModel->solver())
+        actorModel->solver()->backToOriginRequested = true;
 }
 
 void StandPosWidget::setBackToOriginEnabled(bool enabled)

@@ -78,8 +78,8 @@ void setBoneWidget::setActorModel(osg::ref_ptr<ActorModel> model)
 {
     actorModel = std::move(model);
     actorModel->computeBoneLength();
-    convertBoneLengthsToParams(actorModel->boneLengths, rules.values);
-    rules.footSlope = BodyDimensionRules::footSlopeOf(actorModel->boneLengths);
+    convertBoneLengthsToParams(actorModel->boneLengths(), rules.values);
+    rules.footSlope = BodyDimensionRules::footSlopeOf(actorModel->boneLengths());
     refreshTable();
     invalid = false;
 }
@@ -216,12 +216,12 @@ void setBoneWidget::onApply()
     }
     BodyDimensionRules::BoneScales scales;
     QString error;
-    if (!BodyDimensionRules::tableToBoneScales(rules.values, actorModel->boneLengths, scales, error)) {
+    if (!BodyDimensionRules::tableToBoneScales(rules.values, actorModel->boneLengths(), scales, error)) {
         showResult(error, false);
         return;
     }
     actorModel->updateBoneLength(scales.factors, scales.hipsChange);
-    convertBoneLengthsToParams(actorModel->boneLengths, rules.values);
+    convertBoneLengthsToParams(actorModel->boneLengths(), rules.values);
     refreshTable();
     showResult(succeeded, true);
 }

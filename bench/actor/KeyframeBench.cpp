@@ -22,7 +22,7 @@ void BM_AddBoneKeyframe(benchmark::State &state)
         clock.advanceMs(13);
         live.actor->addBoneKeyframe(5, ++counter, rotation, 0, 0, osg::Vec3f());
     }
-    state.counters["keys"] = double(live.actor->sensorKeys.at(5)->size());
+    state.counters["keys"] = double(live.actor->liveChannels().keyCount(5));
 }
 BENCHMARK(BM_AddBoneKeyframe)->Iterations(100000);
 

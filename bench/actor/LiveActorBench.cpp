@@ -14,7 +14,6 @@
 
 #include "actor/ActorItem.h"
 #include "actor/ActorModel.h"
-#include "actor/AppContext.h"
 #include "actor/LiveActor.h"
 #include "actor/UdpSocket.h"
 #include "fbx/osg/ReaderWriterFBX.h"
@@ -82,10 +81,11 @@ const osg::Node *shippedModel()
     return model.get();
 }
 
-std::unique_ptr<LiveActor> startedActor(uint32_t suit)
+std::unique_ptr<LiveActor> startedActor(uint32_t suit, UdpSocket *forwarder)
 {
     QString error;
-    std::unique_ptr<LiveActor> live = LiveActor::create(*shippedModel(), suit, connectionFile(), &error);
+    std::unique_ptr<LiveActor> live = LiveActor::create(*shippedModel(), suit, connectionFile(),
+                                                        ActorPublishers(nullptr, forwarder, nullptr, nullptr), &error);
     if (live)
         live->start();
     return live;
@@ -99,9 +99,7 @@ struct LoopbackForwarding
         sink.bind(QHostAddress(QHostAddress::LocalHost), 0);
         forwarder.targets = UdpSocket::parseAddressList(QStringLiteral("127.0.0.1:%1").arg(sink.localPort()));
         forwarder.enabled = true;
-        AppContext::instance()->udpSocket = &forwarder;
     }
-    ~LoopbackForwarding() { AppContext::instance()->udpSocket = nullptr; }
 
     void drain()
     {
@@ -123,7 +121,7 @@ public:
         for (int a = 0; a < actorCount; ++a) {
             const uint32_t suit = uint32_t(10 + a);
             suits.emplace_back(suit);
-            actors.push_back(startedActor(suit));
+            actors.push_back(startedActor(suit, &forwarding.forwarder));
             if (!actors.back() || !suits.back().valid())
                 return;
         }
@@ -273,7 +271,7 @@ BENCHMARK(BM_UpdateAtCadence)
 void BM_ProcessSensorFrame(benchmark::State &state)
 {
     TestClocks clocks;
-    std::unique_ptr<LiveActor> live = startedActor(5);
+    std::unique_ptr<LiveActor> live = startedActor(5, nullptr);
     WalkingSuit suit(5);
     if (!live || !suit.valid()) {
         state.SkipWithError("no shipped model or walk: build the run tree and the simulated router");
@@ -304,7 +302,7 @@ void BM_PacketToDatagramLatency(benchmark::State &state)
     TestClocks clocks;
     LoopbackForwarding forwarding;
     QUdpSocket &sink = forwarding.sink;
-    std::unique_ptr<LiveActor> live = startedActor(3);
+    std::unique_ptr<LiveActor> live = startedActor(3, &forwarding.forwarder);
     if (!live) {
         state.SkipWithError("no shipped model: build the run tree");
         return;

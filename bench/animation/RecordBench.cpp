@@ -71,13 +71,14 @@ void BM_RecordEightActorsAt100Hz(benchmark::State &state)
     for (uint32_t suit = 1; suit <= 8; ++suit) {
         QString error;
         actors.push_back(LiveActor::create(
-            *rig, suit, QStringLiteral(STRIVORA_RUN_DIR "/Resources/Templates/stdBipedModel.mcc"), &error));
+            *rig, suit, QStringLiteral(STRIVORA_RUN_DIR "/Resources/Templates/stdBipedModel.mcc"),
+            ActorPublishers(nullptr, nullptr, recorder.get(), nullptr), &error));
         if (!actors.back()) {
             state.SkipWithError(error.toUtf8().constData());
             return;
         }
         actors.back()->start();
-        actors.back()->actor().calibrated = 1;
+        actors.back()->actor().setCalibrated(1);
         recorder->addConnection(actors.back()->actor().getConnection());
     }
     QThread recordThread;

@@ -82,7 +82,8 @@ public:
             const osg::ref_ptr<osg::Node> model = viewer->addActorModel(name, 0);
             QString error;
             std::unique_ptr<LiveActor> live =
-                model ? LiveActor::adopt(model.get(), suit, name, QString::fromLatin1(connectionFile), &error)
+                model ? LiveActor::adopt(model.get(), suit, name, QString::fromLatin1(connectionFile),
+                                           ActorPublishers(viewer->getActorScene(), nullptr, nullptr, nullptr), &error)
                       : nullptr;
             if (!live)
                 return;

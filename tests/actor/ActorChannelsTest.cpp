@@ -16,9 +16,9 @@ constexpr uint32_t leftFoot = 14; // navigate sensor
 
 const std::vector<EntrySpec> entries = {{int(arm), "LeftArm"}, {int(leftFoot), "LeftFoot", 1}};
 
-osgAnimation::QuatKeyframeContainer &keysOf(ActorModel &actor, uint32_t sensor)
+std::vector<osgAnimation::QuatKeyframe> keysOf(const ActorModel &actor, uint32_t sensor)
 {
-    return *actor.sensorKeys.at(sensor);
+    return actor.liveChannels().keysOf(sensor);
 }
 
 double lastKeyTime(ActorModel &actor, uint32_t sensor)
@@ -103,26 +103,28 @@ TEST_F(ActorChannels, FirstKeyAfterRestartIsUncorrected)
 TEST_F(ActorChannels, SensorsWithoutChannelAreDropped)
 {
     key(3, 1); // no entry for sensor type 3
-    EXPECT_EQ(live.actor->sensorKeys.count(3), 0u);
+    EXPECT_EQ(live.actor->liveChannels().keyCount(3), 0u);
+    EXPECT_FALSE(live.actor->liveChannels().timingOf(3));
     EXPECT_EQ(keysOf(*live.actor, arm).size(), 2u);
 
     // Before the first rebuild nothing is keyed at all.
     testrig::LiveActor fresh = testrig::makeLiveActor(entries);
     fresh.actor->addBoneKeyframe(arm, 1, osg::Quat(), 0, 0, osg::Vec3f());
-    EXPECT_TRUE(fresh.actor->sensorKeys.empty());
+    EXPECT_EQ(fresh.actor->liveChannels().totalKeyCount(), 0u);
+    EXPECT_FALSE(fresh.actor->liveChannels().timingOf(arm));
 }
 
 TEST_F(ActorChannels, TrimAtLimitKeepsTheFirstTwoKeys)
 {
-    osgAnimation::QuatKeyframeContainer &keys = keysOf(*live.actor, arm);
-    for (uint32_t i = 1; keys.size() < ActorModel::keyLimit; ++i) {
+    for (uint32_t i = 1; live.actor->liveChannels().keyCount(arm) < ActorModel::keyLimit; ++i) {
         clock.advanceMs(1);
         key(arm, i);
     }
-    ASSERT_EQ(keys.size(), 9999u);
-    const double keyAt6000 = keys[6000].getTime();
+    ASSERT_EQ(keysOf(*live.actor, arm).size(), 9999u);
+    const double keyAt6000 = keysOf(*live.actor, arm)[6000].getTime();
     clock.advanceMs(1);
     key(arm, 20000);
+    const std::vector<osgAnimation::QuatKeyframe> keys = keysOf(*live.actor, arm);
     ASSERT_EQ(keys.size(), 4002u);
     EXPECT_EQ(keys[0].getTime(), 0.0);
     EXPECT_EQ(keys[1].getTime(), 0.08);
@@ -133,22 +135,22 @@ TEST_F(ActorChannels, LayoutAndFixedChannelsAndSecondRebuild)
 {
     ActorModel &actor = *live.actor;
     // Sensor channels in entry order, then the six fixed bones.
-    ASSERT_EQ(actor.channels.size(), entries.size() + 6);
-    EXPECT_EQ(actor.channels[0]->getTargetName(), "LeftArm");
-    EXPECT_EQ(actor.channels[1]->getTargetName(), "LeftFoot");
-    EXPECT_EQ(actor.channels[2]->getTargetName(), "Spine1");
-    EXPECT_EQ(actor.channels.back()->getTargetName(), "LeftToeBase");
-    for (const auto &channel : actor.channels)
+    ASSERT_EQ(actor.channels().size(), entries.size() + 6);
+    EXPECT_EQ(actor.channels()[0]->getTargetName(), "LeftArm");
+    EXPECT_EQ(actor.channels()[1]->getTargetName(), "LeftFoot");
+    EXPECT_EQ(actor.channels()[2]->getTargetName(), "Spine1");
+    EXPECT_EQ(actor.channels().back()->getTargetName(), "LeftToeBase");
+    for (const auto &channel : actor.channels())
         EXPECT_EQ(channel->getName(), "MCQuaternion");
-    EXPECT_EQ(actor.getCallback()->disabled, 0);
+    EXPECT_EQ(actor.getCallback()->disabled(), 0);
 
     for (uint32_t i = 1; i <= 50; ++i) {
         clock.advanceMs(13);
         key(arm, i);
         key(leftFoot, i);
     }
-    for (std::size_t c = entries.size(); c < actor.channels.size(); ++c) {
-        auto *fixed = dynamic_cast<osgAnimation::QuatSphericalLinearChannel *>(actor.channels[c].get());
+    for (std::size_t c = entries.size(); c < actor.channels().size(); ++c) {
+        auto *fixed = dynamic_cast<osgAnimation::QuatSphericalLinearChannel *>(actor.channels()[c].get());
         ASSERT_NE(fixed, nullptr);
         const auto &keys = *fixed->getSamplerTyped()->getKeyframeContainerTyped();
         ASSERT_EQ(keys.size(), 3u);
@@ -157,8 +159,8 @@ TEST_F(ActorChannels, LayoutAndFixedChannelsAndSecondRebuild)
     }
 
     actor.startNewAnimation(live.connection);
-    EXPECT_EQ(actor.animationManager->getAnimationList().size(), 1u);
-    EXPECT_EQ(actor.channels.size(), entries.size() + 6);
+    EXPECT_EQ(actor.animationManager()->getAnimationList().size(), 1u);
+    EXPECT_EQ(actor.channels().size(), entries.size() + 6);
     EXPECT_EQ(keysOf(actor, arm).size(), 2u);
     // Each rebuild gives a fixed bone one more element for its channel.
     osgAnimation::StackedTransform *spine1 = stackedTransformOf(*actor.findBone("Spine1"));
@@ -175,10 +177,10 @@ TEST_F(ActorChannels, NavigateSensorFeedsFootTracksWithTurnedLocation)
     clock.advanceMs(13);
     turned.actor->addBoneKeyframe(leftFoot, 2, osg::Quat(), 1, 1, osg::Vec3f(1, 0, 0));
     turned.actor->addBoneKeyframe(arm, 3, osg::Quat(), 1, 1, osg::Vec3f(1, 0, 0)); // no entry: no sample
-    ASSERT_EQ(turned.actor->footTracks->trackSize(leftFoot), 2u);
+    ASSERT_EQ(turned.actor->footTracks()->trackSize(leftFoot), 2u);
     // Samples are timed like their keys: 0.08 s and 0.093 s.
     FootSample left;
-    turned.actor->footTracks->getFootPositions(0.085, &left, nullptr);
+    turned.actor->footTracks()->getFootPositions(0.085, &left, nullptr);
     EXPECT_EQ(left.flag, 1);
     // e * v * e^-1 in osg's product order turns (1, 0, 0) by -90 degrees about z.
     EXPECT_NEAR(left.position[0], 0.0f, 1e-6);

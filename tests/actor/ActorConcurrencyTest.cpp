@@ -34,7 +34,7 @@ TEST(ActorConcurrency, KeyingSamplingAndClearingFootTracks)
     });
     std::thread clearer([&] {
         while (keying) {
-            actor.footTracks->clear();
+            actor.footTracks()->clear();
             std::this_thread::yield();
         }
     });
@@ -48,23 +48,19 @@ TEST(ActorConcurrency, KeyingSamplingAndClearingFootTracks)
     });
 
     int samples = 0;
+    std::vector<osg::Quat> rotations;
     while (keying) {
-        std::lock_guard<std::mutex> lock(actor.channelMutex);
-        for (const auto &channel : actor.channels) {
-            auto *quat = static_cast<osgAnimation::QuatSphericalLinearChannel *>(channel.get());
-            osg::Quat q;
-            quat->getSamplerTyped()->getValueAt(1.0, q);
-        }
-        FootSample left, right;
-        actor.footTracks->getFootPositions(1.0, &left, &right);
+        LiveChannels::FootSamples feet;
+        actor.liveChannels().sample(1.0, rotations, &feet);
         ++samples;
     }
     reader.join();
     clearer.join();
     calibration.join();
     EXPECT_GT(samples, 0);
-    EXPECT_LT(actor.sensorKeys.at(5)->size(), ActorModel::keyLimit);
-    EXPECT_GE(actor.sensorKeys.at(5)->size(), 4002u);
+    EXPECT_EQ(rotations.size(), actor.channels().size());
+    EXPECT_LT(actor.liveChannels().keyCount(5), ActorModel::keyLimit);
+    EXPECT_GE(actor.liveChannels().keyCount(5), 4002u);
 }
 
 } // namespace

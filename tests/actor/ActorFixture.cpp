@@ -45,7 +45,7 @@ LiveActor makeLiveActor(const std::vector<EntrySpec> &entries)
 {
     LiveActor live;
     live.actor = new ActorModel(buildDecoratedTemplate().get());
-    live.actor->name = "Actor1(Live)";
+    live.actor->setName("Actor1(Live)");
     live.actor->initGlobalQuat();
     live.connection = makeConnection(entries);
     if (live.connection) {

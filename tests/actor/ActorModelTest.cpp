@@ -18,18 +18,18 @@ TEST(ActorModel, ConstructionFindsSkeletonAndLeavesCallbackDisabled)
     ASSERT_TRUE(actor->getSkeleton());
     EXPECT_EQ(actor->getSkeleton()->getName(), "Skeleton");
     ASSERT_TRUE(actor->getCallback());
-    EXPECT_EQ(actor->getCallback()->disabled, 1);
-    EXPECT_EQ(actor->getCallback()->model, actor.get());
-    EXPECT_FALSE(actor->footTracks);
-    EXPECT_EQ(actor->calibrated, 0);
-    EXPECT_EQ(actor->rootQuat, osg::Quat());
-    EXPECT_EQ(actor->segmentBones.size(), 23u);
+    EXPECT_EQ(actor->getCallback()->disabled(), 1);
+    EXPECT_EQ(actor->getCallback()->model(), actor.get());
+    EXPECT_FALSE(actor->footTracks());
+    EXPECT_EQ(actor->calibrated(), 0);
+    EXPECT_EQ(actor->rootQuat(), osg::Quat());
+    EXPECT_EQ(actor->segmentBones().size(), 23u);
     // The centre-of-gravity marker starts at the origin.
-    EXPECT_EQ(dynamic_cast<osg::AutoTransform *>(actor->model->getChild(1))->getPosition(), osg::Vec3d());
+    EXPECT_EQ(dynamic_cast<osg::AutoTransform *>(actor->model()->getChild(1))->getPosition(), osg::Vec3d());
 
     // Not a group: the model is wrapped so the actor still has a root.
     osg::ref_ptr<ActorModel> wrapped = new ActorModel(new osg::Node);
-    EXPECT_EQ(wrapped->model->getNumChildren(), 1u);
+    EXPECT_EQ(wrapped->model()->getNumChildren(), 1u);
     EXPECT_FALSE(wrapped->getSkeleton());
 }
 
@@ -55,15 +55,15 @@ TEST(ActorModel, ConnectionBuildsBoneMapAndFootTracks)
         {{5, "LeftArm"}, {6, "LeftArm"}, {14, "LeftFoot", 1}, {20, "NoSuchBone"}});
     ASSERT_TRUE(live.connection);
     ActorModel &actor = *live.actor;
-    EXPECT_TRUE(actor.footTracks);
-    EXPECT_EQ(actor.boneNodes.size(), 2u); // two entries on one bone leave one node
+    EXPECT_TRUE(actor.footTracks());
+    EXPECT_EQ(actor.boneNodes().size(), 2u); // two entries on one bone leave one node
     EXPECT_EQ(actor.getBoneNodeByName("LeftArm"), actor.findBone("LeftArm"));
     EXPECT_EQ(actor.getConnection().toStrongRef(), live.connection);
 
     osg::ref_ptr<ActorModel> empty = new ActorModel(testrig::buildTemplate().get());
     empty->setConnection({});
-    EXPECT_FALSE(empty->footTracks);
-    EXPECT_TRUE(empty->boneNodes.empty());
+    EXPECT_FALSE(empty->footTracks());
+    EXPECT_TRUE(empty->boneNodes().empty());
 }
 
 // The connection holds the actor; the actor's reference back is weak, so dropping the
@@ -72,7 +72,7 @@ TEST(ActorModel, DroppedConnectionFreesTheActor)
 {
     testrig::LiveActor live = testrig::makeLiveActor({{5, "LeftArm"}});
     osg::observer_ptr<ActorModel> watch(live.actor);
-    osg::observer_ptr<osg::Group> watchModel(live.actor->model);
+    osg::observer_ptr<osg::Group> watchModel(live.actor->model());
     live.actor->startNewAnimation(live.connection);
     live.actor = nullptr;
     EXPECT_TRUE(watch.valid()); // the connection still holds it
@@ -100,8 +100,8 @@ TEST(ActorModel, RemoveFromSceneTakesModelAndItsDecorationsOnly)
     osg::ref_ptr<osg::Group> decorations = new osg::Group;
     root->addChild(lit);
     root->addChild(decorations);
-    lit->addChild(actor->model);
-    lit->addChild(other->model);
+    lit->addChild(actor->model());
+    lit->addChild(other->model());
     for (ActorModel *a : {actor.get(), other.get()}) {
         for (const char *suffix : {"track", "gravity"}) {
             osg::ref_ptr<osg::MatrixTransform> node = new osg::MatrixTransform;
@@ -110,7 +110,7 @@ TEST(ActorModel, RemoveFromSceneTakesModelAndItsDecorationsOnly)
         }
     }
     actor->removeFromScene();
-    EXPECT_EQ(actor->model->getNumParents(), 0u);
+    EXPECT_EQ(actor->model()->getNumParents(), 0u);
     EXPECT_EQ(lit->getNumChildren(), 1u);
     ASSERT_EQ(decorations->getNumChildren(), 2u);
     const std::string otherKey = ActorModel::decorationKey(other->getSkeleton().get());
@@ -147,7 +147,7 @@ TEST(ActorModel, GravityMarkerFollowsSetPosition)
 {
     osg::ref_ptr<ActorModel> actor = new ActorModel(testrig::buildDecoratedTemplate().get());
     actor->setGravityPosition(osg::Vec3d(0.1, 0.2, 0.9));
-    auto *marker = dynamic_cast<osg::AutoTransform *>(actor->model->getChild(1));
+    auto *marker = dynamic_cast<osg::AutoTransform *>(actor->model()->getChild(1));
     EXPECT_EQ(marker->getPosition(), osg::Vec3d(0.1, 0.2, 0.9));
 }
 
@@ -158,18 +158,18 @@ TEST(ActorModel, SetUpRotationsOfTheRig)
     osg::ref_ptr<ActorModel> actor = new ActorModel(rig.get());
     actor->initGlobalQuat();
     const osg::Quat expectedRoot(osg::PI_2, osg::Vec3(1, 0, 0));
-    EXPECT_NEAR((actor->rootQuat.asVec4() - expectedRoot.asVec4()).length(), 0.0, 1e-9);
+    EXPECT_NEAR((actor->rootQuat().asVec4() - expectedRoot.asVec4()).length(), 0.0, 1e-9);
     // Skeleton-space translations accumulate the rest offsets down the chain.
-    const osg::Vec3f leftArm = actor->boneTranslations.at("LeftArm");
+    const osg::Vec3f leftArm = actor->boneTranslations().at("LeftArm");
     const osg::Vec3 expected = testrig::restOffset("Hips") + testrig::restOffset("Spine") +
                                testrig::restOffset("Spine1") + testrig::restOffset("Spine2") +
                                testrig::restOffset("Spine3") + testrig::restOffset("Spine4") +
                                testrig::restOffset("Neck") + testrig::restOffset("LeftShoulder") +
                                testrig::restOffset("LeftArm");
     EXPECT_NEAR((leftArm - expected).length(), 0.0f, 1e-6f);
-    EXPECT_EQ(actor->boneScales.at("LeftArm"), osg::Vec3f(1, 1, 1));
+    EXPECT_EQ(actor->boneScales().at("LeftArm"), osg::Vec3f(1, 1, 1));
     EXPECT_EQ(actor->getBoneQuat("LeftArm"), osg::Quat());
-    EXPECT_EQ(actor->boneGlobalQuats.size(), actor->boneStackQuats.size());
+    EXPECT_EQ(actor->boneGlobalQuats().size(), actor->boneStackQuats().size());
 }
 
 } // namespace

@@ -65,7 +65,7 @@ TEST_F(ActorUpdate, ReleasedConnectionFreezesTheActor)
     stamp->setFrameNumber(5);
     osgUtil::UpdateVisitor visitor;
     visitor.setFrameStamp(stamp.get());
-    actor->model->accept(visitor);
+    actor->model()->accept(visitor);
     EXPECT_TRUE(sentSoFar().isEmpty());
 }
 
@@ -95,7 +95,7 @@ TEST_F(ActorUpdate, SuitOrientationReachesEveryDatagram)
     QString error;
     std::unique_ptr<LiveActor> rest = LiveActor::create(
         *testrig::buildTemplate(), 8, testpaths::runDir() + QStringLiteral("/Resources/Templates/stdBipedModel.mcc"),
-        &error);
+        publishers(), &error);
     ASSERT_TRUE(rest) << error.toStdString();
     rest->start();
 
@@ -161,9 +161,9 @@ TEST_F(ActorUpdate, RecordedFrameHoldsTheSampledRotationsAndFootInputs)
 {
     makeActor(9);
     OneActorRecorder recorder(&live->actor());
-    ActorRecorder::setInstance(&recorder);
+    live->actor().setPublishers(publishers(&recorder));
     FrameRingBuffer *ring = &recorder.ring;
-    live->actor().getCallback()->recordFlag = 1;
+    live->actor().getCallback()->setRecordFlag(1);
 
     const std::array<double, 3> leftLocation{0.25, 0.5, 0.0};
     const std::array<double, 3> rightLocation{-0.25, 0.75, 0.0};
@@ -181,7 +181,6 @@ TEST_F(ActorUpdate, RecordedFrameHoldsTheSampledRotationsAndFootInputs)
     EXPECT_TRUE(ring->stateSaved());
     live->update(2);
     live->update(3);
-    ActorRecorder::setInstance(nullptr);
 
     KeyFrameData frame;
     ASSERT_TRUE(ring->pop(frame));
@@ -195,7 +194,7 @@ TEST_F(ActorUpdate, RecordedFrameHoldsTheSampledRotationsAndFootInputs)
 
     // The solve does replace the L3 input for such a frame.
     std::vector<boneInput> inputs;
-    buildSegmentList(inputs, live->actor().boneLengths);
+    buildSegmentList(inputs, live->actor().boneLengths());
     std::vector<boneOutput> outputs;
     initSegmentNameList(outputs);
     for (size_t s = 0; s < inputs.size(); ++s) {
@@ -368,13 +367,12 @@ TEST_F(ActorUpdate, DecorationsFollowTheActor)
     }
     live->update(1); // the solver's first solve sets it up
     FakeScene scene(ActorModel::decorationKey(live->actor().getSkeleton().get()));
-    ActorScene::setInstance(&scene);
+    live->actor().setPublishers(ActorPublishers(&scene, forwarder.get(), nullptr, nullptr));
     live->update(2);
     live->actor().getCallback()->setFollowCurModel(1);
     live->update(3);
     scene.trajectory = false;
     live->update(4);
-    ActorScene::setInstance(nullptr);
 
     // A standing actor: one vertex per foot, at the toe, not repeated while it stays put.
     ASSERT_EQ(scene.strip(0)->size(), 1u);

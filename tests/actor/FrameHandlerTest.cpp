@@ -15,9 +15,7 @@ class FrameHandler : public LiveFixture
 protected:
     size_t keyCount(uint32_t sensorType)
     {
-        std::lock_guard<std::mutex> lock(live->actor().channelMutex);
-        const auto keys = live->actor().sensorKeys.find(sensorType);
-        return keys == live->actor().sensorKeys.end() ? 0 : keys->second->size();
+        return live->actor().liveChannels().keyCount(sensorType);
     }
     int rawCount(uint32_t suit)
     {
@@ -80,8 +78,8 @@ TEST_F(FrameHandler, KeysTheBoneRotationOfTheEntry)
     live->item().onNewUsbData(sensorpackets::longFrame(5, 2, 9, orientation));
     const osg::Quat q{float(orientation[1]), float(orientation[2]), float(orientation[3]), float(orientation[0])};
     const osg::Quat expected = ModelConnection::boneRotation(*entry, q);
-    std::lock_guard<std::mutex> lock(live->actor().channelMutex);
-    const osgAnimation::QuatKeyframeContainer &keys = *live->actor().sensorKeys.at(3);
+    const std::vector<osgAnimation::QuatKeyframe> keys = live->actor().liveChannels().keysOf(3);
+    ASSERT_FALSE(keys.empty());
     const osg::Quat got = keys.back().getValue();
     for (int k = 0; k < 4; ++k)
         EXPECT_NEAR(got[k], expected[k], 1e-6);

@@ -7,7 +7,6 @@
 
 #include "actor/ActorItem.h"
 #include "actor/ActorModel.h"
-#include "actor/AppContext.h"
 #include "actor/LiveActor.h"
 #include "actor/UdpSocket.h"
 #include "platform/TickCount.h"
@@ -39,13 +38,11 @@ protected:
         forwarder = std::make_unique<UdpSocket>(dir.filePath(QStringLiteral("config.ini")));
         forwarder->targets = UdpSocket::parseAddressList(receiver.target());
         forwarder->enabled = true;
-        AppContext::instance()->udpSocket = forwarder.get();
     }
 
     void TearDown() override
     {
         live.reset();
-        AppContext::instance()->udpSocket = nullptr;
         TickCount::setSource(nullptr);
         ActorModel::setTickSource(nullptr);
     }
@@ -54,10 +51,17 @@ protected:
     {
         QString error;
         live = LiveActor::create(*testrig::buildTemplate(), suit,
-                                 testpaths::runDir() + QStringLiteral("/Resources/Templates/stdBipedModel.mcc"), &error);
+                                 testpaths::runDir() + QStringLiteral("/Resources/Templates/stdBipedModel.mcc"),
+                                 publishers(), &error);
         ASSERT_TRUE(live) << error.toStdString();
         if (started)
             live->start();
+    }
+
+    // The actor's outputs: the loopback forwarder, and `recorder` when given.
+    ActorPublishers publishers(ActorRecorder *recorder = nullptr) const
+    {
+        return ActorPublishers(nullptr, forwarder.get(), recorder, nullptr);
     }
 
     // One frame of the whole suit, every node reporting `wxyz`.

@@ -99,4 +99,26 @@ TEST(LiveQuatKeys, TrimDroppingTheKeyOutOfOrderPutsTheKeysBackInOrder)
     EXPECT_EQ(keys[2].getTime(), times[13]);
 }
 
+// osgAnimation's sampler hands the keys out as its own container, whose vector changes do not
+// pass through append: such a change is noticed, and the keys sampled the safe way from then on.
+TEST(LiveQuatKeys, ChangedThroughTheBaseContainerSamplesAsOsgAnimation)
+{
+    const std::vector<double> times = evenTimes(20, 0.01);
+    LiveQuatKeys keys = makeKeys(times);
+    osgAnimation::QuatKeyframeContainer &base = keys;
+    base.push_back(osgAnimation::QuatKeyframe(0.1, osg::Quat(0.5, osg::Vec3d(0, 1, 0))));
+    EXPECT_FALSE(keys.inOrder());
+    const osgAnimation::QuatSphericalLinearInterpolator osgSampler;
+    for (const double t : sampleTimes(times)) {
+        osg::Quat want;
+        osg::Quat got;
+        osgSampler.getValue(keys, t, want);
+        keys.sample(t, got);
+        EXPECT_EQ(std::memcmp(want._v, got._v, sizeof want._v), 0) << "at " << t;
+    }
+    // The next append looks at the keys again.
+    keys.append(osgAnimation::QuatKeyframe(0.5, osg::Quat()));
+    EXPECT_FALSE(keys.inOrder());
+}
+
 } // namespace

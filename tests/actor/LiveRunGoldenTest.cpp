@@ -96,9 +96,9 @@ protected:
             return {};
         makeActor(suit);
         OneActorRecorder recorder(&live->actor());
-        ActorRecorder::setInstance(&recorder);
+        live->actor().setPublishers(publishers(&recorder));
         ActorModelCallback &update = *live->actor().getCallback();
-        update.recordFlag = 1;
+        update.setRecordFlag(1);
         std::optional<Hash> solved;
         QObject::connect(&update, &ActorModelCallback::algCalcPos, [&](std::vector<boneOutput> outputs) {
             solved.emplace();
@@ -152,7 +152,7 @@ protected:
             if (solved)
                 frame.solved = solved->text();
             Hash pose;
-            for (const auto &[bone, q] : live->actor().targetQuats) {
+            for (const auto &[bone, q] : live->actor().targetQuats()) {
                 pose.add(bone);
                 pose.add(q.x()), pose.add(q.y()), pose.add(q.z()), pose.add(q.w());
             }
@@ -162,7 +162,6 @@ protected:
             frame.pose = pose.text();
             lines << frame.line(k + 1);
         }
-        ActorRecorder::setInstance(nullptr);
         return lines;
     }
 };

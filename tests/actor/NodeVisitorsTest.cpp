@@ -111,8 +111,8 @@ TEST(NodeVisitors, ShowBonesHidesEverythingButBones)
 {
     osg::ref_ptr<ActorModel> actor = new ActorModel(testrig::buildDecoratedTemplate().get());
     actor->showBone(false);
-    EXPECT_EQ(actor->boneShapesDrawn, 1);
-    EXPECT_FALSE(actor->bonesShown);
+    EXPECT_EQ(actor->boneShapesDrawn(), 1);
+    EXPECT_FALSE(actor->bonesShown());
     osgAnimation::Bone *hips = actor->findBone("Hips");
     for (unsigned i = 0; i < hips->getNumChildren(); ++i) {
         osg::Node *child = hips->getChild(i);
@@ -139,7 +139,7 @@ TEST(NodeVisitors, FootReporterColourFollowsItsChannel)
 {
     osg::ref_ptr<ActorModel> actor = new ActorModel(testrig::buildTemplate().get());
     actor->addFootReporters();
-    EXPECT_EQ(actor->footReportersAdded, 1);
+    EXPECT_EQ(actor->footReportersAdded(), 1);
     osgAnimation::Bone *foot = actor->findBone("LeftFoot");
     osg::Geode *reporter = foot->getChild(foot->getNumChildren() - 1)->asGeode();
     ASSERT_NE(reporter, nullptr);

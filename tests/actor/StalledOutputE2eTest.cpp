@@ -93,7 +93,8 @@ TEST(StalledOutput, SixteenSuitsKeepDeliveringFramesFor30Seconds)
                              Qt::DirectConnection);
         }, Qt::DirectConnection);
         LiveActorSet actors(*usb, *testrig::buildTemplate(),
-                            testpaths::runDir() + QStringLiteral("/Resources/Templates/stdBipedModel.mcc"));
+                            testpaths::runDir() + QStringLiteral("/Resources/Templates/stdBipedModel.mcc"),
+                            ActorPublishers());
         usb->initUSB();
 
         // Every suit must gain frames in every 5 s stretch of the 30 s.

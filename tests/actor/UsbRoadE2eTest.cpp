@@ -8,7 +8,6 @@
 #include "UsbSim.h"
 
 #include "actor/ActorModel.h"
-#include "actor/AppContext.h"
 #include "actor/LiveActor.h"
 #include "actor/LiveActorSet.h"
 #include "actor/NameTables.h"
@@ -79,7 +78,7 @@ int addRouter(uint8_t address, uint32_t suitNumber)
 std::vector<std::array<int, 4>> expectedBlocks(ActorModel &oracle, const NodeOrientations &nodes)
 {
     std::vector<boneInput> inputs;
-    buildSegmentList(inputs, oracle.boneLengths);
+    buildSegmentList(inputs, oracle.boneLengths());
     for (size_t node = 0; node < 17; ++node) {
         const auto &q = nodes[node];
         inputs[segmentOfNode[node]].rotation = SolverQuat{q[0], q[1], q[2], q[3]};
@@ -88,7 +87,7 @@ std::vector<std::array<int, 4>> expectedBlocks(ActorModel &oracle, const NodeOri
     initSegmentNameList(outputs);
     for (int i = 0; i < 2; ++i) { // the first solve only sets the solver up
         std::vector<boneInput> frame = inputs;
-        EXPECT_TRUE(oracle.solver->solveFrame(frame, outputs));
+        EXPECT_TRUE(oracle.solver()->solveFrame(frame, outputs));
     }
     std::vector<std::array<int, 4>> blocks;
     for (const boneOutput &out : outputs) {
@@ -129,7 +128,6 @@ protected:
     {
         usbsim_reset();
         ActorModel::setTickSource(nullptr);
-        AppContext::instance()->udpSocket = nullptr;
     }
 };
 
@@ -146,18 +144,18 @@ TEST_F(UsbRoad, EveryBoneCarriesItsOwnSensor)
     UdpSocket forwarder(dir.filePath(QStringLiteral("config.ini")));
     forwarder.targets = UdpSocket::parseAddressList(receiver.target());
     forwarder.enabled = true;
-    AppContext::instance()->udpSocket = &forwarder;
+    const ActorPublishers forwarding(nullptr, &forwarder, nullptr, nullptr);
 
     const QString connectionFile = testpaths::runDir() + QStringLiteral("/Resources/Templates/stdBipedModel.mcc");
     QString error;
-    const std::unique_ptr<LiveActor> oracle = LiveActor::create(*testrig::buildTemplate(), 99, connectionFile, &error);
+    const std::unique_ptr<LiveActor> oracle = LiveActor::create(*testrig::buildTemplate(), 99, connectionFile, forwarding, &error);
     ASSERT_TRUE(oracle) << error.toStdString();
     oracle->start();
     const std::map<uint32_t, std::vector<std::array<int, 4>>> expected{
         {7, expectedBlocks(oracle->actor(), orientationsOf(7))}, {8, expectedBlocks(oracle->actor(), orientationsOf(8))}};
 
     auto usb = std::make_unique<dvusb>();
-    LiveActorSet actors(*usb, *testrig::buildTemplate(), connectionFile);
+    LiveActorSet actors(*usb, *testrig::buildTemplate(), connectionFile, forwarding);
     usb->initUSB();
     // The actors are made on this thread when the suits' first frames have been announced.
     const QDeadlineTimer found(20000);

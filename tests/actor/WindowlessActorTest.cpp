@@ -30,10 +30,11 @@ protected:
         ASSERT_TRUE(shipped);
         QString error;
         live = LiveActor::create(*shipped, 3,
-                                 testpaths::runDir() + QStringLiteral("/Resources/Templates/stdBipedModel.mcc"), &error);
+                                 testpaths::runDir() + QStringLiteral("/Resources/Templates/stdBipedModel.mcc"),
+                                 ActorPublishers(), &error);
         ASSERT_TRUE(live) << error.toStdString();
         live->start();
-        ASSERT_FALSE(rigsOf(*live->actor().model).empty()) << "the shipped model has a skin";
+        ASSERT_FALSE(rigsOf(*live->actor().model()).empty()) << "the shipped model has a skin";
     }
 
     osg::ref_ptr<osg::Node> shipped;
@@ -49,7 +50,7 @@ TEST_F(WindowlessActor, PosesTheSkeletonButNeverSkins)
         live->update(frame);
 
     EXPECT_NE(hand->getMatrixInSkeletonSpace(), osg::Matrixd()) << "the bones are posed";
-    for (osgAnimation::RigGeometry *rig : rigsOf(*live->actor().model))
+    for (osgAnimation::RigGeometry *rig : rigsOf(*live->actor().model()))
         EXPECT_EQ(rig->getSkeleton(), nullptr) << rig->getName() << " was bound for skinning";
 }
 
@@ -60,8 +61,8 @@ TEST_F(WindowlessActor, AViewsUpdateSkins)
     const osg::ref_ptr<osg::FrameStamp> stamp = new osg::FrameStamp;
     stamp->setFrameNumber(1);
     visitor.setFrameStamp(stamp.get());
-    live->actor().model->accept(visitor);
-    for (osgAnimation::RigGeometry *rig : rigsOf(*live->actor().model))
+    live->actor().model()->accept(visitor);
+    for (osgAnimation::RigGeometry *rig : rigsOf(*live->actor().model()))
         EXPECT_NE(rig->getSkeleton(), nullptr) << rig->getName();
 }
 

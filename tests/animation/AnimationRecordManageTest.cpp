@@ -43,7 +43,7 @@ TEST_F(Recorder, RecordsEveryFrameOnceAfterTheActorsHeader)
     EXPECT_TRUE(recorder->isRecording());
     recorder->stopRecord();
     EXPECT_EQ(recorder->getActorBuffer(&live.actor()), nullptr);
-    EXPECT_EQ(live.actor().getCallback()->recordFlag, 0);
+    EXPECT_EQ(live.actor().getCallback()->recordFlag(), 0);
     runQueued();
 
     ASSERT_EQ(takeFiles().size(), 1);
@@ -64,15 +64,15 @@ TEST_F(Recorder, RecordsEveryFrameOnceAfterTheActorsHeader)
     EXPECT_EQ(rawtake::readDuration(done[0].path.toStdString()), done[0].duration);
 
     std::map<int, float> dimensions;
-    convertBoneLengthsToParams(live.actor().boneLengths, dimensions);
+    convertBoneLengthsToParams(live.actor().boneLengths(), dimensions);
     EXPECT_EQ(take.header().bodyDimensions, dimensions);
     std::vector<boneInput> segments;
-    buildSegmentList(segments, live.actor().boneLengths);
+    buildSegmentList(segments, live.actor().boneLengths());
     for (std::size_t s = 0; s < segments.size(); ++s) {
         EXPECT_EQ(take.header().geometry[4 * s], segments[s].segmentVector.x);
         EXPECT_EQ(take.header().geometry[4 * s + 3], segments[s].length);
     }
-    EXPECT_EQ(take.header().geometry[96], live.actor().boneLengths.at(QStringLiteral("Hips"))[0]);
+    EXPECT_EQ(take.header().geometry[96], live.actor().boneLengths().at(QStringLiteral("Hips"))[0]);
     EXPECT_EQ(take.header().forcedContactLength, 3);
     EXPECT_EQ(take.startState().values.size(), 512u);
     EXPECT_EQ(take.startState().flags.size(), 22u);
@@ -117,7 +117,7 @@ TEST_F(Recorder, StopsItselfAtTheLimit)
     runQueued();
 
     EXPECT_FALSE(recorder->isRecording());
-    EXPECT_EQ(live.actor().getCallback()->recordFlag, 0);
+    EXPECT_EQ(live.actor().getCallback()->recordFlag(), 0);
     EXPECT_EQ(recordChecked.back(), false);
     ASSERT_EQ(announcements().size(), 1u);
     const Take take = read(announcements()[0].path);

@@ -6,6 +6,7 @@
 #include "actor/BoneStackVisitors.h"
 #include "actor/FinderVisitors.h"
 #include "actor/NameTables.h"
+#include "actor/ReplayKeys.h"
 #include "actor/solver/SyntheticGait.h"
 #include "fbx/osg/ReaderWriterFBX.h"
 
@@ -62,8 +63,8 @@ Motion solvedWalk(const ActorModel &actor, double duration)
     };
     std::array<osg::Quat, 23> rest;
     for (std::size_t i = 0; i < rest.size(); ++i)
-        rest[i] = restOf(actor.boneGlobalQuats, names::modelBoneNames[i]);
-    const osg::Quat hipsRest = restOf(actor.boneLocalQuats, "Hips");
+        rest[i] = restOf(actor.boneGlobalQuats(), names::modelBoneNames[i]);
+    const osg::Quat hipsRest = restOf(actor.boneLocalQuats(), "Hips");
 
     Motion motion;
     // The replay's key of bone i: the solved rotation seen from the bone's rest frame.
@@ -102,8 +103,8 @@ std::shared_ptr<ReplayedTake> installReplay(ActorModel &actor, const Motion &mot
     std::array<osg::Quat, ReplayKeys::boneCount> rests;
     for (std::size_t i = 0; i < rests.size(); ++i)
         rests[i] = actor.getBoneQuat(names::modelBoneNames[i]);
-    const auto hips = actor.boneLocalQuats.find("Hips");
-    const osg::Quat hipsRest = hips == actor.boneLocalQuats.end() ? osg::Quat() : hips->second;
+    const auto hips = actor.boneLocalQuats().find("Hips");
+    const osg::Quat hipsRest = hips == actor.boneLocalQuats().end() ? osg::Quat() : hips->second;
     KeyFrameList frames;
     const int keys = int(std::lround(duration * keyRate)) + 1;
     for (int k = 0; k < keys; ++k) {
@@ -131,7 +132,7 @@ void turnRestFrames(ActorModel &actor)
     // Rest positions in skeleton space before the change.
     std::map<std::string, osg::Vec3f> positions;
     boneTransVisitor measure(&positions);
-    actor.model->accept(measure);
+    actor.model()->accept(measure);
     std::map<std::string, osg::Quat> frames; // new rest rotation in skeleton space
     int index = 0;
     // Parents come before their children in a traversal.
@@ -146,7 +147,7 @@ void turnRestFrames(ActorModel &actor)
         }
         std::vector<osgAnimation::Bone *> bones;
     } collect;
-    actor.model->accept(collect);
+    actor.model()->accept(collect);
     for (osgAnimation::Bone *bone : collect.bones) {
         const osgAnimation::Bone *parent = bone->getBoneParent();
         const osg::Quat parentFrame = parent ? frames[parent->getName()] : osg::Quat();
@@ -169,7 +170,7 @@ void turnRestFrames(ActorModel &actor)
 void poseAt(ActorModel &actor, double t)
 {
     AnimationFinder finder;
-    actor.model->accept(finder);
+    actor.model()->accept(finder);
     auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(finder.getManager());
     osgUtil::UpdateVisitor update;
     osg::ref_ptr<osg::FrameStamp> stamp = new osg::FrameStamp;
@@ -177,12 +178,12 @@ void poseAt(ActorModel &actor, double t)
     update.setFrameStamp(stamp.get());
     // The first traversal links the channels to the bones; every traversal resets the targets'
     // weights, not their values, so the channels' values below start clean.
-    actor.model->accept(update);
+    actor.model()->accept(update);
     for (const osg::ref_ptr<osgAnimation::Animation> &animation : manager->getAnimationList())
         for (const osg::ref_ptr<osgAnimation::Channel> &channel : animation->getChannels())
             channel->update(t, 1.0f, 0);
     // The bones' callbacks pose the skeleton from those values.
-    actor.model->accept(update);
+    actor.model()->accept(update);
 }
 
 JointPose jointPose(const ActorModel &actor, const std::string &bone)

@@ -10,6 +10,7 @@
 #include "animation/TakeCacheFormat.h"
 
 #include "actor/FinderVisitors.h"
+#include "actor/ReplayKeys.h"
 
 #include <osgAnimation/Channel>
 
@@ -31,7 +32,7 @@ bool sameFloats(const std::array<float, N> &a, const std::array<float, N> &b)
 const osgAnimation::Vec3KeyframeContainer &rootKeys(ActorModel &actor)
 {
     AnimationFinder finder;
-    actor.model->accept(finder);
+    actor.model()->accept(finder);
     auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(finder.getManager());
     auto *root = dynamic_cast<osgAnimation::Vec3LinearChannel *>(
         manager->getAnimationList().front()->getChannels().front().get());

@@ -49,16 +49,17 @@ int main(int argc, char **argv)
     QString error;
     const QString connectionFile = QProcessEnvironment::systemEnvironment().value(QStringLiteral("STRIVORA_RUN_DIR")) +
                                    QStringLiteral("/Resources/Templates/stdBipedModel.mcc");
-    std::unique_ptr<LiveActor> live = LiveActor::create(*testrig::buildTemplate(), 1, connectionFile, &error);
+    auto recorder = std::make_unique<AnimationRecordManage>();
+    std::unique_ptr<LiveActor> live = LiveActor::create(*testrig::buildTemplate(), 1, connectionFile,
+                                                        ActorPublishers(nullptr, nullptr, recorder.get(), nullptr), &error);
     if (!live) {
         say(QStringLiteral("error ") + error);
         return 3;
     }
     live->start();
-    live->actor().calibrated = 1;
+    live->actor().setCalibrated(1);
 
     QThread recordThread;
-    auto recorder = std::make_unique<AnimationRecordManage>();
     recorder->addConnection(live->actor().getConnection());
     recorder->moveToThread(&recordThread);
     recordThread.start();

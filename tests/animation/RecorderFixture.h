@@ -85,11 +85,12 @@ protected:
         QString error;
         std::unique_ptr<::LiveActor> live =
             ::LiveActor::create(*templateModel, suit,
-                                testpaths::runDir() + QStringLiteral("/Resources/Templates/stdBipedModel.mcc"), &error);
+                                testpaths::runDir() + QStringLiteral("/Resources/Templates/stdBipedModel.mcc"),
+                                ActorPublishers(nullptr, nullptr, recorder.get(), nullptr), &error);
         if (!live)
             throw std::runtime_error("no live actor: " + error.toStdString());
         live->start();
-        live->actor().calibrated = calibrated ? 1 : 0;
+        live->actor().setCalibrated(calibrated ? 1 : 0);
         recorder->addConnection(live->actor().getConnection());
         actors.push_back(std::move(live));
         return *actors.back();

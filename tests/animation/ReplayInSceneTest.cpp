@@ -73,7 +73,7 @@ protected:
 osgAnimation::Animation *replayAnimation(ActorModel &actor)
 {
     AnimationFinder finder;
-    actor.model->accept(finder);
+    actor.model()->accept(finder);
     auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(finder.getManager());
     if (!manager || manager->getAnimationList().size() != 1)
         return nullptr;
@@ -100,7 +100,7 @@ TEST_F(ReplayInScene, LoadMakesTheTakeAReplayActorWithItsAnimation)
     EXPECT_EQ(replay.loadedTakes().begin()->first, path.toStdString());
     EXPECT_EQ(replay.currentTake(), &replayed);
     EXPECT_TRUE(clockHas(actor));
-    EXPECT_NE(actor->model->getNodeMask(), 0u) << "shown";
+    EXPECT_NE(actor->model()->getNodeMask(), 0u) << "shown";
     EXPECT_EQ(take.recordedFrames().size(), frames);
     EXPECT_EQ(take.solverStates().size(), frames + 1);
     EXPECT_EQ(take.contacts().size(), frames);
@@ -322,25 +322,25 @@ TEST_F(ReplayInScene, ModeSwitchShowsLiveOrReplayedActors)
         panel->setReplayMode(true);
         EXPECT_EQ(panel->replayMode, 1);
         EXPECT_EQ(connection->getMode(), int(ModelConnection::Idle));
-        EXPECT_EQ(live->model->getNodeMask(), 0u);
+        EXPECT_EQ(live->model()->getNodeMask(), 0u);
         EXPECT_EQ(track(liveSkeleton)->getNodeMask(), 0u);
         EXPECT_EQ(marker(liveSkeleton)->getNodeMask(), 0u);
-        EXPECT_EQ(take->model->getNodeMask(), 1u);
+        EXPECT_EQ(take->model()->getNodeMask(), 1u);
         EXPECT_EQ(track(takeSkeleton)->getNodeMask(), 1u);
         EXPECT_EQ(marker(takeSkeleton)->getNodeMask(), 1u);
     }
     panel->setReplayMode(false);
     EXPECT_EQ(panel->replayMode, 0);
     EXPECT_EQ(connection->getMode(), int(ModelConnection::Bone));
-    EXPECT_EQ(live->model->getNodeMask(), 1u);
+    EXPECT_EQ(live->model()->getNodeMask(), 1u);
     EXPECT_EQ(track(liveSkeleton)->getNodeMask(), 1u);
-    EXPECT_EQ(take->model->getNodeMask(), 0u);
+    EXPECT_EQ(take->model()->getNodeMask(), 0u);
     EXPECT_EQ(marker(takeSkeleton)->getNodeMask(), 0u);
 
     // A connection that no longer exists is skipped.
     connection.reset();
     panel->setReplayMode(true);
-    EXPECT_EQ(take->model->getNodeMask(), 1u);
+    EXPECT_EQ(take->model()->getNodeMask(), 1u);
     replay.clearReplayModels();
 }
 

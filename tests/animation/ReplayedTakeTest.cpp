@@ -3,7 +3,7 @@
 
 #include "actor/ActorModel.h"
 #include "actor/NameTables.h"
-#include "animation/ReplayKeys.h"
+#include "actor/ReplayKeys.h"
 #include "animation/ReplayedTake.h"
 
 #include <osgAnimation/BasicAnimationManager>
@@ -43,13 +43,13 @@ protected:
         actor = new ActorModel(testrig::buildTemplate().get());
         actor->initGlobalQuat();
         // A bone turned at set-up: its keys are the solved rotation seen from the bone's frame.
-        actor->boneGlobalQuats["Spine1"] = spineSetUp;
-        actor->boneLocalQuats["Hips"] = osg::Quat(osg::PI_2, osg::Vec3d(0, 0, 1));
+        actor->setBoneGlobalQuat("Spine1", spineSetUp);
+        actor->setBoneLocalQuat("Hips", osg::Quat(osg::PI_2, osg::Vec3d(0, 0, 1)));
     }
 
     const osgAnimation::ChannelList &channels() const
     {
-        auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(actor->model->getUpdateCallback());
+        auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(actor->model()->getUpdateCallback());
         return manager->getAnimationList().front()->getChannels();
     }
     const osgAnimation::QuatKeyframeContainer &bone(std::size_t i) const
@@ -101,7 +101,7 @@ TEST_F(ReplayedTakeKeys, KeysAreTheFramesSeenFromTheRestFrames)
 
 // A take changed in place from a frame on (as a re-solve changes it) gets new keys from that
 // frame on; the keys before it and every key's time stay.
-TEST_F(ReplayedTakeKeys, RekeyingStartsAtTheFirstChangedFrame)
+TEST_F(ReplayedTakeKeys, ExtractingStartsAtTheFirstChangedFrame)
 {
     auto take = std::make_shared<Take>();
     KeyFrameList frames;
@@ -115,7 +115,7 @@ TEST_F(ReplayedTakeKeys, RekeyingStartsAtTheFirstChangedFrame)
     frames[3] = solvedFrame(0.03, 0.2f, {0.5f, 0, 0.9f}, false);
     ASSERT_TRUE(convertedtake::read(frames, *take));
 
-    replayed.rekeyFrom(2);
+    actor->extractAnimationFrames(2, take->convertedFrames());
 
     const ReplayKeys keys(*actor);
     EXPECT_EQ(bone(1)[1].getValue(), keys.boneKey(1, original[1])) << "before the first index: untouched";
@@ -129,6 +129,26 @@ TEST_F(ReplayedTakeKeys, RekeyingStartsAtTheFirstChangedFrame)
     }
     for (std::size_t k = 0; k < 4; ++k)
         EXPECT_EQ(bone(5)[k].getTime(), 0.01 * double(k));
+}
+
+// An animation that lacks one of its channels is not keyed at all.
+TEST_F(ReplayedTakeKeys, NothingIsExtractedIntoAnAnimationLackingAChannel)
+{
+    auto take = std::make_shared<Take>();
+    KeyFrameList frames{solvedFrame(0.0, 0.0f, {}, true), solvedFrame(0.01, 0.0f, {}, true)};
+    ASSERT_TRUE(convertedtake::read(frames, *take));
+    const ReplayedTake replayed(actor, take);
+    auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(actor->model()->getUpdateCallback());
+    osgAnimation::ChannelList &channels = manager->getAnimationList().front()->getChannels();
+    channels.pop_back(); // the right foot reporter
+    const osg::Quat before = bone(1)[1].getValue();
+    frames[1] = solvedFrame(0.01, 0.2f, {0.5f, 0, 0.9f}, false);
+    ASSERT_TRUE(convertedtake::read(frames, *take));
+
+    actor->extractAnimationFrames(0, take->convertedFrames());
+
+    EXPECT_EQ(bone(1)[1].getValue(), before);
+    EXPECT_EQ(reporter(0)[1].getValue(), osg::Vec4(1, 0, 0, 1));
 }
 
 } // namespace

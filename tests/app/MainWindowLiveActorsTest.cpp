@@ -49,15 +49,11 @@ protected:
     }
     bool inScene(const ActorModel &actor) const
     {
-        return window->findChild<ViewerWidget *>()->getModelGroup()->containsNode(actor.model.get());
+        return window->findChild<ViewerWidget *>()->getModelGroup()->containsNode(actor.model());
     }
     static size_t keyCount(ActorModel &actor)
     {
-        const std::lock_guard<std::mutex> lock(actor.channelMutex);
-        size_t keys = 0;
-        for (const auto &entry : actor.sensorKeys)
-            keys += entry.second->size();
-        return keys;
+        return actor.liveChannels().totalKeyCount();
     }
 };
 
@@ -125,7 +121,7 @@ TEST_F(MainWindowLiveActors, ReportedSuitsGetLiveActorsFedByTheirFrames)
         stamp->setFrameNumber(frame);
         osgUtil::UpdateVisitor update;
         update.setFrameStamp(stamp.get());
-        actor->model->accept(update);
+        actor->model()->accept(update);
     }
     EXPECT_GT((pelvis->getMatrixInSkeletonSpace().getRotate() - rest).length(), 0.1) << "the actor did not move";
 

@@ -338,7 +338,7 @@ protected:
             child<ActorListDock>()->getActorItem(0)->getModel().toStrongRef();
         ASSERT_TRUE(connection);
         connection->setMode(mode);
-        connection->getActorModel()->calibrated = calibrated;
+        connection->getActorModel()->setCalibrated(calibrated);
     }
     QToolButton *recordButton() const { return child<TimeLineDock>()->findChild<QToolButton *>("_recordBtn"); }
     QPushButton *backToOrigin() const

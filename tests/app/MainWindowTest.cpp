@@ -3,6 +3,7 @@
 
 #include "MainWindowFixture.h"
 
+#include "actor/ActorModel.h"
 #include "actor/ActorRecorder.h"
 #include "actor/AppContext.h"
 #include "actor/DebugOutputLog.h"
@@ -78,7 +79,14 @@ TEST_F(MainWindow, EveryComponentIsRegisteredRightAfterItsCreation)
         EXPECT_EQ(worker->parent(), nullptr);
     }
     EXPECT_NE(workers[0]->thread(), workers[1]->thread());
-    EXPECT_EQ(ActorRecorder::instance(), context.animationRecordManage) << "the actors' frames reach the recorder";
+    // The live actors publish to the program's recorder, forwarder, view and run log.
+    const osg::ref_ptr<ActorModel> placeholder = context.actorListDock->getActorModel(0);
+    ASSERT_TRUE(placeholder);
+    const ActorPublishers &publishers = placeholder->publishers();
+    EXPECT_EQ(publishers.recorder(), context.animationRecordManage) << "the actors' frames reach the recorder";
+    EXPECT_EQ(publishers.forwarder(), context.udpSocket);
+    EXPECT_EQ(publishers.scene(), context.viewerWidget->getActorScene());
+    EXPECT_EQ(publishers.runLog(), context.debugOutputLog);
     EXPECT_NE(workers[1]->thread(), workers[2]->thread());
 
     // Not registered, but children of the window all the same.

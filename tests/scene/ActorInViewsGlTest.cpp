@@ -2,7 +2,7 @@
 // deformed once a frame by the first view that draws it, not at all while no view draws it, and
 // drawn once a frame by each view that shows it; the cull leaves out the bones with nothing to
 // draw; the views show what deforming the skin in every update traversal, drawing it under each
-// of its groups and culling every bone showed.
+// of its groups and culling every bone showed, again when they render a frame a second time.
 #include "TestRig.h"
 #include "actor/ActorModel.h"
 #include "actor/FinderVisitors.h"
@@ -108,6 +108,12 @@ protected:
         QCoreApplication::processEvents();
         viewer->frame();
         viewer->frame();
+        return grab();
+    }
+
+    // What every view's framebuffer holds now.
+    std::vector<QImage> grab() const
+    {
         std::vector<QImage> images;
         for (const char *name : viewNames) {
             if (auto *widget = viewer->findChild<QOpenGLWidget *>(QLatin1String(name)))
@@ -191,6 +197,25 @@ INSTANTIATE_TEST_SUITE_P(
                               },
                               0, 0}),
     [](const ::testing::TestParamInfo<Showing> &info) { return std::string(info.param.name); });
+
+// Qt repaints the 3D view, and so renders its views again, between two frames when another
+// widget of the window is repainted along with the views (the calibration page's labels, every
+// 50 ms): that rendering shows the actor as the frame did, skin and all.
+TEST_F(ActorInViews, ARepaintBeforeTheNextFrameShowsTheSkin)
+{
+    for (const bool fourViews : {false, true}) {
+        if (fourViews)
+            showFourViews();
+        const std::vector<QImage> framed = render();
+        const unsigned frame = viewer->getFrameStamp()->getFrameNumber();
+        viewer->repaint();
+        ASSERT_EQ(viewer->getFrameStamp()->getFrameNumber(), frame) << "no frame in between";
+        const std::vector<QImage> repainted = grab();
+        ASSERT_EQ(repainted.size(), framed.size());
+        for (size_t view = 0; view < framed.size(); ++view)
+            EXPECT_EQ(repainted[view], framed[view]) << viewNames[view];
+    }
+}
 
 // Counts the update traversals that reach a node.
 class UpdateCounter : public osg::NodeCallback

@@ -65,8 +65,8 @@ TEST_P(LiveWhileConcealed, DatagramsAndRecordedFramesKeepComing)
     feedSuit(5, 1, {0.8, 0.2, -0.4, 0.4});
     advance(0.2);
     OneActorRecorder recorder(&live->actor());
-    ActorRecorder::setInstance(&recorder);
-    live->actor().getCallback()->recordFlag = 1;
+    live->actor().setPublishers(publishers(&recorder));
+    live->actor().getCallback()->setRecordFlag(1);
 
     // The record thread's side: each solved frame's emission drains what the ring holds by
     // then, so every frame pushed is popped once (the first pop starts at the newest frame).
@@ -96,12 +96,11 @@ TEST_P(LiveWhileConcealed, DatagramsAndRecordedFramesKeepComing)
 
     // What has arrived so far, without waiting: the clock runs on this thread.
     auto arrived = [&] { return receiver.receiveUntil([](const QList<QByteArray> &) { return true; }, 0); };
-    viewer->getModelGroup()->addChild(live->actor().model);
+    viewer->getModelGroup()->addChild(live->actor().model());
     constexpr int wanted = 100; // a second of the clock
     EXPECT_TRUE(QTest::qWaitFor([&] { return arrived().size() >= wanted; }, 20000))
         << arrived().size() << " datagrams";
-    viewer->getModelGroup()->removeChild(live->actor().model);
-    ActorRecorder::setInstance(nullptr);
+    viewer->getModelGroup()->removeChild(live->actor().model());
     drain();
 
     // Loopback datagrams are queued by the time they are sent.

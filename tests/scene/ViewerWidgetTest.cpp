@@ -3,11 +3,14 @@
 
 #include "scene/SceneAnimationManager.h"
 #include "scene/HUDAxis.h"
+#include "scene/SkinOnCull.h"
 #include "scene/ViewerWidget.h"
 
 #include <osg/LightSource>
 #include <osg/MatrixTransform>
+#include <osgAnimation/RigGeometry>
 #include <osgDB/WriteFile>
+#include <osgViewer/CompositeViewer>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -93,6 +96,35 @@ TEST(ViewerScene, RootChildrenMasksAndLight)
     ASSERT_TRUE(source);
     EXPECT_EQ(source->getLight()->getPosition(), osg::Vec4(0.0f, 0.0f, 2.0f, 1.0f));
     EXPECT_EQ(source->getLight()->getDirection(), osg::Vec3(0.0f, 0.0f, -1.0f));
+}
+
+// The skins are deformed in the cull with no lock, which only a single-threaded viewer allows:
+// the view refuses any other threading model, and the cull deformation is installed only for a
+// single-threaded viewer.
+TEST(ViewerScene, StaysSingleThreadedAndSkinsMoveToTheCullOnlyThen)
+{
+    ViewerWidget viewer;
+    viewer.setThreadingModel(osgViewer::ViewerBase::CullThreadPerCameraDrawThreadPerContext);
+    EXPECT_EQ(viewer.getThreadingModel(), osgViewer::ViewerBase::SingleThreaded);
+
+    const auto skinned = [] {
+        osg::ref_ptr<osg::Geode> model = new osg::Geode;
+        osg::ref_ptr<osgAnimation::RigGeometry> skin = new osgAnimation::RigGeometry;
+        skin->setUpdateCallback(new osgAnimation::UpdateRigGeometry);
+        model->addDrawable(skin);
+        return model;
+    };
+    osg::ref_ptr<osg::Geode> inView = skinned();
+    EXPECT_TRUE(SkinOnCull::installIn(*inView, viewer));
+    EXPECT_TRUE(dynamic_cast<SkinOnCull *>(inView->getDrawable(0)->getCullCallback()));
+    EXPECT_FALSE(inView->getDrawable(0)->getUpdateCallback());
+
+    osgViewer::CompositeViewer threaded;
+    threaded.setThreadingModel(osgViewer::ViewerBase::CullThreadPerCameraDrawThreadPerContext);
+    osg::ref_ptr<osg::Geode> elsewhere = skinned();
+    EXPECT_FALSE(SkinOnCull::installIn(*elsewhere, threaded));
+    EXPECT_FALSE(elsewhere->getDrawable(0)->getCullCallback());
+    EXPECT_TRUE(elsewhere->getDrawable(0)->getUpdateCallback()) << "deformed in the update, as osgAnimation does";
 }
 
 TEST_F(TemplateLoading, MissingFilesAndUnknownSuffixesShowTheNotice)

@@ -36,7 +36,7 @@ TEST_F(DeviceList, ActorsAreNamedByTheirCountAndThePlaceholderLeavesEverywhere)
     const osg::ref_ptr<ActorModel> placeholder = devices.getActorModel(0);
     ASSERT_TRUE(placeholder);
     EXPECT_EQ(placeholder->getName(), "Actor1(Live)");
-    EXPECT_EQ(placeholder->suitNumber, 0u);
+    EXPECT_EQ(placeholder->suitNumber(), 0u);
     EXPECT_EQ(actorsInScene(), before + 1);
     EXPECT_EQ(decorations(), decorated + 2);
     EXPECT_EQ(recorder.connections().size(), 1);
@@ -203,11 +203,11 @@ TEST_F(DeviceList, FollowTakesTheCurrentRowsActor)
 
     devices.onSetFollowCurModel(true);
     // No current row means suit 0, which has no actor here.
-    EXPECT_EQ(first->getCallback()->followOrigin, osg::Vec3d()) << "no current row: suit 0's actor only";
-    EXPECT_EQ(second->getCallback()->followOrigin, osg::Vec3d());
+    EXPECT_EQ(first->getCallback()->followOrigin(), osg::Vec3d()) << "no current row: suit 0's actor only";
+    EXPECT_EQ(second->getCallback()->followOrigin(), osg::Vec3d());
     select(nodeRow(1, 0));
     devices.onSetFollowCurModel(true);
-    EXPECT_EQ(second->getCallback()->followOrigin, osg::Vec3d(2.0, 0.0, 0.0));
+    EXPECT_EQ(second->getCallback()->followOrigin(), osg::Vec3d(2.0, 0.0, 0.0));
 }
 
 // The list is as wide as its columns: every battery text shows whole ("充电中" the widest, which

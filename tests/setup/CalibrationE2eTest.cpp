@@ -59,11 +59,10 @@ protected:
     // The rotation most recently keyed for the back sensor's bone.
     osg::Quat latestBackKey(ActorModel &actor)
     {
-        const std::lock_guard<std::mutex> lock(actor.channelMutex);
-        const auto keys = actor.sensorKeys.find(backSensor);
-        if (keys == actor.sensorKeys.end() || keys->second->empty())
+        const std::vector<osgAnimation::QuatKeyframe> keys = actor.liveChannels().keysOf(backSensor);
+        if (keys.empty())
             return osg::Quat(0, 0, 0, 0);
-        return keys->second->back().getValue();
+        return keys.back().getValue();
     }
 
     StandPosWidget page;

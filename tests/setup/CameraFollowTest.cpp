@@ -20,7 +20,11 @@ namespace {
 class DevicesInScene : public ActorsInScene
 {
 protected:
-    DevicesInScene() { panel->setCameraFollow(&devices); }
+    DevicesInScene()
+    {
+        panel->setCameraFollow(&devices);
+        devices.setActorPublishers(ActorPublishers(viewer->getActorScene(), nullptr, nullptr, nullptr));
+    }
 
     // Makes the suit's actor row the list's current row; a suit without a row leaves none.
     static void makeCurrent(ActorListDock &list, int suit)
@@ -48,15 +52,18 @@ TEST_F(DevicesInScene, FollowMovesTheCameraWithTheActorUntilSwitchedOff)
     panel->onButtonFollowClick(true);
     EXPECT_TRUE(camera->followLatch);
     EXPECT_EQ(camera->followBase, osg::Vec3f(0.5f, 0.0f, 0.0f));
-    EXPECT_EQ(actor->getCallback()->followOrigin, osg::Vec3d(1.0, 2.0, 0.0));
+    EXPECT_EQ(actor->getCallback()->followOrigin(), osg::Vec3d(1.0, 2.0, 0.0));
 
     // Each frame the actor's update hands its displacement since follow began to the view.
-    ActorScene::instance()->followActor(osg::Vec3f(0.25f, 1.0f, 0.0f));
+    ActorScene *scene = viewer->getActorScene();
+    ASSERT_TRUE(scene);
+    EXPECT_EQ(actor->publishers().scene(), scene) << "the device list hands its actors the view";
+    scene->followActor(osg::Vec3f(0.25f, 1.0f, 0.0f));
     EXPECT_EQ(camera->panSide, osg::Vec3f(0.75f, 1.0f, 0.0f));
 
     panel->onButtonFollowClick(false);
     EXPECT_FALSE(camera->followLatch);
-    ActorScene::instance()->followActor(osg::Vec3f(3.0f, 3.0f, 0.0f));
+    scene->followActor(osg::Vec3f(3.0f, 3.0f, 0.0f));
     EXPECT_EQ(camera->panSide, osg::Vec3f(0.75f, 1.0f, 0.0f)) << "the camera stays where following left it";
 }
 
@@ -85,7 +92,7 @@ TEST_F(DevicesInScene, FollowTakesTheCurrentActor)
         list.onSetFollowCurModel(true);
         for (const auto &[suit, actor] : actors) {
             const osg::Vec3d expected = int(suit) == c.followed ? osg::Vec3d(suit + 1.0, 0.0, 0.0) : osg::Vec3d();
-            EXPECT_EQ(actor->getCallback()->followOrigin, expected) << c.name << ", suit " << suit;
+            EXPECT_EQ(actor->getCallback()->followOrigin(), expected) << c.name << ", suit " << suit;
         }
     }
 }

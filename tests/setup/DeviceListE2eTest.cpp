@@ -215,8 +215,8 @@ TEST_F(DeviceListOnTheBus, ActorDroppedWhileItsFramesFlowGoesOnTheGuiThread)
         actor->startNewAnimation(live.toWeakRef());
         live->setMode(ModelConnection::Bone);
         ASSERT_TRUE(waitFor([&] {
-            const std::lock_guard<std::mutex> lock(actor->channelMutex);
-            return !actor->sensorKeys.empty() && actor->sensorKeys.begin()->second->size() > 10;
+            const LiveChannels &channels = actor->liveChannels();
+            return !channels.channels().empty() && channels.keyCount(1) > 10;
         })) << "no frame reached the actor";
         actor->addObserver(&deleted);
         watched = actor;

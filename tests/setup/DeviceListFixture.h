@@ -40,6 +40,8 @@ protected:
         context->animationReplay = &replay;
         context->actorListDock = &devices;
         context->dvusb = usb.get();
+        // As the main window hands them: the actors publish to the view and the recorder.
+        devices.setActorPublishers(ActorPublishers(panel.viewerWidget->getActorScene(), nullptr, &recorder, nullptr));
         panel.viewerWidget->loadDefaultModel(QStringLiteral("Resources/Models/KaActorRig.fbx"));
         QObject::connect(&devices, &ActorListDock::suitSelected, &operations, &ActorOperationsDock::onCurrentActor);
         if (usb)

@@ -99,11 +99,11 @@ protected:
     // Called by the update after its solve, before it hands the frame to the ring.
     void keep(ActorModel &actor, const std::vector<boneOutput> &outputs)
     {
-        FrameRingBuffer *ring = actor.getCallback()->recordFlag != 0 ? recorder.getActorBuffer(&actor) : nullptr;
+        FrameRingBuffer *ring = actor.getCallback()->recordFlag() != 0 ? recorder.getActorBuffer(&actor) : nullptr;
         if (!ring)
             return;
         SolverState state;
-        actor.solver->saveState(state);
+        actor.solver()->saveState(state);
         if (!ring->stateSaved()) {
             startState = std::move(state);
             return;
@@ -171,7 +171,7 @@ TEST_F(LiveTakeReplay, ReplayedTakeGivesTheLivePoseOfEveryFrameSolvedAndFromItsC
     page.onAutoStartCalibration();
     ASSERT_TRUE(waitFor([&] { return !page.isCalibrating(); }, 60000));
     const osg::ref_ptr<ActorModel> actor = devices.getActorModel(suitNumber);
-    ASSERT_TRUE(actor && actor->calibrated) << "the calibration failed";
+    ASSERT_TRUE(actor && actor->calibrated()) << "the calibration failed";
 
     watch(*actor);
     // The record thread comes late to the first frames, as on a busy machine: it is held until
@@ -226,7 +226,7 @@ TEST_F(LiveTakeReplay, NoEmptyTakeWhileTheActorIsCalibratedAgain)
     page.onAutoStartCalibration();
     ASSERT_TRUE(waitFor([&] { return !page.isCalibrating(); }, 60000));
     const osg::ref_ptr<ActorModel> actor = devices.getActorModel(suitNumber);
-    ASSERT_TRUE(actor && actor->calibrated) << "the calibration failed";
+    ASSERT_TRUE(actor && actor->calibrated()) << "the calibration failed";
     watch(*actor);
     const QDir folder(QStringLiteral("ExportAnimation"));
     const auto takes = [&] { return folder.entryList({QStringLiteral("*.RAW")}, QDir::Files, QDir::Name); };

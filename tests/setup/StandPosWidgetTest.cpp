@@ -145,7 +145,7 @@ TEST_F(CalibrationPage, BodyCalibrationFromStartToEnd)
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(poseLabel(), "已校准");
     EXPECT_EQ(item->getStatus(), "已校准");
-    EXPECT_EQ(actor->calibrated, 1);
+    EXPECT_EQ(actor->calibrated(), 1);
     EXPECT_EQ(connection->getMode(), ModelConnection::Bone);
     // Every entry took the Z-pose vector and, facing the view (180°), no heading offset.
     for (const ModelConnection::Entry *entry : connection->getEntries()) {
@@ -162,7 +162,7 @@ TEST_F(CalibrationPage, SequenceLengths)
         int steps; // to the end step
     };
     for (const Case c : {Case{true, false, 161}, Case{true, true, 321}, Case{false, true, 161}}) {
-        actor->calibrated = 1; // the arm calibration alone needs a calibrated actor
+        actor->setCalibrated(1); // the arm calibration alone needs a calibrated actor
         choose(c.body, c.arm);
         page.onAutoStartCalibration();
         ASSERT_TRUE(page.isCalibrating());
@@ -271,7 +271,7 @@ TEST_F(CalibrationPage, FailuresEndWithAReasonAndKeepThePreviousCalibration)
         for (const char *name : {"progressBar_ZPos", "progressBar_IPos", "progressBar_TPos", "progressBar_SPos"})
             EXPECT_EQ(bar(name), 0) << c.name << ' ' << name;
         EXPECT_EQ(finished.count(), 0) << c.name;
-        EXPECT_EQ(actor->calibrated, 0) << c.name;
+        EXPECT_EQ(actor->calibrated(), 0) << c.name;
         EXPECT_EQ(connection->getMode(), modeBefore) << c.name;
         EXPECT_EQ(entries.front()->zPoseVector, (std::array<float, 3>{0.25f, 0.5f, 0.75f})) << c.name;
     }
@@ -331,7 +331,7 @@ TEST_F(CalibrationPage, SideControls)
     // The slider shows the actor's solver (6° by default) without changing it.
     EXPECT_EQ(slider->value(), 60);
     slider->setValue(37);
-    EXPECT_FLOAT_EQ(actor->solver->inclineAngle, 3.7f);
+    EXPECT_FLOAT_EQ(actor->solver()->inclineAngle, 3.7f);
     EXPECT_EQ(page.findChild<QLabel *>("label_bodyInclineAngle")->text(), "3.7°");
     slider->setValue(0);
     EXPECT_EQ(page.findChild<QLabel *>("label_bodyInclineAngle")->text(), "0°");
@@ -349,16 +349,16 @@ TEST_F(CalibrationPage, SideControls)
     AppContext::instance()->udpSocket = nullptr;
 
     page.findChild<QPushButton *>("PB_backToOrigin")->click();
-    EXPECT_TRUE(actor->solver->backToOriginRequested);
+    EXPECT_TRUE(actor->solver()->backToOriginRequested);
 
     // Bones and skin alternate on the live actor; in replay mode the box leaves it alone.
     auto *bones = page.findChild<QCheckBox *>("CBX_drawBone");
     bones->setChecked(true);
-    EXPECT_TRUE(actor->bonesShown);
+    EXPECT_TRUE(actor->bonesShown());
     bones->setChecked(false);
     panel.setReplayMode(true);
     bones->setChecked(true);
-    EXPECT_FALSE(actor->bonesShown);
+    EXPECT_FALSE(actor->bonesShown());
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 // Run it from the program's working directory (where "config.ini" and "Resources/" are):
 //   pose-forward [--seconds N] [--model PATH] [--connection PATH] [--config PATH]
 
-#include "actor/AppContext.h"
 #include "actor/LiveActorSet.h"
 #include "actor/ModelConnection.h"
 #include "actor/UdpSocket.h"
@@ -115,12 +114,11 @@ int main(int argc, char **argv)
         return 2;
     }
     UdpSocket::printAddressList(forwarder.targets);
-    AppContext::instance()->udpSocket = &forwarder;
     forwarder.sendSwitchPacket();
     forwarder.enabled = true;
 
     auto usb = std::make_unique<dvusb>();
-    LiveActorSet actors(*usb, *model, connectionPath);
+    LiveActorSet actors(*usb, *model, connectionPath, ActorPublishers(nullptr, &forwarder, nullptr, nullptr));
     QObject::connect(&actors, &LiveActorSet::actorAdded, &app, [](uint32_t suit) {
         std::printf("[INFO]Actor%u(Live) forwarding\r\n", unsigned(suit));
         std::fflush(stdout);
@@ -147,6 +145,5 @@ int main(int argc, char **argv)
     forwarder.sendSwitchPacket();
     forwarder.enabled = false;
     usb.reset(); // no read thread may reach an actor while the set goes
-    AppContext::instance()->udpSocket = nullptr;
     return rc;
 }

@@ -11,7 +11,6 @@
 #include "UsbSim.h"
 
 #include "actor/ActorModel.h"
-#include "actor/AppContext.h"
 #include "actor/LiveActor.h"
 #include "actor/LiveActorSet.h"
 #include "actor/NameTables.h"
@@ -97,11 +96,11 @@ TEST(SimulatedWalk, ActorStandsOnBothFeetThenWalksWithPlantedFeet)
     UdpSocket forwarder(dir.filePath(QStringLiteral("config.ini")));
     forwarder.targets = UdpSocket::parseAddressList(receiver.target());
     forwarder.enabled = true;
-    AppContext::instance()->udpSocket = &forwarder;
     const osg::ref_ptr<osg::Node> model = readTemplate();
     ASSERT_TRUE(model);
     auto usb = std::make_unique<dvusb>();
-    LiveActorSet actors(*usb, *model, testpaths::runDir() + QStringLiteral("/Resources/Templates/stdBipedModel.mcc"));
+    LiveActorSet actors(*usb, *model, testpaths::runDir() + QStringLiteral("/Resources/Templates/stdBipedModel.mcc"),
+                        ActorPublishers(nullptr, &forwarder, nullptr, nullptr));
     usb->initUSB();
 
     // Poses from the 50th on: the solver's first solves set it up.
@@ -132,7 +131,6 @@ TEST(SimulatedWalk, ActorStandsOnBothFeetThenWalksWithPlantedFeet)
         }
     }
     usb.reset(); // the read threads stop before the actors go
-    AppContext::instance()->udpSocket = nullptr;
     usbsim_reset();
     ASSERT_GT(poses.size(), settled) << "no live actor posed the simulated suit";
     ASSERT_GT(horizontal(poses.back().root, poses[settled].root), 1.5 * stride) << "the actor did not walk";
@@ -183,7 +181,8 @@ TEST(SimulatedStand, HandsHangBesideTheHips)
     const osg::ref_ptr<osg::Node> model = readTemplate();
     ASSERT_TRUE(model);
     auto usb = std::make_unique<dvusb>();
-    LiveActorSet actors(*usb, *model, testpaths::runDir() + QStringLiteral("/Resources/Templates/stdBipedModel.mcc"));
+    LiveActorSet actors(*usb, *model, testpaths::runDir() + QStringLiteral("/Resources/Templates/stdBipedModel.mcc"),
+                        ActorPublishers());
     usb->initUSB();
 
     // A hundred updates once the actor is there: the solver's first solves set it up.

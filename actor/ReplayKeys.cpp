@@ -1,4 +1,4 @@
-#include "animation/ReplayKeys.h"
+#include "actor/ReplayKeys.h"
 
 #include "actor/ActorModel.h"
 #include "actor/NameTables.h"
@@ -9,8 +9,8 @@ ReplayKeys::ReplayKeys(const ActorModel &actor)
 {
     for (std::size_t i = 0; i < boneCount; ++i)
         m_boneRests[i] = actor.getBoneQuat(names::modelBoneNames[i]);
-    const auto hips = actor.boneLocalQuats.find("Hips");
-    m_hipsRest = hips == actor.boneLocalQuats.end() ? osg::Quat() : hips->second;
+    const auto hips = actor.boneLocalQuats().find("Hips");
+    m_hipsRest = hips == actor.boneLocalQuats().end() ? osg::Quat() : hips->second;
 }
 
 osg::Quat ReplayKeys::boneKey(std::size_t bone, const KeyFrameData &frame) const

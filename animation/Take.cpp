@@ -191,9 +191,10 @@ bool Take::writeCache(const std::string &path, std::string &error)
         return false;
     takecache::Writer cache(path, first.values.size(), first.flags.size());
     error.clear();
-    const bool whole = m_states.forEach(
-        count, [&](std::size_t k, SolverStateView state) { return cache.add(state, m_contacts[k], m_convertedFrames[k]); },
-        error);
+    const auto add = [&](std::size_t k, SolverStateView state) {
+        return cache.add(state, m_contacts[k], m_convertedFrames[k]);
+    };
+    const bool whole = m_states.forEach(count, add, error);
     // A failed record is the commit's to tell; states the cache file no longer gives are solved
     // again and the cache is written anew.
     if (!whole && !error.empty()) {

@@ -86,9 +86,9 @@ private:
     std::size_t m_current = 0;
     std::size_t m_used = 0;
     std::size_t m_records = 0;
-    std::string m_failure;                // the caller's thread
+    std::string m_failure; // the caller's thread
     std::atomic<bool> m_writeFailed{false};
-    long long m_unflushed = 0;            // the writing thread
+    long long m_unflushed = 0; // the writing thread
     std::atomic<bool> m_flushing{false};
     std::unique_ptr<WriterThread> m_flusher;
     std::unique_ptr<WriterThread> m_writer; // ends first: it hands flushes to m_flusher

@@ -714,8 +714,8 @@ void PositionSolver::saveState(float *values, std::uint8_t *flags) const
         if (!m_limbCalibrated[limb])
             continue;
         const LimbCalibration &c = m_limbCalibration[limb];
-        for (float value : {c.swingBase, c.twistBase, c.swingSlope, c.twistSlope, c.referenceAzimuth,
-                            c.referencePolar, c.stretch})
+        for (float value :
+             {c.swingBase, c.twistBase, c.swingSlope, c.twistSlope, c.referenceAzimuth, c.referencePolar, c.stretch})
             *v++ = value;
     }
     *v++ = static_cast<float>(m_historyIndex);
@@ -727,8 +727,8 @@ void PositionSolver::saveState(float *values, std::uint8_t *flags) const
         *f++ = flag;
     for (bool flag : m_limbCalibrated)
         *f++ = flag;
-    for (bool flag : {m_leftHeelDown, m_leftFootDown, m_leftHeelLower, m_leftToeDown, m_rightHeelDown,
-                      m_rightFootDown, m_rightHeelLower, m_rightToeDown})
+    for (bool flag : {m_leftHeelDown, m_leftFootDown, m_leftHeelLower, m_leftToeDown, m_rightHeelDown, m_rightFootDown,
+                      m_rightHeelLower, m_rightToeDown})
         *f++ = flag;
     for (bool flag : m_growthHistory)
         *f++ = flag;

@@ -524,7 +524,8 @@ TEST_F(TakeReader, TakeStartedMidSessionContinuesTheSolveThatRanBefore)
     rawtake::Header header = synthetictake::headerOf(gait);
     header.forcedContact = whole.contacts()[start - 1];
     std::vector<std::uint8_t> bytes = rawtake::encodeHeader(header);
-    const std::vector<std::uint8_t> state = rawtake::encodeSolverState(copyOfStates(whole.solverStates())[start].state());
+    const std::vector<std::uint8_t> state =
+        rawtake::encodeSolverState(copyOfStates(whole.solverStates())[start].state());
     bytes.insert(bytes.end(), state.begin(), state.end());
     for (std::size_t k = start; k < std::size_t(takeFrames); ++k) {
         std::uint8_t record[rawtake::frameRecordSize];

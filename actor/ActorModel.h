@@ -194,9 +194,9 @@ private:
     QSharedPointer<ActorPosBuffer> m_posBuffer;
     uint32_t m_suitNumber = 0;
     QuatMap m_targetQuats; // each channel's solved rotation; never erased from, the update keeps its entries
-    const QStringList m_fixedBones{QStringLiteral("Spine1"), QStringLiteral("Spine2"), QStringLiteral("Spine4"),
-                                   QStringLiteral("Neck"),   QStringLiteral("RightToeBase"),
-                                   QStringLiteral("LeftToeBase")};
+    const QStringList m_fixedBones{QStringLiteral("Spine1"),       QStringLiteral("Spine2"),
+                                   QStringLiteral("Spine4"),       QStringLiteral("Neck"),
+                                   QStringLiteral("RightToeBase"), QStringLiteral("LeftToeBase")};
     std::unique_ptr<PositionSolver> m_solver;
     std::map<std::string, std::string> m_segmentBones;
 };

@@ -174,7 +174,7 @@ bool AnimationReplay::loadAnimationFile(const QString &path)
     if (osgAnimation::AnimationManagerBase *manager = finder.getManager())
         manager->link(actor->model());
     if (SceneAnimationManager *clock = replayClock())
-        clock->actors.push_back(actor.get());
+        clock->m_actors.push_back(actor.get());
     m_blinkCount = 0;
     selectReplayFile(path);
     if (const std::size_t dropped = reader.droppedFrames())

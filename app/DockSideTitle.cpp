@@ -30,18 +30,19 @@ QToolButton *titleButton(QWidget *bar, const char *name, QStyle::StandardPixmap 
 } // namespace
 
 DockSideTitle::DockSideTitle(QDockWidget *dock)
-    : QWidget(dock), dock(dock),
-      closeButton(titleButton(this, "dockCloseButton", QStyle::SP_TitleBarCloseButton, dock)),
-      floatButton(titleButton(this, "dockFloatButton", QStyle::SP_TitleBarNormalButton, dock))
+    : QWidget(dock),
+      m_dock(dock),
+      m_closeButton(titleButton(this, "dockCloseButton", QStyle::SP_TitleBarCloseButton, dock)),
+      m_floatButton(titleButton(this, "dockFloatButton", QStyle::SP_TitleBarNormalButton, dock))
 {
     auto *buttons = new QVBoxLayout(this);
     buttons->setContentsMargins(margin, margin, 0, margin);
     buttons->setSpacing(0);
-    buttons->addWidget(closeButton);
-    buttons->addWidget(floatButton);
+    buttons->addWidget(m_closeButton);
+    buttons->addWidget(m_floatButton);
     buttons->addStretch();
-    connect(closeButton, &QToolButton::clicked, dock, &QDockWidget::close);
-    connect(floatButton, &QToolButton::clicked, dock, [dock] { dock->setFloating(!dock->isFloating()); });
+    connect(m_closeButton, &QToolButton::clicked, dock, &QDockWidget::close);
+    connect(m_floatButton, &QToolButton::clicked, dock, [dock] { dock->setFloating(!dock->isFloating()); });
     connect(dock, &QDockWidget::featuresChanged, this, &DockSideTitle::followFeatures);
     connect(dock, &QWidget::windowTitleChanged, this, [this] {
         updateGeometry();
@@ -53,8 +54,8 @@ DockSideTitle::DockSideTitle(QDockWidget *dock)
 
 void DockSideTitle::followFeatures()
 {
-    closeButton->setVisible(dock->features() & QDockWidget::DockWidgetClosable);
-    floatButton->setVisible(dock->features() & QDockWidget::DockWidgetFloatable);
+    m_closeButton->setVisible(m_dock->features() & QDockWidget::DockWidgetClosable);
+    m_floatButton->setVisible(m_dock->features() & QDockWidget::DockWidgetFloatable);
 }
 
 QSize DockSideTitle::sizeHint() const
@@ -71,7 +72,7 @@ QSize DockSideTitle::minimumSizeHint() const
 
 DockSideTitle::Column DockSideTitle::titleColumn(int height) const
 {
-    const QString title = dock->windowTitle().trimmed();
+    const QString title = m_dock->windowTitle().trimmed();
     const int room = height - 2 * margin;
     QFont font = this->font();
     int pixels = QFontInfo(font).pixelSize();

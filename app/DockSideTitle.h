@@ -37,7 +37,7 @@ private:
     Column titleColumn(int height) const;
     void followFeatures();
 
-    QDockWidget *dock;
-    QToolButton *closeButton;
-    QToolButton *floatButton;
+    QDockWidget *m_dock;
+    QToolButton *m_closeButton;
+    QToolButton *m_floatButton;
 };

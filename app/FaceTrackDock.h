@@ -22,5 +22,5 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    std::unique_ptr<FaceTrackManager> manager;
+    std::unique_ptr<FaceTrackManager> m_manager;
 };

@@ -12,19 +12,19 @@ Handle::Handle(QWidget *parent) : QFrame(parent)
 
 void Handle::mousePressEvent(QMouseEvent *event)
 {
-    lastGlobal = event->globalPos();
-    dragging = event->x() >= thumbX && event->x() <= thumbX + thumbWidth;
+    m_lastGlobal = event->globalPos();
+    m_dragging = event->x() >= thumbX && event->x() <= thumbX + thumbWidth;
     QFrame::mousePressEvent(event);
 }
 
 void Handle::mouseMoveEvent(QMouseEvent *event)
 {
-    if (dragging) {
-        thumbX += event->globalPos().x() - lastGlobal.x();
+    if (m_dragging) {
+        thumbX += event->globalPos().x() - m_lastGlobal.x();
         thumbX = std::max(0, std::min(thumbX, width() - thumbWidth));
-        thumbTop = 0;
+        m_thumbTop = 0;
         emit currentPosition(QPoint(thumbX, 0));
-        lastGlobal = event->globalPos();
+        m_lastGlobal = event->globalPos();
     }
     update();
     QFrame::mouseMoveEvent(event);
@@ -32,7 +32,7 @@ void Handle::mouseMoveEvent(QMouseEvent *event)
 
 void Handle::mouseReleaseEvent(QMouseEvent *event)
 {
-    dragging = false;
+    m_dragging = false;
     QFrame::mouseReleaseEvent(event);
 }
 
@@ -42,5 +42,5 @@ void Handle::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setPen(QColor(45, 45, 48));
     painter.setBrush(QColor(53, 53, 53));
-    painter.drawRect(thumbX, thumbTop, thumbWidth - 1, height() - 1);
+    painter.drawRect(thumbX, m_thumbTop, thumbWidth - 1, height() - 1);
 }

@@ -11,7 +11,7 @@ public:
     explicit Handle(QWidget *parent = nullptr);
 
     int thumbX = 0;
-    int thumbTop = 0;
+    int m_thumbTop = 0;
     int thumbWidth = 0;
     // How many arrow clicks cross the strip.
     int stepCount = 60;
@@ -27,6 +27,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QPoint lastGlobal;
-    bool dragging = false;
+    QPoint m_lastGlobal;
+    bool m_dragging = false;
 };

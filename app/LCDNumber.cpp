@@ -17,23 +17,26 @@ constexpr double wholePartShare = 0.6363636;
 } // namespace
 
 LCDNumber::LCDNumber(QWidget *parent)
-    : QWidget(parent), wholeDisplay(new QLCDNumber(this)), hundredthsDisplay(new QLCDNumber(this)),
-      wholeEditor(new CLDLineEdit(this)), hundredthsEditor(new CLDLineEdit(this))
+    : QWidget(parent),
+      m_wholeDisplay(new QLCDNumber(this)),
+      m_hundredthsDisplay(new QLCDNumber(this)),
+      m_wholeEditor(new CLDLineEdit(this)),
+      m_hundredthsEditor(new CLDLineEdit(this))
 {
     setFixedWidth(130);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    wholeDisplay->setFixedWidth(70);
-    wholeDisplay->setDigitCount(8);
-    hundredthsDisplay->setFixedWidth(40);
-    hundredthsDisplay->setDigitCount(2);
-    layout->addWidget(wholeDisplay);
-    layout->addWidget(hundredthsDisplay);
-    for (CLDLineEdit *editor : {wholeEditor, hundredthsEditor})
+    m_wholeDisplay->setFixedWidth(70);
+    m_wholeDisplay->setDigitCount(8);
+    m_hundredthsDisplay->setFixedWidth(40);
+    m_hundredthsDisplay->setDigitCount(2);
+    layout->addWidget(m_wholeDisplay);
+    layout->addWidget(m_hundredthsDisplay);
+    for (CLDLineEdit *editor : {m_wholeEditor, m_hundredthsEditor})
         editor->hide();
-    connect(wholeEditor, &QLineEdit::editingFinished, this, &LCDNumber::onSetIntValue);
-    connect(hundredthsEditor, &QLineEdit::editingFinished, this, &LCDNumber::onSetFloatValue);
+    connect(m_wholeEditor, &QLineEdit::editingFinished, this, &LCDNumber::onSetIntValue);
+    connect(m_hundredthsEditor, &QLineEdit::editingFinished, this, &LCDNumber::onSetFloatValue);
 }
 
 float LCDNumber::frameValue() const
@@ -43,31 +46,31 @@ float LCDNumber::frameValue() const
 
 int LCDNumber::wholeValue() const
 {
-    return wholeDisplay->intValue();
+    return m_wholeDisplay->intValue();
 }
 
 int LCDNumber::hundredthsValue() const
 {
-    return hundredthsDisplay->intValue();
+    return m_hundredthsDisplay->intValue();
 }
 
 void LCDNumber::display(int whole, int hundredths)
 {
-    wholeDisplay->display(whole);
-    hundredthsDisplay->display(hundredths);
+    m_wholeDisplay->display(whole);
+    m_hundredthsDisplay->display(hundredths);
 }
 
 void LCDNumber::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->x() <= wholePartShare * width())
-        openEditor(wholeEditor, wholeDisplay, wholeValue());
+        openEditor(m_wholeEditor, m_wholeDisplay, wholeValue());
     else
-        openEditor(hundredthsEditor, hundredthsDisplay, hundredthsValue());
+        openEditor(m_hundredthsEditor, m_hundredthsDisplay, hundredthsValue());
 }
 
 void LCDNumber::openEditor(CLDLineEdit *editor, QLCDNumber *over, int value)
 {
-    CLDLineEdit *other = editor == wholeEditor ? hundredthsEditor : wholeEditor;
+    CLDLineEdit *other = editor == m_wholeEditor ? m_hundredthsEditor : m_wholeEditor;
     other->hide();
     editor->setGeometry(over->geometry());
     editor->setText(QString::number(value));
@@ -84,31 +87,31 @@ void LCDNumber::closeEditor(CLDLineEdit *editor)
 
 void LCDNumber::onSetIntValue()
 {
-    if (applying)
+    if (m_applying)
         return;
-    const QScopedValueRollback<bool> guard(applying, true);
-    int whole = wholeEditor->text().toInt();
+    const QScopedValueRollback<bool> guard(m_applying, true);
+    int whole = m_wholeEditor->text().toInt();
     if (whole < 0)
         whole = wholeValue();
-    wholeEditor->setText(QString::number(whole));
-    wholeDisplay->display(whole);
-    closeEditor(wholeEditor);
+    m_wholeEditor->setText(QString::number(whole));
+    m_wholeDisplay->display(whole);
+    closeEditor(m_wholeEditor);
     emit LCDvalueChange(float(whole) + float(hundredthsValue()) / 100.0f);
 }
 
 void LCDNumber::onSetFloatValue()
 {
-    if (applying)
+    if (m_applying)
         return;
-    const QScopedValueRollback<bool> guard(applying, true);
-    const QString text = hundredthsEditor->text();
+    const QScopedValueRollback<bool> guard(m_applying, true);
+    const QString text = m_hundredthsEditor->text();
     const int digits = text.toInt();
     int hundredths = hundredthsValue();
     if (digits >= 0) {
         hundredths = int(digits / std::pow(10.0, text.size() - 2));
-        hundredthsEditor->setText(QString::number(hundredths));
+        m_hundredthsEditor->setText(QString::number(hundredths));
     }
-    hundredthsDisplay->display(hundredths);
-    closeEditor(hundredthsEditor);
+    m_hundredthsDisplay->display(hundredths);
+    closeEditor(m_hundredthsEditor);
     emit LCDvalueChange(float(wholeValue()) + float(hundredths) / 100.0f);
 }

@@ -35,10 +35,10 @@ private:
     void openEditor(CLDLineEdit *editor, QLCDNumber *over, int value);
     void closeEditor(CLDLineEdit *editor);
 
-    QLCDNumber *wholeDisplay;
-    QLCDNumber *hundredthsDisplay;
-    CLDLineEdit *wholeEditor;
-    CLDLineEdit *hundredthsEditor;
+    QLCDNumber *m_wholeDisplay;
+    QLCDNumber *m_hundredthsDisplay;
+    CLDLineEdit *m_wholeEditor;
+    CLDLineEdit *m_hundredthsEditor;
     // Closing an editor takes its focus, which finishes the editing once more: ignored.
-    bool applying = false;
+    bool m_applying = false;
 };

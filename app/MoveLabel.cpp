@@ -4,23 +4,23 @@
 
 void MoveLabel::mousePressEvent(QMouseEvent *event)
 {
-    lastGlobal = event->globalPos();
-    dragging = true;
+    m_lastGlobal = event->globalPos();
+    m_dragging = true;
     QLabel::mousePressEvent(event);
 }
 
 void MoveLabel::mouseMoveEvent(QMouseEvent *event)
 {
-    if (dragging) {
-        emit movePosition(event->globalPos().x() - lastGlobal.x());
-        lastGlobal = event->globalPos();
+    if (m_dragging) {
+        emit movePosition(event->globalPos().x() - m_lastGlobal.x());
+        m_lastGlobal = event->globalPos();
     }
     QLabel::mouseMoveEvent(event);
 }
 
 void MoveLabel::mouseReleaseEvent(QMouseEvent *event)
 {
-    dragging = false;
+    m_dragging = false;
     QLabel::mouseReleaseEvent(event);
 }
 

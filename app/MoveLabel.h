@@ -23,6 +23,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
-    QPoint lastGlobal;
-    bool dragging = false;
+    QPoint m_lastGlobal;
+    bool m_dragging = false;
 };

@@ -35,13 +35,13 @@ QString rowName(const std::array<const char *, N> &table, int row)
 
 } // namespace
 
-PlotAreaMgr::PlotAreaMgr(PlotShowerDock *dock, PlotSources &sources) : dock(dock), sources(sources)
+PlotAreaMgr::PlotAreaMgr(PlotShowerDock *dock, PlotSources &sources) : m_dock(dock), m_sources(sources)
 {
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
-    clock = [started] { return started->elapsed(); };
-    nodeTimer.setInterval(NodeIntervalMs);
-    connect(&nodeTimer, &QTimer::timeout, this, &PlotAreaMgr::realtimeDataSlot);
+    m_clock = [started] { return started->elapsed(); };
+    m_nodeTimer.setInterval(NodeIntervalMs);
+    connect(&m_nodeTimer, &QTimer::timeout, this, &PlotAreaMgr::realtimeDataSlot);
 }
 
 PlotAreaMgr::~PlotAreaMgr()
@@ -52,7 +52,7 @@ PlotAreaMgr::~PlotAreaMgr()
 void PlotAreaMgr::setSelection(const SelItem &item)
 {
     stopSource();
-    source = item;
+    m_source = item;
 }
 
 void PlotAreaMgr::setupPlotArea()
@@ -112,16 +112,16 @@ void PlotAreaMgr::createPlotWidget()
 
 QString PlotAreaMgr::title() const
 {
-    const QString name = source.actorName() + QLatin1Char('/');
-    switch (source.kind) {
+    const QString name = m_source.actorName() + QLatin1Char('/');
+    switch (m_source.kind) {
     case SelItem::NoSource:
         return QStringLiteral("NoActor/NoSource");
     case SelItem::SensorNode:
-        return name + rowName(names::sensorPlaceNames, source.row);
+        return name + rowName(names::sensorPlaceNames, m_source.row);
     case SelItem::SkeletonSegment:
-        return name + rowName(names::segmentDisplayNames, source.row);
+        return name + rowName(names::segmentDisplayNames, m_source.row);
     case SelItem::Joint:
-        return name + rowName(names::jointNames, source.row);
+        return name + rowName(names::jointNames, m_source.row);
     default:
         return QString();
     }
@@ -129,20 +129,20 @@ QString PlotAreaMgr::title() const
 
 void PlotAreaMgr::startSource()
 {
-    switch (source.kind) {
+    switch (m_source.kind) {
     case SelItem::SensorNode:
-        if (!nodeTimer.isActive())
-            nodeTimer.start();
+        if (!m_nodeTimer.isActive())
+            m_nodeTimer.start();
         break;
     case SelItem::SkeletonSegment:
     case SelItem::Joint: {
-        ActorModelCallback *callback = sources.solverOutput(uint32_t(source.suitNumber));
-        if (callback == solver)
+        ActorModelCallback *callback = m_sources.solverOutput(uint32_t(m_source.suitNumber));
+        if (callback == m_solver)
             break; // running already, or no actor before and after
         stopSource();
         if (callback) {
             connect(callback, &ActorModelCallback::algCalcPos, this, &PlotAreaMgr::onAlgCalcPos);
-            solver = callback;
+            m_solver = callback;
         }
         break;
     }
@@ -153,19 +153,19 @@ void PlotAreaMgr::startSource()
 
 void PlotAreaMgr::stopSource()
 {
-    if (replotPending)
+    if (m_replotPending)
         replot();
-    nodeTimer.stop();
-    if (solver) {
-        disconnect(solver, &ActorModelCallback::algCalcPos, this, &PlotAreaMgr::onAlgCalcPos);
+    m_nodeTimer.stop();
+    if (m_solver) {
+        disconnect(m_solver, &ActorModelCallback::algCalcPos, this, &PlotAreaMgr::onAlgCalcPos);
         std::printf("Disconnect algCalcPos!\r\n");
     }
-    solver = nullptr;
+    m_solver = nullptr;
 }
 
 double PlotAreaMgr::nextKey()
 {
-    const double key = double(clock()) / 1000.0;
+    const double key = double(m_clock()) / 1000.0;
     if (plot->graphCount() > 0 && plot->graph(0)->dataCount() >= PointLimit) {
         const double second = (plot->graph(0)->data()->constBegin() + 1)->key;
         for (int i = 0; i < plot->graphCount(); ++i)
@@ -185,18 +185,18 @@ void PlotAreaMgr::addSample(double key, const QQuaternion &rotation, std::vector
 void PlotAreaMgr::showUpTo(double key)
 {
     plot->xAxis->setRange(key - WindowSeconds, key);
-    const double sinceReplot = key - lastReplotKey;
+    const double sinceReplot = key - m_lastReplotKey;
     if (sinceReplot >= 0.0 && sinceReplot < MinReplotSpacingMs / 1000.0) {
-        replotPending = true;
+        m_replotPending = true;
         return;
     }
-    lastReplotKey = key;
+    m_lastReplotKey = key;
     replot();
 }
 
 void PlotAreaMgr::replot()
 {
-    replotPending = false;
+    m_replotPending = false;
     plot->replot(QCustomPlot::rpRefreshHint);
 }
 
@@ -205,11 +205,11 @@ void PlotAreaMgr::realtimeDataSlot()
     if (!plot)
         return;
     const double key = nextKey();
-    MotionCaptureSuit *suit = source.row < MotionCaptureSuit::NodeCount ? sources.suit(uint32_t(source.suitNumber))
-                                                                        : nullptr;
+    MotionCaptureSuit *suit =
+        m_source.row < MotionCaptureSuit::NodeCount ? m_sources.suit(uint32_t(m_source.suitNumber)) : nullptr;
     if (suit) {
-        const std::vector<float> q = suit->getLastQuatByIndexInSuit(source.row);
-        const std::vector<float> p = suit->getLastLocByIndexInSuit(source.row);
+        const std::vector<float> q = suit->getLastQuatByIndexInSuit(m_source.row);
+        const std::vector<float> p = suit->getLastLocByIndexInSuit(m_source.row);
         addSample(key, QQuaternion(q[0], q[1], q[2], q[3]), {p[0], p[1], p[2]});
     }
     showUpTo(key);
@@ -217,10 +217,10 @@ void PlotAreaMgr::realtimeDataSlot()
 
 void PlotAreaMgr::onAlgCalcPos(const std::vector<boneOutput> &pos)
 {
-    const bool joint = source.kind == SelItem::Joint;
-    if (!plot || (!joint && source.kind != SelItem::SkeletonSegment))
+    const bool joint = m_source.kind == SelItem::Joint;
+    if (!plot || (!joint && m_source.kind != SelItem::SkeletonSegment))
         return;
-    const std::size_t row = source.row;
+    const std::size_t row = m_source.row;
     if (row + (joint ? 1 : 0) >= pos.size())
         return;
     const double key = nextKey();
@@ -239,7 +239,8 @@ std::optional<SelItem> PlotAreaMgr::readDropSelection(const QMimeData *mimeDataF
     if (!mimeDataFromOut)
         return std::nullopt;
     QString error;
-    std::optional<SelItem> item = SelItem::decode(mimeDataFromOut->data(QString::fromLatin1(SelItem::mimeType)), &error);
+    std::optional<SelItem> item =
+        SelItem::decode(mimeDataFromOut->data(QString::fromLatin1(SelItem::mimeType)), &error);
     if (!item)
         std::printf("[WARN]Plot drop ignored: %s\r\n", error.toLocal8Bit().constData());
     return item;
@@ -252,7 +253,7 @@ void PlotAreaMgr::onAcceptDropInput(const QMimeData *mimeDataFromOut)
         return;
     setSelection(*item);
     setupPlotArea();
-    dock->startPlot();
+    m_dock->startPlot();
 }
 
 void PlotAreaMgr::onQPlotMousePress(QMouseEvent *)

@@ -44,7 +44,7 @@ public:
 
     // Stops the current source and takes `item` as the next one; setupPlotArea shows it.
     void setSelection(const SelItem &item);
-    const SelItem &selection() const { return source; }
+    const SelItem &selection() const { return m_source; }
     // Builds the plot for the current source (the widget on first use), curves emptied.
     void setupPlotArea();
     void startSource();
@@ -54,7 +54,7 @@ public:
 
     // Null until the first set-up; the dock's grid lays it out.
     PlotWidget *plotWidget() const { return plot; }
-    void setClock(Clock elapsedMs) { clock = std::move(elapsedMs); }
+    void setClock(Clock elapsedMs) { m_clock = std::move(elapsedMs); }
 
 signals:
     // Once per sample: angle = Euler angles in degrees (the "Yaw", "Roll", "Pitch" curves),
@@ -77,13 +77,13 @@ private:
     void showUpTo(double key);
     void replot();
 
-    PlotShowerDock *dock;
-    PlotSources &sources;
-    Clock clock;
+    PlotShowerDock *m_dock;
+    PlotSources &m_sources;
+    Clock m_clock;
     QPointer<PlotWidget> plot; // parented by the dock's grid while shown
-    SelItem source;
-    QTimer nodeTimer;
-    QPointer<ActorModelCallback> solver; // whose solved frames reach this area
-    double lastReplotKey = -std::numeric_limits<double>::infinity();
-    bool replotPending = false; // samples that no replot has drawn yet
+    SelItem m_source;
+    QTimer m_nodeTimer;
+    QPointer<ActorModelCallback> m_solver; // whose solved frames reach this area
+    double m_lastReplotKey = -std::numeric_limits<double>::infinity();
+    bool m_replotPending = false; // samples that no replot has drawn yet
 };

@@ -17,11 +17,7 @@ struct Cell
 
 // Grid cells of areas 0, 1, ... for each split.
 const std::vector<Cell> splitCells[] = {
-    {{0, 0}},
-    {{0, 0}, {0, 1}},
-    {{0, 0}, {1, 0}},
-    {{0, 0}, {0, 1}, {1, 0}, {1, 1}},
-    {{0, 0}, {1, 0}, {2, 0}, {3, 0}},
+    {{0, 0}}, {{0, 0}, {0, 1}}, {{0, 0}, {1, 0}}, {{0, 0}, {0, 1}, {1, 0}, {1, 1}}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}},
 };
 
 } // namespace
@@ -31,23 +27,23 @@ PlotShowerDock::PlotShowerDock(QWidget *parent, PlotSources *sources)
 {
     ui->setupUi(this);
     PlotSources &feed = sources ? *sources : PlotSources::fromContext();
-    for (auto &area : areas) {
+    for (auto &area : m_areas) {
         area = std::make_unique<PlotAreaMgr>(this, feed);
         area->setupPlotArea();
         connect(area.get(), &PlotAreaMgr::UserFocusOn, this, &PlotShowerDock::onPlotAreaFocus);
     }
-    ui->gridLayout->addWidget(areas[0]->plotWidget(), 0, 0);
+    ui->gridLayout->addWidget(m_areas[0]->plotWidget(), 0, 0);
 
     connect(ui->CBX_SplitWin, qOverload<int>(&QComboBox::currentIndexChanged), this, &PlotShowerDock::onSetWinSplit);
     connect(ui->CBX_WdIndexDetail, qOverload<int>(&QComboBox::currentIndexChanged), this,
             &PlotShowerDock::onSetWdIndexDetail);
     connect(ui->PB_HaltStart, &QPushButton::clicked, this, &PlotShowerDock::onHaltStartClick);
-    connect(areas[0].get(), &PlotAreaMgr::NewAnglePostition, this, &PlotShowerDock::onRefreshTransRot);
+    connect(m_areas[0].get(), &PlotAreaMgr::NewAnglePostition, this, &PlotShowerDock::onRefreshTransRot);
 
-    playIcon = QIcon(QStringLiteral("Resources/Images/play.png"));
-    pauseIcon = QIcon(QStringLiteral("Resources/Images/pause.png"));
-    ui->PB_HaltStart->setText(resumeText);
-    ui->PB_HaltStart->setIcon(playIcon);
+    m_playIcon = QIcon(QStringLiteral("Resources/Images/play.png"));
+    m_pauseIcon = QIcon(QStringLiteral("Resources/Images/pause.png"));
+    ui->PB_HaltStart->setText(m_resumeText);
+    ui->PB_HaltStart->setIcon(m_playIcon);
     ui->PB_HaltStart->setEnabled(true);
 }
 
@@ -55,31 +51,31 @@ PlotShowerDock::~PlotShowerDock() = default;
 
 PlotAreaMgr *PlotShowerDock::plotArea(int index) const
 {
-    return index >= 0 && index < AreaCount ? areas[std::size_t(index)].get() : nullptr;
+    return index >= 0 && index < AreaCount ? m_areas[std::size_t(index)].get() : nullptr;
 }
 
 void PlotShowerDock::startPlot()
 {
-    for (auto &area : areas)
+    for (auto &area : m_areas)
         area->startSource();
-    ui->PB_HaltStart->setText(haltText);
-    ui->PB_HaltStart->setIcon(pauseIcon);
+    ui->PB_HaltStart->setText(m_haltText);
+    ui->PB_HaltStart->setIcon(m_pauseIcon);
     ui->PB_HaltStart->setEnabled(true);
-    running = true;
+    m_running = true;
 }
 
 void PlotShowerDock::haltPlot()
 {
-    for (auto &area : areas)
+    for (auto &area : m_areas)
         area->stopSource();
-    ui->PB_HaltStart->setText(resumeText);
-    ui->PB_HaltStart->setIcon(playIcon);
-    running = false;
+    ui->PB_HaltStart->setText(m_resumeText);
+    ui->PB_HaltStart->setIcon(m_playIcon);
+    m_running = false;
 }
 
 void PlotShowerDock::onHaltStartClick()
 {
-    if (running)
+    if (m_running)
         haltPlot();
     else
         startPlot();
@@ -100,18 +96,18 @@ void PlotShowerDock::onSetWinSplit(int newSplit)
     if (newSplit >= 0 && newSplit < int(std::size(splitCells))) {
         const std::vector<Cell> &cells = splitCells[newSplit];
         for (std::size_t i = 0; i < cells.size(); ++i) {
-            PlotWidget *plot = areas[i]->plotWidget();
+            PlotWidget *plot = m_areas[i]->plotWidget();
             ui->gridLayout->addWidget(plot, cells[i].row, cells[i].column);
             plot->show();
         }
     }
-    split = newSplit;
+    m_split = newSplit;
 }
 
 void PlotShowerDock::onPlotAreaFocus()
 {
     for (int i = 0; i < AreaCount; ++i) {
-        PlotAreaMgr *area = areas[std::size_t(i)].get();
+        PlotAreaMgr *area = m_areas[std::size_t(i)].get();
         const bool pressed = area == sender();
         area->plotWidget()->xAxis2->setLabelColor(pressed ? Qt::red : Qt::white);
         area->plotWidget()->replot(QCustomPlot::rpRefreshHint);
@@ -122,7 +118,7 @@ void PlotShowerDock::onPlotAreaFocus()
 
 void PlotShowerDock::onSetWdIndexDetail(int index)
 {
-    for (auto &area : areas)
+    for (auto &area : m_areas)
         disconnect(area.get(), &PlotAreaMgr::NewAnglePostition, this, &PlotShowerDock::onRefreshTransRot);
     for (QLineEdit *field : {ui->LE_Yaw, ui->LE_Roll, ui->LE_Pitch, ui->LE_XCord, ui->LE_YCord, ui->LE_ZCord})
         field->setText(QStringLiteral("0"));

@@ -34,8 +34,8 @@ public:
     PlotAreaMgr *plotArea(int index) const;
     void startPlot();
     void haltPlot();
-    bool isRunning() const { return running; }
-    int currentSplit() const { return split; }
+    bool isRunning() const { return m_running; }
+    int currentSplit() const { return m_split; }
 
 signals:
     void sigPlotShowerDockClose();
@@ -55,11 +55,11 @@ private:
     void clearGrid();
 
     std::unique_ptr<Ui::PlotShowerDock> ui;
-    std::array<std::unique_ptr<PlotAreaMgr>, AreaCount> areas;
-    bool running = false;
-    int split = Split1x1;
-    const QString resumeText = QStringLiteral("Resume");
-    const QString haltText = QStringLiteral("Halt  ");
-    QIcon playIcon;
-    QIcon pauseIcon;
+    std::array<std::unique_ptr<PlotAreaMgr>, AreaCount> m_areas;
+    bool m_running = false;
+    int m_split = Split1x1;
+    const QString m_resumeText = QStringLiteral("Resume");
+    const QString m_haltText = QStringLiteral("Halt  ");
+    QIcon m_playIcon;
+    QIcon m_pauseIcon;
 };

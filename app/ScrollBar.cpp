@@ -24,60 +24,65 @@ int rounded(float value)
 } // namespace
 
 ScrollBar::ScrollBar(QWidget *parent)
-    : QWidget(parent), leftArrow(new QPushButton(this)), handle(new Handle(this)), rightArrow(new QPushButton(this)),
-      leftEditor(new ScrollLineEdit(this)), rightEditor(new ScrollLineEdit(this)), leftEndLabel(new MoveLabel(this)),
-      rightEndLabel(new MoveLabel(this))
+    : QWidget(parent),
+      m_leftArrow(new QPushButton(this)),
+      m_handle(new Handle(this)),
+      m_rightArrow(new QPushButton(this)),
+      m_leftEditor(new ScrollLineEdit(this)),
+      m_rightEditor(new ScrollLineEdit(this)),
+      m_leftEndLabel(new MoveLabel(this)),
+      m_rightEndLabel(new MoveLabel(this))
 {
-    leftArrow->setStyleSheet(QStringLiteral("QPushButton{ image: url(./Resources/Images/left_lArrow.png);}"));
-    rightArrow->setStyleSheet(QStringLiteral("QPushButton{ image: url(./Resources/Images/right_lArrow.png);}"));
+    m_leftArrow->setStyleSheet(QStringLiteral("QPushButton{ image: url(./Resources/Images/left_lArrow.png);}"));
+    m_rightArrow->setStyleSheet(QStringLiteral("QPushButton{ image: url(./Resources/Images/right_lArrow.png);}"));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    for (QPushButton *arrow : {leftArrow, rightArrow}) {
+    for (QPushButton *arrow : {m_leftArrow, m_rightArrow}) {
         arrow->setFixedWidth(endWidth);
         arrow->setAutoRepeat(true);
     }
-    layout->addWidget(leftArrow);
-    layout->addWidget(handle);
-    layout->addWidget(rightArrow);
+    layout->addWidget(m_leftArrow);
+    layout->addWidget(m_handle);
+    layout->addWidget(m_rightArrow);
 
-    for (ScrollLineEdit *edit : {leftEditor, rightEditor}) {
+    for (ScrollLineEdit *edit : {m_leftEditor, m_rightEditor}) {
         edit->setFixedWidth(endWidth);
         edit->setEnabled(false);
         connect(edit, &QLineEdit::editingFinished, this, &ScrollBar::onChangeHandle);
         connect(edit, &ScrollLineEdit::showMoveLabel, this, &ScrollBar::onShowMoveLabel);
     }
-    for (MoveLabel *label : {leftEndLabel, rightEndLabel}) {
+    for (MoveLabel *label : {m_leftEndLabel, m_rightEndLabel}) {
         label->setFixedWidth(endWidth);
         label->setStyleSheet(QStringLiteral("QLabel { background: #454545;}"));
         label->raise();
         connect(label, &MoveLabel::LabelDoubleClicked, this, &ScrollBar::onLabelClicked);
         connect(label, &MoveLabel::movePosition, this, &ScrollBar::onMoveLabel);
     }
-    leftEditor->setText(QStringLiteral("0"));
-    rightEditor->setText(QStringLiteral("60"));
-    connect(leftArrow, &QPushButton::clicked, this, &ScrollBar::onReduceValue);
-    connect(rightArrow, &QPushButton::clicked, this, &ScrollBar::onAddValue);
-    connect(handle, &Handle::currentPosition, this, &ScrollBar::setLineEditPosition);
+    m_leftEditor->setText(QStringLiteral("0"));
+    m_rightEditor->setText(QStringLiteral("60"));
+    connect(m_leftArrow, &QPushButton::clicked, this, &ScrollBar::onReduceValue);
+    connect(m_rightArrow, &QPushButton::clicked, this, &ScrollBar::onAddValue);
+    connect(m_handle, &Handle::currentPosition, this, &ScrollBar::setLineEditPosition);
 }
 
 float ScrollBar::pixelsPerFrame() const
 {
-    const int span = max - min;
-    return span > 0 ? float(double(handle->width()) / span) : 0.0f;
+    const int span = m_max - m_min;
+    return span > 0 ? float(double(m_handle->width()) / span) : 0.0f;
 }
 
 void ScrollBar::setMinimum(int m)
 {
-    min = m;
-    if (m >= timeline::frameEditValue(leftEditor->text())) {
-        leftEditor->setText(QString::number(m));
-        leftValue = float(m);
+    m_min = m;
+    if (m >= timeline::frameEditValue(m_leftEditor->text())) {
+        m_leftEditor->setText(QString::number(m));
+        m_leftValue = float(m);
     }
-    if (m >= timeline::frameEditValue(rightEditor->text())) {
-        rightEditor->setText(QString::number(m + 1));
-        rightValue = float(m + 1);
-        handle->stepCount = m + 1;
+    if (m >= timeline::frameEditValue(m_rightEditor->text())) {
+        m_rightEditor->setText(QString::number(m + 1));
+        m_rightValue = float(m + 1);
+        m_handle->stepCount = m + 1;
     }
     applyLeftValue();
     sendEditRange();
@@ -85,16 +90,16 @@ void ScrollBar::setMinimum(int m)
 
 void ScrollBar::setMaximum(int m)
 {
-    max = m;
-    if (m <= timeline::frameEditValue(rightEditor->text())) {
-        rightEditor->setText(QString::number(m));
-        rightValue = float(m);
-        handle->stepCount = m;
+    m_max = m;
+    if (m <= timeline::frameEditValue(m_rightEditor->text())) {
+        m_rightEditor->setText(QString::number(m));
+        m_rightValue = float(m);
+        m_handle->stepCount = m;
     }
-    if (m <= timeline::frameEditValue(leftEditor->text())) {
-        leftEditor->setText(QString::number(m - 1));
-        leftValue = float(m - 1);
-        handle->stepCount = m - 1;
+    if (m <= timeline::frameEditValue(m_leftEditor->text())) {
+        m_leftEditor->setText(QString::number(m - 1));
+        m_leftValue = float(m - 1);
+        m_handle->stepCount = m - 1;
     }
     applyRightValue();
     sendEditRange();
@@ -102,78 +107,78 @@ void ScrollBar::setMaximum(int m)
 
 void ScrollBar::applyLeftValue()
 {
-    if (leftValue <= float(min))
-        leftValue = float(min);
-    if (leftValue >= rightValue)
-        leftValue = rightValue - 1.0f;
-    leftEditor->setText(QString::number(int(leftValue)));
+    if (m_leftValue <= float(m_min))
+        m_leftValue = float(m_min);
+    if (m_leftValue >= m_rightValue)
+        m_leftValue = m_rightValue - 1.0f;
+    m_leftEditor->setText(QString::number(int(m_leftValue)));
     const float px = pixelsPerFrame();
-    handle->thumbWidth = int((rightValue - leftValue) * px);
-    handle->thumbTop = 0;
-    handle->thumbX = int((leftValue - float(min)) * px);
-    handle->update();
+    m_handle->thumbWidth = int((m_rightValue - m_leftValue) * px);
+    m_handle->m_thumbTop = 0;
+    m_handle->thumbX = int((m_leftValue - float(m_min)) * px);
+    m_handle->update();
     placeEditsAndLabels();
 }
 
 void ScrollBar::applyRightValue()
 {
-    if (rightValue >= float(max))
-        rightValue = float(max);
-    if (leftValue >= rightValue)
-        rightValue = leftValue + 1.0f;
-    rightEditor->setText(QString::number(int(rightValue)));
+    if (m_rightValue >= float(m_max))
+        m_rightValue = float(m_max);
+    if (m_leftValue >= m_rightValue)
+        m_rightValue = m_leftValue + 1.0f;
+    m_rightEditor->setText(QString::number(int(m_rightValue)));
     const float px = pixelsPerFrame();
-    handle->thumbX = int((leftValue - float(min)) * px);
-    handle->thumbWidth = int((rightValue - leftValue) * px + 0.5f);
-    handle->update();
+    m_handle->thumbX = int((m_leftValue - float(m_min)) * px);
+    m_handle->thumbWidth = int((m_rightValue - m_leftValue) * px + 0.5f);
+    m_handle->update();
     placeEditsAndLabels();
 }
 
 void ScrollBar::placeEditsAndLabels()
 {
-    const int thumbX = handle->thumbX;
-    const int thumbEnd = thumbX + handle->thumbWidth;
+    const int thumbX = m_handle->thumbX;
+    const int thumbEnd = thumbX + m_handle->thumbWidth;
     // In the bar's coordinates: the strip starts one arrow's width in.
-    const bool narrow = handle->thumbWidth < narrowThumb;
+    const bool narrow = m_handle->thumbWidth < narrowThumb;
     const int leftX = narrow ? thumbX - 1 : thumbX + endWidth + 1;
     const int rightX = narrow ? thumbEnd + endWidth + 1 : thumbEnd - 1;
-    leftEditor->move(leftX, 2);
-    leftEndLabel->move(leftX, 2);
-    rightEditor->move(rightX, 2);
-    rightEndLabel->move(rightX, 2);
-    leftEndPixel = thumbX;
-    rightEndPixel = thumbEnd;
+    m_leftEditor->move(leftX, 2);
+    m_leftEndLabel->move(leftX, 2);
+    m_rightEditor->move(rightX, 2);
+    m_rightEndLabel->move(rightX, 2);
+    m_leftEndPixel = thumbX;
+    m_rightEndPixel = thumbEnd;
 }
 
 void ScrollBar::resetRange()
 {
-    min = 0;
-    max = 60;
-    leftValue = 0.0f;
-    rightValue = 60.0f;
-    leftEditor->setText(QStringLiteral("0"));
-    rightEditor->setText(QStringLiteral("60"));
-    handle->stepCount = 60;
+    m_min = 0;
+    m_max = 60;
+    m_leftValue = 0.0f;
+    m_rightValue = 60.0f;
+    m_leftEditor->setText(QStringLiteral("0"));
+    m_rightEditor->setText(QStringLiteral("60"));
+    m_handle->stepCount = 60;
     emit sendRange(0.0f, 60.0f);
 }
 
 void ScrollBar::moveThumbBy(int pixels)
 {
-    const int room = handle->width() - handle->thumbWidth;
-    handle->thumbX = std::max(0, std::min(handle->thumbX + pixels, room));
-    setLineEditPosition(QPoint(handle->thumbX, 0));
+    const int room = m_handle->width() - m_handle->thumbWidth;
+    m_handle->thumbX = std::max(0, std::min(m_handle->thumbX + pixels, room));
+    setLineEditPosition(QPoint(m_handle->thumbX, 0));
 }
 
 void ScrollBar::onAddValue()
 {
     // Odd bounds can leave no steps: one step then crosses the strip.
-    const int step = (handle->width() - handle->thumbWidth) / std::max(1, handle->stepCount);
+    const int step = (m_handle->width() - m_handle->thumbWidth) / std::max(1, m_handle->stepCount);
     moveThumbBy(step);
 }
 
 void ScrollBar::onReduceValue()
 {
-    const int step = (handle->width() - handle->thumbWidth) / std::max(1, handle->stepCount);
+    const int step = (m_handle->width() - m_handle->thumbWidth) / std::max(1, m_handle->stepCount);
     moveThumbBy(-step);
 }
 
@@ -182,14 +187,14 @@ void ScrollBar::setLineEditPosition(const QPoint &point)
     const float px = pixelsPerFrame();
     if (px <= 0.0f)
         return;
-    leftValue = float(point.x()) / px + float(min);
-    float right = float(point.x() + handle->thumbWidth) / px;
-    if (right > float(max))
-        right = float(max);
-    rightValue = float(min) + right;
-    leftEditor->setText(QString::number(rounded(leftValue)));
-    rightEditor->setText(QString::number(rounded(rightValue)));
-    sendOrderedRange(leftValue, rightValue);
+    m_leftValue = float(point.x()) / px + float(m_min);
+    float right = float(point.x() + m_handle->thumbWidth) / px;
+    if (right > float(m_max))
+        right = float(m_max);
+    m_rightValue = float(m_min) + right;
+    m_leftEditor->setText(QString::number(rounded(m_leftValue)));
+    m_rightEditor->setText(QString::number(rounded(m_rightValue)));
+    sendOrderedRange(m_leftValue, m_rightValue);
     placeEditsAndLabels();
 }
 
@@ -198,14 +203,14 @@ void ScrollBar::onMoveLabel(int dx)
     const float px = pixelsPerFrame();
     if (px <= 0.0f)
         return;
-    const int stripWidth = handle->width();
-    if (sender() == leftEndLabel) {
-        leftEndPixel = std::clamp(leftEndPixel + dx, 0, stripWidth);
-        leftValue = float(leftEndPixel) / px + float(min);
+    const int stripWidth = m_handle->width();
+    if (sender() == m_leftEndLabel) {
+        m_leftEndPixel = std::clamp(m_leftEndPixel + dx, 0, stripWidth);
+        m_leftValue = float(m_leftEndPixel) / px + float(m_min);
         applyLeftValue();
     } else {
-        rightEndPixel = std::clamp(rightEndPixel + dx, 0, stripWidth);
-        rightValue = float(rightEndPixel) / px + float(min);
+        m_rightEndPixel = std::clamp(m_rightEndPixel + dx, 0, stripWidth);
+        m_rightValue = float(m_rightEndPixel) / px + float(m_min);
         applyRightValue();
     }
     sendEditRange();
@@ -213,9 +218,9 @@ void ScrollBar::onMoveLabel(int dx)
 
 void ScrollBar::onLabelClicked()
 {
-    const bool left = sender() == leftEndLabel;
-    ScrollLineEdit *edit = left ? leftEditor : rightEditor;
-    (left ? leftEndLabel : rightEndLabel)->hide();
+    const bool left = sender() == m_leftEndLabel;
+    ScrollLineEdit *edit = left ? m_leftEditor : m_rightEditor;
+    (left ? m_leftEndLabel : m_rightEndLabel)->hide();
     edit->show();
     edit->grabMouse();
     edit->setEnabled(true);
@@ -224,21 +229,21 @@ void ScrollBar::onLabelClicked()
 
 void ScrollBar::onChangeHandle()
 {
-    if (applying)
+    if (m_applying)
         return;
-    const QScopedValueRollback<bool> guard(applying, true);
+    const QScopedValueRollback<bool> guard(m_applying, true);
     auto *edit = qobject_cast<ScrollLineEdit *>(sender());
     if (edit == nullptr || edit->text().toInt() < 0)
         return;
-    const bool left = edit == leftEditor;
+    const bool left = edit == m_leftEditor;
     if (left) {
-        leftValue = timeline::boundedFrame(edit->text().toFloat());
+        m_leftValue = timeline::boundedFrame(edit->text().toFloat());
         applyLeftValue();
     } else {
-        rightValue = timeline::boundedFrame(edit->text().toFloat());
+        m_rightValue = timeline::boundedFrame(edit->text().toFloat());
         applyRightValue();
     }
-    (left ? leftEndLabel : rightEndLabel)->show();
+    (left ? m_leftEndLabel : m_rightEndLabel)->show();
     edit->setEnabled(false);
     edit->releaseMouse();
     sendEditRange();
@@ -246,14 +251,14 @@ void ScrollBar::onChangeHandle()
 
 void ScrollBar::onShowMoveLabel()
 {
-    (sender() == leftEditor ? leftEndLabel : rightEndLabel)->show();
+    (sender() == m_leftEditor ? m_leftEndLabel : m_rightEndLabel)->show();
 }
 
 void ScrollBar::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    const int height = std::max(0, handle->height() - 4);
-    for (QWidget *end : std::initializer_list<QWidget *>{leftEditor, rightEditor, leftEndLabel, rightEndLabel})
+    const int height = std::max(0, m_handle->height() - 4);
+    for (QWidget *end : std::initializer_list<QWidget *>{m_leftEditor, m_rightEditor, m_leftEndLabel, m_rightEndLabel})
         end->setFixedHeight(height);
     placeEditsAndLabels();
 }
@@ -262,18 +267,18 @@ void ScrollBar::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const float px = pixelsPerFrame();
-    const int left = timeline::frameEditValue(leftEditor->text());
-    const int right = timeline::frameEditValue(rightEditor->text());
-    handle->thumbX = int(float(left - min) * px);
-    handle->thumbWidth = int(float(right - left) * px);
-    handle->update();
+    const int left = timeline::frameEditValue(m_leftEditor->text());
+    const int right = timeline::frameEditValue(m_rightEditor->text());
+    m_handle->thumbX = int(float(left - m_min) * px);
+    m_handle->thumbWidth = int(float(right - left) * px);
+    m_handle->update();
     placeEditsAndLabels();
 }
 
 void ScrollBar::sendEditRange()
 {
-    sendOrderedRange(timeline::boundedFrame(leftEditor->text().toFloat()),
-                     timeline::boundedFrame(rightEditor->text().toFloat()));
+    sendOrderedRange(timeline::boundedFrame(m_leftEditor->text().toFloat()),
+                     timeline::boundedFrame(m_rightEditor->text().toFloat()));
 }
 
 void ScrollBar::sendOrderedRange(float from, float to)

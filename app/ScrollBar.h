@@ -28,17 +28,17 @@ public:
     // Bounds 0 and 60, the whole of them as the range.
     void resetRange();
 
-    int minimum() const { return min; }
-    int maximum() const { return max; }
-    Handle *strip() const { return handle; }
-    ScrollLineEdit *leftEdit() const { return leftEditor; }
-    ScrollLineEdit *rightEdit() const { return rightEditor; }
-    MoveLabel *leftLabel() const { return leftEndLabel; }
-    MoveLabel *rightLabel() const { return rightEndLabel; }
+    int minimum() const { return m_min; }
+    int maximum() const { return m_max; }
+    Handle *strip() const { return m_handle; }
+    ScrollLineEdit *leftEdit() const { return m_leftEditor; }
+    ScrollLineEdit *rightEdit() const { return m_rightEditor; }
+    MoveLabel *leftLabel() const { return m_leftEndLabel; }
+    MoveLabel *rightLabel() const { return m_rightEndLabel; }
 
     // The play range, frames.
-    float leftValue = 0.0f;
-    float rightValue = 60.0f;
+    float m_leftValue = 0.0f;
+    float m_rightValue = 60.0f;
 
 signals:
     void sendRange(float min, float max);
@@ -64,17 +64,17 @@ private:
     void sendEditRange();
     void sendOrderedRange(float from, float to);
 
-    QPushButton *leftArrow;
-    Handle *handle;
-    QPushButton *rightArrow;
-    ScrollLineEdit *leftEditor;
-    ScrollLineEdit *rightEditor;
-    MoveLabel *leftEndLabel;
-    MoveLabel *rightEndLabel;
-    int min = 0;
-    int max = 60;
-    int leftEndPixel = 0;
-    int rightEndPixel = 0;
+    QPushButton *m_leftArrow;
+    Handle *m_handle;
+    QPushButton *m_rightArrow;
+    ScrollLineEdit *m_leftEditor;
+    ScrollLineEdit *m_rightEditor;
+    MoveLabel *m_leftEndLabel;
+    MoveLabel *m_rightEndLabel;
+    int m_min = 0;
+    int m_max = 60;
+    int m_leftEndPixel = 0;
+    int m_rightEndPixel = 0;
     // Closing an edit takes its focus, which finishes the editing once more: ignored.
-    bool applying = false;
+    bool m_applying = false;
 };

@@ -40,18 +40,18 @@ int Slider::positionOf(float frame) const
 
 void Slider::showHandle()
 {
-    if (!handleHidden)
+    if (!m_handleHidden)
         return;
-    handleHidden = false;
+    m_handleHidden = false;
     setValue(savedPosition);
     setStyleSheet(QStringLiteral("QSlider::handle:horizontal {width:22px; }"));
 }
 
 void Slider::hideHandle()
 {
-    if (handleHidden)
+    if (m_handleHidden)
         return;
-    handleHidden = true;
+    m_handleHidden = true;
     savedPosition = value();
     setStyleSheet(QStringLiteral("QSlider::handle:horizontal {width:0px; }"));
 }

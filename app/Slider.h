@@ -42,5 +42,5 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    bool handleHidden = false;
+    bool m_handleHidden = false;
 };

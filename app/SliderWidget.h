@@ -15,10 +15,10 @@ class SliderWidget : public QWidget
 public:
     explicit SliderWidget(QWidget *parent = nullptr);
 
-    Slider *slider() const { return frameSlider; }
-    ScrollBar *scrollBar() const { return rangeBar; }
-    QLineEdit *minimumEdit() const { return minEdit; }
-    QLineEdit *maximumEdit() const { return maxEdit; }
+    Slider *slider() const { return m_frameSlider; }
+    ScrollBar *scrollBar() const { return m_rangeBar; }
+    QLineEdit *minimumEdit() const { return m_minEdit; }
+    QLineEdit *maximumEdit() const { return m_maxEdit; }
 
     // Drags land on whole frames.
     bool snapToFrame = false;
@@ -35,8 +35,8 @@ public slots:
     void onSetSliderRange(float min, float max);
 
 private:
-    QLineEdit *minEdit;
-    ScrollBar *rangeBar;
-    QLineEdit *maxEdit;
-    Slider *frameSlider;
+    QLineEdit *m_minEdit;
+    ScrollBar *m_rangeBar;
+    QLineEdit *m_maxEdit;
+    Slider *m_frameSlider;
 };

@@ -33,11 +33,13 @@ const QString speedUnit = QStringLiteral("X");
 } // namespace
 
 TimeLineDock::TimeLineDock(QWidget *parent)
-    : QDockWidget(parent), ui(std::make_unique<Ui_TimeLineDock>()), frameRateDialog(std::make_unique<customFrame>()),
-      speedDialog(std::make_unique<customFrame>())
+    : QDockWidget(parent),
+      ui(std::make_unique<Ui_TimeLineDock>()),
+      m_frameRateDialog(std::make_unique<customFrame>()),
+      m_speedDialog(std::make_unique<customFrame>())
 {
-    frameRateDialog->setWindowTitle(QStringLiteral("自定义帧速率"));
-    speedDialog->setWindowTitle(QStringLiteral("自定义播放速度"));
+    m_frameRateDialog->setWindowTitle(QStringLiteral("自定义帧速率"));
+    m_speedDialog->setWindowTitle(QStringLiteral("自定义播放速度"));
     ui->setupUi(this);
     ui->_comkeyFrameCom->setCurrentIndex(1);
     ui->_playSpeedCom->setCurrentIndex(2);
@@ -75,13 +77,13 @@ TimeLineDock::~TimeLineDock() = default;
 float TimeLineDock::currentFps() const
 {
     const float fps = choiceValue(ui->_comkeyFrameCom, fpsUnit.size());
-    return fps > 0.0f ? fps : fpsBeforeChoice;
+    return fps > 0.0f ? fps : m_fpsBeforeChoice;
 }
 
 float TimeLineDock::currentSpeed() const
 {
     const float speed = choiceValue(ui->_playSpeedCom, speedUnit.size());
-    return speed > 0.0f ? speed : speedBeforeChoice;
+    return speed > 0.0f ? speed : m_speedBeforeChoice;
 }
 
 float TimeLineDock::playRangeStart() const
@@ -263,7 +265,7 @@ void TimeLineDock::onSelectPlayModel(int model)
 void TimeLineDock::onClickedKeyFrame()
 {
     emit stopAnimation();
-    fpsBeforeChoice = currentFps();
+    m_fpsBeforeChoice = currentFps();
     ui->_comkeyFrameCom->setItemText(ui->_comkeyFrameCom->count() - 1, QStringLiteral("Custom"));
 }
 
@@ -271,7 +273,7 @@ void TimeLineDock::onSelectKeyFrame(int index)
 {
     CustomComboBox *choice = ui->_comkeyFrameCom;
     if (index == choice->count() - 1)
-        chooseCustom(choice, *frameRateDialog, timeline::maxFrameRate, fpsUnit);
+        chooseCustom(choice, *m_frameRateDialog, timeline::maxFrameRate, fpsUnit);
     choice->lastIndex = index;
     // Without a take there is no duration to rescale: the range stays as it is.
     if (animationDuration < 0.0)
@@ -289,7 +291,7 @@ void TimeLineDock::onHideKeyFrame()
 void TimeLineDock::onClickedSpeed()
 {
     emit stopAnimation();
-    speedBeforeChoice = currentSpeed();
+    m_speedBeforeChoice = currentSpeed();
     ui->_playSpeedCom->setItemText(ui->_playSpeedCom->count() - 1, QStringLiteral("Custom"));
 }
 
@@ -298,7 +300,7 @@ void TimeLineDock::onSetPlaySpeed(int index)
     emit stopAnimation();
     CustomComboBox *choice = ui->_playSpeedCom;
     if (index == choice->count() - 1)
-        chooseCustom(choice, *speedDialog, timeline::maxSpeed, speedUnit);
+        chooseCustom(choice, *m_speedDialog, timeline::maxSpeed, speedUnit);
     choice->lastIndex = index;
 }
 
@@ -339,12 +341,12 @@ void TimeLineDock::onSetCurAnimationRange(double time)
     row->maximumEdit()->setText(QString::number(frames));
     row->onSetMaxValue();
     ScrollBar *bar = row->scrollBar();
-    bar->leftValue = 0.0f;
+    bar->m_leftValue = 0.0f;
     bar->applyLeftValue();
     bar->leftLabel()->show();
     bar->leftEdit()->setEnabled(false);
     bar->leftEdit()->releaseMouse();
-    bar->rightValue = float(frames);
+    bar->m_rightValue = float(frames);
     bar->applyRightValue();
     bar->rightLabel()->show();
     row->onSetSliderRange(0.0f, float(frames));

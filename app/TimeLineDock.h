@@ -92,8 +92,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    enum class Rounding
-    {
+    enum class Rounding {
         Typed,   // hundredths from the frame itself
         Rounded, // hundredths from the frame rounded to hundredths
     };
@@ -114,9 +113,9 @@ private:
     void restoreCustomText(CustomComboBox *choice, const QString &unit);
 
     std::unique_ptr<Ui_TimeLineDock> ui;
-    std::unique_ptr<customFrame> frameRateDialog;
-    std::unique_ptr<customFrame> speedDialog;
+    std::unique_ptr<customFrame> m_frameRateDialog;
+    std::unique_ptr<customFrame> m_speedDialog;
     // The values in use before a press renamed a custom item "Custom".
-    float fpsBeforeChoice = 60.0f;
-    float speedBeforeChoice = 1.0f;
+    float m_fpsBeforeChoice = 60.0f;
+    float m_speedBeforeChoice = 1.0f;
 };

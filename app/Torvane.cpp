@@ -47,9 +47,9 @@ Torvane::Torvane(QWidget *) : QMainWindow(nullptr), ui(std::make_unique<Ui_Torva
     ui->setupUi(this);
     createComponents();
     registerTypesAndConnect();
-    viewerWidget->loadDefaultModel(QStringLiteral("Resources/Models/KaActorRig.fbx"));
-    usb->initUSB();
-    actorListDock->createLiveActor(0); // the placeholder until the first suit is reported
+    m_viewerWidget->loadDefaultModel(QStringLiteral("Resources/Models/KaActorRig.fbx"));
+    m_usb->initUSB();
+    m_actorListDock->createLiveActor(0); // the placeholder until the first suit is reported
     showCalibrationNoticeIfNeeded();
     // Told once the window is up, over it.
     QTimer::singleShot(0, this, &Torvane::warnOfShortcutClashes);
@@ -58,10 +58,10 @@ Torvane::Torvane(QWidget *) : QMainWindow(nullptr), ui(std::make_unique<Ui_Torva
 Torvane::~Torvane()
 {
     finishWorkers();
-    usb.reset(); // no read thread reaches an actor any more
-    mainView->setReplay(nullptr);
-    viewerWidget->getSceneAnimationManager()->setPlaybackControls(nullptr); // the views may outlive the time line
-    mainView->setCameraFollow(nullptr);
+    m_usb.reset(); // no read thread reaches an actor any more
+    m_mainView->setReplay(nullptr);
+    m_viewerWidget->getSceneAnimationManager()->setPlaybackControls(nullptr); // the views may outlive the time line
+    m_mainView->setCameraFollow(nullptr);
     AppContext *context = AppContext::instance();
     context->mainWindow = nullptr;
     context->debugOutputLog = nullptr;
@@ -86,66 +86,67 @@ void Torvane::createComponents()
     context->mainWindow = this;
     setDockOptions(AllowNestedDocks | AllowTabbedDocks);
 
-    debugOutputLog = std::make_unique<DebugOutputLog>();
-    context->debugOutputLog = debugOutputLog.get();
+    m_debugOutputLog = std::make_unique<DebugOutputLog>();
+    context->debugOutputLog = m_debugOutputLog.get();
 
-    mainView = new MainView(this);
-    context->mainView = mainView;
-    viewerWidget = mainView->viewerWidget;
-    context->viewerWidget = viewerWidget;
+    m_mainView = new MainView(this);
+    context->mainView = m_mainView;
+    m_viewerWidget = m_mainView->viewerWidget;
+    context->viewerWidget = m_viewerWidget;
 
-    usb = std::make_unique<dvusb>();
-    context->dvusb = usb.get();
+    m_usb = std::make_unique<dvusb>();
+    context->dvusb = m_usb.get();
 
-    actorListDock = new ActorListDock(usb.get(), this);
-    context->actorListDock = actorListDock;
-    mainView->setCameraFollow(actorListDock);
+    m_actorListDock = new ActorListDock(m_usb.get(), this);
+    context->actorListDock = m_actorListDock;
+    m_mainView->setCameraFollow(m_actorListDock);
 
-    faceTrackDock = new FaceTrackDock(this);
+    m_faceTrackDock = new FaceTrackDock(this);
 
-    statusBarWidget = new StatusBarWidget(this);
+    m_statusBarWidget = new StatusBarWidget(this);
     context->statusBar = ui->statusBar;
-    ui->statusBar->addPermanentWidget(statusBarWidget, 300);
+    ui->statusBar->addPermanentWidget(m_statusBarWidget, 300);
 
-    recorder = std::make_unique<AnimationRecordManage>();
-    context->animationRecordManage = recorder.get();
-    startWorker(recorder.get(), recordThread);
+    m_recorder = std::make_unique<AnimationRecordManage>();
+    context->animationRecordManage = m_recorder.get();
+    startWorker(m_recorder.get(), m_recordThread);
 
-    timeLineDock = new TimeLineDock(this);
-    context->timeLineDock = timeLineDock;
+    m_timeLineDock = new TimeLineDock(this);
+    context->timeLineDock = m_timeLineDock;
 
-    plotShowerDock = new PlotShowerDock(this);
+    m_plotShowerDock = new PlotShowerDock(this);
 
-    replay = std::make_unique<AnimationReplay>();
-    context->animationReplay = replay.get();
-    mainView->setReplay(replay.get());
-    startWorker(replay.get(), replayThread);
+    m_replay = std::make_unique<AnimationReplay>();
+    context->animationReplay = m_replay.get();
+    m_mainView->setReplay(m_replay.get());
+    startWorker(m_replay.get(), m_replayThread);
 
-    exporter = std::make_unique<exportData>();
-    context->exportData = exporter.get();
-    startWorker(exporter.get(), exportThread);
+    m_exporter = std::make_unique<exportData>();
+    context->exportData = m_exporter.get();
+    startWorker(m_exporter.get(), m_exportThread);
 
-    actorOperationsDock = new ActorOperationsDock(this);
-    context->actorOperationsDock = actorOperationsDock;
-    connect(actorListDock, &ActorListDock::suitSelected, actorOperationsDock, &ActorOperationsDock::onCurrentActor);
+    m_actorOperationsDock = new ActorOperationsDock(this);
+    context->actorOperationsDock = m_actorOperationsDock;
+    connect(m_actorListDock, &ActorListDock::suitSelected, m_actorOperationsDock, &ActorOperationsDock::onCurrentActor);
 
-    udpSocket = std::make_unique<UdpSocket>();
-    context->udpSocket = udpSocket.get();
+    m_udpSocket = std::make_unique<UdpSocket>();
+    context->udpSocket = m_udpSocket.get();
     // What every live actor's update publishes to, from the placeholder on.
-    actorListDock->setActorPublishers(ActorPublishers(viewerWidget->getActorScene(), udpSocket.get(), recorder.get(),
-                                                      debugOutputLog.get()));
+    m_actorListDock->setActorPublishers(
+        ActorPublishers(m_viewerWidget->getActorScene(), m_udpSocket.get(), m_recorder.get(), m_debugOutputLog.get()));
 
-    updateNodeDialog = new UpdateNodeDialog(this);
-    updateNodeDialog->hide();
+    m_updateNodeDialog = new UpdateNodeDialog(this);
+    m_updateNodeDialog->hide();
 
-    animationManagerDock = new AnimationManagerDock(this);
-    context->animationManagerDock = animationManagerDock;
+    m_animationManagerDock = new AnimationManagerDock(this);
+    context->animationManagerDock = m_animationManagerDock;
 
-    frameAmendDock = new FrameAmendDock(this);
-    context->frameAmendDock = frameAmendDock;
-    connect(timeLineDock, &TimeLineDock::sigCurPlayFrameNoRange, frameAmendDock, &FrameAmendDock::onSetPlayFrameRange);
-    connect(timeLineDock, &TimeLineDock::setPlayTimeToAmend, frameAmendDock, &FrameAmendDock::onCurFrameTime);
-    connect(frameAmendDock, &FrameAmendDock::sigSetCurFrameTime, timeLineDock,
+    m_frameAmendDock = new FrameAmendDock(this);
+    context->frameAmendDock = m_frameAmendDock;
+    connect(m_timeLineDock, &TimeLineDock::sigCurPlayFrameNoRange, m_frameAmendDock,
+            &FrameAmendDock::onSetPlayFrameRange);
+    connect(m_timeLineDock, &TimeLineDock::setPlayTimeToAmend, m_frameAmendDock, &FrameAmendDock::onCurFrameTime);
+    connect(m_frameAmendDock, &FrameAmendDock::sigSetCurFrameTime, m_timeLineDock,
             qOverload<float>(&TimeLineDock::onSetCurrentPlayTime));
 
     // The docks under the view are short: their titles run down their side in upright characters.
@@ -162,8 +163,8 @@ void Torvane::createComponents()
     loadMenuShortcuts();
 
     layOutDocks();
-    setCentralWidget(mainView);
-    actorOperationsDock->raise();
+    setCentralWidget(m_mainView);
+    m_actorOperationsDock->raise();
 
     setWindowTitle(QString::fromStdString(productTitleString()));
     setWindowState(Qt::WindowMaximized);
@@ -190,25 +191,25 @@ void Torvane::resizeEvent(QResizeEvent *event)
 
 void Torvane::giveTheViewHalfTheHeight()
 {
-    if (plotShowerDock->isHidden() || plotShowerDock->isFloating()) {
+    if (m_plotShowerDock->isHidden() || m_plotShowerDock->isFloating()) {
         m_defaultLayoutKept = false;
         return;
     }
     layout()->activate();
-    const int surplus = mainView->height() - (height() + 1) / 2;
-    resizeDocks({plotShowerDock}, {plotShowerDock->height() + surplus}, Qt::Vertical);
+    const int surplus = m_mainView->height() - (height() + 1) / 2;
+    resizeDocks({m_plotShowerDock}, {m_plotShowerDock->height() + surplus}, Qt::Vertical);
     layout()->activate(); // now, not at the next event: the next resize measures this one
 }
 
 void Torvane::layOutDocks()
 {
-    addDockWidget(Qt::LeftDockWidgetArea, actorListDock);
-    addDockWidget(Qt::RightDockWidgetArea, actorOperationsDock);
-    addDockWidget(Qt::BottomDockWidgetArea, timeLineDock);
-    splitDockWidget(timeLineDock, frameAmendDock, Qt::Vertical);
-    splitDockWidget(frameAmendDock, plotShowerDock, Qt::Vertical);
-    tabifyDockWidget(actorOperationsDock, animationManagerDock);
-    tabifyDockWidget(animationManagerDock, faceTrackDock);
+    addDockWidget(Qt::LeftDockWidgetArea, m_actorListDock);
+    addDockWidget(Qt::RightDockWidgetArea, m_actorOperationsDock);
+    addDockWidget(Qt::BottomDockWidgetArea, m_timeLineDock);
+    splitDockWidget(m_timeLineDock, m_frameAmendDock, Qt::Vertical);
+    splitDockWidget(m_frameAmendDock, m_plotShowerDock, Qt::Vertical);
+    tabifyDockWidget(m_actorOperationsDock, m_animationManagerDock);
+    tabifyDockWidget(m_animationManagerDock, m_faceTrackDock);
 }
 
 void Torvane::registerTypesAndConnect()
@@ -220,21 +221,21 @@ void Torvane::registerTypesAndConnect()
     qRegisterMetaType<std::vector<MotionCaptureSuit::DVK7SensorStatus>>(
         "std::vector<MotionCaptureSuit::DVK7SensorStatus>");
 
-    connect(timeLineDock, &TimeLineDock::timeLineDockClose, this, &Torvane::onTimeLineControl);
-    connect(faceTrackDock, &FaceTrackDock::faceTrackDockClose, this, &Torvane::onFaceTrackControl);
-    connect(actorListDock, &ActorListDock::sigActorListDockClose, this, &Torvane::onControlActorList);
-    connect(actorOperationsDock, &ActorOperationsDock::actorOperatorDockClose, this, &Torvane::onActorDetailsControl);
-    connect(animationManagerDock, &AnimationManagerDock::sigAnimationManagerDockClose, this,
+    connect(m_timeLineDock, &TimeLineDock::timeLineDockClose, this, &Torvane::onTimeLineControl);
+    connect(m_faceTrackDock, &FaceTrackDock::faceTrackDockClose, this, &Torvane::onFaceTrackControl);
+    connect(m_actorListDock, &ActorListDock::sigActorListDockClose, this, &Torvane::onControlActorList);
+    connect(m_actorOperationsDock, &ActorOperationsDock::actorOperatorDockClose, this, &Torvane::onActorDetailsControl);
+    connect(m_animationManagerDock, &AnimationManagerDock::sigAnimationManagerDockClose, this,
             &Torvane::onRecordManagerAction);
-    connect(frameAmendDock, &FrameAmendDock::sigFrameAmendDockClose, this, &Torvane::onFrameAmendDockAction);
-    connect(plotShowerDock, &PlotShowerDock::sigPlotShowerDockClose, this, &Torvane::onActionPlot);
+    connect(m_frameAmendDock, &FrameAmendDock::sigFrameAmendDockClose, this, &Torvane::onFrameAmendDockAction);
+    connect(m_plotShowerDock, &PlotShowerDock::sigPlotShowerDockClose, this, &Torvane::onActionPlot);
 
     connect(ui->exitAction, &QAction::triggered, this, &Torvane::onExit);
     connect(ui->actionListAction, &QAction::triggered, this, &Torvane::onControlActorList);
     connect(ui->action_FaceTrack, &QAction::triggered, this, &Torvane::onFaceTrackControl);
     connect(ui->action_recordManager, &QAction::triggered, this, &Torvane::onRecordManagerAction);
     connect(ui->action_frameAmend, &QAction::triggered, this, &Torvane::onFrameAmendDockAction);
-    connect(ui->action_open, &QAction::triggered, animationManagerDock, &AnimationManagerDock::onOpenAction);
+    connect(ui->action_open, &QAction::triggered, m_animationManagerDock, &AnimationManagerDock::onOpenAction);
     connect(ui->action_About, &QAction::triggered, this, &Torvane::onAboutStrivora);
     connect(ui->guideLinesAction, &QAction::triggered, this, &Torvane::onUsageGuideLines);
     connect(ui->action_Update, &QAction::triggered, this, &Torvane::onUpdateNodes);
@@ -242,36 +243,38 @@ void Torvane::registerTypesAndConnect()
     connect(ui->timeControlAction, &QAction::triggered, this, &Torvane::onTimeLineControl);
     connect(ui->actorDetailAction, &QAction::triggered, this, &Torvane::onActorDetailsControl);
     connect(ui->nodeCalibrationAction, &QAction::triggered, this, &Torvane::onMagneticCalibration);
-    connect(ui->action_Export, &QAction::triggered, animationManagerDock, &AnimationManagerDock::onExportFile);
-    connect(ui->action_ExportTime, &QAction::triggered, animationManagerDock, &AnimationManagerDock::onExportTimeFile);
-    connect(ui->action_SaveFramesAmend, &QAction::triggered, frameAmendDock, &FrameAmendDock::onSaveFramesAmendToFile);
+    connect(ui->action_Export, &QAction::triggered, m_animationManagerDock, &AnimationManagerDock::onExportFile);
+    connect(ui->action_ExportTime, &QAction::triggered, m_animationManagerDock,
+            &AnimationManagerDock::onExportTimeFile);
+    connect(ui->action_SaveFramesAmend, &QAction::triggered, m_frameAmendDock,
+            &FrameAmendDock::onSaveFramesAmendToFile);
     connect(ui->action_Operations, &QAction::triggered, this, &Torvane::onSetOperations);
     connect(ui->actionTestAction, &QAction::triggered, this, &Torvane::onTestActionTriger);
     connect(ui->action_Plot, &QAction::triggered, this, &Torvane::onActionPlot);
-    connect(ui->statusBar, &QStatusBar::messageChanged, statusBarWidget, &StatusBarWidget::onStatusMsgChanged);
-    connect(usb.get(), &dvusb::newSuitCreated, actorListDock, &ActorListDock::onNewSuitCreated);
-    connect(usb.get(), &dvusb::deviceCountsChanged, statusBarWidget, &StatusBarWidget::onDeviceStatusChanged);
-    connect(ui->standardizingAct, &QAction::triggered, actorOperationsDock, &ActorOperationsDock::onStartStandard);
+    connect(ui->statusBar, &QStatusBar::messageChanged, m_statusBarWidget, &StatusBarWidget::onStatusMsgChanged);
+    connect(m_usb.get(), &dvusb::newSuitCreated, m_actorListDock, &ActorListDock::onNewSuitCreated);
+    connect(m_usb.get(), &dvusb::deviceCountsChanged, m_statusBarWidget, &StatusBarWidget::onDeviceStatusChanged);
+    connect(ui->standardizingAct, &QAction::triggered, m_actorOperationsDock, &ActorOperationsDock::onStartStandard);
     connect(ui->RecordMotionAct, &QAction::triggered, this, &Torvane::onStartRecord);
     connect(ui->EndRecordAct, &QAction::triggered, this, &Torvane::onStopRecord);
     connect(ui->MoveTrajectory, &QAction::triggered, this, &Torvane::onMoveTrajectory);
     connect(ui->Gravity, &QAction::triggered, this, &Torvane::onGravity);
 
-    SceneAnimationManager *clock = viewerWidget->getSceneAnimationManager().get();
-    connect(clock, &SceneAnimationManager::currentUpdateTime, timeLineDock,
+    SceneAnimationManager *clock = m_viewerWidget->getSceneAnimationManager().get();
+    connect(clock, &SceneAnimationManager::currentUpdateTime, m_timeLineDock,
             qOverload<double>(&TimeLineDock::onSetCurrentPlayTime));
-    connect(timeLineDock, &TimeLineDock::stopAnimation, clock, &SceneAnimationManager::stopPlayAnimation);
-    connect(timeLineDock, &TimeLineDock::setPlayTime, clock, &SceneAnimationManager::setAnimationAtTime);
-    connect(timeLineDock, &TimeLineDock::setplayData, clock, &SceneAnimationManager::setPlayData);
-    connect(timeLineDock, &TimeLineDock::setPlayModel, clock, &SceneAnimationManager::setPlayModel);
+    connect(m_timeLineDock, &TimeLineDock::stopAnimation, clock, &SceneAnimationManager::stopPlayAnimation);
+    connect(m_timeLineDock, &TimeLineDock::setPlayTime, clock, &SceneAnimationManager::setAnimationAtTime);
+    connect(m_timeLineDock, &TimeLineDock::setplayData, clock, &SceneAnimationManager::setPlayData);
+    connect(m_timeLineDock, &TimeLineDock::setPlayModel, clock, &SceneAnimationManager::setPlayModel);
     // The clock reads the speed, rate, range and loop switch from the time line at every update.
-    clock->setPlaybackControls(timeLineDock);
-    connect(timeLineDock, &TimeLineDock::setStartRecord, this, &Torvane::onSetRecordBtnStatus);
-    connect(frameAmendDock, &FrameAmendDock::sigSetFramesAmend, this, &Torvane::onSetFramesAmendFlag);
-    connect(replay.get(), &AnimationReplay::currentAnimationTotalTime, timeLineDock,
+    clock->setPlaybackControls(m_timeLineDock);
+    connect(m_timeLineDock, &TimeLineDock::setStartRecord, this, &Torvane::onSetRecordBtnStatus);
+    connect(m_frameAmendDock, &FrameAmendDock::sigSetFramesAmend, this, &Torvane::onSetFramesAmendFlag);
+    connect(m_replay.get(), &AnimationReplay::currentAnimationTotalTime, m_timeLineDock,
             &TimeLineDock::onSetCurAnimationRange);
-    connect(animationManagerDock, &AnimationManagerDock::sendExportStatus, this, &Torvane::onSetExportFileStatus);
-    connect(actorOperationsDock->standPosWidget(), &StandPosWidget::startStandarding, this,
+    connect(m_animationManagerDock, &AnimationManagerDock::sendExportStatus, this, &Torvane::onSetExportFileStatus);
+    connect(m_actorOperationsDock->standPosWidget(), &StandPosWidget::startStandarding, this,
             &Torvane::onStartStandarding);
     connectRecorder();
     connectTakes();
@@ -280,9 +283,9 @@ void Torvane::registerTypesAndConnect()
 void Torvane::connectRecorder()
 {
     // The recorder also stops by itself, at its time limit: the entries follow every stop.
-    connect(recorder.get(), &AnimationRecordManage::onEndRAWRecordSignal, this,
+    connect(m_recorder.get(), &AnimationRecordManage::onEndRAWRecordSignal, this,
             [this] { onSetRecordBtnStatus(false); });
-    connect(recorder.get(), &AnimationRecordManage::sigRecordWarning, this,
+    connect(m_recorder.get(), &AnimationRecordManage::sigRecordWarning, this,
             [this](const QString &message) { Prompter::instance().warning(this, QStringLiteral("警告"), message); });
 }
 
@@ -290,40 +293,40 @@ void Torvane::connectTakes()
 {
     // The dock's take commands run at once on the GUI thread, where the replay loads behind its
     // wait dialog, so that what the dock does next sees their result.
-    AnimationReplay *takes = replay.get();
-    connect(animationManagerDock, &AnimationManagerDock::takeLoadRequested, takes, &AnimationReplay::setSelectAnimation,
+    AnimationReplay *takes = m_replay.get();
+    connect(m_animationManagerDock, &AnimationManagerDock::takeLoadRequested, takes,
+            &AnimationReplay::setSelectAnimation, Qt::DirectConnection);
+    connect(m_animationManagerDock, &AnimationManagerDock::takeUnloadRequested, takes,
+            &AnimationReplay::removeReplayFile, Qt::DirectConnection);
+    connect(m_animationManagerDock, &AnimationManagerDock::takeSelected, takes, &AnimationReplay::selectReplayFile,
             Qt::DirectConnection);
-    connect(animationManagerDock, &AnimationManagerDock::takeUnloadRequested, takes, &AnimationReplay::removeReplayFile,
-            Qt::DirectConnection);
-    connect(animationManagerDock, &AnimationManagerDock::takeSelected, takes, &AnimationReplay::selectReplayFile,
-            Qt::DirectConnection);
-    connect(animationManagerDock, &AnimationManagerDock::takeRenamed, takes, &AnimationReplay::renameReplayFile,
+    connect(m_animationManagerDock, &AnimationManagerDock::takeRenamed, takes, &AnimationReplay::renameReplayFile,
             Qt::DirectConnection);
     // A take being exported is neither unloaded nor re-solved until its export ends.
-    exportData *exports = exporter.get();
+    exportData *exports = m_exporter.get();
     takes->setExportCheck([exports](const Take *take) { return exports->isExporting(take); });
 
     // The export dialog exports the replay's current take over the time line's range and rate.
-    auto *exportDialog = new ExportFileDialog(exports, timeLineDock, [takes] { return takes->currentTake(); });
-    connect(exportDialog, &ExportFileDialog::showExportFrame, timeLineDock, &TimeLineDock::setFrameDisplay);
-    connect(animationManagerDock, &AnimationManagerDock::exportTakeChosen, exportDialog,
+    auto *exportDialog = new ExportFileDialog(exports, m_timeLineDock, [takes] { return takes->currentTake(); });
+    connect(exportDialog, &ExportFileDialog::showExportFrame, m_timeLineDock, &TimeLineDock::setFrameDisplay);
+    connect(m_animationManagerDock, &AnimationManagerDock::exportTakeChosen, exportDialog,
             [takes, exportDialog](const QString &path, const QString &name, double duration) {
                 takes->setCurrentByPath(path);
                 exportDialog->setTakeDuration(duration);
                 exportDialog->setTakeName(name);
             });
-    connect(animationManagerDock, &AnimationManagerDock::wholeTakeExportRequested, exportDialog,
+    connect(m_animationManagerDock, &AnimationManagerDock::wholeTakeExportRequested, exportDialog,
             [exportDialog] { exportDialog->setWholeTake(true); });
-    connect(animationManagerDock, &AnimationManagerDock::timeLineResetRequested, timeLineDock, [this] {
-        emit timeLineDock->stopAnimation();
-        timeLineDock->setFrameDisplay(0, 0);
-        timeLineDock->onSendSliderStep(0);
+    connect(m_animationManagerDock, &AnimationManagerDock::timeLineResetRequested, m_timeLineDock, [this] {
+        emit m_timeLineDock->stopAnimation();
+        m_timeLineDock->setFrameDisplay(0, 0);
+        m_timeLineDock->onSendSliderStep(0);
     });
-    animationManagerDock->setExportDialog(exportDialog);
+    m_animationManagerDock->setExportDialog(exportDialog);
 
     // Euler-angle plots asked for from the device list and the joint tree.
-    connect(actorListDock, &ActorListDock::plotRequested, this, &Torvane::showPlot);
-    connect(actorOperationsDock->kinematicsView(), &kinematicsTreeView::plotRequested, this, &Torvane::showPlot);
+    connect(m_actorListDock, &ActorListDock::plotRequested, this, &Torvane::showPlot);
+    connect(m_actorOperationsDock->kinematicsView(), &kinematicsTreeView::plotRequested, this, &Torvane::showPlot);
 }
 
 void Torvane::showCalibrationNoticeIfNeeded()
@@ -333,7 +336,7 @@ void Torvane::showCalibrationNoticeIfNeeded()
         return;
     auto *notice = new CalibrationNoticeDialog(this);
     notice->show();
-    notice->onSetCurActor(actorOperationsDock->suitNumber, actorOperationsDock->actorName);
+    notice->onSetCurActor(m_actorOperationsDock->suitNumber, m_actorOperationsDock->actorName);
 }
 
 void Torvane::loadMenuShortcuts()
@@ -372,7 +375,7 @@ void Torvane::closeEvent(QCloseEvent *)
 void Torvane::finishAndExit(int code)
 {
     qApp->setProperty("isQuit", true);
-    recorder->finishRecording(); // the takes are finished before the record thread ends
+    m_recorder->finishRecording(); // the takes are finished before the record thread ends
     // An end asked while a take loads or a cache is saved arrives inside the job's wait.
     WorkerJob::finishRunning();
     finishWorkers();
@@ -399,7 +402,7 @@ void Torvane::finishWorker(QThread &thread, QObject *worker)
 
 void Torvane::finishWorkers()
 {
-    finishWorker(recordThread, recorder.get());
-    finishWorker(exportThread, exporter.get());
-    finishWorker(replayThread, replay.get());
+    finishWorker(m_recordThread, m_recorder.get());
+    finishWorker(m_exportThread, m_exporter.get());
+    finishWorker(m_replayThread, m_replay.get());
 }

@@ -104,28 +104,28 @@ private:
     static void finishWorker(QThread &thread, QObject *worker);
     void finishWorkers();
 
-    QThread recordThread;
-    QThread replayThread;
-    QThread exportThread;
+    QThread m_recordThread;
+    QThread m_replayThread;
+    QThread m_exportThread;
     std::unique_ptr<Ui_TorvaneClass> ui;
 
-    std::unique_ptr<DebugOutputLog> debugOutputLog;
-    MainView *mainView = nullptr;
-    ViewerWidget *viewerWidget = nullptr;
-    std::unique_ptr<dvusb> usb;
-    ActorListDock *actorListDock = nullptr;
-    FaceTrackDock *faceTrackDock = nullptr;
-    StatusBarWidget *statusBarWidget = nullptr;
-    std::unique_ptr<AnimationRecordManage> recorder;
-    TimeLineDock *timeLineDock = nullptr;
-    PlotShowerDock *plotShowerDock = nullptr;
-    std::unique_ptr<AnimationReplay> replay;
-    std::unique_ptr<exportData> exporter;
-    ActorOperationsDock *actorOperationsDock = nullptr;
-    std::unique_ptr<UdpSocket> udpSocket;
-    UpdateNodeDialog *updateNodeDialog = nullptr;
-    AnimationManagerDock *animationManagerDock = nullptr;
-    FrameAmendDock *frameAmendDock = nullptr;
+    std::unique_ptr<DebugOutputLog> m_debugOutputLog;
+    MainView *m_mainView = nullptr;
+    ViewerWidget *m_viewerWidget = nullptr;
+    std::unique_ptr<dvusb> m_usb;
+    ActorListDock *m_actorListDock = nullptr;
+    FaceTrackDock *m_faceTrackDock = nullptr;
+    StatusBarWidget *m_statusBarWidget = nullptr;
+    std::unique_ptr<AnimationRecordManage> m_recorder;
+    TimeLineDock *m_timeLineDock = nullptr;
+    PlotShowerDock *m_plotShowerDock = nullptr;
+    std::unique_ptr<AnimationReplay> m_replay;
+    std::unique_ptr<exportData> m_exporter;
+    ActorOperationsDock *m_actorOperationsDock = nullptr;
+    std::unique_ptr<UdpSocket> m_udpSocket;
+    UpdateNodeDialog *m_updateNodeDialog = nullptr;
+    AnimationManagerDock *m_animationManagerDock = nullptr;
+    FrameAmendDock *m_frameAmendDock = nullptr;
     // Whether the docks keep the default layout's heights: until the user drags an edge.
     bool m_defaultLayoutKept = true;
 };

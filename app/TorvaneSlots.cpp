@@ -49,21 +49,21 @@ void Torvane::onExit()
 void Torvane::onStartRecord()
 {
     // Without a calibrated actor nothing would be recorded: the window stays as it is.
-    if (!recorder->hasCalibratedActor()) {
-        if (const QString refusal = recorder->startRefusal(); !refusal.isEmpty())
+    if (!m_recorder->hasCalibratedActor()) {
+        if (const QString refusal = m_recorder->startRefusal(); !refusal.isEmpty())
             Prompter::instance().information(this, QStringLiteral("提示"), refusal);
         return;
     }
-    recorder->startRecord();
+    m_recorder->startRecord();
     onSetRecordBtnStatus(true);
-    timeLineDock->setRecordChecked(true);
+    m_timeLineDock->setRecordChecked(true);
 }
 
 void Torvane::onStopRecord()
 {
-    recorder->stopRecord();
+    m_recorder->stopRecord();
     onSetRecordBtnStatus(false);
-    timeLineDock->setRecordChecked(false);
+    m_timeLineDock->setRecordChecked(false);
 }
 
 void Torvane::onUsageGuideLines()
@@ -73,19 +73,19 @@ void Torvane::onUsageGuideLines()
 
 void Torvane::onMoveTrajectory(bool bCheck)
 {
-    viewerWidget->clearTracks();
+    m_viewerWidget->clearTracks();
     if (bCheck) {
-        viewerWidget->getTrackGroup()->setNodeMask(1);
-        viewerWidget->trajectoryOn = 1;
+        m_viewerWidget->getTrackGroup()->setNodeMask(1);
+        m_viewerWidget->trajectoryOn = 1;
     } else {
-        osg::Group *markers = viewerWidget->getMarkerGroup().get();
+        osg::Group *markers = m_viewerWidget->getMarkerGroup().get();
         markers->removeChildren(0, markers->getNumChildren());
     }
 }
 
 void Torvane::onGravity(bool bCheck)
 {
-    viewerWidget->getGravityGroup()->setNodeMask(bCheck ? 1u : 0u);
+    m_viewerWidget->getGravityGroup()->setNodeMask(bCheck ? 1u : 0u);
 }
 
 void Torvane::onAboutStrivora()
@@ -95,26 +95,27 @@ void Torvane::onAboutStrivora()
 
 void Torvane::onUpdateNodes()
 {
-    updateNodeDialog->show();
-    emit updateNodeDialog->updateNodeDialogOpen(true);
+    m_updateNodeDialog->show();
+    emit m_updateNodeDialog->updateNodeDialogOpen(true);
 }
 
 void Torvane::onMagneticCalibration()
 {
     auto *notice = new CalibrationNoticeDialog(this);
-    notice->onSetCurActor(actorOperationsDock->suitNumber, actorOperationsDock->actorName);
+    notice->onSetCurActor(m_actorOperationsDock->suitNumber, m_actorOperationsDock->actorName);
     notice->show();
 }
 
 void Torvane::onDefaultLayout()
 {
-    for (QDockWidget *dock : std::initializer_list<QDockWidget *>{
-             actorListDock, actorOperationsDock, animationManagerDock, faceTrackDock, timeLineDock, plotShowerDock})
+    for (QDockWidget *dock :
+         std::initializer_list<QDockWidget *>{m_actorListDock, m_actorOperationsDock, m_animationManagerDock,
+                                              m_faceTrackDock, m_timeLineDock, m_plotShowerDock})
         removeDockWidget(dock);
     layOutDocks();
-    for (QDockWidget *dock : std::initializer_list<QDockWidget *>{actorListDock, actorOperationsDock,
-                                                                  animationManagerDock, frameAmendDock, faceTrackDock,
-                                                                  timeLineDock, plotShowerDock}) {
+    for (QDockWidget *dock :
+         std::initializer_list<QDockWidget *>{m_actorListDock, m_actorOperationsDock, m_animationManagerDock,
+                                              m_frameAmendDock, m_faceTrackDock, m_timeLineDock, m_plotShowerDock}) {
         dock->setFloating(false);
         dock->show();
     }
@@ -127,37 +128,37 @@ void Torvane::onDefaultLayout()
 
 void Torvane::onControlActorList()
 {
-    toggleDock(actorListDock, ui->actionListAction);
+    toggleDock(m_actorListDock, ui->actionListAction);
 }
 
 void Torvane::onActorDetailsControl()
 {
-    toggleDock(actorOperationsDock, ui->actorDetailAction);
+    toggleDock(m_actorOperationsDock, ui->actorDetailAction);
 }
 
 void Torvane::onTimeLineControl()
 {
-    toggleDock(timeLineDock, ui->timeControlAction);
+    toggleDock(m_timeLineDock, ui->timeControlAction);
 }
 
 void Torvane::onFaceTrackControl()
 {
-    toggleDock(faceTrackDock, ui->action_FaceTrack);
+    toggleDock(m_faceTrackDock, ui->action_FaceTrack);
 }
 
 void Torvane::onRecordManagerAction()
 {
-    toggleDock(animationManagerDock, ui->action_recordManager);
+    toggleDock(m_animationManagerDock, ui->action_recordManager);
 }
 
 void Torvane::onFrameAmendDockAction()
 {
-    toggleDock(frameAmendDock, ui->action_frameAmend);
+    toggleDock(m_frameAmendDock, ui->action_frameAmend);
 }
 
 void Torvane::onActionPlot()
 {
-    toggleDock(plotShowerDock, ui->action_Plot);
+    toggleDock(m_plotShowerDock, ui->action_Plot);
 }
 
 void Torvane::onSetExportFileStatus(bool flag)
@@ -169,14 +170,14 @@ void Torvane::onSetExportFileStatus(bool flag)
 void Torvane::onStartStandarding()
 {
     ui->RecordMotionAct->setEnabled(true);
-    timeLineDock->setRecordEnabled(true);
+    m_timeLineDock->setRecordEnabled(true);
 }
 
 void Torvane::onSetRecordBtnStatus(bool flag)
 {
     ui->RecordMotionAct->setEnabled(!flag);
     ui->EndRecordAct->setEnabled(flag);
-    actorOperationsDock->standPosWidget()->setBackToOriginEnabled(!flag);
+    m_actorOperationsDock->standPosWidget()->setBackToOriginEnabled(!flag);
 }
 
 void Torvane::onSetOperations()
@@ -198,11 +199,11 @@ void Torvane::onSetFramesAmendFlag(bool flag)
 
 void Torvane::showPlot(const SelItem &item)
 {
-    PlotAreaMgr *first = plotShowerDock->plotArea(0);
+    PlotAreaMgr *first = m_plotShowerDock->plotArea(0);
     first->setSelection(item);
     first->setupPlotArea();
-    plotShowerDock->startPlot();
-    plotShowerDock->show();
+    m_plotShowerDock->startPlot();
+    m_plotShowerDock->show();
     // The menu entry follows the dock, as with every other way of showing it.
     ui->action_Plot->setChecked(true);
 }

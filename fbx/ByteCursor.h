@@ -10,12 +10,12 @@ namespace fbx {
 class ByteCursor
 {
 public:
-    ByteCursor(const std::uint8_t *data, std::size_t size) : data_(data), size_(size) {}
+    ByteCursor(const std::uint8_t *data, std::size_t size) : m_data(data), m_size(size) {}
 
-    std::size_t position() const { return position_; }
-    std::size_t size() const { return size_; }
-    std::size_t remaining() const { return size_ - position_; }
-    const std::uint8_t *current() const { return data_ + position_; }
+    std::size_t position() const { return m_position; }
+    std::size_t size() const { return m_size; }
+    std::size_t remaining() const { return m_size - m_position; }
+    const std::uint8_t *current() const { return m_data + m_position; }
 
     template <typename T>
     [[nodiscard]] bool read(T &value)
@@ -23,8 +23,8 @@ public:
         static_assert(std::is_trivially_copyable_v<T>);
         if (remaining() < sizeof(T))
             return false;
-        std::memcpy(&value, data_ + position_, sizeof(T)); // the files are little-endian, as is the host
-        position_ += sizeof(T);
+        std::memcpy(&value, m_data + m_position, sizeof(T)); // the files are little-endian, as is the host
+        m_position += sizeof(T);
         return true;
     }
 
@@ -32,22 +32,22 @@ public:
     {
         if (remaining() < count)
             return false;
-        position_ += count;
+        m_position += count;
         return true;
     }
 
     [[nodiscard]] bool seek(std::size_t position)
     {
-        if (position > size_)
+        if (position > m_size)
             return false;
-        position_ = position;
+        m_position = position;
         return true;
     }
 
 private:
-    const std::uint8_t *data_;
-    std::size_t size_;
-    std::size_t position_ = 0;
+    const std::uint8_t *m_data;
+    std::size_t m_size;
+    std::size_t m_position = 0;
 };
 
 } // namespace fbx

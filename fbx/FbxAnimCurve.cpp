@@ -48,12 +48,12 @@ bool FbxAnimCurve::read(const FbxRecord &record, std::string &error)
         error = "curve key times and values disagree";
         return false;
     }
-    times_ = *ticks;
+    m_times = *ticks;
     if (const auto *floats = std::get_if<FbxArray<float>>(&values->value())) {
-        values_ = *floats;
+        m_values = *floats;
     } else {
         const std::vector<double> converted = values->toDoubleArray();
-        values_ = std::vector<float>(converted.begin(), converted.end());
+        m_values = std::vector<float>(converted.begin(), converted.end());
     }
     FbxArray<std::int32_t> flags;
     FbxArray<std::int32_t> refCounts;
@@ -66,7 +66,7 @@ bool FbxAnimCurve::read(const FbxRecord &record, std::string &error)
     // Keys past the counted ones take the attributes after the last count, or the default.
     std::size_t group = 0;
     std::int64_t usedInGroup = 0;
-    for (std::size_t i = 0; i < times_.size(); ++i) {
+    for (std::size_t i = 0; i < m_times.size(); ++i) {
         while (group < refCounts.size() && usedInGroup >= refCounts[group]) {
             ++group;
             usedInGroup = 0;
@@ -80,32 +80,32 @@ bool FbxAnimCurve::read(const FbxRecord &record, std::string &error)
 void FbxAnimCurve::writeTo(FbxRecord &record) const
 {
     std::vector<float> data;
-    data.reserve(4 * runFlags_.size());
-    for (std::size_t run = 0; run < runFlags_.size(); ++run)
+    data.reserve(4 * m_runFlags.size());
+    for (std::size_t run = 0; run < m_runFlags.size(); ++run)
         data.insert(data.end(), {0.0f, 0.0f, packedWeights(), 0.0f});
-    setChild(record, "Default", times_.empty() ? 0.0 : double(values_[0]));
+    setChild(record, "Default", m_times.empty() ? 0.0 : double(m_values[0]));
     setChild(record, "KeyVer", std::int32_t{4009});
-    setChild(record, "KeyTime", times_);
-    setChild(record, "KeyValueFloat", values_);
-    setChild(record, "KeyAttrFlags", runFlags_);
+    setChild(record, "KeyTime", m_times);
+    setChild(record, "KeyValueFloat", m_values);
+    setChild(record, "KeyAttrFlags", m_runFlags);
     setChild(record, "KeyAttrDataFloat", std::move(data));
-    setChild(record, "KeyAttrRefCount", runLengths_);
+    setChild(record, "KeyAttrRefCount", m_runLengths);
 }
 
 std::size_t FbxAnimCurve::addKey(FbxTime time, float value, Interpolation interpolation, TangentMode tangent)
 {
     const std::int32_t flags = std::int32_t(interpolation) | std::int32_t(tangent);
-    if (times_.empty() || times_.values().back() < time.ticks()) { // keys mostly come in time order
-        times_.edit().push_back(time.ticks());
-        values_.edit().push_back(value);
+    if (m_times.empty() || m_times.values().back() < time.ticks()) { // keys mostly come in time order
+        m_times.edit().push_back(time.ticks());
+        m_values.edit().push_back(value);
         appendRun(flags, 1);
-        return times_.size() - 1;
+        return m_times.size() - 1;
     }
-    std::vector<std::int32_t> perKey(times_.size());
+    std::vector<std::int32_t> perKey(m_times.size());
     for (std::size_t i = 0; i < perKey.size(); ++i)
         perKey[i] = flagsAt(i);
-    std::vector<std::int64_t> &ticks = times_.edit();
-    std::vector<float> &values = values_.edit();
+    std::vector<std::int64_t> &ticks = m_times.edit();
+    std::vector<float> &values = m_values.edit();
     const std::size_t at = std::size_t(std::lower_bound(ticks.begin(), ticks.end(), time.ticks()) - ticks.begin());
     if (at < ticks.size() && ticks[at] == time.ticks()) {
         values[at] = value;
@@ -115,8 +115,8 @@ std::size_t FbxAnimCurve::addKey(FbxTime time, float value, Interpolation interp
         values.insert(values.begin() + std::ptrdiff_t(at), value);
         perKey.insert(perKey.begin() + std::ptrdiff_t(at), flags);
     }
-    runFlags_.clear();
-    runLengths_.clear();
+    m_runFlags.clear();
+    m_runLengths.clear();
     for (std::int32_t f : perKey)
         appendRun(f, 1);
     return at;
@@ -124,41 +124,41 @@ std::size_t FbxAnimCurve::addKey(FbxTime time, float value, Interpolation interp
 
 void FbxAnimCurve::setKeys(FbxArray<std::int64_t> ticks, FbxArray<float> values)
 {
-    times_ = std::move(ticks);
-    values_ = std::move(values);
-    runFlags_.clear();
-    runLengths_.clear();
-    appendRun(Key().flags, std::int32_t(times_.size()));
+    m_times = std::move(ticks);
+    m_values = std::move(values);
+    m_runFlags.clear();
+    m_runLengths.clear();
+    appendRun(Key().flags, std::int32_t(m_times.size()));
 }
 
 FbxAnimCurve::Key FbxAnimCurve::key(std::size_t index) const
 {
-    return Key{FbxTime(times_[index]), values_[index], flagsAt(index)};
+    return Key{FbxTime(m_times[index]), m_values[index], flagsAt(index)};
 }
 
 float FbxAnimCurve::evaluate(FbxTime time) const
 {
-    if (times_.empty())
+    if (m_times.empty())
         return 0.0f;
-    const std::vector<std::int64_t> &ticks = times_.values();
+    const std::vector<std::int64_t> &ticks = m_times.values();
     if (!(ticks.front() < time.ticks()))
-        return values_[0];
+        return m_values[0];
     if (!(time.ticks() < ticks.back()))
-        return values_[values_.size() - 1];
+        return m_values[m_values.size() - 1];
     const std::size_t b = std::size_t(std::upper_bound(ticks.begin(), ticks.end(), time.ticks()) - ticks.begin());
     const std::size_t a = b - 1;
     if ((flagsAt(a) & Constant) != 0)
-        return values_[a];
+        return m_values[a];
     const double t = double(time.ticks() - ticks[a]) / double(ticks[b] - ticks[a]);
-    return static_cast<float>(values_[a] + (values_[b] - values_[a]) * t);
+    return static_cast<float>(m_values[a] + (m_values[b] - m_values[a]) * t);
 }
 
 std::int32_t FbxAnimCurve::flagsAt(std::size_t index) const
 {
-    for (std::size_t run = 0; run < runLengths_.size(); ++run) {
-        if (index < std::size_t(runLengths_[run]))
-            return runFlags_[run];
-        index -= std::size_t(runLengths_[run]);
+    for (std::size_t run = 0; run < m_runLengths.size(); ++run) {
+        if (index < std::size_t(m_runLengths[run]))
+            return m_runFlags[run];
+        index -= std::size_t(m_runLengths[run]);
     }
     return Key().flags;
 }
@@ -167,11 +167,11 @@ void FbxAnimCurve::appendRun(std::int32_t flags, std::int32_t count)
 {
     if (count == 0)
         return;
-    if (!runFlags_.empty() && runFlags_.back() == flags) {
-        runLengths_.back() += count;
+    if (!m_runFlags.empty() && m_runFlags.back() == flags) {
+        m_runLengths.back() += count;
     } else {
-        runFlags_.push_back(flags);
-        runLengths_.push_back(count);
+        m_runFlags.push_back(flags);
+        m_runLengths.push_back(count);
     }
 }
 

@@ -18,7 +18,8 @@ public:
     enum Interpolation : std::int32_t { Constant = 0x2, Linear = 0x4, Cubic = 0x8 };
     enum TangentMode : std::int32_t { TangentAuto = 0x100, TangentUser = 0x400 };
 
-    struct Key {
+    struct Key
+    {
         FbxTime time;
         float value = 0.0f;
         std::int32_t flags = Linear | TangentAuto;
@@ -36,7 +37,7 @@ public:
     // automatic tangents. The arrays are taken as they are, shared with whoever else holds them.
     void setKeys(FbxArray<std::int64_t> ticks, FbxArray<float> values);
 
-    std::size_t keyCount() const { return times_.size(); }
+    std::size_t keyCount() const { return m_times.size(); }
     Key key(std::size_t index) const;
     // The value at a time: linear between keys, held before the first and after the last.
     float evaluate(FbxTime time) const;
@@ -46,11 +47,11 @@ private:
     // Adds `count` keys' attributes after the last, joining the last run when they are equal.
     void appendRun(std::int32_t flags, std::int32_t count);
 
-    FbxArray<std::int64_t> times_;
-    FbxArray<float> values_;
+    FbxArray<std::int64_t> m_times;
+    FbxArray<float> m_values;
     // Runs of consecutive keys with equal attributes: the attributes and the length of each run.
-    std::vector<std::int32_t> runFlags_;
-    std::vector<std::int32_t> runLengths_;
+    std::vector<std::int32_t> m_runFlags;
+    std::vector<std::int32_t> m_runLengths;
 };
 
 } // namespace fbx

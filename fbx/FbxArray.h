@@ -15,11 +15,11 @@ class FbxArray
 public:
     FbxArray() = default;
     FbxArray(std::vector<T> values) // NOLINT: arrays convert from vectors implicitly
-        : values_(std::make_shared<std::vector<T>>(std::move(values)))
+        : m_values(std::make_shared<std::vector<T>>(std::move(values)))
     {
     }
 
-    const std::vector<T> &values() const { return values_ ? *values_ : none(); }
+    const std::vector<T> &values() const { return m_values ? *m_values : none(); }
     std::size_t size() const { return values().size(); }
     bool empty() const { return values().empty(); }
     const T *data() const { return values().data(); }
@@ -31,9 +31,9 @@ public:
     // thread copies meanwhile.
     std::vector<T> &edit()
     {
-        if (!values_ || values_.use_count() > 1)
-            values_ = std::make_shared<std::vector<T>>(values());
-        return *values_;
+        if (!m_values || m_values.use_count() > 1)
+            m_values = std::make_shared<std::vector<T>>(values());
+        return *m_values;
     }
 
 private:
@@ -43,7 +43,7 @@ private:
         return noElements;
     }
 
-    std::shared_ptr<std::vector<T>> values_;
+    std::shared_ptr<std::vector<T>> m_values;
 };
 
 } // namespace fbx

@@ -12,7 +12,8 @@ namespace fbx {
 
 namespace {
 
-struct Token {
+struct Token
+{
     enum Kind { End, Name, Colon, Comma, Open, Close, Star, Number, String, Word } kind = End;
     std::string_view text;
     int line = 0;
@@ -21,62 +22,81 @@ struct Token {
 class Lexer
 {
 public:
-    Lexer(const char *data, std::size_t size) : text_(data, size) {}
+    Lexer(const char *data, std::size_t size) : m_text(data, size) {}
 
     Token next()
     {
         skipBlanks();
         Token token;
-        token.line = line_;
-        if (at_ >= text_.size())
+        token.line = m_line;
+        if (m_at >= m_text.size())
             return token;
-        const char c = text_[at_];
-        const std::size_t start = at_;
+        const char c = m_text[m_at];
+        const std::size_t start = m_at;
         switch (c) {
-        case ':': ++at_; token.kind = Token::Colon; return token;
-        case ',': ++at_; token.kind = Token::Comma; return token;
-        case '{': ++at_; token.kind = Token::Open; return token;
-        case '}': ++at_; token.kind = Token::Close; return token;
-        case '*': ++at_; token.kind = Token::Star; return token;
+        case ':':
+            ++m_at;
+            token.kind = Token::Colon;
+            return token;
+        case ',':
+            ++m_at;
+            token.kind = Token::Comma;
+            return token;
+        case '{':
+            ++m_at;
+            token.kind = Token::Open;
+            return token;
+        case '}':
+            ++m_at;
+            token.kind = Token::Close;
+            return token;
+        case '*':
+            ++m_at;
+            token.kind = Token::Star;
+            return token;
         case '"': {
-            const std::size_t close = text_.find('"', at_ + 1);
+            const std::size_t close = m_text.find('"', m_at + 1);
             if (close == std::string_view::npos) {
-                at_ = text_.size();
+                m_at = m_text.size();
                 token.kind = Token::End;
                 token.text = "unterminated string";
                 return token;
             }
-            for (std::size_t i = at_; i < close; ++i)
-                line_ += text_[i] == '\n';
+            for (std::size_t i = m_at; i < close; ++i)
+                m_line += m_text[i] == '\n';
             token.kind = Token::String;
-            token.text = text_.substr(at_ + 1, close - at_ - 1);
-            at_ = close + 1;
+            token.text = m_text.substr(m_at + 1, close - m_at - 1);
+            m_at = close + 1;
             return token;
         }
-        default: break;
+        default:
+            break;
         }
         if (c == '-' || c == '+' || c == '.' || (c >= '0' && c <= '9')) {
-            while (at_ < text_.size() && text_[at_] != '\0' && std::strchr("+-.0123456789eE", text_[at_]))
-                ++at_;
-            if (at_ == start + 1 && (c == '-' || c == '+') && notFiniteAt(at_))
-                at_ += 3;
+            while (m_at < m_text.size() && m_text[m_at] != '\0' && std::strchr("+-.0123456789eE", m_text[m_at]))
+                ++m_at;
+            if (m_at == start + 1 && (c == '-' || c == '+') && notFiniteAt(m_at))
+                m_at += 3;
             token.kind = Token::Number;
-            token.text = text_.substr(start, at_ - start);
+            token.text = m_text.substr(start, m_at - start);
             return token;
         }
-        while (at_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[at_])) || text_[at_] == '_' ||
-                                      text_[at_] == '|' || text_[at_] == '-'))
-            ++at_;
-        if (at_ == start) {
+        while (m_at < m_text.size()
+               && (std::isalnum(static_cast<unsigned char>(m_text[m_at])) || m_text[m_at] == '_' || m_text[m_at] == '|'
+                   || m_text[m_at] == '-'))
+            ++m_at;
+        if (m_at == start) {
             token.kind = Token::End;
             token.text = "unexpected character";
-            ++at_;
+            ++m_at;
             return token;
         }
-        token.text = text_.substr(start, at_ - start);
+        token.text = m_text.substr(start, m_at - start);
         const bool notFinite = token.text == "nan" || token.text == "inf";
         skipBlanks();
-        token.kind = at_ < text_.size() && text_[at_] == ':' ? Token::Name : notFinite ? Token::Number : Token::Word;
+        token.kind = m_at < m_text.size() && m_text[m_at] == ':' ? Token::Name
+                     : notFinite                                 ? Token::Number
+                                                                 : Token::Word;
         return token;
     }
 
@@ -84,30 +104,30 @@ private:
     // "nan" or "inf" after a sign, as std::to_chars writes the values that are not finite.
     bool notFiniteAt(std::size_t at) const
     {
-        const std::string_view word = text_.substr(at, 3);
-        const bool alone = at + 3 >= text_.size() || !std::isalnum(static_cast<unsigned char>(text_[at + 3]));
+        const std::string_view word = m_text.substr(at, 3);
+        const bool alone = at + 3 >= m_text.size() || !std::isalnum(static_cast<unsigned char>(m_text[at + 3]));
         return alone && (word == "nan" || word == "inf");
     }
 
     void skipBlanks()
     {
-        while (at_ < text_.size()) {
-            const char c = text_[at_];
+        while (m_at < m_text.size()) {
+            const char c = m_text[m_at];
             if (c == ';') {
-                while (at_ < text_.size() && text_[at_] != '\n')
-                    ++at_;
+                while (m_at < m_text.size() && m_text[m_at] != '\n')
+                    ++m_at;
             } else if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-                line_ += c == '\n';
-                ++at_;
+                m_line += c == '\n';
+                ++m_at;
             } else {
                 return;
             }
         }
     }
 
-    std::string_view text_;
-    std::size_t at_ = 0;
-    int line_ = 1;
+    std::string_view m_text;
+    std::size_t m_at = 0;
+    int m_line = 1;
 };
 
 std::string unescape(std::string_view text)
@@ -126,32 +146,32 @@ bool isReal(std::string_view text)
 class Parser
 {
 public:
-    explicit Parser(Lexer &lexer) : lexer_(lexer) { advance(); }
+    explicit Parser(Lexer &lexer) : m_lexer(lexer) { advance(); }
 
     bool parseList(std::vector<FbxRecord> &records, bool nested, const std::string &parentName, int depth)
     {
         if (depth > binary::maxDepth)
             return fail("records nested too deeply");
         for (;;) {
-            if (token_.kind == Token::End) {
-                if (!token_.text.empty())
-                    return fail(std::string(token_.text));
+            if (m_token.kind == Token::End) {
+                if (!m_token.text.empty())
+                    return fail(std::string(m_token.text));
                 return nested ? fail("missing \"}\"") : true;
             }
-            if (token_.kind == Token::Close) {
+            if (m_token.kind == Token::Close) {
                 if (!nested)
                     return fail("unexpected \"}\"");
                 advance();
                 return true;
             }
-            if (token_.kind != Token::Name)
+            if (m_token.kind != Token::Name)
                 return fail("expected a record name");
-            FbxRecord record(std::string(token_.text));
+            FbxRecord record(std::string(m_token.text));
             advance(); // name
             advance(); // colon
             if (!parseValues(record, parentName == "Objects"))
                 return false;
-            if (token_.kind == Token::Open) {
+            if (m_token.kind == Token::Open) {
                 advance();
                 record.nestedBlock = true;
                 if (!parseList(record.children, true, record.name, depth + 1))
@@ -161,32 +181,32 @@ public:
         }
     }
 
-    const std::string &error() const { return error_; }
+    const std::string &error() const { return m_error; }
 
 private:
-    void advance() { token_ = lexer_.next(); }
+    void advance() { m_token = m_lexer.next(); }
 
     bool fail(const std::string &reason)
     {
-        if (error_.empty())
-            error_ = reason + " on line " + std::to_string(token_.line);
+        if (m_error.empty())
+            m_error = reason + " on line " + std::to_string(m_token.line);
         return false;
     }
 
     bool parseValues(FbxRecord &record, bool isObject)
     {
-        if (token_.kind == Token::Comma) // "Content: , ..." leaves the first value empty
+        if (m_token.kind == Token::Comma) // "Content: , ..." leaves the first value empty
             advance();
         bool expectValue = false;
         for (;;) {
             FbxProperty property;
-            switch (token_.kind) {
+            switch (m_token.kind) {
             case Token::Number:
                 if (!number(property))
                     return false;
                 break;
             case Token::String: {
-                std::string text = unescape(token_.text);
+                std::string text = unescape(m_token.text);
                 if (isObject && record.properties.size() == 1)
                     text = ascii::objectNameFromAscii(text);
                 property = FbxProperty(std::move(text));
@@ -194,7 +214,7 @@ private:
                 break;
             }
             case Token::Word:
-                property = FbxProperty(token_.text == "T" || token_.text == "Y");
+                property = FbxProperty(m_token.text == "T" || m_token.text == "Y");
                 advance();
                 break;
             case Token::Star:
@@ -207,7 +227,7 @@ private:
                 return true;
             }
             record.properties.push_back(std::move(property));
-            if (token_.kind != Token::Comma)
+            if (m_token.kind != Token::Comma)
                 return true;
             advance();
             expectValue = true;
@@ -216,7 +236,7 @@ private:
 
     bool number(FbxProperty &property)
     {
-        const std::string_view text = token_.text;
+        const std::string_view text = m_token.text;
         if (isReal(text)) {
             double value = 0;
             const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -242,25 +262,25 @@ private:
     bool array(const std::string &recordName, FbxProperty &property)
     {
         advance();
-        if (token_.kind != Token::Number)
+        if (m_token.kind != Token::Number)
             return fail("expected an array count");
         advance();
-        if (token_.kind != Token::Open)
+        if (m_token.kind != Token::Open)
             return fail("expected \"{\" after an array count");
         advance();
         std::vector<std::string_view> items;
-        if (token_.kind == Token::Name && token_.text == "a") {
+        if (m_token.kind == Token::Name && m_token.text == "a") {
             advance();
             advance();
-            while (token_.kind == Token::Number) {
-                items.push_back(token_.text);
+            while (m_token.kind == Token::Number) {
+                items.push_back(m_token.text);
                 advance();
-                if (token_.kind != Token::Comma)
+                if (m_token.kind != Token::Comma)
                     break;
                 advance();
             }
         }
-        if (token_.kind != Token::Close)
+        if (m_token.kind != Token::Close)
             return fail("bad array contents");
         advance();
         char type = ascii::arrayTypeHint(recordName);
@@ -276,10 +296,14 @@ private:
             }
         }
         switch (type) {
-        case 'i': return fill<std::int32_t>(items, property);
-        case 'l': return fill<std::int64_t>(items, property);
-        case 'f': return fill<float>(items, property);
-        default: return fill<double>(items, property);
+        case 'i':
+            return fill<std::int32_t>(items, property);
+        case 'l':
+            return fill<std::int64_t>(items, property);
+        case 'f':
+            return fill<float>(items, property);
+        default:
+            return fill<double>(items, property);
         }
     }
 
@@ -300,9 +324,9 @@ private:
         return true;
     }
 
-    Lexer &lexer_;
-    Token token_;
-    std::string error_;
+    Lexer &m_lexer;
+    Token m_token;
+    std::string m_error;
 };
 
 } // namespace

@@ -15,14 +15,15 @@ class Parser
 {
 public:
     Parser(const std::vector<std::uint8_t> &bytes, std::uint32_t version)
-        : cursor_(bytes.data(), bytes.size()), wide_(version >= binary::wideHeaderVersion),
-          nullSize_(binary::nullRecordSize(version))
+        : m_cursor(bytes.data(), bytes.size()),
+          m_wide(version >= binary::wideHeaderVersion),
+          m_nullSize(binary::nullRecordSize(version))
     {
     }
 
     bool parseTop(std::vector<FbxRecord> &records)
     {
-        if (!cursor_.seek(binary::headerSize))
+        if (!m_cursor.seek(binary::headerSize))
             return fail("file shorter than its header");
         for (;;) {
             FbxRecord record;
@@ -35,22 +36,22 @@ public:
         }
     }
 
-    const std::string &error() const { return error_; }
+    const std::string &error() const { return m_error; }
 
 private:
     bool fail(const std::string &reason)
     {
-        if (error_.empty())
-            error_ = reason + " at byte " + std::to_string(cursor_.position());
+        if (m_error.empty())
+            m_error = reason + " at byte " + std::to_string(m_cursor.position());
         return false;
     }
 
     bool readCount(std::uint64_t &value)
     {
-        if (wide_)
-            return cursor_.read(value);
+        if (m_wide)
+            return m_cursor.read(value);
         std::uint32_t narrow = 0;
-        if (!cursor_.read(narrow))
+        if (!m_cursor.read(narrow))
             return false;
         value = narrow;
         return true;
@@ -60,46 +61,46 @@ private:
     {
         if (depth > binary::maxDepth)
             return fail("records nested too deeply");
-        const std::size_t start = cursor_.position();
+        const std::size_t start = m_cursor.position();
         std::uint64_t endOffset = 0, propertyCount = 0, propertyBytes = 0;
         std::uint8_t nameLength = 0;
-        if (!readCount(endOffset) || !readCount(propertyCount) || !readCount(propertyBytes) ||
-            !cursor_.read(nameLength))
+        if (!readCount(endOffset) || !readCount(propertyCount) || !readCount(propertyBytes)
+            || !m_cursor.read(nameLength))
             return fail("truncated record header");
         if (endOffset == 0 && propertyCount == 0 && propertyBytes == 0 && nameLength == 0) {
             isNull = true;
             return true;
         }
-        if (endOffset <= start || endOffset > cursor_.size())
+        if (endOffset <= start || endOffset > m_cursor.size())
             return fail("record end outside the file");
-        if (cursor_.remaining() < nameLength)
+        if (m_cursor.remaining() < nameLength)
             return fail("truncated record name");
-        record.name.assign(reinterpret_cast<const char *>(cursor_.current()), nameLength);
-        (void)cursor_.skip(nameLength);
+        record.name.assign(reinterpret_cast<const char *>(m_cursor.current()), nameLength);
+        (void)m_cursor.skip(nameLength);
 
-        const std::size_t propertiesStart = cursor_.position();
+        const std::size_t propertiesStart = m_cursor.position();
         if (endOffset < propertiesStart || propertyBytes > endOffset - propertiesStart)
             return fail("value list longer than its record");
         if (propertyCount > propertyBytes) // every value takes at least one byte
             return fail("more values than bytes");
         record.properties.reserve(static_cast<std::size_t>(propertyCount));
         const std::size_t propertiesEnd = propertiesStart + static_cast<std::size_t>(propertyBytes);
-        ByteCursor values(cursor_.current(), static_cast<std::size_t>(propertyBytes));
+        ByteCursor values(m_cursor.current(), static_cast<std::size_t>(propertyBytes));
         for (std::uint64_t i = 0; i < propertyCount; ++i) {
             FbxProperty property;
             if (!parseProperty(values, property))
-                return fail("bad value " + std::to_string(i) + " of record \"" + record.name + "\" (" +
-                            valueError_ + ")");
+                return fail("bad value " + std::to_string(i) + " of record \"" + record.name + "\" (" + m_valueError
+                            + ")");
             record.properties.push_back(std::move(property));
         }
         if (values.remaining() != 0)
             return fail("value list of \"" + record.name + "\" has trailing bytes");
-        (void)cursor_.seek(propertiesEnd);
+        (void)m_cursor.seek(propertiesEnd);
 
-        if (cursor_.position() < endOffset) {
+        if (m_cursor.position() < endOffset) {
             record.nestedBlock = true;
             for (;;) {
-                if (cursor_.position() + nullSize_ > endOffset)
+                if (m_cursor.position() + m_nullSize > endOffset)
                     return fail("nested block of \"" + record.name + "\" lacks its null record");
                 FbxRecord child;
                 bool childIsNull = false;
@@ -110,7 +111,7 @@ private:
                 record.children.push_back(std::move(child));
             }
         }
-        if (cursor_.position() != endOffset)
+        if (m_cursor.position() != endOffset)
             return fail("record \"" + record.name + "\" does not end where its header says");
         return true;
     }
@@ -127,7 +128,7 @@ private:
 
     bool badValue(const char *reason)
     {
-        valueError_ = reason;
+        m_valueError = reason;
         return false;
     }
 
@@ -152,9 +153,8 @@ private:
                 return badValue("compressed array claims more elements than it can hold");
             elements.resize(count);
             uLongf inflated = static_cast<uLongf>(bytes);
-            if (uncompress(reinterpret_cast<Bytef *>(elements.data()), &inflated, values.current(), storedBytes) !=
-                    Z_OK ||
-                inflated != bytes)
+            if (uncompress(reinterpret_cast<Bytef *>(elements.data()), &inflated, values.current(), storedBytes) != Z_OK
+                || inflated != bytes)
                 return badValue("corrupt compressed array");
         } else {
             return badValue("unknown array encoding");
@@ -181,11 +181,16 @@ private:
             property = FbxProperty(flag != 0);
             return true;
         }
-        case 'Y': return parseScalar<std::int16_t>(values, property);
-        case 'I': return parseScalar<std::int32_t>(values, property);
-        case 'L': return parseScalar<std::int64_t>(values, property);
-        case 'F': return parseScalar<float>(values, property);
-        case 'D': return parseScalar<double>(values, property);
+        case 'Y':
+            return parseScalar<std::int16_t>(values, property);
+        case 'I':
+            return parseScalar<std::int32_t>(values, property);
+        case 'L':
+            return parseScalar<std::int64_t>(values, property);
+        case 'F':
+            return parseScalar<float>(values, property);
+        case 'D':
+            return parseScalar<double>(values, property);
         case 'S':
         case 'R': {
             std::uint32_t length = 0;
@@ -199,27 +204,34 @@ private:
                 property = FbxProperty(FbxBytes{std::vector<std::uint8_t>(data, data + length)});
             return true;
         }
-        case 'b': return parseArray<std::uint8_t>(values, property);
-        case 'i': return parseArray<std::int32_t>(values, property);
-        case 'l': return parseArray<std::int64_t>(values, property);
-        case 'f': return parseArray<float>(values, property);
-        case 'd': return parseArray<double>(values, property);
-        default: return badValue("unknown type code");
+        case 'b':
+            return parseArray<std::uint8_t>(values, property);
+        case 'i':
+            return parseArray<std::int32_t>(values, property);
+        case 'l':
+            return parseArray<std::int64_t>(values, property);
+        case 'f':
+            return parseArray<float>(values, property);
+        case 'd':
+            return parseArray<double>(values, property);
+        default:
+            return badValue("unknown type code");
         }
     }
 
-    ByteCursor cursor_;
-    bool wide_;
-    std::size_t nullSize_;
-    std::string error_;
-    std::string valueError_;
+    ByteCursor m_cursor;
+    bool m_wide;
+    std::size_t m_nullSize;
+    std::string m_error;
+    std::string m_valueError;
 };
 
 } // namespace
 
 bool FbxBinaryReader::isBinary(const std::vector<std::uint8_t> &bytes)
 {
-    return bytes.size() >= binary::magicSize - 2 && std::memcmp(bytes.data(), binary::magic, binary::magicSize - 2) == 0;
+    return bytes.size() >= binary::magicSize - 2
+           && std::memcmp(bytes.data(), binary::magic, binary::magicSize - 2) == 0;
 }
 
 bool FbxBinaryReader::read(const std::vector<std::uint8_t> &bytes, FbxDocument &document, std::string &error)

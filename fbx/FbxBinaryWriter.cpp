@@ -42,8 +42,7 @@ ArrayBytes arrayBytes(const FbxProperty &property)
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, FbxBoolArray>)
                 return {v.values.data(), v.values.size(), v.values.size()};
-            else if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string> ||
-                               std::is_same_v<T, FbxBytes>)
+            else if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string> || std::is_same_v<T, FbxBytes>)
                 return {};
             else
                 return {v.data(), v.size(), v.size() * sizeof(v[0])};
@@ -55,16 +54,16 @@ ArrayBytes arrayBytes(const FbxProperty &property)
 class Output
 {
 public:
-    explicit Output(const FbxBinaryWriter::Sink &sink) : sink_(sink) { block_.reserve(blockSize); }
+    explicit Output(const FbxBinaryWriter::Sink &sink) : m_sink(sink) { m_block.reserve(blockSize); }
 
     bool put(const void *data, std::size_t size)
     {
-        if (block_.size() + size > blockSize && !flush())
+        if (m_block.size() + size > blockSize && !flush())
             return false;
         if (size >= blockSize) // large blocks (deflated key arrays) go straight through
-            return sink_(data, size);
+            return m_sink(data, size);
         const auto *bytes = static_cast<const std::uint8_t *>(data);
-        block_.insert(block_.end(), bytes, bytes + size);
+        m_block.insert(m_block.end(), bytes, bytes + size);
         return true;
     }
 
@@ -87,15 +86,15 @@ public:
 
     bool flush()
     {
-        const bool written = block_.empty() || sink_(block_.data(), block_.size());
-        block_.clear();
+        const bool written = m_block.empty() || m_sink(m_block.data(), m_block.size());
+        m_block.clear();
         return written;
     }
 
 private:
     static constexpr std::size_t blockSize = 1 << 18;
-    const FbxBinaryWriter::Sink &sink_;
-    std::vector<std::uint8_t> block_;
+    const FbxBinaryWriter::Sink &m_sink;
+    std::vector<std::uint8_t> m_block;
 };
 
 // Encodes a document in three steps: every array to deflate is deflated once (arrays that share
@@ -106,7 +105,7 @@ class Encoder
 {
 public:
     Encoder(std::uint32_t version, int level)
-        : level_(level), wide_(version >= binary::wideHeaderVersion), nullSize_(binary::nullRecordSize(version))
+        : m_level(level), m_wide(version >= binary::wideHeaderVersion), m_nullSize(binary::nullRecordSize(version))
     {
     }
 
@@ -121,23 +120,23 @@ public:
         for (const FbxRecord &record : records)
             if (!measure(record, end, end))
                 return false;
-        recordsEnd_ = end + nullSize_;
+        m_recordsEnd = end + m_nullSize;
         return true;
     }
 
     // Where the records and their closing null record end: the footer starts there.
-    std::uint64_t recordsEnd() const { return recordsEnd_; }
+    std::uint64_t recordsEnd() const { return m_recordsEnd; }
 
     bool emit(const std::vector<FbxRecord> &records, Output &out)
     {
-        nextExtent_ = 0;
+        m_nextExtent = 0;
         for (const FbxRecord &record : records)
             if (!emitRecord(record, out))
                 return false;
-        return out.putZeros(nullSize_);
+        return out.putZeros(m_nullSize);
     }
 
-    const std::string &error() const { return error_; }
+    const std::string &error() const { return m_error; }
 
 private:
     // What a record's header holds: where the record ends and how many bytes its values take.
@@ -149,15 +148,15 @@ private:
 
     bool fail(const std::string &reason)
     {
-        error_ = reason;
+        m_error = reason;
         return false;
     }
 
     bool deflates(const FbxProperty &property, std::size_t bytes) const
     {
         const auto encoding = property.encoding();
-        return encoding == FbxProperty::ArrayEncoding::Deflated ||
-               (encoding == FbxProperty::ArrayEncoding::Automatic && bytes >= deflateThreshold);
+        return encoding == FbxProperty::ArrayEncoding::Deflated
+               || (encoding == FbxProperty::ArrayEncoding::Automatic && bytes >= deflateThreshold);
     }
 
     void collect(const FbxRecord &record)
@@ -168,7 +167,7 @@ private:
             // An array too long for its header is refused when it is measured, never deflated.
             const ArrayBytes array = arrayBytes(property);
             if (array.count <= std::numeric_limits<std::uint32_t>::max() && deflates(property, array.size))
-                packed_.try_emplace({array.data, array.size});
+                m_packed.try_emplace({array.data, array.size});
         }
         for (const FbxRecord &child : record.children)
             collect(child);
@@ -176,9 +175,9 @@ private:
 
     bool deflateAll()
     {
-        std::vector<decltype(packed_)::value_type *> jobs;
+        std::vector<decltype(m_packed)::value_type *> jobs;
         std::uint64_t total = 0;
-        for (auto &entry : packed_) {
+        for (auto &entry : m_packed) {
             if (entry.first.second > std::numeric_limits<uLong>::max())
                 return fail("array too large");
             jobs.push_back(&entry);
@@ -187,7 +186,8 @@ private:
         // A long take's key arrays deflate side by side; small documents need no threads. Each
         // job writes only its own entry, and every thread is joined before the bytes go out.
         const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-        const std::size_t threads = total < parallelDeflateBytes ? 1 : std::min({jobs.size(), maxDeflateThreads, cores});
+        const std::size_t threads =
+            total < parallelDeflateBytes ? 1 : std::min({jobs.size(), maxDeflateThreads, cores});
         std::atomic<std::size_t> next{0};
         std::atomic<bool> failed{false};
         const auto work = [&] {
@@ -200,7 +200,8 @@ private:
                 if (scratch.size() < packedSize)
                     scratch.resize(packedSize);
                 if (compress2(scratch.data(), &packedSize, static_cast<const Bytef *>(source.first),
-                              static_cast<uLong>(source.second), level_) != Z_OK) {
+                              static_cast<uLong>(source.second), m_level)
+                    != Z_OK) {
                     failed = true;
                     return;
                 }
@@ -225,7 +226,7 @@ private:
         const ArrayBytes array = arrayBytes(property);
         if (!deflates(property, array.size))
             return nullptr;
-        return &packed_.at({array.data, array.size});
+        return &m_packed.at({array.data, array.size});
     }
 
     bool valueSize(const FbxProperty &property, std::uint64_t &size) const
@@ -262,8 +263,8 @@ private:
     {
         if (record.name.size() > std::numeric_limits<std::uint8_t>::max())
             return fail("record name longer than 255 bytes: " + record.name.substr(0, 40));
-        const std::size_t index = extents_.size();
-        extents_.emplace_back();
+        const std::size_t index = m_extents.size();
+        m_extents.emplace_back();
         std::uint64_t valueBytes = 0;
         for (const FbxProperty &property : record.properties) {
             std::uint64_t size = 0;
@@ -271,17 +272,17 @@ private:
                 return fail(property.isArray() ? "array too large" : "string or byte block over 4 GiB");
             valueBytes += size;
         }
-        end = start + (wide_ ? 24 : 12) + 1 + record.name.size() + valueBytes;
+        end = start + (m_wide ? 24 : 12) + 1 + record.name.size() + valueBytes;
         if (hasNestedBlock(record)) {
             for (const FbxRecord &child : record.children)
                 if (!measure(child, end, end))
                     return false;
-            end += nullSize_;
+            end += m_nullSize;
         }
         constexpr std::uint64_t limit = std::numeric_limits<std::uint32_t>::max();
-        if (!wide_ && (end > limit || record.properties.size() > limit || valueBytes > limit))
+        if (!m_wide && (end > limit || record.properties.size() > limit || valueBytes > limit))
             return fail("file too large for 32-bit record headers; write version 7.5");
-        extents_[index] = {end, valueBytes};
+        m_extents[index] = {end, valueBytes};
         return true;
     }
 
@@ -293,9 +294,9 @@ private:
 
     bool emitRecord(const FbxRecord &record, Output &out)
     {
-        const Extent extent = extents_[nextExtent_++];
+        const Extent extent = m_extents[m_nextExtent++];
         bool written = true;
-        if (wide_) {
+        if (m_wide) {
             const std::uint64_t fields[3] = {extent.end, record.properties.size(), extent.valueBytes};
             written = out.put(fields, sizeof fields);
         } else {
@@ -303,14 +304,14 @@ private:
                                              std::uint32_t(extent.valueBytes)};
             written = out.put(fields, sizeof fields);
         }
-        written = written && out.putValue(std::uint8_t(record.name.size())) &&
-                  out.put(record.name.data(), record.name.size());
+        written = written && out.putValue(std::uint8_t(record.name.size()))
+                  && out.put(record.name.data(), record.name.size());
         for (const FbxProperty &property : record.properties)
             written = written && emitProperty(property, out);
         if (written && hasNestedBlock(record)) {
             for (const FbxRecord &child : record.children)
                 written = written && emitRecord(child, out);
-            written = written && out.putZeros(nullSize_);
+            written = written && out.putZeros(m_nullSize);
         }
         return written;
     }
@@ -336,24 +337,24 @@ private:
                     const std::vector<std::uint8_t> *packed = packedBytes(property);
                     const std::uint32_t header[3] = {std::uint32_t(array.count), packed ? 1u : 0u,
                                                      std::uint32_t(packed ? packed->size() : array.size)};
-                    return out.put(header, sizeof header) &&
-                           (packed ? out.put(packed->data(), packed->size()) : out.put(array.data, array.size));
+                    return out.put(header, sizeof header)
+                           && (packed ? out.put(packed->data(), packed->size()) : out.put(array.data, array.size));
                 }
             },
             property.value());
     }
 
-    int level_;
-    bool wide_;
-    std::size_t nullSize_;
+    int m_level;
+    bool m_wide;
+    std::size_t m_nullSize;
     // Deflated bytes by the elements they were made of: where those are and how many bytes.
     using ArrayKey = std::pair<const void *, std::size_t>;
-    std::map<ArrayKey, std::vector<std::uint8_t>> packed_;
+    std::map<ArrayKey, std::vector<std::uint8_t>> m_packed;
     // One per record, in the order the records are written.
-    std::vector<Extent> extents_;
-    std::size_t nextExtent_ = 0;
-    std::uint64_t recordsEnd_ = 0;
-    std::string error_;
+    std::vector<Extent> m_extents;
+    std::size_t m_nextExtent = 0;
+    std::uint64_t m_recordsEnd = 0;
+    std::string m_error;
 };
 
 // The footer: its id, zero padding to a multiple of 16 (so the whole file is one), four zero
@@ -361,8 +362,8 @@ private:
 bool emitFooter(Output &out, std::uint64_t offset, std::uint32_t version)
 {
     const std::uint64_t afterId = offset + sizeof footerId;
-    return out.put(footerId, sizeof footerId) && out.putZeros(((afterId + 15) & ~std::uint64_t(15)) - afterId) &&
-           out.putZeros(4) && out.putValue(version) && out.putZeros(120) && out.put(footerMagic, sizeof footerMagic);
+    return out.put(footerId, sizeof footerId) && out.putZeros(((afterId + 15) & ~std::uint64_t(15)) - afterId)
+           && out.putZeros(4) && out.putValue(version) && out.putZeros(120) && out.put(footerMagic, sizeof footerMagic);
 }
 
 } // namespace
@@ -379,9 +380,9 @@ bool FbxBinaryWriter::write(const FbxDocument &document, const Sink &sink, std::
         return false;
     }
     Output out(sink);
-    const bool written = out.put(binary::magic, binary::magicSize) && out.putValue(document.version) &&
-                         encoder.emit(document.records, out) &&
-                         emitFooter(out, encoder.recordsEnd(), document.version) && out.flush();
+    const bool written = out.put(binary::magic, binary::magicSize) && out.putValue(document.version)
+                         && encoder.emit(document.records, out)
+                         && emitFooter(out, encoder.recordsEnd(), document.version) && out.flush();
     if (!written)
         error = "the bytes could not be written";
     return written;

@@ -28,31 +28,31 @@ bool sameValue(const FbxArray<T> &a, const FbxArray<T> &b)
 
 bool FbxProperty::operator==(const FbxProperty &other) const
 {
-    if (value_.index() != other.value_.index())
+    if (m_value.index() != other.m_value.index())
         return false;
     return std::visit(
         [&other](const auto &v) {
             using T = std::decay_t<decltype(v)>;
-            return sameValue(v, std::get<T>(other.value_));
+            return sameValue(v, std::get<T>(other.m_value));
         },
-        value_);
+        m_value);
 }
 
 char FbxProperty::typeCode() const
 {
     static constexpr char codes[] = {'C', 'Y', 'I', 'L', 'F', 'D', 'S', 'R', 'b', 'i', 'l', 'f', 'd'};
     static_assert(sizeof(codes) == std::variant_size_v<Value>);
-    return codes[value_.index()];
+    return codes[m_value.index()];
 }
 
 bool FbxProperty::isArray() const
 {
-    return value_.index() >= 8;
+    return m_value.index() >= 8;
 }
 
 bool FbxProperty::isNumber() const
 {
-    return value_.index() <= 5;
+    return m_value.index() <= 5;
 }
 
 double FbxProperty::toDouble(double fallback) const
@@ -65,7 +65,7 @@ double FbxProperty::toDouble(double fallback) const
             else
                 return fallback;
         },
-        value_);
+        m_value);
 }
 
 std::int64_t FbxProperty::toInt64(std::int64_t fallback) const
@@ -81,12 +81,12 @@ std::int64_t FbxProperty::toInt64(std::int64_t fallback) const
             else
                 return fallback;
         },
-        value_);
+        m_value);
 }
 
 const std::string &FbxProperty::toString() const
 {
-    if (const auto *text = std::get_if<std::string>(&value_))
+    if (const auto *text = std::get_if<std::string>(&m_value))
         return *text;
     return emptyString;
 }
@@ -98,13 +98,12 @@ std::size_t FbxProperty::arraySize() const
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, FbxBoolArray>)
                 return v.values.size();
-            else if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string> ||
-                               std::is_same_v<T, FbxBytes>)
+            else if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string> || std::is_same_v<T, FbxBytes>)
                 return 0;
             else
                 return v.size();
         },
-        value_);
+        m_value);
 }
 
 std::vector<double> FbxProperty::toDoubleArray() const
@@ -114,13 +113,12 @@ std::vector<double> FbxProperty::toDoubleArray() const
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, FbxBoolArray>)
                 return std::vector<double>(v.values.begin(), v.values.end());
-            else if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string> ||
-                               std::is_same_v<T, FbxBytes>)
+            else if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, std::string> || std::is_same_v<T, FbxBytes>)
                 return {};
             else
                 return std::vector<double>(v.begin(), v.end());
         },
-        value_);
+        m_value);
 }
 
 } // namespace fbx

@@ -79,28 +79,28 @@ bool FbxScene::load(const std::string &path, std::string &error)
 
 void FbxScene::setDocument(FbxDocument document)
 {
-    document_ = std::move(document);
-    curves_.clear();
+    m_document = std::move(document);
+    m_curves.clear();
     reindex();
 }
 
 void FbxScene::reindex()
 {
-    index_.clear();
-    links_.clear();
-    nextId_ = 1;
-    if (const FbxRecord *objects = document_.record("Objects")) {
+    m_index.clear();
+    m_links.clear();
+    m_nextId = 1;
+    if (const FbxRecord *objects = m_document.record("Objects")) {
         for (std::size_t i = 0; i < objects->children.size(); ++i) {
             const FbxProperty *id = objects->children[i].property(0);
             if (!id || !id->isNumber())
                 continue;
             const ObjectId value = id->toInt64();
-            index_.emplace(value, i);
-            if (value >= nextId_)
-                nextId_ = value < std::numeric_limits<ObjectId>::max() ? value + 1 : value;
+            m_index.emplace(value, i);
+            if (value >= m_nextId)
+                m_nextId = value < std::numeric_limits<ObjectId>::max() ? value + 1 : value;
         }
     }
-    if (const FbxRecord *connections = document_.record("Connections")) {
+    if (const FbxRecord *connections = m_document.record("Connections")) {
         for (const FbxRecord &c : connections->children) {
             if (c.name != "C" || c.properties.size() < 3)
                 continue;
@@ -110,16 +110,16 @@ void FbxScene::reindex()
                 link.property = c.properties[3].toString();
             else if (kind != "OO")
                 continue;
-            links_.push_back(std::move(link));
+            m_links.push_back(std::move(link));
         }
     }
 }
 
 const FbxRecord *FbxScene::object(ObjectId id) const
 {
-    const auto it = index_.find(id);
-    const FbxRecord *objects = document_.record("Objects");
-    if (it == index_.end() || !objects || it->second >= objects->children.size())
+    const auto it = m_index.find(id);
+    const FbxRecord *objects = m_document.record("Objects");
+    if (it == m_index.end() || !objects || it->second >= objects->children.size())
         return nullptr;
     return &objects->children[it->second];
 }
@@ -150,7 +150,7 @@ std::string FbxScene::objectType(ObjectId id) const
 
 std::optional<FbxScene::ObjectId> FbxScene::findModel(const std::string &modelName) const
 {
-    const FbxRecord *objects = document_.record("Objects");
+    const FbxRecord *objects = m_document.record("Objects");
     if (!objects)
         return std::nullopt;
     for (const FbxRecord &record : objects->children) {
@@ -165,7 +165,7 @@ std::vector<FbxScene::ObjectId> FbxScene::sources(ObjectId parent, const std::st
                                                   const std::string &property) const
 {
     std::vector<ObjectId> result;
-    for (const Link &link : links_)
+    for (const Link &link : m_links)
         if (link.parent == parent && link.property == property && objectType(link.child) == type)
             result.push_back(link.child);
     return result;
@@ -174,7 +174,7 @@ std::vector<FbxScene::ObjectId> FbxScene::sources(ObjectId parent, const std::st
 std::vector<FbxScene::ObjectId> FbxScene::objectsOfType(const std::string &type) const
 {
     std::vector<ObjectId> result;
-    if (const FbxRecord *objects = document_.record("Objects"))
+    if (const FbxRecord *objects = m_document.record("Objects"))
         for (const FbxRecord &record : objects->children)
             if (record.name == type && record.property(0))
                 result.push_back(record.properties[0].toInt64());
@@ -189,7 +189,7 @@ std::vector<FbxScene::ObjectId> FbxScene::sourcesOf(ObjectId parent, const std::
 std::vector<FbxScene::ObjectId> FbxScene::destinationsOf(ObjectId child, const std::string &type) const
 {
     std::vector<ObjectId> result;
-    for (const Link &link : links_)
+    for (const Link &link : m_links)
         if (link.child == child && link.property.empty() && objectType(link.parent) == type)
             result.push_back(link.parent);
     return result;
@@ -202,9 +202,9 @@ std::vector<FbxScene::ObjectId> FbxScene::childModels(ObjectId parent) const
 
 std::optional<FbxScene::ObjectId> FbxScene::parentModel(ObjectId model) const
 {
-    for (const Link &link : links_)
-        if (link.child == model && link.property.empty() &&
-            (link.parent == rootId || objectType(link.parent) == "Model"))
+    for (const Link &link : m_links)
+        if (link.child == model && link.property.empty()
+            && (link.parent == rootId || objectType(link.parent) == "Model"))
             return link.parent;
     return std::nullopt;
 }
@@ -234,7 +234,7 @@ void FbxScene::setTimeSpan(ObjectId stack, FbxTime start, FbxTime stop)
         setP(table, "ReferenceStart", "KTime", "Time", start.ticks());
         setP(table, "ReferenceStop", "KTime", "Time", stop.ticks());
     }
-    FbxRecord &settings = propertiesOf(globalSettingsOf(document_));
+    FbxRecord &settings = propertiesOf(globalSettingsOf(m_document));
     setP(settings, "TimeSpanStart", "KTime", "Time", start.ticks());
     setP(settings, "TimeSpanStop", "KTime", "Time", stop.ticks());
 }
@@ -242,13 +242,13 @@ void FbxScene::setTimeSpan(ObjectId stack, FbxTime start, FbxTime stop)
 void FbxScene::setFrameRate(double framesPerSecond)
 {
     // The file's time modes of whole rates; any other rate is custom (mode 14).
-    static const std::pair<double, std::int32_t> modes[] = {{120, 1}, {100, 2}, {60, 3}, {50, 4}, {48, 5}, {30, 6},
-                                                            {25, 10}, {24, 11}, {96, 15}, {72, 16}};
+    static const std::pair<double, std::int32_t> modes[] = {{120, 1}, {100, 2}, {60, 3},  {50, 4},  {48, 5},
+                                                            {30, 6},  {25, 10}, {24, 11}, {96, 15}, {72, 16}};
     std::int32_t mode = 14;
     for (const auto &[rate, value] : modes)
         if (rate == framesPerSecond)
             mode = value;
-    FbxRecord &settings = propertiesOf(globalSettingsOf(document_));
+    FbxRecord &settings = propertiesOf(globalSettingsOf(m_document));
     setP(settings, "TimeMode", "enum", "", mode);
     setP(settings, "CustomFrameRate", "double", "Number", framesPerSecond);
 }
@@ -269,43 +269,43 @@ FbxScene::ObjectId FbxScene::addObject(FbxRecord record)
 {
     // New ids count up from the largest in the file; once the largest possible id is taken,
     // the lowest free one is used.
-    ObjectId id = nextId_;
+    ObjectId id = m_nextId;
     if (exists(id)) {
         id = rootId + 1;
         while (exists(id))
             ++id;
-    } else if (nextId_ < std::numeric_limits<ObjectId>::max()) {
-        ++nextId_;
+    } else if (m_nextId < std::numeric_limits<ObjectId>::max()) {
+        ++m_nextId;
     }
     record.properties.insert(record.properties.begin(), FbxProperty(id));
-    FbxRecord &objects = objectsOf(document_);
-    index_[id] = objects.children.size();
+    FbxRecord &objects = objectsOf(m_document);
+    m_index[id] = objects.children.size();
     objects.children.push_back(std::move(record));
     return id;
 }
 
 void FbxScene::connect(ObjectId child, ObjectId parent, const std::string &property)
 {
-    FbxRecord *connections = document_.record("Connections");
+    FbxRecord *connections = m_document.record("Connections");
     if (!connections) {
-        document_.records.emplace_back("Connections");
-        connections = &document_.records.back();
+        m_document.records.emplace_back("Connections");
+        connections = &m_document.records.back();
     }
     if (property.empty())
         connections->add("C", {"OO", child, parent});
     else
         connections->add("C", {"OP", child, parent, property});
-    links_.push_back({child, parent, property});
+    m_links.push_back({child, parent, property});
 }
 
 std::optional<FbxScene::ObjectId> FbxScene::curveNode(ObjectId model, const std::string &property, ObjectId layer,
                                                       bool create)
 {
     for (ObjectId node : sources(model, "AnimationCurveNode", property)) {
-        const auto inLayer = std::find_if(links_.begin(), links_.end(), [&](const Link &link) {
+        const auto inLayer = std::find_if(m_links.begin(), m_links.end(), [&](const Link &link) {
             return link.child == node && link.parent == layer && link.property.empty();
         });
-        if (inLayer != links_.end())
+        if (inLayer != m_links.end())
             return node;
     }
     if (!create || !exists(model) || !exists(layer))
@@ -330,35 +330,34 @@ FbxAnimCurve *FbxScene::curve(ObjectId curveNode, const std::string &component, 
     } else if (create && objectType(curveNode) == "AnimationCurveNode") {
         id = addObject(FbxRecord("AnimationCurve", {separator + "AnimCurve", ""}));
         connect(*id, curveNode, channel);
-        curves_[*id] = FbxAnimCurve();
-        return &curves_[*id];
+        m_curves[*id] = FbxAnimCurve();
+        return &m_curves[*id];
     }
     if (!id)
         return nullptr;
-    auto it = curves_.find(*id);
-    if (it == curves_.end()) {
+    auto it = m_curves.find(*id);
+    if (it == m_curves.end()) {
         FbxAnimCurve loaded;
         std::string ignored;
         // A curve whose arrays disagree starts empty: it gets the keys the caller adds.
         if (!loaded.read(*object(*id), ignored))
             loaded = FbxAnimCurve();
-        it = curves_.emplace(*id, std::move(loaded)).first;
+        it = m_curves.emplace(*id, std::move(loaded)).first;
     }
     return &it->second;
 }
 
 void FbxScene::flushCurves()
 {
-    for (const auto &[id, curve] : curves_)
+    for (const auto &[id, curve] : m_curves)
         if (FbxRecord *record = object(id))
             curve.writeTo(*record);
 }
 
-bool FbxScene::save(const std::string &path, int formatIndex, std::string &error, std::string *note,
-                    FbxDeflate deflate)
+bool FbxScene::save(const std::string &path, int formatIndex, std::string &error, std::string *note, FbxDeflate deflate)
 {
     flushCurves();
-    return writeFbxFile(path, document_, FbxWriterRegistry::encodingFor(formatIndex, note), error, deflate);
+    return writeFbxFile(path, m_document, FbxWriterRegistry::encodingFor(formatIndex, note), error, deflate);
 }
 
 } // namespace fbx

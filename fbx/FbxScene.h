@@ -22,17 +22,17 @@ public:
 
     [[nodiscard]] bool load(const std::string &path, std::string &error);
     void setDocument(FbxDocument document);
-    const FbxDocument &document() const { return document_; }
+    const FbxDocument &document() const { return m_document; }
 
     // Writes the scene, curves included, in the format at that index of the writer registry.
-    [[nodiscard]] bool save(const std::string &path, int formatIndex, std::string &error,
-                            std::string *note = nullptr, FbxDeflate deflate = FbxDeflate::Default);
+    [[nodiscard]] bool save(const std::string &path, int formatIndex, std::string &error, std::string *note = nullptr,
+                            FbxDeflate deflate = FbxDeflate::Default);
 
     // Object identity: name without the class suffix, class ("Model") and subclass ("LimbNode").
     std::string name(ObjectId id) const;
     std::string subclass(ObjectId id) const;
     std::string objectType(ObjectId id) const; // the record name: "Model", "AnimationStack" ...
-    bool exists(ObjectId id) const { return index_.count(id) != 0; }
+    bool exists(ObjectId id) const { return m_index.count(id) != 0; }
 
     // The first model of that name in the file's object order.
     std::optional<ObjectId> findModel(const std::string &modelName) const;
@@ -44,8 +44,7 @@ public:
     std::optional<ObjectId> firstAnimLayer(ObjectId stack) const;
 
     // The curve node animating a model property ("Lcl Rotation", "Lcl Translation") on a layer.
-    std::optional<ObjectId> curveNode(ObjectId model, const std::string &property, ObjectId layer,
-                                      bool create = false);
+    std::optional<ObjectId> curveNode(ObjectId model, const std::string &property, ObjectId layer, bool create = false);
     // The curve of a component ("X", "Y", "Z") of a curve node; null when absent and not created.
     FbxAnimCurve *curve(ObjectId curveNode, const std::string &component, bool create = false);
 
@@ -67,7 +66,8 @@ public:
     std::vector<ObjectId> destinationsOf(ObjectId child, const std::string &type) const;
 
 private:
-    struct Link {
+    struct Link
+    {
         ObjectId child;
         ObjectId parent;
         std::string property; // empty for object-to-object links
@@ -80,11 +80,11 @@ private:
     std::vector<ObjectId> sources(ObjectId parent, const std::string &type, const std::string &property) const;
     void flushCurves();
 
-    FbxDocument document_;
-    std::map<ObjectId, std::size_t> index_; // object id -> index in "Objects"
-    std::vector<Link> links_;
-    std::map<ObjectId, FbxAnimCurve> curves_;
-    ObjectId nextId_ = 1;
+    FbxDocument m_document;
+    std::map<ObjectId, std::size_t> m_index; // object id -> index in "Objects"
+    std::vector<Link> m_links;
+    std::map<ObjectId, FbxAnimCurve> m_curves;
+    ObjectId m_nextId = 1;
 };
 
 } // namespace fbx

@@ -12,16 +12,16 @@ public:
     static constexpr std::int64_t ticksPerSecond = 46186158000LL;
 
     constexpr FbxTime() = default;
-    constexpr explicit FbxTime(std::int64_t ticks) : ticks_(ticks) {}
+    constexpr explicit FbxTime(std::int64_t ticks) : m_ticks(ticks) {}
     static FbxTime fromSeconds(double seconds) { return FbxTime(std::llround(seconds * double(ticksPerSecond))); }
 
-    constexpr std::int64_t ticks() const { return ticks_; }
-    double seconds() const { return double(ticks_) / double(ticksPerSecond); }
-    constexpr bool operator==(FbxTime other) const { return ticks_ == other.ticks_; }
-    constexpr bool operator<(FbxTime other) const { return ticks_ < other.ticks_; }
+    constexpr std::int64_t ticks() const { return m_ticks; }
+    double seconds() const { return double(m_ticks) / double(ticksPerSecond); }
+    constexpr bool operator==(FbxTime other) const { return m_ticks == other.m_ticks; }
+    constexpr bool operator<(FbxTime other) const { return m_ticks < other.m_ticks; }
 
 private:
-    std::int64_t ticks_ = 0;
+    std::int64_t m_ticks = 0;
 };
 
 } // namespace fbx

@@ -20,10 +20,10 @@ DlgWait::DlgWait(const QString &text, QWidget *parent) : QDialog(parent), ui(std
     const QSize desktop = screen ? screen->virtualSize() : QSize();
     move(desktop.width() / 2 - width() / 2, desktop.height() / 2 - height() / 2);
 
-    movie = new QMovie(QStringLiteral("./Resources/Images/loading.gif"), QByteArray(), this);
-    if (movie->isValid()) {
-        ui->lbl_gif->setMovie(movie);
-        movie->start();
+    m_movie = new QMovie(QStringLiteral("./Resources/Images/loading.gif"), QByteArray(), this);
+    if (m_movie->isValid()) {
+        ui->lbl_gif->setMovie(m_movie);
+        m_movie->start();
     }
 }
 

@@ -19,9 +19,9 @@ public:
     ~DlgWait() override;
 
     // The animation; empty (and not running) when its file cannot be read.
-    QMovie *animation() const { return movie; }
+    QMovie *animation() const { return m_movie; }
 
 private:
     std::unique_ptr<Ui_DlgWait> ui;
-    QMovie *movie;
+    QMovie *m_movie;
 };

@@ -31,11 +31,11 @@ HugePageRegion::HugePageRegion(std::size_t bytes)
         return;
     if (bytes > SIZE_MAX - 2 * hugePage)
         throw std::bad_alloc();
-    length = wholePages(bytes);
+    m_length = wholePages(bytes);
     // One huge page more than needed, so that an aligned block fits; the ends are given back.
-    void *mapped = mmap(nullptr, length + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *mapped = mmap(nullptr, m_length + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) {
-        length = 0;
+        m_length = 0;
         throw std::bad_alloc();
     }
     const auto start = reinterpret_cast<std::uintptr_t>(mapped);
@@ -43,26 +43,26 @@ HugePageRegion::HugePageRegion(std::size_t bytes)
     if (aligned > start)
         munmap(mapped, aligned - start);
     if (const std::size_t tail = start + hugePage - aligned)
-        munmap(reinterpret_cast<void *>(aligned + length), tail);
-    base = reinterpret_cast<void *>(aligned);
+        munmap(reinterpret_cast<void *>(aligned + m_length), tail);
+    m_base = reinterpret_cast<void *>(aligned);
     // Both are advice: refused (no huge pages, an older kernel, memory short) the block is
     // still plain memory that faults in as it is used.
     if (advised()) {
-        madvise(base, length, MADV_HUGEPAGE);
-        madvise(base, length, MADV_POPULATE_WRITE);
+        madvise(m_base, m_length, MADV_HUGEPAGE);
+        madvise(m_base, m_length, MADV_POPULATE_WRITE);
     }
 }
 
 HugePageRegion::~HugePageRegion()
 {
-    if (base)
-        munmap(base, length);
+    if (m_base)
+        munmap(m_base, m_length);
 }
 
 void *HugePageRegion::release() noexcept
 {
-    length = 0;
-    return std::exchange(base, nullptr);
+    m_length = 0;
+    return std::exchange(m_base, nullptr);
 }
 
 void HugePageRegion::unmap(void *block, std::size_t bytes) noexcept
@@ -85,8 +85,8 @@ HugePageRegion &HugePageRegion::operator=(HugePageRegion &&other) noexcept
 
 void HugePageRegion::swap(HugePageRegion &other) noexcept
 {
-    std::swap(base, other.base);
-    std::swap(length, other.length);
+    std::swap(m_base, other.m_base);
+    std::swap(m_length, other.m_length);
 }
 
 bool HugePageRegion::advised()

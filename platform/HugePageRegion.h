@@ -20,8 +20,8 @@ public:
     HugePageRegion(const HugePageRegion &) = delete;
     HugePageRegion &operator=(const HugePageRegion &) = delete;
 
-    void *data() const { return base; }
-    std::size_t size() const { return length; }
+    void *data() const { return m_base; }
+    std::size_t size() const { return m_length; }
     void swap(HugePageRegion &other) noexcept;
     // Gives the block up to the caller, who unmaps it with unmap(block, bytes asked for).
     void *release() noexcept;
@@ -35,6 +35,6 @@ public:
     static void setAdvised(bool on);
 
 private:
-    void *base = nullptr;
-    std::size_t length = 0;
+    void *m_base = nullptr;
+    std::size_t m_length = 0;
 };

@@ -50,8 +50,8 @@ pid_t writerOf(const std::string &name)
     const std::string::size_type dash = rest.find('-');
     unsigned long long pid = 0;
     unsigned long long counter = 0;
-    if (dash == std::string::npos || !readNumber(rest.substr(0, dash), pid) || !readNumber(rest.substr(dash + 1), counter)
-        || pid == 0 || pid > 0x7fffffffULL || counter > 0xffffffffULL)
+    if (dash == std::string::npos || !readNumber(rest.substr(0, dash), pid)
+        || !readNumber(rest.substr(dash + 1), counter) || pid == 0 || pid > 0x7fffffffULL || counter > 0xffffffffULL)
         return 0;
     return pid_t(pid);
 }
@@ -64,19 +64,19 @@ bool isRunning(pid_t pid)
 
 } // namespace
 
-ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path))
+ReplacingFile::ReplacingFile(std::string path) : m_path(std::move(path))
 {
     // Same folder, so the rename stays on one file system; created anew, never reused.
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        temporary_ = temporaryName(path_, temporaryCounter++);
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        m_temporary = temporaryName(m_path, temporaryCounter++);
         // Readable too, so that the committed file can be kept open for reading.
-        fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EEXIST)
+        m_fd = ::open(m_temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (m_fd < 0 && errno != EEXIST)
             break;
     }
-    if (fd_ < 0) {
-        error_ = "cannot write " + path_ + ": " + std::strerror(errno);
-        temporary_.clear();
+    if (m_fd < 0) {
+        m_error = "cannot write " + m_path + ": " + std::strerror(errno);
+        m_temporary.clear();
     }
 }
 
@@ -87,11 +87,11 @@ ReplacingFile::~ReplacingFile()
 
 bool ReplacingFile::write(const void *data, std::size_t size)
 {
-    if (fd_ < 0)
+    if (m_fd < 0)
         return false;
     const char *bytes = static_cast<const char *>(data);
     while (size > 0) {
-        const ssize_t written = ::write(fd_, bytes, size);
+        const ssize_t written = ::write(m_fd, bytes, size);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -99,25 +99,25 @@ bool ReplacingFile::write(const void *data, std::size_t size)
         }
         bytes += written;
         size -= std::size_t(written);
-        written_ += written;
+        m_written += written;
     }
-    if (written_ - handedToDisk_ >= writebackRun) {
+    if (m_written - m_handedToDisk >= writebackRun) {
         // Starts the writing without waiting for it; a failure shows in commit's flush.
-        ::sync_file_range(fd_, off_t(handedToDisk_), off_t(written_ - handedToDisk_), SYNC_FILE_RANGE_WRITE);
-        handedToDisk_ = written_;
+        ::sync_file_range(m_fd, off_t(m_handedToDisk), off_t(m_written - m_handedToDisk), SYNC_FILE_RANGE_WRITE);
+        m_handedToDisk = m_written;
     }
     return true;
 }
 
 bool ReplacingFile::flushWritten()
 {
-    const std::lock_guard<std::mutex> lock(descriptorMutex_);
-    if (fd_ < 0)
+    const std::lock_guard<std::mutex> lock(m_descriptorMutex);
+    if (m_fd < 0)
         return false;
-    if (::fdatasync(fd_) == 0)
+    if (::fdatasync(m_fd) == 0)
         return true;
     int none = 0;
-    flushFailure_.compare_exchange_strong(none, errno);
+    m_flushFailure.compare_exchange_strong(none, errno);
     return false;
 }
 
@@ -134,39 +134,39 @@ bool ReplacingFile::commitKeepingOpen(int &kept)
 
 bool ReplacingFile::finish(int *kept)
 {
-    if (fd_ < 0)
+    if (m_fd < 0)
         return false;
-    if (const int failure = flushFailure_.load()) {
+    if (const int failure = m_flushFailure.load()) {
         errno = failure;
         return fail("cannot write ");
     }
-    if (::fsync(fd_) != 0)
+    if (::fsync(m_fd) != 0)
         return fail("cannot write ");
     if (!kept) {
-        const int closed = ::close(fd_);
-        fd_ = -1;
+        const int closed = ::close(m_fd);
+        m_fd = -1;
         if (closed != 0)
             return fail("cannot write ");
     }
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0)
+    if (::rename(m_temporary.c_str(), m_path.c_str()) != 0)
         return fail("cannot replace ");
-    temporary_.clear();
+    m_temporary.clear();
     // The new name lives in the folder: until the folder is on the disk too, a power cut can
     // bring back the old file, or no file at all.
     if (!syncFolder()) {
-        error_ = "cannot make lasting " + path_ + ": " + std::strerror(errno);
+        m_error = "cannot make lasting " + m_path + ": " + std::strerror(errno);
         discard();
         return false;
     }
     if (kept)
-        *kept = std::exchange(fd_, -1);
+        *kept = std::exchange(m_fd, -1);
     return true;
 }
 
 bool ReplacingFile::syncFolder() const
 {
-    const std::string::size_type slash = path_.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+    const std::string::size_type slash = m_path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : m_path.substr(0, slash);
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno == EACCES; // a folder we may write but not read cannot be synced by us
@@ -180,21 +180,21 @@ bool ReplacingFile::syncFolder() const
 
 bool ReplacingFile::fail(const std::string &what)
 {
-    error_ = what + path_ + ": " + std::strerror(errno);
+    m_error = what + m_path + ": " + std::strerror(errno);
     discard();
     return false;
 }
 
 void ReplacingFile::discard()
 {
-    const std::lock_guard<std::mutex> lock(descriptorMutex_);
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
+    const std::lock_guard<std::mutex> lock(m_descriptorMutex);
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
     }
-    if (!temporary_.empty()) {
-        ::unlink(temporary_.c_str());
-        temporary_.clear();
+    if (!m_temporary.empty()) {
+        ::unlink(m_temporary.c_str());
+        m_temporary.clear();
     }
 }
 
@@ -210,7 +210,9 @@ std::vector<std::string> ReplacingFile::removeAbandoned(const std::string &folde
         const pid_t writer = writerOf(name);
         if (writer == 0 || writer == ::getpid() || isRunning(writer))
             continue;
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
             || info.st_uid != ::geteuid())
             continue;

@@ -31,7 +31,7 @@ public:
     // commit(), the new file staying open for reading: `kept` receives a descriptor of it, the
     // caller's to close, which reads this file even after another has replaced it.
     [[nodiscard]] bool commitKeepingOpen(int &kept);
-    const std::string &error() const { return error_; }
+    const std::string &error() const { return m_error; }
 
     // Removes from `folder` the temporary files that processes no longer running left there
     // when they ended before their commit (killed, or the power lost). Only regular files of
@@ -45,12 +45,12 @@ private:
     bool syncFolder() const;
     void discard();
 
-    std::string path_;
-    std::string temporary_;
-    std::string error_;
-    int fd_ = -1;
-    long long written_ = 0;
-    long long handedToDisk_ = 0; // bytes whose writing to the disk has been started
-    std::atomic<int> flushFailure_{0}; // errno of a failed flushWritten, 0 while none failed
-    std::mutex descriptorMutex_;       // a flush on another thread and a failing write's close
+    std::string m_path;
+    std::string m_temporary;
+    std::string m_error;
+    int m_fd = -1;
+    long long m_written = 0;
+    long long m_handedToDisk = 0; // bytes whose writing to the disk has been started
+    std::atomic<int> m_flushFailure{0}; // errno of a failed flushWritten, 0 while none failed
+    std::mutex m_descriptorMutex;       // a flush on another thread and a failing write's close
 };

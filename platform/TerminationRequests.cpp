@@ -18,35 +18,37 @@ volatile std::sig_atomic_t handlerPipe = -1;
 
 TerminationRequests::TerminationRequests(QObject *parent) : QObject(parent)
 {
-    if (::pipe2(pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (::pipe2(m_pipe.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
         qWarning("No termination signals caught: %s", std::strerror(errno));
-        pipe = {-1, -1};
+        m_pipe = {-1, -1};
         return;
     }
-    notifier = new QSocketNotifier(pipe[0], QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this, &TerminationRequests::readRequests);
-    handlerPipe = pipe[1];
+    m_notifier = new QSocketNotifier(m_pipe[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TerminationRequests::readRequests);
+    handlerPipe = m_pipe[1];
 
-    struct sigaction action {};
+    struct sigaction action
+    {
+    };
     action.sa_handler = &TerminationRequests::onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART | SA_RESETHAND;
     for (size_t s = 0; s < caught.size(); ++s) {
-        sigaction(caught[s], nullptr, &previous[s]);
-        if (previous[s].sa_handler != SIG_IGN)
+        sigaction(caught[s], nullptr, &m_previous[s]);
+        if (m_previous[s].sa_handler != SIG_IGN)
             sigaction(caught[s], &action, nullptr);
     }
 }
 
 TerminationRequests::~TerminationRequests()
 {
-    if (pipe[0] < 0)
+    if (m_pipe[0] < 0)
         return;
     for (size_t s = 0; s < caught.size(); ++s)
-        sigaction(caught[s], &previous[s], nullptr);
+        sigaction(caught[s], &m_previous[s], nullptr);
     handlerPipe = -1;
-    ::close(pipe[0]);
-    ::close(pipe[1]);
+    ::close(m_pipe[0]);
+    ::close(m_pipe[1]);
 }
 
 void TerminationRequests::onSignal(int signalNumber)
@@ -72,7 +74,7 @@ void TerminationRequests::readRequests()
 {
     uint8_t bytes[16];
     ssize_t count;
-    while ((count = ::read(pipe[0], bytes, sizeof bytes)) > 0) {
+    while ((count = ::read(m_pipe[0], bytes, sizeof bytes)) > 0) {
         for (ssize_t i = 0; i < count; ++i)
             emit requested(bytes[i]);
     }

@@ -34,7 +34,7 @@ private:
     static void onSignal(int signalNumber);
     void readRequests();
 
-    std::array<int, 2> pipe{-1, -1}; // written by the handler, read by the notifier
-    std::array<struct sigaction, caught.size()> previous{};
-    QSocketNotifier *notifier = nullptr;
+    std::array<int, 2> m_pipe{-1, -1}; // written by the handler, read by the notifier
+    std::array<struct sigaction, caught.size()> m_previous{};
+    QSocketNotifier *m_notifier = nullptr;
 };

@@ -33,16 +33,16 @@ void CullDrawnBones::installIn(osg::Node &model)
     class Installer : public osg::NodeVisitor
     {
     public:
-        explicit Installer(CullDrawnBones *cull) : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), cull(cull) {}
+        explicit Installer(CullDrawnBones *cull) : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), m_cull(cull) {}
         void apply(osg::Transform &node) override
         {
             if (dynamic_cast<osgAnimation::Skeleton *>(&node) != nullptr || isBone(node))
-                node.setCullCallback(cull);
+                node.setCullCallback(m_cull);
             traverse(node);
         }
 
     private:
-        CullDrawnBones *cull;
+        CullDrawnBones *m_cull;
     };
     const osg::ref_ptr<CullDrawnBones> cull = new CullDrawnBones;
     Installer installer(cull.get());

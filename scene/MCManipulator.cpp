@@ -16,9 +16,7 @@ bool finite(const osg::Vec3f &v)
 
 } // namespace
 
-MCManipulator::MCManipulator(ViewerWidget *owner) : ViewManipulator(owner)
-{
-}
+MCManipulator::MCManipulator(ViewerWidget *owner) : ViewManipulator(owner) {}
 
 osg::Vec3f MCManipulator::cameraPosition() const
 {
@@ -27,14 +25,14 @@ osg::Vec3f MCManipulator::cameraPosition() const
 
 void MCManipulator::home(const GUIEventAdapter &, osgGA::GUIActionAdapter &aa)
 {
-    if (!node)
+    if (!m_node)
         return;
     zoomOffset = osg::Vec3f();
     eye = osg::Vec3f(0.0f, -5.0f, 1.5f);
     viewVector = eye;
     panUp = osg::Vec3f();
     panSide = osg::Vec3f();
-    rotation = osg::Quat(5.0 * osg::PI / 11.0, osg::Vec3d(1.0, 0.0, 0.0));
+    m_rotation = osg::Quat(5.0 * osg::PI / 11.0, osg::Vec3d(1.0, 0.0, 0.0));
     aa.requestRedraw();
 }
 
@@ -59,7 +57,7 @@ bool MCManipulator::calcMovement(float dx, float dy, int buttonMask)
         return true;
 
     const unsigned int modifiers = previousModifiers();
-    const osg::Quat savedRotation = rotation;
+    const osg::Quat savedRotation = m_rotation;
     const osg::Vec3f saved[] = {panUp, panSide, eye, zoomOffset, viewVector};
 
     if (rollLatch || buttonMask == GUIEventAdapter::LEFT_MOUSE_BUTTON
@@ -76,7 +74,7 @@ bool MCManipulator::calcMovement(float dx, float dy, int buttonMask)
 
     if (cameraIsFinite())
         return true;
-    rotation = savedRotation;
+    m_rotation = savedRotation;
     panUp = saved[0];
     panSide = saved[1];
     eye = saved[2];
@@ -88,11 +86,11 @@ bool MCManipulator::calcMovement(float dx, float dy, int buttonMask)
 void MCManipulator::orbit(float dx, float dy)
 {
     const osg::Quat q1(-dx, osg::Vec3d(0.0, 0.0, 1.0));
-    osg::Vec3d side = (rotation * q1) * osg::Vec3d(1.0, 0.0, 0.0);
+    osg::Vec3d side = (m_rotation * q1) * osg::Vec3d(1.0, 0.0, 0.0);
     if (side.length() > 0.0)
         side.normalize();
     const osg::Quat q2(dy, side);
-    rotation = rotation * q1 * q2;
+    m_rotation = m_rotation * q1 * q2;
     const osg::Quat turn = q1 * q2;
     eye = turn * eye;
     zoomOffset = turn * zoomOffset;
@@ -144,6 +142,6 @@ void MCManipulator::recomputeViewVector()
 bool MCManipulator::cameraIsFinite() const
 {
     return finite(panUp) && finite(panSide) && finite(eye) && finite(zoomOffset) && finite(viewVector)
-           && viewVector.z() != 0.0f && std::isfinite(rotation.x()) && std::isfinite(rotation.y())
-           && std::isfinite(rotation.z()) && std::isfinite(rotation.w());
+           && viewVector.z() != 0.0f && std::isfinite(m_rotation.x()) && std::isfinite(m_rotation.y())
+           && std::isfinite(m_rotation.z()) && std::isfinite(m_rotation.w());
 }

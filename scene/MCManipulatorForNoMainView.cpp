@@ -18,24 +18,24 @@ osg::Vec3f MCManipulatorForNoMainView::cameraPosition() const
 
 void MCManipulatorForNoMainView::home(const GUIEventAdapter &, osgGA::GUIActionAdapter &aa)
 {
-    if (!node)
+    if (!m_node)
         return;
     eye = osg::Vec3f(0.0f, 0.0f, 10.0f);
     pan = osg::Vec3f();
-    rotation = osg::Quat();
+    m_rotation = osg::Quat();
     const osg::Quat quarterX(osg::PI_2, osg::Vec3d(1.0, 0.0, 0.0));
     const osg::Quat quarterZ(osg::PI_2, osg::Vec3d(0.0, 0.0, 1.0));
     switch (viewIndex) {
     case 1: // front
-        rotation = quarterX;
-        eye = rotation * eye;
+        m_rotation = quarterX;
+        eye = m_rotation * eye;
         break;
     case 2: // top
         eye = eye - osg::Vec3f(0.0f, 0.0f, 6.0f);
         break;
     case 3: // side
-        rotation = quarterX * quarterZ;
-        eye = rotation * eye;
+        m_rotation = quarterX * quarterZ;
+        eye = m_rotation * eye;
         break;
     default:
         break;

@@ -102,7 +102,7 @@ void MainView::setReplay(SceneReplay *replay)
 
 void MainView::setCameraFollow(CameraFollow *follow)
 {
-    cameraFollow = follow;
+    m_cameraFollow = follow;
 }
 
 void MainView::onReplayModel()
@@ -154,8 +154,8 @@ void MainView::onShowFloarTrigled(bool bShow)
 
 void MainView::onButtonFollowClick(bool bFolow)
 {
-    if (cameraFollow)
-        cameraFollow->onSetFollowCurModel(bFolow);
+    if (m_cameraFollow)
+        m_cameraFollow->onSetFollowCurModel(bFolow);
     osg::ref_ptr<MCManipulator> manipulator = viewerWidget->getManipulator();
     if (bFolow)
         manipulator->followBase = manipulator->panSide;

@@ -50,5 +50,5 @@ protected:
 private:
     std::unique_ptr<Ui_MainView> ui;
     SceneReplay *replay = nullptr;
-    CameraFollow *cameraFollow = nullptr;
+    CameraFollow *m_cameraFollow = nullptr;
 };

@@ -15,26 +15,16 @@ namespace {
 
 // Keys whose OpenSceneGraph code is not their text.
 const std::pair<int, int> specialKeys[] = {
-    {Qt::Key_Escape, osgGA::GUIEventAdapter::KEY_Escape},
-    {Qt::Key_Space, osgGA::GUIEventAdapter::KEY_Space},
-    {Qt::Key_Tab, osgGA::GUIEventAdapter::KEY_Tab},
-    {Qt::Key_Backspace, osgGA::GUIEventAdapter::KEY_BackSpace},
-    {Qt::Key_Return, osgGA::GUIEventAdapter::KEY_Return},
-    {Qt::Key_Enter, osgGA::GUIEventAdapter::KEY_KP_Enter},
-    {Qt::Key_Delete, osgGA::GUIEventAdapter::KEY_Delete},
-    {Qt::Key_Insert, osgGA::GUIEventAdapter::KEY_Insert},
-    {Qt::Key_Home, osgGA::GUIEventAdapter::KEY_Home},
-    {Qt::Key_End, osgGA::GUIEventAdapter::KEY_End},
-    {Qt::Key_PageUp, osgGA::GUIEventAdapter::KEY_Page_Up},
-    {Qt::Key_PageDown, osgGA::GUIEventAdapter::KEY_Page_Down},
-    {Qt::Key_Left, osgGA::GUIEventAdapter::KEY_Left},
-    {Qt::Key_Right, osgGA::GUIEventAdapter::KEY_Right},
-    {Qt::Key_Up, osgGA::GUIEventAdapter::KEY_Up},
-    {Qt::Key_Down, osgGA::GUIEventAdapter::KEY_Down},
-    {Qt::Key_Shift, osgGA::GUIEventAdapter::KEY_Shift_L},
-    {Qt::Key_Control, osgGA::GUIEventAdapter::KEY_Control_L},
-    {Qt::Key_Alt, osgGA::GUIEventAdapter::KEY_Alt_L},
-    {Qt::Key_Meta, osgGA::GUIEventAdapter::KEY_Meta_L},
+    {Qt::Key_Escape, osgGA::GUIEventAdapter::KEY_Escape},  {Qt::Key_Space, osgGA::GUIEventAdapter::KEY_Space},
+    {Qt::Key_Tab, osgGA::GUIEventAdapter::KEY_Tab},        {Qt::Key_Backspace, osgGA::GUIEventAdapter::KEY_BackSpace},
+    {Qt::Key_Return, osgGA::GUIEventAdapter::KEY_Return},  {Qt::Key_Enter, osgGA::GUIEventAdapter::KEY_KP_Enter},
+    {Qt::Key_Delete, osgGA::GUIEventAdapter::KEY_Delete},  {Qt::Key_Insert, osgGA::GUIEventAdapter::KEY_Insert},
+    {Qt::Key_Home, osgGA::GUIEventAdapter::KEY_Home},      {Qt::Key_End, osgGA::GUIEventAdapter::KEY_End},
+    {Qt::Key_PageUp, osgGA::GUIEventAdapter::KEY_Page_Up}, {Qt::Key_PageDown, osgGA::GUIEventAdapter::KEY_Page_Down},
+    {Qt::Key_Left, osgGA::GUIEventAdapter::KEY_Left},      {Qt::Key_Right, osgGA::GUIEventAdapter::KEY_Right},
+    {Qt::Key_Up, osgGA::GUIEventAdapter::KEY_Up},          {Qt::Key_Down, osgGA::GUIEventAdapter::KEY_Down},
+    {Qt::Key_Shift, osgGA::GUIEventAdapter::KEY_Shift_L},  {Qt::Key_Control, osgGA::GUIEventAdapter::KEY_Control_L},
+    {Qt::Key_Alt, osgGA::GUIEventAdapter::KEY_Alt_L},      {Qt::Key_Meta, osgGA::GUIEventAdapter::KEY_Meta_L},
 };
 
 QSurfaceFormat formatOf(const osg::GraphicsContext::Traits &traits)
@@ -50,7 +40,7 @@ QSurfaceFormat formatOf(const osg::GraphicsContext::Traits &traits)
 } // namespace
 
 OsgGLWidget::OsgGLWidget(osg::GraphicsContext::Traits *traits, QWidget *parent)
-    : QOpenGLWidget(parent), window(new OsgGraphicsWindow(traits, this))
+    : QOpenGLWidget(parent), m_window(new OsgGraphicsWindow(traits, this))
 {
     setFormat(formatOf(*traits));
     // The viewer draws outside paintGL, so the framebuffer must keep its content until Qt shows it.
@@ -58,37 +48,35 @@ OsgGLWidget::OsgGLWidget(osg::GraphicsContext::Traits *traits, QWidget *parent)
     setFocusPolicy(Qt::WheelFocus);
     setMouseTracking(true);
     resize(traits->width, traits->height);
-    window->getEventQueue()->windowResize(0, 0, traits->width, traits->height);
+    m_window->getEventQueue()->windowResize(0, 0, traits->width, traits->height);
 }
 
 OsgGLWidget::~OsgGLWidget()
 {
     // Release the window's GL objects while this widget's context can still be made current.
-    window->close(true);
-    window->forgetWidget();
+    m_window->close(true);
+    m_window->forgetWidget();
 }
 
 osgGA::EventQueue *OsgGLWidget::eventQueue() const
 {
-    return window->getEventQueue();
+    return m_window->getEventQueue();
 }
 
 void OsgGLWidget::initializeGL()
 {
     const QPointF size = devicePoint(QPointF(width(), height()));
-    window->resized(0, 0, int(size.x()), int(size.y()));
+    m_window->resized(0, 0, int(size.x()), int(size.y()));
 }
 
 void OsgGLWidget::resizeGL(int width, int height)
 {
     const QPointF size = devicePoint(QPointF(width, height));
-    window->getEventQueue()->windowResize(0, 0, int(size.x()), int(size.y()));
-    window->resized(0, 0, int(size.x()), int(size.y()));
+    m_window->getEventQueue()->windowResize(0, 0, int(size.x()), int(size.y()));
+    m_window->resized(0, 0, int(size.x()), int(size.y()));
 }
 
-void OsgGLWidget::paintGL()
-{
-}
+void OsgGLWidget::paintGL() {}
 
 QPointF OsgGLWidget::devicePoint(const QPointF &point) const
 {
@@ -138,35 +126,35 @@ int OsgGLWidget::osgKey(int qtKey, const QString &text)
 
 void OsgGLWidget::syncModifiers(Qt::KeyboardModifiers modifiers)
 {
-    window->getEventQueue()->getCurrentEventState()->setModKeyMask(osgModifiers(modifiers));
+    m_window->getEventQueue()->getCurrentEventState()->setModKeyMask(osgModifiers(modifiers));
 }
 
 void OsgGLWidget::mousePressEvent(QMouseEvent *event)
 {
     syncModifiers(event->modifiers());
     const QPointF p = devicePoint(event->localPos());
-    window->getEventQueue()->mouseButtonPress(float(p.x()), float(p.y()), osgButton(event->button()));
+    m_window->getEventQueue()->mouseButtonPress(float(p.x()), float(p.y()), osgButton(event->button()));
 }
 
 void OsgGLWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     syncModifiers(event->modifiers());
     const QPointF p = devicePoint(event->localPos());
-    window->getEventQueue()->mouseButtonRelease(float(p.x()), float(p.y()), osgButton(event->button()));
+    m_window->getEventQueue()->mouseButtonRelease(float(p.x()), float(p.y()), osgButton(event->button()));
 }
 
 void OsgGLWidget::mouseDoubleClickEvent(QMouseEvent *event)
 {
     syncModifiers(event->modifiers());
     const QPointF p = devicePoint(event->localPos());
-    window->getEventQueue()->mouseDoubleButtonPress(float(p.x()), float(p.y()), osgButton(event->button()));
+    m_window->getEventQueue()->mouseDoubleButtonPress(float(p.x()), float(p.y()), osgButton(event->button()));
 }
 
 void OsgGLWidget::mouseMoveEvent(QMouseEvent *event)
 {
     syncModifiers(event->modifiers());
     const QPointF p = devicePoint(event->localPos());
-    window->getEventQueue()->mouseMotion(float(p.x()), float(p.y()));
+    m_window->getEventQueue()->mouseMotion(float(p.x()), float(p.y()));
 }
 
 void OsgGLWidget::wheelEvent(QWheelEvent *event)
@@ -180,7 +168,7 @@ void OsgGLWidget::wheelEvent(QWheelEvent *event)
         motion = delta.x() > 0 ? osgGA::GUIEventAdapter::SCROLL_LEFT : osgGA::GUIEventAdapter::SCROLL_RIGHT;
     else
         return;
-    window->getEventQueue()->mouseScroll(motion);
+    m_window->getEventQueue()->mouseScroll(motion);
     event->accept();
 }
 
@@ -188,7 +176,7 @@ void OsgGLWidget::keyPressEvent(QKeyEvent *event)
 {
     syncModifiers(event->modifiers());
     if (const int key = osgKey(event->key(), event->text()))
-        window->getEventQueue()->keyPress(key);
+        m_window->getEventQueue()->keyPress(key);
 }
 
 void OsgGLWidget::keyReleaseEvent(QKeyEvent *event)
@@ -197,5 +185,5 @@ void OsgGLWidget::keyReleaseEvent(QKeyEvent *event)
         return;
     syncModifiers(event->modifiers());
     if (const int key = osgKey(event->key(), event->text()))
-        window->getEventQueue()->keyRelease(key);
+        m_window->getEventQueue()->keyRelease(key);
 }

@@ -21,7 +21,7 @@ public:
     explicit OsgGLWidget(osg::GraphicsContext::Traits *traits, QWidget *parent = nullptr);
     ~OsgGLWidget() override;
 
-    OsgGraphicsWindow *graphicsWindow() const { return window.get(); }
+    OsgGraphicsWindow *graphicsWindow() const { return m_window.get(); }
     osgGA::EventQueue *eventQueue() const;
 
     // The OpenSceneGraph key code of a Qt key event, or 0 when it has none.
@@ -48,5 +48,5 @@ private:
     void syncModifiers(Qt::KeyboardModifiers modifiers);
     QPointF devicePoint(const QPointF &point) const;
 
-    osg::ref_ptr<OsgGraphicsWindow> window;
+    osg::ref_ptr<OsgGraphicsWindow> m_window;
 };

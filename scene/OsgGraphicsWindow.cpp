@@ -5,16 +5,14 @@
 #include <QCursor>
 #include <QOpenGLContext>
 
-OsgGraphicsWindow::OsgGraphicsWindow(osg::GraphicsContext::Traits *traits, OsgGLWidget *widget)
-    : glWidget(widget)
+OsgGraphicsWindow::OsgGraphicsWindow(osg::GraphicsContext::Traits *traits, OsgGLWidget *widget) : m_glWidget(widget)
 {
     _traits = traits;
     setState(new osg::State);
     getState()->setGraphicsContext(this);
     getState()->setContextID(osg::GraphicsContext::createNewContextID());
     // Qt reports y downwards; the event queue turns it into OpenSceneGraph's upward axis.
-    getEventQueue()->getCurrentEventState()->setMouseYOrientation(
-        osgGA::GUIEventAdapter::Y_INCREASING_DOWNWARDS);
+    getEventQueue()->getCurrentEventState()->setMouseYOrientation(osgGA::GUIEventAdapter::Y_INCREASING_DOWNWARDS);
     getEventQueue()->syncWindowRectangleWithGraphicsContext();
 }
 
@@ -25,91 +23,91 @@ OsgGraphicsWindow::~OsgGraphicsWindow()
 
 void OsgGraphicsWindow::forgetWidget()
 {
-    glWidget = nullptr;
+    m_glWidget = nullptr;
 }
 
 // Only a widget whose GL context exists can be drawn into; before it is shown, or on a
 // platform without OpenGL, frames run their event and update traversals only.
 bool OsgGraphicsWindow::valid() const
 {
-    return glWidget && glWidget->isValid();
+    return m_glWidget && m_glWidget->isValid();
 }
 
 bool OsgGraphicsWindow::realizeImplementation()
 {
-    realized = true;
+    m_realized = true;
     return true;
 }
 
 bool OsgGraphicsWindow::isRealizedImplementation() const
 {
-    return realized;
+    return m_realized;
 }
 
 void OsgGraphicsWindow::closeImplementation()
 {
-    realized = false;
+    m_realized = false;
 }
 
 bool OsgGraphicsWindow::makeCurrentImplementation()
 {
     if (!valid())
         return false;
-    glWidget->makeCurrent();
+    m_glWidget->makeCurrent();
     // The widget draws into its own framebuffer object, which Qt may recreate on resize.
-    setDefaultFboId(glWidget->defaultFramebufferObject());
-    return QOpenGLContext::currentContext() == glWidget->context();
+    setDefaultFboId(m_glWidget->defaultFramebufferObject());
+    return QOpenGLContext::currentContext() == m_glWidget->context();
 }
 
 bool OsgGraphicsWindow::releaseContextImplementation()
 {
-    if (glWidget)
-        glWidget->doneCurrent();
+    if (m_glWidget)
+        m_glWidget->doneCurrent();
     return true;
 }
 
 // The frame is already in the widget's framebuffer; Qt composes it at the next paint.
 void OsgGraphicsWindow::swapBuffersImplementation()
 {
-    if (glWidget)
-        glWidget->update();
+    if (m_glWidget)
+        m_glWidget->update();
 }
 
 void OsgGraphicsWindow::grabFocus()
 {
-    if (glWidget)
-        glWidget->setFocus(Qt::ActiveWindowFocusReason);
+    if (m_glWidget)
+        m_glWidget->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void OsgGraphicsWindow::grabFocusIfPointerInWindow()
 {
-    if (glWidget && glWidget->underMouse())
-        glWidget->setFocus(Qt::ActiveWindowFocusReason);
+    if (m_glWidget && m_glWidget->underMouse())
+        m_glWidget->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void OsgGraphicsWindow::raiseWindow()
 {
-    if (glWidget)
-        glWidget->raise();
+    if (m_glWidget)
+        m_glWidget->raise();
 }
 
 void OsgGraphicsWindow::useCursor(bool cursorOn)
 {
-    if (glWidget)
-        glWidget->setCursor(cursorOn ? Qt::ArrowCursor : Qt::BlankCursor);
+    if (m_glWidget)
+        m_glWidget->setCursor(cursorOn ? Qt::ArrowCursor : Qt::BlankCursor);
 }
 
 void OsgGraphicsWindow::requestWarpPointer(float x, float y)
 {
-    if (!glWidget)
+    if (!m_glWidget)
         return;
-    const qreal ratio = glWidget->devicePixelRatioF();
-    QCursor::setPos(glWidget->mapToGlobal(QPoint(int(x / ratio), int(y / ratio))));
+    const qreal ratio = m_glWidget->devicePixelRatioF();
+    QCursor::setPos(m_glWidget->mapToGlobal(QPoint(int(x / ratio), int(y / ratio))));
     getEventQueue()->mouseWarped(x, y);
 }
 
 void OsgGraphicsWindow::setTouchEventsEnabled(bool enabled)
 {
-    if (glWidget)
-        glWidget->setAttribute(Qt::WA_AcceptTouchEvents, enabled);
+    if (m_glWidget)
+        m_glWidget->setAttribute(Qt::WA_AcceptTouchEvents, enabled);
 }

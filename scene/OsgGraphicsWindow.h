@@ -16,7 +16,7 @@ public:
     const char *className() const override { return "OsgGraphicsWindow"; }
 
     // The widget may be deleted before the cameras let go of this window.
-    OsgGLWidget *widget() const { return glWidget; }
+    OsgGLWidget *widget() const { return m_glWidget; }
     void forgetWidget();
 
     bool valid() const override;
@@ -38,6 +38,6 @@ protected:
     ~OsgGraphicsWindow() override;
 
 private:
-    QPointer<OsgGLWidget> glWidget;
-    bool realized = false;
+    QPointer<OsgGLWidget> m_glWidget;
+    bool m_realized = false;
 };

@@ -24,30 +24,36 @@ bool hasKeys(const osgAnimation::Channel &channel)
 SceneAnimationManager::SceneAnimationManager() = default;
 
 SceneAnimationManager::SceneAnimationManager(const SceneAnimationManager &other, const osg::CopyOp &copyOp)
-    : QObject(), osgAnimation::BasicAnimationManager(other, copyOp), actors(other.actors), playing(other.playing),
-      low(other.low), high(other.high), lastUpdateTime(other.lastUpdateTime), playMode(other.playMode),
-      controls(other.controls)
+    : QObject(),
+      osgAnimation::BasicAnimationManager(other, copyOp),
+      m_actors(other.m_actors),
+      m_playing(other.m_playing),
+      m_low(other.m_low),
+      m_high(other.m_high),
+      m_lastUpdateTime(other.m_lastUpdateTime),
+      m_playMode(other.m_playMode),
+      m_controls(other.m_controls)
 {
 }
 
 void SceneAnimationManager::update(double time)
 {
     osgAnimation::BasicAnimationManager::update(time);
-    if (!playing || !controls)
+    if (!m_playing || !m_controls)
         return;
-    const double dt = time - lastUpdateTime;
+    const double dt = time - m_lastUpdateTime;
     // The speed and frame rate as the time line shows them now, widened from float.
-    const double speed = controls->currentSpeed();
-    const double fps = controls->currentFps();
-    switch (playMode) {
+    const double speed = m_controls->currentSpeed();
+    const double fps = m_controls->currentFps();
+    switch (m_playMode) {
     case Forward:
     case Backward:
         if (dt > minStep) {
-            if (playMode == Forward) {
-                low += speed * dt;
+            if (m_playMode == Forward) {
+                m_low += speed * dt;
                 reachEnd(true, time);
             } else {
-                high -= speed * dt;
+                m_high -= speed * dt;
                 reachEnd(false, time);
             }
             return;
@@ -58,11 +64,11 @@ void SceneAnimationManager::update(double time)
         if (dt > 0.0 && speed * dt >= 1.0 / fps) {
             // Whole frames, the nearest number.
             const int frames = int(speed * dt * fps + 0.5);
-            if (playMode == ForwardByFrame) {
-                low += frames / fps;
+            if (m_playMode == ForwardByFrame) {
+                m_low += frames / fps;
                 reachEnd(true, time);
             } else {
-                high -= frames / fps;
+                m_high -= frames / fps;
                 reachEnd(false, time);
             }
             return;
@@ -72,34 +78,34 @@ void SceneAnimationManager::update(double time)
         break;
     }
     // Not counted, and its interval is not carried over.
-    lastUpdateTime = time;
+    m_lastUpdateTime = time;
 }
 
 void SceneAnimationManager::reachEnd(bool forward, double time)
 {
     // Range times: frames divided by the frame rate in single precision.
-    const double start = double(controls->playRangeStart() / controls->currentFps());
-    const double end = double(controls->playRangeEnd() / controls->currentFps());
+    const double start = double(m_controls->playRangeStart() / m_controls->currentFps());
+    const double end = double(m_controls->playRangeEnd() / m_controls->currentFps());
     // Forward play moves low and bounds it by the range end, backward play the other way round.
-    double &position = forward ? low : high;
-    double &bound = forward ? high : low;
+    double &position = forward ? m_low : m_high;
+    double &bound = forward ? m_high : m_low;
     bound = forward ? end : start;
-    if (low >= high) {
-        if (controls->isLoopPlay()) {
+    if (m_low >= m_high) {
+        if (m_controls->isLoopPlay()) {
             position = forward ? start : end;
         } else {
             position = bound;
-            playing = false;
+            m_playing = false;
         }
     }
     poseActors(position);
     emit currentUpdateTime(position);
-    lastUpdateTime = time;
+    m_lastUpdateTime = time;
 }
 
 void SceneAnimationManager::poseActors(double time)
 {
-    for (ActorModel *actor : actors) {
+    for (ActorModel *actor : m_actors) {
         if (!actor || !actor->model())
             continue;
         AnimationFinder finder;
@@ -125,8 +131,8 @@ void SceneAnimationManager::poseActors(double time)
 
 void SceneAnimationManager::stopPlayAnimation()
 {
-    playing = false;
-    for (ActorModel *actor : actors) {
+    m_playing = false;
+    for (ActorModel *actor : m_actors) {
         if (!actor || !actor->model())
             continue;
         AnimationFinder finder;
@@ -140,15 +146,15 @@ void SceneAnimationManager::stopPlayAnimation()
 
 void SceneAnimationManager::removeActorModel(ActorModel *actor)
 {
-    const bool wasPlaying = playing;
+    const bool wasPlaying = m_playing;
     stopPlayAnimation();
     if (!actor)
         return;
-    const auto it = std::find(actors.begin(), actors.end(), actor);
-    if (it != actors.end())
-        actors.erase(it);
-    if (!actors.empty() && wasPlaying)
-        playing = true;
+    const auto it = std::find(m_actors.begin(), m_actors.end(), actor);
+    if (it != m_actors.end())
+        m_actors.erase(it);
+    if (!m_actors.empty() && wasPlaying)
+        m_playing = true;
 }
 
 void SceneAnimationManager::setAnimationAtTime(double time)
@@ -163,13 +169,13 @@ void SceneAnimationManager::playAnimationAtTime(double time)
 
 void SceneAnimationManager::setPlayData(double startTime, double endTime)
 {
-    low = startTime;
-    high = endTime;
-    lastUpdateTime = _lastUpdate;
-    playing = true;
+    m_low = startTime;
+    m_high = endTime;
+    m_lastUpdateTime = _lastUpdate;
+    m_playing = true;
 }
 
 void SceneAnimationManager::setPlayModel(int model)
 {
-    playMode = model;
+    m_playMode = model;
 }

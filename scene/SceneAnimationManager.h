@@ -27,12 +27,12 @@ public:
 
     META_Object(osgAnimation, SceneAnimationManager)
 
-    // One scene update at scene time `time` (seconds).
-    void update(double time) override;
+        // One scene update at scene time `time` (seconds).
+        void update(double time) override;
 
     // What the clock reads of the time line at every use; not owned. Without it the clock
     // poses on request but never advances.
-    void setPlaybackControls(PlaybackControls *controls) { this->controls = controls; }
+    void setPlaybackControls(PlaybackControls *controls) { this->m_controls = controls; }
     // The view whose centre-of-gravity markers follow the posed actors; not owned.
     void setActorScene(ActorScene *scene) { m_scene = scene; }
     // Stops, takes the actor's first occurrence out of the list and plays on when the clock was
@@ -43,15 +43,15 @@ public:
 
     // The actors the clock plays and poses, in the order they were added; not owned. The
     // viewer appends the template's actor, the replay each take's actor.
-    std::vector<ActorModel *> actors;
-    bool playing = false;
+    std::vector<ActorModel *> m_actors;
+    bool m_playing = false;
     // The remaining play interval (seconds): forward play moves low towards high, backward
     // play high towards low; the moving end is the play position.
-    double low = 0.0;
-    double high = 0.0;
+    double m_low = 0.0;
+    double m_high = 0.0;
     // Scene time of the last update that counted.
-    double lastUpdateTime = 0.0;
-    int playMode = Forward;
+    double m_lastUpdateTime = 0.0;
+    int m_playMode = Forward;
 
 signals:
     // The play position (seconds) after each advancing update.
@@ -78,5 +78,5 @@ private:
 
     ActorScene *m_scene = nullptr;
 
-    PlaybackControls *controls = nullptr;
+    PlaybackControls *m_controls = nullptr;
 };

@@ -9,13 +9,13 @@
 
 #include <algorithm>
 
-SkinOnCull::SkinOnCull() : deform(new osgAnimation::UpdateRigGeometry)
-{
-}
+SkinOnCull::SkinOnCull() : m_deform(new osgAnimation::UpdateRigGeometry) {}
 
 SkinOnCull::SkinOnCull(const SkinOnCull &other, const osg::CopyOp &copyOp)
-    : osg::Object(other, copyOp), osg::Callback(other, copyOp), osg::DrawableCullCallback(other, copyOp),
-      deform(new osgAnimation::UpdateRigGeometry)
+    : osg::Object(other, copyOp),
+      osg::Callback(other, copyOp),
+      osg::DrawableCullCallback(other, copyOp),
+      m_deform(new osgAnimation::UpdateRigGeometry)
 {
 }
 
@@ -50,20 +50,20 @@ bool SkinOnCull::cull(osg::NodeVisitor *visitor, osg::Drawable *drawable, osg::R
         return true;
     const osg::FrameStamp *stamp = visitor != nullptr ? visitor->getFrameStamp() : nullptr;
     if (stamp == nullptr) {
-        deform->update(visitor, drawable);
+        m_deform->update(visitor, drawable);
         return false;
     }
     osgUtil::CullVisitor *cull = visitor->asCullVisitor();
     const osg::Camera *camera = cull != nullptr ? cull->getCurrentCamera() : nullptr;
-    if (stamp->getFrameNumber() != deformedFrame) {
-        deformedFrame = stamp->getFrameNumber();
-        drawnBy.clear();
-        deform->update(visitor, drawable);
+    if (stamp->getFrameNumber() != m_deformedFrame) {
+        m_deformedFrame = stamp->getFrameNumber();
+        m_drawnBy.clear();
+        m_deform->update(visitor, drawable);
     }
-    const auto drawn = std::find_if(drawnBy.begin(), drawnBy.end(),
-                                    [camera](const auto &view) { return view.first == camera; });
-    if (drawn == drawnBy.end()) {
-        drawnBy.emplace_back(camera, visitor->getNodePath());
+    const auto drawn =
+        std::find_if(m_drawnBy.begin(), m_drawnBy.end(), [camera](const auto &view) { return view.first == camera; });
+    if (drawn == m_drawnBy.end()) {
+        m_drawnBy.emplace_back(camera, visitor->getNodePath());
         return false;
     }
     // The route it was kept on comes back only when the view renders the frame again.

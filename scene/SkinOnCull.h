@@ -39,20 +39,20 @@ public:
     SkinOnCull(const SkinOnCull &other, const osg::CopyOp &copyOp);
     META_Object(strivora, SkinOnCull)
 
-    // Moves the deformation of every skinned mesh of `model` from its update to its cull, and
-    // draws the mesh from client memory, when `viewer` runs single-threaded; false, with the
-    // model left as it was, otherwise.
-    static bool installIn(osg::Node &model, const osgViewer::ViewerBase &viewer);
+        // Moves the deformation of every skinned mesh of `model` from its update to its cull, and
+        // draws the mesh from client memory, when `viewer` runs single-threaded; false, with the
+        // model left as it was, otherwise.
+        static bool installIn(osg::Node &model, const osgViewer::ViewerBase &viewer);
 
     bool cull(osg::NodeVisitor *visitor, osg::Drawable *drawable, osg::RenderInfo *renderInfo) const override;
 
 private:
     // osgAnimation's own update of the mesh: binds it to its skeleton, then deforms it.
-    osg::ref_ptr<osgAnimation::UpdateRigGeometry> deform;
-    mutable unsigned deformedFrame = std::numeric_limits<unsigned>::max();
+    osg::ref_ptr<osgAnimation::UpdateRigGeometry> m_deform;
+    mutable unsigned m_deformedFrame = std::numeric_limits<unsigned>::max();
     // The views that have kept the mesh in deformedFrame, each with the route it was kept on. A
     // view may render a frame more than once (Qt repaints the 3D view between two frames when
     // another widget of the window is repainted with it); it then draws the mesh again along
     // that route only.
-    mutable std::vector<std::pair<const osg::Camera *, osg::NodePath>> drawnBy;
+    mutable std::vector<std::pair<const osg::Camera *, osg::NodePath>> m_drawnBy;
 };

@@ -7,7 +7,7 @@
 void UpdateUnsharedChildren::operator()(osg::Node *node, osg::NodeVisitor *visitor)
 {
     osg::Group *group = node->asGroup();
-    const osg::Group *elsewhere = updatedElsewhere.get();
+    const osg::Group *elsewhere = m_updatedElsewhere.get();
     if (group == nullptr || elsewhere == nullptr || visitor->getVisitorType() != osg::NodeVisitor::UPDATE_VISITOR) {
         traverse(node, visitor);
         return;

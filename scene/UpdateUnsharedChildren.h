@@ -15,10 +15,10 @@ class Group;
 class UpdateUnsharedChildren : public osg::NodeCallback
 {
 public:
-    explicit UpdateUnsharedChildren(osg::Group *updatedElsewhere) : updatedElsewhere(updatedElsewhere) {}
+    explicit UpdateUnsharedChildren(osg::Group *updatedElsewhere) : m_updatedElsewhere(updatedElsewhere) {}
 
     void operator()(osg::Node *node, osg::NodeVisitor *visitor) override;
 
 private:
-    osg::observer_ptr<osg::Group> updatedElsewhere;
+    osg::observer_ptr<osg::Group> m_updatedElsewhere;
 };

@@ -4,9 +4,7 @@
 
 using osgGA::GUIEventAdapter;
 
-ViewManipulator::ViewManipulator(ViewerWidget *owner) : owner(owner)
-{
-}
+ViewManipulator::ViewManipulator(ViewerWidget *owner) : m_owner(owner) {}
 
 ViewManipulator::~ViewManipulator() = default;
 
@@ -41,8 +39,8 @@ bool ViewManipulator::handle(const GUIEventAdapter &ea, osgGA::GUIActionAdapter 
         if (ea.getKey() == 's')
             return true;
         if (ea.getKey() == GUIEventAdapter::KEY_Escape) {
-            if (owner)
-                emit owner->ExitFullWindowWidget();
+            if (m_owner)
+                emit m_owner->ExitFullWindowWidget();
             return true;
         }
         return false;
@@ -51,9 +49,7 @@ bool ViewManipulator::handle(const GUIEventAdapter &ea, osgGA::GUIActionAdapter 
     }
 }
 
-void ViewManipulator::setByMatrix(const osg::Matrixd &)
-{
-}
+void ViewManipulator::setByMatrix(const osg::Matrixd &) {}
 
 void ViewManipulator::setByInverseMatrix(const osg::Matrixd &matrix)
 {
@@ -62,27 +58,27 @@ void ViewManipulator::setByInverseMatrix(const osg::Matrixd &matrix)
 
 osg::Matrixd ViewManipulator::getMatrix() const
 {
-    return osg::Matrixd::rotate(rotation) * osg::Matrixd::translate(cameraPosition());
+    return osg::Matrixd::rotate(m_rotation) * osg::Matrixd::translate(cameraPosition());
 }
 
 osg::Matrixd ViewManipulator::getInverseMatrix() const
 {
-    return osg::Matrixd::translate(-cameraPosition()) * osg::Matrixd::rotate(rotation.inverse());
+    return osg::Matrixd::translate(-cameraPosition()) * osg::Matrixd::rotate(m_rotation.inverse());
 }
 
 void ViewManipulator::setNode(osg::Node *newNode)
 {
-    node = newNode;
+    m_node = newNode;
 }
 
 const osg::Node *ViewManipulator::getNode() const
 {
-    return node.get();
+    return m_node.get();
 }
 
 osg::Node *ViewManipulator::getNode()
 {
-    return node.get();
+    return m_node.get();
 }
 
 void ViewManipulator::init(const GUIEventAdapter &, osgGA::GUIActionAdapter &)
@@ -92,33 +88,33 @@ void ViewManipulator::init(const GUIEventAdapter &, osgGA::GUIActionAdapter &)
 
 osg::Vec3f ViewManipulator::toWorld(const osg::Vec3f &v) const
 {
-    return v * osg::Matrixd(rotation);
+    return v * osg::Matrixd(m_rotation);
 }
 
 unsigned int ViewManipulator::previousModifiers() const
 {
-    return previousEvent ? previousEvent->getModKeyMask() : 0;
+    return m_previousEvent ? m_previousEvent->getModKeyMask() : 0;
 }
 
 void ViewManipulator::forgetEvents()
 {
-    previousEvent = nullptr;
-    currentEvent = nullptr;
+    m_previousEvent = nullptr;
+    m_currentEvent = nullptr;
 }
 
 void ViewManipulator::remember(const GUIEventAdapter &ea)
 {
-    previousEvent = currentEvent;
-    currentEvent = new GUIEventAdapter(ea);
+    m_previousEvent = m_currentEvent;
+    m_currentEvent = new GUIEventAdapter(ea);
 }
 
 bool ViewManipulator::movementFromEvents()
 {
-    if (!previousEvent || !currentEvent)
+    if (!m_previousEvent || !m_currentEvent)
         return false;
-    const float dx = currentEvent->getXnormalized() - previousEvent->getXnormalized();
-    const float dy = currentEvent->getYnormalized() - previousEvent->getYnormalized();
+    const float dx = m_currentEvent->getXnormalized() - m_previousEvent->getXnormalized();
+    const float dy = m_currentEvent->getYnormalized() - m_previousEvent->getYnormalized();
     if (dx == 0.0f && dy == 0.0f)
         return false;
-    return dragStep(dx, dy, previousEvent->getButtonMask());
+    return dragStep(dx, dy, m_previousEvent->getButtonMask());
 }

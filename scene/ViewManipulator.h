@@ -26,7 +26,7 @@ public:
     osg::Node *getNode() override;
     void init(const osgGA::GUIEventAdapter &ea, osgGA::GUIActionAdapter &aa) override;
 
-    osg::Quat rotation;
+    osg::Quat m_rotation;
 
 protected:
     ~ViewManipulator() override;
@@ -42,10 +42,10 @@ protected:
     // The modifier mask of the earlier of the two remembered events.
     unsigned int previousModifiers() const;
 
-    osg::ref_ptr<const osgGA::GUIEventAdapter> previousEvent;
-    osg::ref_ptr<const osgGA::GUIEventAdapter> currentEvent;
-    osg::ref_ptr<osg::Node> node;
-    ViewerWidget *owner;
+    osg::ref_ptr<const osgGA::GUIEventAdapter> m_previousEvent;
+    osg::ref_ptr<const osgGA::GUIEventAdapter> m_currentEvent;
+    osg::ref_ptr<osg::Node> m_node;
+    ViewerWidget *m_owner;
 
 private:
     void forgetEvents();

@@ -5,22 +5,22 @@
 
 osg::Group *ViewerActorScene::gravityGroup()
 {
-    return viewer->getGravityGroup().get();
+    return m_viewer->getGravityGroup().get();
 }
 
 osg::Group *ViewerActorScene::trackGroup()
 {
-    return viewer->getTrackGroup().get();
+    return m_viewer->getTrackGroup().get();
 }
 
 bool ViewerActorScene::trajectoryOn() const
 {
-    return viewer->trajectoryOn != 0;
+    return m_viewer->trajectoryOn != 0;
 }
 
 void ViewerActorScene::followActor(const osg::Vec3f &displacement)
 {
-    const osg::ref_ptr<MCManipulator> manipulator = viewer->getManipulator();
+    const osg::ref_ptr<MCManipulator> manipulator = m_viewer->getManipulator();
     if (manipulator && manipulator->followLatch)
         manipulator->panSide = manipulator->followBase + displacement;
 }

@@ -9,7 +9,7 @@ class ViewerWidget;
 class ViewerActorScene : public ActorScene
 {
 public:
-    explicit ViewerActorScene(ViewerWidget *viewer) : viewer(viewer) {}
+    explicit ViewerActorScene(ViewerWidget *viewer) : m_viewer(viewer) {}
 
     osg::Group *gravityGroup() override;
     osg::Group *trackGroup() override;
@@ -17,5 +17,5 @@ public:
     void followActor(const osg::Vec3f &displacement) override;
 
 private:
-    ViewerWidget *viewer;
+    ViewerWidget *m_viewer;
 };

@@ -72,19 +72,19 @@ ViewerWidget::ViewerWidget(QWidget *parent, Qt::WindowFlags flags) : QWidget(par
     loadAxes();
     setupScene();
 
-    connect(&frameClock, &QTimer::timeout, this, &ViewerWidget::advanceFrame);
-    frameClock.start(10);
+    connect(&m_frameClock, &QTimer::timeout, this, &ViewerWidget::advanceFrame);
+    m_frameClock.start(10);
 
     trackGroup->setNodeMask(0);
     gravityGroup->setNodeMask(0);
 
-    actorScene = std::make_unique<ViewerActorScene>(this);
-    sceneAnimationManager->setActorScene(actorScene.get());
+    m_actorScene = std::make_unique<ViewerActorScene>(this);
+    sceneAnimationManager->setActorScene(m_actorScene.get());
 }
 
 ViewerWidget::~ViewerWidget()
 {
-    frameClock.stop();
+    m_frameClock.stop();
 }
 
 void ViewerWidget::setThreadingModel(ThreadingModel)
@@ -94,7 +94,7 @@ void ViewerWidget::setThreadingModel(ThreadingModel)
 
 ActorScene *ViewerWidget::getActorScene() const
 {
-    return actorScene.get();
+    return m_actorScene.get();
 }
 
 void ViewerWidget::setupLight()
@@ -253,8 +253,8 @@ void ViewerWidget::registerTemplateModel(osg::Node *node)
         return;
     // The clock lists its actors by raw pointer, so every template actor stays for the life
     // of the view, the one of an earlier template too.
-    templateActors.push_back(new ActorModel(node));
-    sceneAnimationManager->actors.push_back(templateActors.back().get());
+    m_templateActors.push_back(new ActorModel(node));
+    sceneAnimationManager->m_actors.push_back(m_templateActors.back().get());
 }
 
 osg::ref_ptr<osg::AutoTransform> ViewerWidget::createNameText(const osg::Vec3f &position, const std::wstring &text,
@@ -318,8 +318,8 @@ void ViewerWidget::createTrack(osg::Node *skeleton, osg::Vec3Array *left, osg::V
     const auto *bones = dynamic_cast<const osgAnimation::Skeleton *>(skeleton);
     if (!bones || !left || !right)
         return;
-    trackGroup->addChild(ActorDecorations::createTrack(ActorModel::decorationKey(bones), left, right,
-                                                       visible ? 1u : 0u));
+    trackGroup->addChild(
+        ActorDecorations::createTrack(ActorModel::decorationKey(bones), left, right, visible ? 1u : 0u));
 }
 
 void ViewerWidget::updateTrack(osg::Node *skeleton, const osg::Vec3Array *left, const osg::Vec3Array *right)
@@ -375,8 +375,8 @@ void ViewerWidget::clearTracks()
     trajectoryOn = 0;
     trackGroup->setNodeMask(0);
     std::set<std::string> replayed;
-    if (replay) {
-        for (const ActorModel *actor : replay->replayedActors()) {
+    if (m_replay) {
+        for (const ActorModel *actor : m_replay->replayedActors()) {
             if (actor->getSkeleton())
                 replayed.insert(ActorModel::decorationKey(actor->getSkeleton().get()) + "track");
         }

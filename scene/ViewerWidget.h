@@ -73,7 +73,7 @@ public:
     // Hides the trajectories and empties those of the live actors; replayed takes keep theirs.
     void clearTracks();
     // The replay, which tells the replayed actors; not owned, nullptr removes it.
-    void setReplay(SceneReplay *replay) { this->replay = replay; }
+    void setReplay(SceneReplay *replay) { this->m_replay = replay; }
 
     osg::ref_ptr<osg::Group> getRoot() const { return root; }
     osg::ref_ptr<osg::Group> getModelGroup() const { return modelGroup; }
@@ -135,7 +135,7 @@ private:
     osg::MatrixTransform *findDecoration(osg::Group *group, osg::Node *skeleton, const char *suffix) const;
     void setDecorationMask(osg::Group *group, osg::Node *skeleton, const char *suffix, unsigned mask) const;
 
-    QTimer frameClock;
+    QTimer m_frameClock;
     QPointF pressPoint{-1.0, -1.0};
     osg::ref_ptr<SceneAnimationManager> sceneAnimationManager;
     osg::ref_ptr<osg::Group> root;
@@ -147,13 +147,13 @@ private:
     osg::ref_ptr<osg::Group> markerGroup;
     osg::ref_ptr<osg::Node> axesModel;
     osg::ref_ptr<osg::Node> templateModel;
-    std::vector<osg::ref_ptr<ActorModel>> templateActors;
+    std::vector<osg::ref_ptr<ActorModel>> m_templateActors;
     osg::ref_ptr<HUDAxis> hudAxis;
     std::shared_ptr<MCViewManage> viewManage;
     QGridLayout *gridLayout = nullptr;
     osg::ref_ptr<MCManipulator> manipulator;
-    std::unique_ptr<ViewerActorScene> actorScene;
-    SceneReplay *replay = nullptr;
+    std::unique_ptr<ViewerActorScene> m_actorScene;
+    SceneReplay *m_replay = nullptr;
     // Whether realizeWhenDrawable has set the viewer up. A flag of our own: the base viewer's
     // first-frame flag belongs to its frame(), which this widget never calls, and starts out as
     // whatever the memory held.

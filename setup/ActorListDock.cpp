@@ -42,11 +42,11 @@ constexpr int listWidth = 200;
 
 ActorListDock::ActorListDock(dvusb *usb, QWidget *parent)
     : QDockWidget(parent),
-      usb(usb),
-      frames(usb ? std::make_unique<SuitFrameFeed>(*usb) : nullptr),
-      tree(new QTreeView),
-      treeModel(new deviceTreeModel),
-      nodePowerOff(new NodePowerOff(
+      m_usb(usb),
+      m_frames(usb ? std::make_unique<SuitFrameFeed>(*usb) : nullptr),
+      m_tree(new QTreeView),
+      m_treeModel(new deviceTreeModel),
+      m_nodePowerOff(new NodePowerOff(
           [usb](const NodePowerOff::Target &target) {
               if (!usb)
                   return;
@@ -74,22 +74,22 @@ ActorListDock::ActorListDock(dvusb *usb, QWidget *parent)
     mainLay->setObjectName(QStringLiteral("QVB_mainLay"));
     mainLay->setSpacing(0);
     outer->addLayout(mainLay);
-    mainLay->addWidget(tree);
+    mainLay->addWidget(m_tree);
     setWidget(contents);
 
-    treeModel->setParent(this);
-    tree->setIndentation(10);
-    sourcetree::setUp(*tree, treeModel);
+    m_treeModel->setParent(this);
+    m_tree->setIndentation(10);
+    sourcetree::setUp(*m_tree, m_treeModel);
     fitToTree();
-    connect(tree, &QWidget::customContextMenuRequested, this, &ActorListDock::onNodeOperatorMenu);
-    connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ActorListDock::onSelectionChanged);
+    connect(m_tree, &QWidget::customContextMenuRequested, this, &ActorListDock::onNodeOperatorMenu);
+    connect(m_tree->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ActorListDock::onSelectionChanged);
 }
 
 ActorListDock::~ActorListDock()
 {
-    if (frames) {
-        for (const auto &entry : actors)
-            frames->stop(entry.first);
+    if (m_frames) {
+        for (const auto &entry : m_actors)
+            m_frames->stop(entry.first);
     }
 }
 
@@ -102,19 +102,21 @@ ActorItem *ActorListDock::createLiveActor(uint32_t suitNumber)
         return nullptr;
     }
     // A replaced actor hands its row and its name on.
-    const auto replaced = actors.find(suitNumber);
-    const QString name = replaced != actors.end() ? replaced->second->item().getName() : treeModel->nextActorName();
+    const auto replaced = m_actors.find(suitNumber);
+    const QString name = replaced != m_actors.end() ? replaced->second->item().getName() : m_treeModel->nextActorName();
     ViewerWidget *viewer = AppContext::instance()->viewerWidget;
     const osg::ref_ptr<osg::Node> model = viewer ? viewer->addActorModel(name, 0) : nullptr;
     if (!model)
         return nullptr; // the view reported the missing template model when it loaded
 
     QString error;
-    std::unique_ptr<LiveActor> live = LiveActor::adopt(model.get(), suitNumber, name, connectionFile, m_publishers, &error);
+    std::unique_ptr<LiveActor> live =
+        LiveActor::adopt(model.get(), suitNumber, name, connectionFile, m_publishers, &error);
     if (!live) {
         osg::ref_ptr<ActorModel>(new ActorModel(model.get()))->removeFromScene();
-        Prompter::instance().warning(this, QStringLiteral("提示"),
-                                     QStringLiteral("连接模板“%1”无法读取，无法创建人物：%2").arg(connectionFile, error));
+        Prompter::instance().warning(
+            this, QStringLiteral("提示"),
+            QStringLiteral("连接模板“%1”无法读取，无法创建人物：%2").arg(connectionFile, error));
         return nullptr;
     }
 
@@ -127,44 +129,44 @@ ActorItem *ActorListDock::createLiveActor(uint32_t suitNumber)
         context->mainView->setReplayMode(false);
 
     ActorItem *item = &live->item();
-    const bool hasRow = replaced != actors.end();
+    const bool hasRow = replaced != m_actors.end();
     dropActor(suitNumber);
-    actors[suitNumber] = std::move(live);
+    m_actors[suitNumber] = std::move(live);
     if (hasRow) {
         // The actor panel lets go of the dropped actor for its successor.
-        if (tree->currentIndex().isValid() && treeModel->itemAt(tree->currentIndex()).suitNumber == suitNumber)
+        if (m_tree->currentIndex().isValid() && m_treeModel->itemAt(m_tree->currentIndex()).suitNumber == suitNumber)
             emitCurrent();
         return item;
     }
 
-    treeModel->addActorRow(suitNumber);
+    m_treeModel->addActorRow(suitNumber);
     fitToTree();
     return item;
 }
 
 void ActorListDock::removePlaceholderActor()
 {
-    const bool hadCurrent = tree->currentIndex().isValid();
+    const bool hadCurrent = m_tree->currentIndex().isValid();
     {
         // Qt may report the selection while the row is still there: the current row is told once
         // it has gone.
-        const QScopedValueRollback<bool> quiet(selecting, true);
-        treeModel->removeActorRow(placeholdersuit::number);
+        const QScopedValueRollback<bool> quiet(m_selecting, true);
+        m_treeModel->removeActorRow(placeholdersuit::number);
     }
     dropActor(placeholdersuit::number);
-    if (hadCurrent && !tree->currentIndex().isValid())
+    if (hadCurrent && !m_tree->currentIndex().isValid())
         emitCurrent();
 }
 
 void ActorListDock::dropActor(uint32_t suitNumber)
 {
-    const auto entry = actors.find(suitNumber);
-    if (entry == actors.end())
+    const auto entry = m_actors.find(suitNumber);
+    if (entry == m_actors.end())
         return;
     // The suit's read thread may be inside the actor right now: once this returns it is out, so
     // the actor goes here, on the GUI thread.
-    if (frames)
-        frames->stop(suitNumber);
+    if (m_frames)
+        m_frames->stop(suitNumber);
     LiveActor &live = *entry->second;
     live.actor().removeFromScene();
     AppContext *context = AppContext::instance();
@@ -172,36 +174,36 @@ void ActorListDock::dropActor(uint32_t suitNumber)
         context->animationRecordManage->removeConnection(live.sharedConnection());
     if (context->animationReplay)
         context->animationReplay->removeConnection(live.sharedConnection());
-    actors.erase(entry);
+    m_actors.erase(entry);
 }
 
 QSharedPointer<ActorItem> ActorListDock::getActorItem(uint32_t suitNumber) const
 {
-    const auto found = actors.find(suitNumber);
-    return found == actors.end() ? QSharedPointer<ActorItem>() : found->second->sharedItem();
+    const auto found = m_actors.find(suitNumber);
+    return found == m_actors.end() ? QSharedPointer<ActorItem>() : found->second->sharedItem();
 }
 
 osg::ref_ptr<ActorModel> ActorListDock::getActorModel(uint32_t suitNumber) const
 {
-    const auto found = actors.find(suitNumber);
-    return found == actors.end() ? nullptr : found->second->connection().getActorModel();
+    const auto found = m_actors.find(suitNumber);
+    return found == m_actors.end() ? nullptr : found->second->connection().getActorModel();
 }
 
 void ActorListDock::onNewSuitCreated(MotionCaptureSuit_Property, uint32_t suitNumber)
 {
     if (placeholdersuit::refuse(this, suitNumber, QStringLiteral("收到编号为0的套装，已忽略。")))
         return;
-    if (actors.count(suitNumber) != 0)
+    if (m_actors.count(suitNumber) != 0)
         return;
     removePlaceholderActor();
     ActorItem *item = createLiveActor(suitNumber);
-    if (!usb || !usb->getMotionCaptureSuit(suitNumber))
+    if (!m_usb || !m_usb->getMotionCaptureSuit(suitNumber))
         return;
     bindSuit(suitNumber, item);
-    if (item && actors.size() == 1) {
+    if (item && m_actors.size() == 1) {
         {
-            const QScopedValueRollback<bool> quiet(selecting, true);
-            tree->selectionModel()->setCurrentIndex(treeModel->index(0, 0), QItemSelectionModel::Select);
+            const QScopedValueRollback<bool> quiet(m_selecting, true);
+            m_tree->selectionModel()->setCurrentIndex(m_treeModel->index(0, 0), QItemSelectionModel::Select);
         }
         emit suitSelected(suitNumber, item->getName());
     }
@@ -212,39 +214,39 @@ void ActorListDock::bindSuit(uint32_t suitNumber, ActorItem *item)
     // The connection stays in its first mode, frames ignored, until the calibration page has
     // calibrated the actor.
     if (item)
-        frames->feed(suitNumber, item);
-    MotionCaptureSuit *suit = usb->getMotionCaptureSuit(suitNumber);
+        m_frames->feed(suitNumber, item);
+    MotionCaptureSuit *suit = m_usb->getMotionCaptureSuit(suitNumber);
     // Queued: the suit reports from its status thread.
-    connect(suit, &MotionCaptureSuit::sensorStatusChanged, treeModel,
-            [model = treeModel, suitNumber](const std::vector<MotionCaptureSuit::DVK7SensorStatus> &statuses) {
+    connect(suit, &MotionCaptureSuit::sensorStatusChanged, m_treeModel,
+            [model = m_treeModel, suitNumber](const std::vector<MotionCaptureSuit::DVK7SensorStatus> &statuses) {
                 model->onSensorStatusChanged(suitNumber, statuses);
             });
 }
 
 void ActorListDock::fitToTree()
 {
-    sourcetree::fitAndExpand(*tree);
-    tree->ensurePolished();
-    QHeaderView *header = tree->header();
+    sourcetree::fitAndExpand(*m_tree);
+    m_tree->ensurePolished();
+    QHeaderView *header = m_tree->header();
     // The battery texts change with every status report: their column, the last, is as wide as
     // the widest of them from the start, padded as a styled item pads its text.
-    const int padding = 2 * (tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1);
+    const int padding = 2 * (m_tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_tree) + 1);
     int battery = header->sectionSizeHint(deviceTreeModel::BatteryColumn);
     for (const QString &text : deviceTreeModel::widestBatteryTexts())
-        battery = std::max(battery, tree->fontMetrics().horizontalAdvance(text) + padding);
+        battery = std::max(battery, m_tree->fontMetrics().horizontalAdvance(text) + padding);
     int columns = battery;
     for (int column = 0; column < deviceTreeModel::BatteryColumn; ++column)
         columns += header->sectionSize(column);
     // Room for every column beside a vertical scroll bar.
-    const int needed = columns + 2 * tree->frameWidth() + tree->verticalScrollBar()->sizeHint().width();
+    const int needed = columns + 2 * m_tree->frameWidth() + m_tree->verticalScrollBar()->sizeHint().width();
     setFixedWidth(std::max(listWidth, needed));
 }
 
 void ActorListDock::onSetFollowCurModel(bool on)
 {
     // Without a current row the tree's invisible root stands in, which means suit 0.
-    const QModelIndex row = tree->currentIndex();
-    const osg::ref_ptr<ActorModel> actor = getActorModel(row.isValid() ? treeModel->itemAt(row).suitNumber : 0);
+    const QModelIndex row = m_tree->currentIndex();
+    const osg::ref_ptr<ActorModel> actor = getActorModel(row.isValid() ? m_treeModel->itemAt(row).suitNumber : 0);
     if (actor && actor->getCallback())
         actor->getCallback()->setFollowCurModel(on ? 1 : 0);
 }
@@ -253,7 +255,7 @@ std::unique_ptr<QMenu> ActorListDock::nodeOperatorMenu()
 {
     auto menu = std::make_unique<QMenu>(this);
     connect(menu->addAction(QStringLiteral("关机")), &QAction::triggered, this, &ActorListDock::onCloseAllNodes);
-    if (deviceTreeModel::isNodeRow(tree->currentIndex()))
+    if (deviceTreeModel::isNodeRow(m_tree->currentIndex()))
         connect(menu->addAction(QStringLiteral("欧拉角")), &QAction::triggered, this, &ActorListDock::onPlotEuler);
     return menu;
 }
@@ -265,30 +267,30 @@ void ActorListDock::onNodeOperatorMenu(const QPoint &)
 
 void ActorListDock::onCloseAllNodes()
 {
-    const QModelIndex current = tree->currentIndex();
-    const deviceTreeItem &row = treeModel->itemAt(current);
+    const QModelIndex current = m_tree->currentIndex();
+    const deviceTreeItem &row = m_treeModel->itemAt(current);
     if (placeholdersuit::refuse(this, row.suitNumber, QStringLiteral("没有可关机的套装。")))
         return;
     const int node = deviceTreeModel::isNodeRow(current) ? current.row() : NodePowerOff::AllNodes;
-    nodePowerOff->request({row.suitNumber, node});
+    m_nodePowerOff->request({row.suitNumber, node});
 }
 
 void ActorListDock::onPlotEuler()
 {
-    const QModelIndex current = tree->currentIndex();
+    const QModelIndex current = m_tree->currentIndex();
     if (deviceTreeModel::isNodeRow(current))
-        emit plotRequested(treeModel->sourceOf(current));
+        emit plotRequested(m_treeModel->sourceOf(current));
 }
 
 void ActorListDock::onSelectionChanged(const QItemSelection &, const QItemSelection &)
 {
-    if (!selecting)
+    if (!m_selecting)
         emitCurrent();
 }
 
 void ActorListDock::emitCurrent()
 {
-    const deviceTreeItem &row = treeModel->itemAt(tree->currentIndex());
+    const deviceTreeItem &row = m_treeModel->itemAt(m_tree->currentIndex());
     emit suitSelected(row.suitNumber, row.name);
 }
 

@@ -59,9 +59,9 @@ public:
     // The suit's actor, null when the list has none or its connection is gone.
     osg::ref_ptr<ActorModel> getActorModel(uint32_t suitNumber) const;
 
-    QTreeView *treeView() const { return tree; }
-    deviceTreeModel *model() const { return treeModel; }
-    NodePowerOff &powerOff() const { return *nodePowerOff; }
+    QTreeView *treeView() const { return m_tree; }
+    deviceTreeModel *model() const { return m_treeModel; }
+    NodePowerOff &powerOff() const { return *m_nodePowerOff; }
     // The context menu of the current row: "关机" always, "欧拉角" on node rows.
     std::unique_ptr<QMenu> nodeOperatorMenu();
 
@@ -103,12 +103,12 @@ private:
     // Takes the suit's actor out of the view, the recorder, the replay and the table.
     void dropActor(uint32_t suitNumber);
 
-    dvusb *usb;
+    dvusb *m_usb;
     ActorPublishers m_publishers;
-    std::unique_ptr<SuitFrameFeed> frames;
-    std::map<uint32_t, std::unique_ptr<LiveActor>> actors;
-    QTreeView *tree;
-    deviceTreeModel *treeModel;
-    NodePowerOff *nodePowerOff;
-    bool selecting = false;
+    std::unique_ptr<SuitFrameFeed> m_frames;
+    std::map<uint32_t, std::unique_ptr<LiveActor>> m_actors;
+    QTreeView *m_tree;
+    deviceTreeModel *m_treeModel;
+    NodePowerOff *m_nodePowerOff;
+    bool m_selecting = false;
 };

@@ -44,10 +44,10 @@ void addPage(QTabWidget *tabs, const char *name, const QString &title, QWidget *
 ActorOperationsDock::ActorOperationsDock(QWidget *parent)
     : QDockWidget(parent),
       m_scrollArea(new QScrollArea),
-      actorModelTabs(new QTabWidget),
-      standPos(new StandPosWidget(this)),
-      bones(new setBoneWidget),
-      kinematics(new kinematicsTreeView(this))
+      m_actorModelTabs(new QTabWidget),
+      m_standPos(new StandPosWidget(this)),
+      m_bones(new setBoneWidget),
+      m_kinematics(new kinematicsTreeView(this))
 {
     setObjectName(QStringLiteral("ActorOperationsDock"));
     setWindowTitle(QStringLiteral("人物栏"));
@@ -63,21 +63,21 @@ ActorOperationsDock::ActorOperationsDock(QWidget *parent)
     tightColumn(contents, "verticalLayout")->addWidget(m_scrollArea);
     auto *scrolled = new QWidget;
     scrolled->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
-    tightColumn(scrolled, "verticalLayout_2")->addWidget(actorModelTabs);
+    tightColumn(scrolled, "verticalLayout_2")->addWidget(m_actorModelTabs);
     m_scrollArea->setWidget(scrolled);
     scrolled->installEventFilter(this);
 
-    actorModelTabs->setObjectName(QStringLiteral("actorModelTabs"));
-    actorModelTabs->setTabShape(QTabWidget::Rounded);
-    actorModelTabs->setIconSize(QSize(10, 10));
-    actorModelTabs->setDocumentMode(false);
-    actorModelTabs->setTabsClosable(false);
-    actorModelTabs->setMovable(false);
-    actorModelTabs->setTabBarAutoHide(false);
-    addPage(actorModelTabs, "standTab", QStringLiteral("校  准"), standPos);
-    addPage(actorModelTabs, "boneTab", QStringLiteral("骨  骼"), bones);
-    addPage(actorModelTabs, "kineTab", QStringLiteral("动力学"), kinematics);
-    actorModelTabs->setCurrentIndex(0);
+    m_actorModelTabs->setObjectName(QStringLiteral("actorModelTabs"));
+    m_actorModelTabs->setTabShape(QTabWidget::Rounded);
+    m_actorModelTabs->setIconSize(QSize(10, 10));
+    m_actorModelTabs->setDocumentMode(false);
+    m_actorModelTabs->setTabsClosable(false);
+    m_actorModelTabs->setMovable(false);
+    m_actorModelTabs->setTabBarAutoHide(false);
+    addPage(m_actorModelTabs, "standTab", QStringLiteral("校  准"), m_standPos);
+    addPage(m_actorModelTabs, "boneTab", QStringLiteral("骨  骼"), m_bones);
+    addPage(m_actorModelTabs, "kineTab", QStringLiteral("动力学"), m_kinematics);
+    m_actorModelTabs->setCurrentIndex(0);
     setWidget(contents);
 }
 
@@ -95,19 +95,19 @@ void ActorOperationsDock::onCurrentActor(const uint32_t &suitNum, const QString 
         return;
     const QSharedPointer<ModelConnection> connection = item->getConnection().toStrongRef();
     if (const osg::ref_ptr<ActorModel> actor = connection ? connection->getActorModel() : nullptr)
-        bones->setActorModel(actor);
-    standPos->setCurrentActor(suitNum, name);
-    bones->suitNumber = suitNum;
-    bones->actorName = name;
-    kinematics->suitNumber = suitNum;
-    kinematics->actorName = name;
-    kinematics->model()->setCurrentActor(suitNum, name);
-    kinematics->updateGeometry();
+        m_bones->setActorModel(actor);
+    m_standPos->setCurrentActor(suitNum, name);
+    m_bones->suitNumber = suitNum;
+    m_bones->actorName = name;
+    m_kinematics->suitNumber = suitNum;
+    m_kinematics->actorName = name;
+    m_kinematics->model()->setCurrentActor(suitNum, name);
+    m_kinematics->updateGeometry();
 }
 
 void ActorOperationsDock::onStartStandard()
 {
-    standPos->onAutoStartCalibration();
+    m_standPos->onAutoStartCalibration();
 }
 
 bool ActorOperationsDock::eventFilter(QObject *watched, QEvent *event)

@@ -20,10 +20,10 @@ public:
     explicit ActorOperationsDock(QWidget *parent = nullptr);
     ~ActorOperationsDock() override;
 
-    StandPosWidget *standPosWidget() const { return standPos; }
-    setBoneWidget *boneWidget() const { return bones; }
-    kinematicsTreeView *kinematicsView() const { return kinematics; }
-    QTabWidget *tabs() const { return actorModelTabs; }
+    StandPosWidget *standPosWidget() const { return m_standPos; }
+    setBoneWidget *boneWidget() const { return m_bones; }
+    kinematicsTreeView *kinematicsView() const { return m_kinematics; }
+    QTabWidget *tabs() const { return m_actorModelTabs; }
 
     // The current actor; 0 and "无" until the device list reports one.
     uint32_t suitNumber = 0;
@@ -47,8 +47,8 @@ protected:
 
 private:
     QScrollArea *m_scrollArea;
-    QTabWidget *actorModelTabs;
-    StandPosWidget *standPos;
-    setBoneWidget *bones;
-    kinematicsTreeView *kinematics;
+    QTabWidget *m_actorModelTabs;
+    StandPosWidget *m_standPos;
+    setBoneWidget *m_bones;
+    kinematicsTreeView *m_kinematics;
 };

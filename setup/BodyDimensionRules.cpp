@@ -26,8 +26,8 @@ bool usable(float factor)
 
 float BodyDimensionRules::value(int index) const
 {
-    const auto it = values.find(index);
-    return it == values.end() ? 0.0f : it->second;
+    const auto it = m_values.find(index);
+    return it == m_values.end() ? 0.0f : it->second;
 }
 
 float BodyDimensionRules::footSlopeOf(const BoneLengthMap &boneLengths)
@@ -63,7 +63,7 @@ void BodyDimensionRules::splitArmFrom(int index)
 bool BodyDimensionRules::calculateBoneLen(int nIndex, double dLen)
 {
     const double v = dLen;
-    const double k = footSlope;
+    const double k = m_footSlope;
     switch (nIndex) {
     case 0:
         if (!(v >= 50))
@@ -143,7 +143,7 @@ bool BodyDimensionRules::calculateBoneLen(int nIndex, double dLen)
 
 void BodyDimensionRules::calculateBone_HIP_HEIGHT()
 {
-    const double highestAnkle = value(7) / footSlope;
+    const double highestAnkle = value(7) / m_footSlope;
     const double ankle = 0.093 * value(1);
     if (ankle < highestAnkle) {
         set(8, ankle);
@@ -169,7 +169,7 @@ bool BodyDimensionRules::tableToBoneScales(const BodyDimensions &target, const B
                                            BoneScales &scales, QString &error)
 {
     BodyDimensionRules table;
-    table.values = target;
+    table.m_values = target;
     BodyDimensions measured;
     convertBoneLengthsToParams(boneLengths, measured);
     const auto T = [&](int i) { return table.value(i); };
@@ -204,8 +204,7 @@ bool BodyDimensionRules::tableToBoneScales(const BodyDimensions &target, const B
     {
         const char *side;
         int index;
-    } limbs[] = {{"Shoulder", 14}, {"Arm", 13}, {"ForeArm", 12}, {"Hand", 11},
-                 {"UpLeg", 10},    {"Leg", 9},  {"Foot", 8}};
+    } limbs[] = {{"Shoulder", 14}, {"Arm", 13}, {"ForeArm", 12}, {"Hand", 11}, {"UpLeg", 10}, {"Leg", 9}, {"Foot", 8}};
     for (const auto &limb : limbs) {
         const float factor = T(limb.index) / S(limb.index);
         f[std::string("Left") + limb.side] = factor;
@@ -213,8 +212,8 @@ bool BodyDimensionRules::tableToBoneScales(const BodyDimensions &target, const B
     }
     // The toe makes up the foot length that the scaled foot bone leaves.
     const float footScale = f["LeftFoot"];
-    const float toe = (T(7) - std::fabs(mapField(boneLengths, "LeftFoot", 1)) * 100 * footScale)
-                      / (length("LeftToeBase") * 100);
+    const float toe =
+        (T(7) - std::fabs(mapField(boneLengths, "LeftFoot", 1)) * 100 * footScale) / (length("LeftToeBase") * 100);
     f["LeftToeBase"] = toe;
     f["RightToeBase"] = toe;
 

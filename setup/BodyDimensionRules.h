@@ -45,12 +45,12 @@ public:
 
     float value(int index) const;
 
-    BodyDimensions values;
+    BodyDimensions m_values;
     // 1 until a model is measured.
-    float footSlope = 1.0f;
+    float m_footSlope = 1.0f;
 
 private:
-    void set(int index, double value) { values[index] = static_cast<float>(value); }
+    void set(int index, double value) { m_values[index] = static_cast<float>(value); }
     void splitTorsoRest();
     void splitLegRest();
     void splitArmFrom(int index);

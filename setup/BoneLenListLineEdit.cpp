@@ -7,7 +7,7 @@ const QString BoneLenListLineEdit::normalStyle = QStringLiteral("background-colo
 const QString BoneLenListLineEdit::derivedStyle = QStringLiteral("background-color:rgb(127,127,127)");
 const QString BoneLenListLineEdit::refusedStyle = QStringLiteral("background-color:rgb(228,18,29)");
 
-BoneLenListLineEdit::BoneLenListLineEdit(int row, bool editable, QWidget *parent) : QLineEdit(parent), rowIndex(row)
+BoneLenListLineEdit::BoneLenListLineEdit(int row, bool editable, QWidget *parent) : QLineEdit(parent), m_rowIndex(row)
 {
     setReadOnly(!editable);
     if (!editable) {

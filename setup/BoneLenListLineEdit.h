@@ -15,7 +15,7 @@ public:
     // A read-only cell when `editable` is false (the dimensions that follow from others).
     BoneLenListLineEdit(int row, bool editable, QWidget *parent = nullptr);
 
-    int row() const { return rowIndex; }
+    int row() const { return m_rowIndex; }
 
 signals:
     // The cell was left or confirmed empty; the validator keeps editingFinished() from telling.
@@ -27,5 +27,5 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    int rowIndex;
+    int m_rowIndex;
 };

@@ -54,5 +54,5 @@ BodyDimensions builtInBoneDimensions(const BuiltInBoneTemplate &entry)
     (void)rules.calculateBoneLen(5, typed(build.hipWidth * height));
     (void)rules.calculateBoneLen(0, height);
     (void)rules.calculateBoneLen(6, typed(build.armSpan * height));
-    return rules.values;
+    return rules.m_values;
 }

@@ -24,7 +24,7 @@ const QString calibratedText = QStringLiteral("√");
 } // namespace
 
 CalibrationNoticeDialog::CalibrationNoticeDialog(QWidget *parent)
-    : QDialog(parent), clearer([this](int column) {
+    : QDialog(parent), m_clearer([this](int column) {
           const QTableWidgetItem *cell = nodeCalibrationTable->item(0, column);
           return cell && cell->text() == calibratedText;
       })
@@ -135,12 +135,12 @@ void CalibrationNoticeDialog::onClearNodeCalibrationData()
     const int column = nodeCalibrationTable->currentColumn();
     if (placeholdersuit::is(suitNumber) || column < 0)
         return;
-    clearer.clearNode(suitNumber, column);
+    m_clearer.clearNode(suitNumber, column);
 }
 
 void CalibrationNoticeDialog::onClearAllNodesCalibrationData()
 {
     if (placeholdersuit::is(suitNumber))
         return;
-    clearer.clearAll(suitNumber);
+    m_clearer.clearAll(suitNumber);
 }

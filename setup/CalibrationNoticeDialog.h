@@ -34,8 +34,8 @@ public:
     // Shows a page and enables the buttons that lead away from it.
     void setCurrentTab(int index);
     // Where the clear commands go; the USB library by default.
-    void setClearSender(NodeCalibrationClearer::Sender sender) { clearer.setSender(std::move(sender)); }
-    bool isClearing() const { return clearer.isRunning(); }
+    void setClearSender(NodeCalibrationClearer::Sender sender) { m_clearer.setSender(std::move(sender)); }
+    bool isClearing() const { return m_clearer.isRunning(); }
 
 public slots:
     void onExit();
@@ -65,5 +65,5 @@ private:
     QPushButton *nextBtn = nullptr;
     QPushButton *finishBtn = nullptr;
     QAction *clearNodeAction = nullptr;
-    NodeCalibrationClearer clearer;
+    NodeCalibrationClearer m_clearer;
 };

@@ -40,27 +40,27 @@ void CalibrationSamples::addSample(Pose pose, const SensorFrame &frame)
 {
     const int node = frame.nodePosition();
     if (pose == Pose::Z || pose == Pose::I)
-        vectorSamples[node].push_back(frame.referenceVector());
+        m_vectorSamples[node].push_back(frame.referenceVector());
     if (pose == Pose::I)
-        headingSamples[node].push_back(float(frame.angle)); // a copy: the packed field is misaligned
+        m_headingSamples[node].push_back(float(frame.angle)); // a copy: the packed field is misaligned
     if (pose != Pose::Z) {
         const std::array<float, 4> wxyz = frame.quaternion();
-        quatSamples[node].push_back({double(wxyz[1]), double(wxyz[2]), double(wxyz[3]), double(wxyz[0])});
+        m_quatSamples[node].push_back({double(wxyz[1]), double(wxyz[2]), double(wxyz[3]), double(wxyz[0])});
     }
-    magneticFlags[node] = frame.magnetic;
+    m_magneticFlags[node] = frame.magnetic;
 }
 
 void CalibrationSamples::clear()
 {
-    vectorSamples.clear();
-    headingSamples.clear();
-    quatSamples.clear();
-    magneticFlags.clear();
+    m_vectorSamples.clear();
+    m_headingSamples.clear();
+    m_quatSamples.clear();
+    m_magneticFlags.clear();
 }
 
 void CalibrationSamples::averagePoseSamples()
 {
-    for (auto &[node, vectors] : vectorSamples) {
+    for (auto &[node, vectors] : m_vectorSamples) {
         if (vectors.empty())
             continue;
         std::array<float, 3> sum{};
@@ -70,7 +70,7 @@ void CalibrationSamples::averagePoseSamples()
         const float count = float(vectors.size());
         vectors = {{sum[0] / count, sum[1] / count, sum[2] / count}};
     }
-    for (auto &[node, headings] : headingSamples)
+    for (auto &[node, headings] : m_headingSamples)
         if (!headings.empty())
             headings = {float(meanHeadingDegrees(headings))};
 }
@@ -79,7 +79,7 @@ void CalibrationSamples::finishZPose(const QList<ModelConnection::Entry *> &entr
 {
     averagePoseSamples();
     for (ModelConnection::Entry *entry : entries)
-        if (const auto *vectors = samplesOf(vectorSamples, int(entry->sensorType) - 1))
+        if (const auto *vectors = samplesOf(m_vectorSamples, int(entry->sensorType) - 1))
             entry->zPoseVector = vectors->front();
 }
 
@@ -91,21 +91,21 @@ void CalibrationSamples::finishIPose(const QList<ModelConnection::Entry *> &entr
         if (entry->rotationpattern == 0) {
             // Turns the node's mean heading to 180°, the heading it has facing the view.
             entry->fileRotation = osg::Quat();
-            if (const auto *headings = samplesOf(headingSamples, node)) {
+            if (const auto *headings = samplesOf(m_headingSamples, node)) {
                 const float radians = (180.0f - headings->front()) * 3.1415927f / 180.0f;
                 entry->fileRotation = osg::Quat(radians, osg::Vec3d(0.0, 0.0, 1.0));
             }
         } else {
-            if (const auto *vectors = samplesOf(vectorSamples, node))
+            if (const auto *vectors = samplesOf(m_vectorSamples, node))
                 entry->iPoseVector = vectors->front();
             if (!calculateCoordConvert(entry->zPoseVector, entry->iPoseVector, entry->rotationpattern,
                                        entry->coordConversion))
                 qDebug() << "functin \"calculateCoordConvert()\" failed!";
         }
-        if (const auto *quats = samplesOf(quatSamples, node))
+        if (const auto *quats = samplesOf(m_quatSamples, node))
             entry->poseReading = toOsg(quats->back());
     }
-    quatSamples.clear();
+    m_quatSamples.clear();
 }
 
 ArmPose CalibrationSamples::computeArmPoseQuats(const QList<ModelConnection::Entry *> &entries)
@@ -113,7 +113,7 @@ ArmPose CalibrationSamples::computeArmPoseQuats(const QList<ModelConnection::Ent
     ArmPose pose;
     pose.fill(SolverQuat{0.0f, 0.0f, 0.0f, 0.0f});
     for (const ModelConnection::Entry *entry : entries) {
-        const auto *quats = samplesOf(quatSamples, int(entry->sensorType) - 1);
+        const auto *quats = samplesOf(m_quatSamples, int(entry->sensorType) - 1);
         if (!quats)
             continue;
         for (std::size_t k = 0; k < pose.size(); ++k) {
@@ -129,7 +129,7 @@ ArmPose CalibrationSamples::computeArmPoseQuats(const QList<ModelConnection::Ent
 std::vector<int> CalibrationSamples::disturbedNodes() const
 {
     std::vector<int> nodes;
-    for (const auto &[node, flag] : magneticFlags)
+    for (const auto &[node, flag] : m_magneticFlags)
         if (flag == 1)
             nodes.push_back(node);
     return nodes;
@@ -139,10 +139,18 @@ int calculateCoordConvert(const std::array<float, 3> &z, const std::array<float,
 {
     std::array<float, 3> second;
     switch (pattern) {
-    case 1: second = {0.0f, -1.0f, 0.0f}; break;
-    case 2: second = {0.0f, 1.0f, 0.0f}; break;
-    case 3: second = {1.0f, 0.0f, 0.0f}; break;
-    default: second = {-1.0f, 0.0f, 0.0f}; break;
+    case 1:
+        second = {0.0f, -1.0f, 0.0f};
+        break;
+    case 2:
+        second = {0.0f, 1.0f, 0.0f};
+        break;
+    case 3:
+        second = {1.0f, 0.0f, 0.0f};
+        break;
+    default:
+        second = {-1.0f, 0.0f, 0.0f};
+        break;
     }
     const osg::Vec3f zv(z[0], z[1], z[2]);
     const osg::Vec3f iv(i[0], i[1], i[2]);

@@ -26,8 +26,8 @@ public:
     // and orientation; T and S: orientation) and keeps the node's magnetic flag.
     void addSample(Pose pose, const SensorFrame &frame);
     void clear();
-    void clearVectors() { vectorSamples.clear(); }
-    void clearQuats() { quatSamples.clear(); }
+    void clearVectors() { m_vectorSamples.clear(); }
+    void clearQuats() { m_quatSamples.clear(); }
 
     // Replaces each node's vectors and headings by their mean; each heading counts as the turn
     // nearest to the node's first, so samples either side of ±180° mean 180°, not 0°.
@@ -44,12 +44,12 @@ public:
 
     // Node positions whose latest sample was magnetically disturbed, ascending.
     std::vector<int> disturbedNodes() const;
-    bool empty() const { return vectorSamples.empty() && headingSamples.empty() && quatSamples.empty(); }
+    bool empty() const { return m_vectorSamples.empty() && m_headingSamples.empty() && m_quatSamples.empty(); }
 
-    std::map<int, std::vector<std::array<float, 3>>> vectorSamples;
-    std::map<int, std::vector<float>> headingSamples;
-    std::map<int, std::vector<QuatXyzw>> quatSamples;
-    std::map<int, int> magneticFlags;
+    std::map<int, std::vector<std::array<float, 3>>> m_vectorSamples;
+    std::map<int, std::vector<float>> m_headingSamples;
+    std::map<int, std::vector<QuatXyzw>> m_quatSamples;
+    std::map<int, int> m_magneticFlags;
 };
 
 // The rotation that turns the I-pose reference vector `i` into +z and the part of the Z-pose

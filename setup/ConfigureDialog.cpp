@@ -36,7 +36,7 @@ ConfigureDialog::ConfigureDialog(QWidget *parent) : QDialog(parent), ui(std::mak
 {
     ui->setupUi(this);
     if (auto *window = qobject_cast<QMainWindow *>(parent))
-        menuBar = window->menuBar();
+        m_menuBar = window->menuBar();
     ui->optionTabWidget->setCurrentIndex(ShortcutPage);
 
     const struct
@@ -119,23 +119,23 @@ int ConfigureDialog::currentPage() const
 void ConfigureDialog::loadShortcutKeys()
 {
     SettingsFile settings;
-    commandLists.clear();
-    const QList<QMenu *> menus = barMenus(menuBar);
+    m_commandLists.clear();
+    const QList<QMenu *> menus = barMenus(m_menuBar);
     for (int m = 0; m < menus.size(); ++m) {
         CommandList list;
         const QList<QAction *> commands = menuCommands(menus[m]);
         for (int c = 0; c < commands.size(); ++c)
             list.append({commands[c]->text(), readMenuShortcut(settings, m, c)});
-        commandLists.append(list);
+        m_commandLists.append(list);
     }
 }
 
 void ConfigureDialog::loadDefaultShortcutKeys()
 {
     SettingsFile settings;
-    for (int m = 0; m < commandLists.size(); ++m) {
-        for (int c = 0; c < commandLists[m].size(); ++c)
-            commandLists[m][c].second = readDefaultMenuShortcut(settings, m, c);
+    for (int m = 0; m < m_commandLists.size(); ++m) {
+        for (int c = 0; c < m_commandLists[m].size(); ++c)
+            m_commandLists[m][c].second = readDefaultMenuShortcut(settings, m, c);
     }
 }
 
@@ -143,9 +143,9 @@ void ConfigureDialog::saveShortcutKeys()
 {
     {
         SettingsFile settings;
-        for (int m = 0; m < commandLists.size(); ++m) {
-            for (int c = 0; c < commandLists[m].size(); ++c)
-                writeMenuShortcut(settings, m, c, commandLists[m][c].second);
+        for (int m = 0; m < m_commandLists.size(); ++m) {
+            for (int c = 0; c < m_commandLists[m].size(); ++c)
+                writeMenuShortcut(settings, m, c, m_commandLists[m][c].second);
         }
     }
     emit shortcutKeysSaved();
@@ -153,7 +153,7 @@ void ConfigureDialog::saveShortcutKeys()
 
 bool ConfigureDialog::isShortcutUsed(const QString &shortcut) const
 {
-    for (const CommandList &list : commandLists) {
+    for (const CommandList &list : m_commandLists) {
         for (const auto &command : list) {
             if (command.second == shortcut)
                 return true;
@@ -164,10 +164,10 @@ bool ConfigureDialog::isShortcutUsed(const QString &shortcut) const
 
 void ConfigureDialog::onCurMenuChanged(int index)
 {
-    currentMenu = index;
+    m_currentMenu = index;
     QTableWidget *table = ui->shortcutKeyTableWidget;
     table->clearContents();
-    const CommandList commands = index >= 0 && index < commandLists.size() ? commandLists[index] : CommandList();
+    const CommandList commands = index >= 0 && index < m_commandLists.size() ? m_commandLists[index] : CommandList();
     table->setRowCount(commands.size());
     for (int row = 0; row < commands.size(); ++row) {
         table->setItem(row, 0, new QTableWidgetItem(withoutAccelerator(commands[row].first)));
@@ -182,18 +182,18 @@ void ConfigureDialog::onCurMenuChanged(int index)
 void ConfigureDialog::onCurCommand()
 {
     const int row = ui->shortcutKeyTableWidget->currentRow();
-    if (row >= 0 && row < commandLists.value(currentMenu).size())
-        ui->LE_ShortKey->setText(commandLists[currentMenu][row].second);
+    if (row >= 0 && row < m_commandLists.value(m_currentMenu).size())
+        ui->LE_ShortKey->setText(m_commandLists[m_currentMenu][row].second);
 }
 
 void ConfigureDialog::setCurrentShortcut(const QString &shortcut)
 {
     const int row = ui->shortcutKeyTableWidget->currentRow();
-    if (row < 0 || row >= commandLists.value(currentMenu).size())
+    if (row < 0 || row >= m_commandLists.value(m_currentMenu).size())
         return;
     ui->LE_ShortKey->setText(shortcut);
     ui->shortcutKeyTableWidget->item(row, 1)->setText(shortcut);
-    commandLists[currentMenu][row].second = shortcut;
+    m_commandLists[m_currentMenu][row].second = shortcut;
 }
 
 void ConfigureDialog::onClearShortCutKey()
@@ -204,7 +204,7 @@ void ConfigureDialog::onClearShortCutKey()
 void ConfigureDialog::onResetShortCutKeys()
 {
     loadDefaultShortcutKeys();
-    onCurMenuChanged(currentMenu);
+    onCurMenuChanged(m_currentMenu);
 }
 
 void ConfigureDialog::captureShortcut(QKeyEvent *event)
@@ -212,19 +212,19 @@ void ConfigureDialog::captureShortcut(QKeyEvent *event)
     const int key = event->key();
     if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt)
         return;
-    const int modifiers = int(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier
-                                                    | Qt::MetaModifier));
+    const int modifiers =
+        int(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     const QString shortcut = QKeySequence(modifiers).toString(QKeySequence::PortableText)
                              + QKeySequence(key).toString(QKeySequence::PortableText);
     const int row = ui->shortcutKeyTableWidget->currentRow();
-    if (row < 0 || row >= commandLists.value(currentMenu).size())
+    if (row < 0 || row >= m_commandLists.value(m_currentMenu).size())
         return;
     if (isShortcutUsed(shortcut)) {
         ui->LE_ShortKey->setText(shortcutTaken);
         return;
     }
     // The menu bar takes Alt and a menu's letter first: the command would never fire.
-    const QString menu = menuOpenedBy(menuBar, menuShortcutKeys(shortcut));
+    const QString menu = menuOpenedBy(m_menuBar, menuShortcutKeys(shortcut));
     if (!menu.isEmpty()) {
         ui->LE_ShortKey->setText(QStringLiteral("与菜单“%1”冲突！").arg(menu));
         return;
@@ -260,19 +260,19 @@ void ConfigureDialog::onItemClicked(QTreeWidgetItem *item, int)
 void ConfigureDialog::onNeedSaveCurrentTab()
 {
     ui->needSaveShower->show();
-    changedPages.insert(currentPage());
+    m_changedPages.insert(currentPage());
 }
 
 void ConfigureDialog::onApplyBtnClicked()
 {
     saveShortcutKeys();
     saveTransRules();
-    if (changedPages.contains(TargetPage))
+    if (m_changedPages.contains(TargetPage))
         saveAddressList();
-    if (changedPages.contains(WaitTimePage))
+    if (m_changedPages.contains(WaitTimePage))
         saveWaitTime();
     ui->needSaveShower->hide();
-    changedPages.clear();
+    m_changedPages.clear();
 }
 
 void ConfigureDialog::onConfirmBtnClicked()
@@ -290,7 +290,8 @@ void ConfigureDialog::onQuitBtnClicked()
 
 void ConfigureDialog::loadAddressList()
 {
-    const QString list = SettingsFile().value(QStringLiteral("NetUDP/AddressList"), QStringLiteral("127.0.0.1:5001")).toString();
+    const QString list =
+        SettingsFile().value(QStringLiteral("NetUDP/AddressList"), QStringLiteral("127.0.0.1:5001")).toString();
     for (const QString &piece : list.split(QLatin1Char(';'))) {
         NetAddress target;
         if (target.parse(piece))
@@ -348,13 +349,13 @@ void ConfigureDialog::onAddAddressBtnClicked()
         }
     }
     addAddressRow(ip, port);
-    changedPages.insert(currentPage());
+    m_changedPages.insert(currentPage());
 }
 
 void ConfigureDialog::onIPRightClicked(const QPoint &point)
 {
     QTreeWidgetItem *item = ui->IPPortListWidget->itemAt(point);
-    rememberedRow = item ? ui->IPPortListWidget->indexOfTopLevelItem(item) : -1;
+    m_rememberedRow = item ? ui->IPPortListWidget->indexOfTopLevelItem(item) : -1;
     if (item)
         showAddressMenu();
 }
@@ -366,11 +367,11 @@ void ConfigureDialog::showAddressMenu()
 
 void ConfigureDialog::onDeleteSelectAddrItem()
 {
-    if (rememberedRow < 0)
+    if (m_rememberedRow < 0)
         return;
-    delete ui->IPPortListWidget->takeTopLevelItem(rememberedRow);
-    rememberedRow = -1;
-    changedPages.insert(currentPage());
+    delete ui->IPPortListWidget->takeTopLevelItem(m_rememberedRow);
+    m_rememberedRow = -1;
+    m_changedPages.insert(currentPage());
 }
 
 void ConfigureDialog::onIPItemClicked(QTreeWidgetItem *item, int)

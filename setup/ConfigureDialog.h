@@ -75,9 +75,9 @@ private:
     std::array<QRadioButton *, 6> axisOrderButtons() const;
 
     std::unique_ptr<Ui_ConfigureDialog> ui;
-    QMenuBar *menuBar = nullptr;
-    QVector<CommandList> commandLists;
-    int currentMenu = 0;
-    QSet<int> changedPages;
-    int rememberedRow = -1;
+    QMenuBar *m_menuBar = nullptr;
+    QVector<CommandList> m_commandLists;
+    int m_currentMenu = 0;
+    QSet<int> m_changedPages;
+    int m_rememberedRow = -1;
 };

@@ -2,7 +2,7 @@
 
 #include "setup/TreeItem.h"
 
-EditableTreeModel::EditableTreeModel(std::unique_ptr<TreeItem> root) : root(std::move(root)) {}
+EditableTreeModel::EditableTreeModel(std::unique_ptr<TreeItem> root) : m_root(std::move(root)) {}
 
 EditableTreeModel::~EditableTreeModel() = default;
 
@@ -12,7 +12,7 @@ TreeItem *EditableTreeModel::itemOf(const QModelIndex &index) const
         if (auto *item = static_cast<TreeItem *>(index.internalPointer()))
             return item;
     }
-    return root.get();
+    return m_root.get();
 }
 
 QModelIndex EditableTreeModel::index(int row, int column, const QModelIndex &parent) const
@@ -30,7 +30,7 @@ QModelIndex EditableTreeModel::parent(const QModelIndex &index) const
     if (!index.isValid())
         return QModelIndex();
     TreeItem *parentItem = itemOf(index)->parent();
-    if (!parentItem || parentItem == root.get())
+    if (!parentItem || parentItem == m_root.get())
         return QModelIndex();
     return createIndex(parentItem->childNumber(), 0, parentItem);
 }
@@ -45,19 +45,19 @@ int EditableTreeModel::rowCount(const QModelIndex &parent) const
 
 int EditableTreeModel::columnCount(const QModelIndex &) const
 {
-    return root->columnCount();
+    return m_root->columnCount();
 }
 
 QVariant EditableTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
-        return root->data(section);
+        return m_root->data(section);
     return QVariant();
 }
 
 bool EditableTreeModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
 {
-    if (orientation != Qt::Horizontal || role != Qt::EditRole || !root->setData(section, value))
+    if (orientation != Qt::Horizontal || role != Qt::EditRole || !m_root->setData(section, value))
         return false;
     emit headerDataChanged(orientation, section, section);
     return true;
@@ -69,17 +69,17 @@ bool EditableTreeModel::insertRows(int position, int rows, const QModelIndex &pa
     if (rows <= 0 || position < 0 || position > parentItem->childCount())
         return false;
     beginInsertRows(parent, position, position + rows - 1);
-    const bool done = parentItem->insertChildren(position, rows, root->columnCount());
+    const bool done = parentItem->insertChildren(position, rows, m_root->columnCount());
     endInsertRows();
     return done;
 }
 
 bool EditableTreeModel::insertColumns(int position, int columns, const QModelIndex &parent)
 {
-    if (columns <= 0 || position < 0 || position > root->columnCount())
+    if (columns <= 0 || position < 0 || position > m_root->columnCount())
         return false;
     beginInsertColumns(parent, position, position + columns - 1);
-    const bool done = root->insertColumns(position, columns);
+    const bool done = m_root->insertColumns(position, columns);
     endInsertColumns();
     return done;
 }
@@ -97,13 +97,13 @@ bool EditableTreeModel::removeRows(int position, int rows, const QModelIndex &pa
 
 bool EditableTreeModel::removeColumns(int position, int columns, const QModelIndex &parent)
 {
-    if (columns <= 0 || position < 0 || position + columns > root->columnCount())
+    if (columns <= 0 || position < 0 || position + columns > m_root->columnCount())
         return false;
     beginRemoveColumns(parent, position, position + columns - 1);
-    const bool done = root->removeColumns(position, columns);
+    const bool done = m_root->removeColumns(position, columns);
     endRemoveColumns();
-    if (root->columnCount() == 0 && root->childCount() > 0)
-        removeRows(0, root->childCount());
+    if (m_root->columnCount() == 0 && m_root->childCount() > 0)
+        removeRows(0, m_root->childCount());
     return done;
 }
 

@@ -34,11 +34,11 @@ protected:
 
     // The item of `index`; the root for an invalid one.
     TreeItem *itemOf(const QModelIndex &index) const;
-    TreeItem &rootItem() const { return *root; }
+    TreeItem &rootItem() const { return *m_root; }
     // Stores the value of `index` in `role` when that is the tree's editing role and the column
     // is the row's, and says so.
     bool storeValue(const QModelIndex &index, const QVariant &value, int role, int editingRole);
 
 private:
-    std::unique_ptr<TreeItem> root;
+    std::unique_ptr<TreeItem> m_root;
 };

@@ -33,10 +33,7 @@ QString text(const QDomElement &record, const char *child)
 // The host of the update service, "name" or "name:port"; empty when unset or not a bare host.
 QString serviceHost()
 {
-    const QString host = SettingsFile()
-                             .value(QStringLiteral("Update/Host"))
-                             .toString()
-                             .trimmed();
+    const QString host = SettingsFile().value(QStringLiteral("Update/Host")).toString().trimmed();
     const QUrl url(QStringLiteral("http://") + host, QUrl::StrictMode);
     if (host.isEmpty() || !url.isValid() || url.host().isEmpty() || !url.path().isEmpty() || url.hasQuery()
         || url.hasFragment() || !url.userInfo().isEmpty())
@@ -47,7 +44,7 @@ QString serviceHost()
 } // namespace
 
 NetworkAssistant::NetworkAssistant(QObject *parent)
-    : QObject(parent), installer([](const FirmwareInfo *images) {
+    : QObject(parent), m_installer([](const FirmwareInfo *images) {
           ::dvusb *usb = AppContext::instance()->dvusb;
           return usb && usb->updateNode(images);
       })
@@ -58,8 +55,7 @@ QString NetworkAssistant::buildUpdateQuery(const QString &product, const QString
                                            const QString &setNumber)
 {
     return QStringLiteral("product_name=") + product + QStringLiteral("&soft_cat_name=") + category
-           + QStringLiteral("&version=") + version + QStringLiteral("&sid=") + setNumber
-           + QStringLiteral("&lately=5");
+           + QStringLiteral("&version=") + version + QStringLiteral("&sid=") + setNumber + QStringLiteral("&lately=5");
 }
 
 QUrl NetworkAssistant::serviceAddress()
@@ -84,7 +80,7 @@ void NetworkAssistant::queryVersions(const QString &product, const QString &cate
         std::printf("[INFO]The update check is off: \"Update/Host\" is not set in config.ini.\r\n");
         return;
     }
-    mode = QueryMode;
+    m_mode = QueryMode;
     // The tolerant parse percent-encodes what needs it (the blank, the Chinese category).
     (void)sendGet(QUrl(base.toString() + buildUpdateQuery(product, category, version, setNumber), QUrl::TolerantMode));
 }
@@ -108,7 +104,7 @@ bool NetworkAssistant::sendGet(const QUrl &address)
 
 void NetworkAssistant::limitSize(QNetworkReply *reply, qint64 received, qint64 total)
 {
-    const qint64 limit = mode == DownloadMode ? packageLimit : replyLimit;
+    const qint64 limit = m_mode == DownloadMode ? packageLimit : replyLimit;
     if (received > limit || total > limit) {
         reply->setProperty("tooLarge", true);
         reply->abort();
@@ -121,8 +117,8 @@ void NetworkAssistant::onReplyFinished(QNetworkReply *reply)
     reply->manager()->deleteLater();
     // A finished download leaves the assistant as it was before the start; whatever its end,
     // it is reported, so the dialog never goes on showing the download under way.
-    const bool download = mode == DownloadMode;
-    mode = QueryMode;
+    const bool download = m_mode == DownloadMode;
+    m_mode = QueryMode;
     if (reply->property("tooLarge").toBool()) {
         if (download)
             report(packageTooLarge, red);
@@ -137,7 +133,7 @@ void NetworkAssistant::onReplyFinished(QNetworkReply *reply)
     const QByteArray body = reply->readAll();
     if (!download) {
         parseVersionReply(body);
-    } else if (FirmwarePackage::digestMatches(body, expectedDigest)) {
+    } else if (FirmwarePackage::digestMatches(body, m_expectedDigest)) {
         flashFirmware(body);
     } else {
         report(QStringLiteral("网络传输错误"), red);
@@ -158,18 +154,18 @@ void NetworkAssistant::parseVersionReply(const QByteArray &body)
         return;
     const QString status = text(root, "status");
     if (status == QLatin1String("200")) {
-        if (checkOnly) {
+        if (m_checkOnly) {
             emit newVersion();
             return;
         }
-        reply = document;
-        versionRecords.clear();
+        m_reply = document;
+        m_versionRecords.clear();
         for (QDomElement child = root.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
-            versionRecords << child;
-        for (int i = 0; i < versionRecords.size() - trailingChildren; ++i) {
-            const QString version = text(versionRecords[i], "version");
-            if (!versions.contains(version))
-                versions.insert(version, text(versionRecords[i], "content"));
+            m_versionRecords << child;
+        for (int i = 0; i < m_versionRecords.size() - trailingChildren; ++i) {
+            const QString version = text(m_versionRecords[i], "version");
+            if (!m_versions.contains(version))
+                m_versions.insert(version, text(m_versionRecords[i], "content"));
         }
     } else if (status == QLatin1String("400")) {
         report(QStringLiteral("当前版本已经是最新版本，不需要更新"), "white");
@@ -178,12 +174,12 @@ void NetworkAssistant::parseVersionReply(const QByteArray &body)
 
 void NetworkAssistant::selectVersion(const QString &version)
 {
-    selected = false;
+    m_selected = false;
     m_selectionRefusal = noVersion;
     QDomElement chosen;
-    for (int i = 0; i < versionRecords.size() - trailingChildren; ++i) {
-        if (text(versionRecords[i], "version") == version)
-            chosen = versionRecords[i];
+    for (int i = 0; i < m_versionRecords.size() - trailingChildren; ++i) {
+        if (text(m_versionRecords[i], "version") == version)
+            chosen = m_versionRecords[i];
     }
     if (chosen.isNull())
         return;
@@ -211,19 +207,19 @@ void NetworkAssistant::selectVersion(const QString &version)
         report(m_selectionRefusal, red);
         return;
     }
-    downloadAddress = address;
-    fileSize = size;
-    expectedDigest = digest;
-    selected = true;
+    m_downloadAddress = address;
+    m_fileSize = size;
+    m_expectedDigest = digest;
+    m_selected = true;
     m_selectionRefusal.clear();
 }
 
 bool NetworkAssistant::startDownload(QString *refusal)
 {
     QString reason;
-    if (!selected)
+    if (!m_selected)
         reason = m_selectionRefusal.isEmpty() ? noVersion : m_selectionRefusal;
-    else if (!sendGet(QUrl(downloadAddress, QUrl::StrictMode)))
+    else if (!sendGet(QUrl(m_downloadAddress, QUrl::StrictMode)))
         reason = badAddress;
     if (!reason.isEmpty()) {
         if (refusal != nullptr)
@@ -231,7 +227,7 @@ bool NetworkAssistant::startDownload(QString *refusal)
         return false;
     }
     // The reply arrives through the event loop, after this.
-    mode = DownloadMode;
+    m_mode = DownloadMode;
     return true;
 }
 
@@ -246,7 +242,7 @@ void NetworkAssistant::flashFirmware(const QByteArray &body)
         report(QStringLiteral("固件包格式错误"), red);
         return;
     }
-    if (installer(images.data()))
+    if (m_installer(images.data()))
         report(QStringLiteral("更新节点成功"), "green");
     else
         report(QStringLiteral("更新节点失败"), red);

@@ -45,9 +45,9 @@ public:
     // A GET of `address` with a network manager of its own; false, sending nothing, for an
     // address that is not http or https on the update host.
     bool sendGet(const QUrl &address);
-    QMap<QString, QString> versionList() const { return versions; }
+    QMap<QString, QString> versionList() const { return m_versions; }
     // Replaces the USB library's installer (tests).
-    void setInstaller(Installer install) { installer = std::move(install); }
+    void setInstaller(Installer install) { m_installer = std::move(install); }
 
     // "product_name=..&soft_cat_name=..&version=..&sid=..&lately=5".
     static QString buildUpdateQuery(const QString &product, const QString &category, const QString &version,
@@ -56,12 +56,12 @@ public:
     static QUrl serviceAddress();
     static bool isServiceAddress(const QUrl &address);
 
-    int mode = QueryMode;
-    bool checkOnly = false;
-    bool selected = false;
-    QString downloadAddress;
-    qint64 fileSize = 0;
-    QByteArray expectedDigest;
+    int m_mode = QueryMode;
+    bool m_checkOnly = false;
+    bool m_selected = false;
+    QString m_downloadAddress;
+    qint64 m_fileSize = 0;
+    QByteArray m_expectedDigest;
 
 signals:
     void newVersion();
@@ -76,9 +76,9 @@ private:
     void limitSize(QNetworkReply *reply, qint64 received, qint64 total);
     void report(const QString &text, const char *colour);
 
-    QDomDocument reply;                 // the last version reply, holding the records below
-    QList<QDomElement> versionRecords;  // its root's children; the last two are no records
-    QMap<QString, QString> versions;    // version text -> description
-    QString m_selectionRefusal;         // why the last selection selected nothing
-    Installer installer;
+    QDomDocument m_reply;                // the last version reply, holding the records below
+    QList<QDomElement> m_versionRecords; // its root's children; the last two are no records
+    QMap<QString, QString> m_versions;   // version text -> description
+    QString m_selectionRefusal;          // why the last selection selected nothing
+    Installer m_installer;
 };

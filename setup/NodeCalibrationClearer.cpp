@@ -5,20 +5,20 @@
 #include "platform/TickCount.h"
 
 NodeCalibrationClearer::NodeCalibrationClearer(CalibratedProbe calibratedProbe, QObject *parent)
-    : QObject(parent), calibrated(std::move(calibratedProbe)), send([](uint32_t packageWord) {
+    : QObject(parent), m_calibrated(std::move(calibratedProbe)), m_send([](uint32_t packageWord) {
           if (dvusb *usb = AppContext::instance()->dvusb)
               usb->clearNodeCalibrationData(packageWord);
       })
 {
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    connect(&timer, &QTimer::timeout, this, &NodeCalibrationClearer::step);
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &NodeCalibrationClearer::step);
 }
 
 void NodeCalibrationClearer::clearNode(uint32_t suitNumber, int position)
 {
-    requests.push_back({suitNumber, position});
-    if (requests.size() == 1)
+    m_requests.push_back({suitNumber, position});
+    if (m_requests.size() == 1)
         startFront();
 }
 
@@ -29,20 +29,20 @@ void NodeCalibrationClearer::clearAll(uint32_t suitNumber)
 
 void NodeCalibrationClearer::startFront()
 {
-    const Request request = requests.front();
-    startTick = TickCount::nowMs();
+    const Request request = m_requests.front();
+    m_startTick = TickCount::nowMs();
     if (request.position >= 0) {
         sendFor(request, request.position);
-        timer.start(RepeatMs);
+        m_timer.start(RepeatMs);
     } else {
-        passSent = false;
+        m_passSent = false;
         continuePass(request, 0);
     }
 }
 
 void NodeCalibrationClearer::step()
 {
-    const Request request = requests.front();
+    const Request request = m_requests.front();
     if (request.position >= 0)
         stepNode(request);
     else
@@ -54,33 +54,33 @@ void NodeCalibrationClearer::stepNode(const Request &request)
     // Checks fall on the 20 ms marks after the first send; a late one skips the marks it
     // missed rather than sending them all at once. The check at or after the limit still sends.
     const int64_t elapsed = elapsedMs();
-    if (calibrated(request.position))
+    if (m_calibrated(request.position))
         sendFor(request, request.position);
     if (elapsed >= LimitMs) {
         finishFront();
         return;
     }
-    timer.start(int(RepeatMs - elapsed % RepeatMs));
+    m_timer.start(int(RepeatMs - elapsed % RepeatMs));
 }
 
 void NodeCalibrationClearer::stepAll(const Request &request)
 {
-    sendFor(request, passPosition);
-    passSent = true;
-    continuePass(request, passPosition + 1);
+    sendFor(request, m_passPosition);
+    m_passSent = true;
+    continuePass(request, m_passPosition + 1);
 }
 
 void NodeCalibrationClearer::continuePass(const Request &request, int position)
 {
-    while (position < NodeCount && !calibrated(position))
+    while (position < NodeCount && !m_calibrated(position))
         ++position;
     if (position < NodeCount) {
-        passPosition = position;
-        timer.start(SpacingMs);
+        m_passPosition = position;
+        m_timer.start(SpacingMs);
         return;
     }
-    if (passSent && elapsedMs() < LimitMs) {
-        passSent = false;
+    if (m_passSent && elapsedMs() < LimitMs) {
+        m_passSent = false;
         continuePass(request, 0);
         return;
     }
@@ -89,17 +89,17 @@ void NodeCalibrationClearer::continuePass(const Request &request, int position)
 
 void NodeCalibrationClearer::finishFront()
 {
-    requests.pop_front();
-    if (!requests.empty())
+    m_requests.pop_front();
+    if (!m_requests.empty())
         startFront();
 }
 
 void NodeCalibrationClearer::sendFor(const Request &request, int position)
 {
-    send(request.suitNumber * 256 + uint32_t(position));
+    m_send(request.suitNumber * 256 + uint32_t(position));
 }
 
 int64_t NodeCalibrationClearer::elapsedMs() const
 {
-    return int64_t(TickCount::nowMs() - startTick);
+    return int64_t(TickCount::nowMs() - m_startTick);
 }

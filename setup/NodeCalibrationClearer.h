@@ -32,10 +32,10 @@ public:
     NodeCalibrationClearer(CalibratedProbe calibrated, QObject *parent = nullptr);
 
     // The USB library's sender unless replaced.
-    void setSender(Sender sender) { send = std::move(sender); }
+    void setSender(Sender sender) { m_send = std::move(sender); }
     void clearNode(uint32_t suitNumber, int position);
     void clearAll(uint32_t suitNumber);
-    bool isRunning() const { return !requests.empty(); }
+    bool isRunning() const { return !m_requests.empty(); }
 
 private:
     struct Request
@@ -55,11 +55,11 @@ private:
     // Milliseconds of the system tick since the running clear began.
     int64_t elapsedMs() const;
 
-    CalibratedProbe calibrated;
-    Sender send;
-    std::deque<Request> requests; // the front one is running
-    QTimer timer;
-    uint64_t startTick = 0;  // when the running clear began
-    int passPosition = 0;    // the node a pass sends for when its timer fires
-    bool passSent = false;
+    CalibratedProbe m_calibrated;
+    Sender m_send;
+    std::deque<Request> m_requests; // the front one is running
+    QTimer m_timer;
+    uint64_t m_startTick = 0; // when the running clear began
+    int m_passPosition = 0;   // the node a pass sends for when its timer fires
+    bool m_passSent = false;
 };

@@ -1,37 +1,37 @@
 #include "setup/NodePowerOff.h"
 
-NodePowerOff::NodePowerOff(Send send, QObject *parent) : QObject(parent), send(std::move(send))
+NodePowerOff::NodePowerOff(Send send, QObject *parent) : QObject(parent), m_send(std::move(send))
 {
-    timer.setTimerType(Qt::PreciseTimer);
-    connect(&timer, &QTimer::timeout, this, &NodePowerOff::onTick);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &NodePowerOff::onTick);
 }
 
 void NodePowerOff::request(const Target &target)
 {
-    waiting.push_back(target);
-    if (!running)
+    m_waiting.push_back(target);
+    if (!m_running)
         startNext();
 }
 
 void NodePowerOff::startNext()
 {
-    if (waiting.empty())
+    if (m_waiting.empty())
         return;
-    running = waiting.front();
-    waiting.pop_front();
-    timer.start(running->node == AllNodes ? SuitIntervalMs : NodeIntervalMs);
-    started.start();
+    m_running = m_waiting.front();
+    m_waiting.pop_front();
+    m_timer.start(m_running->node == AllNodes ? SuitIntervalMs : NodeIntervalMs);
+    m_started.start();
 }
 
 void NodePowerOff::onTick()
 {
-    const Target target = *running;
-    send(target);
+    const Target target = *m_running;
+    m_send(target);
     const int duration = target.node == AllNodes ? SuitDurationMs : NodeDurationMs;
-    if (started.elapsed() < duration)
+    if (m_started.elapsed() < duration)
         return;
-    timer.stop();
-    running.reset();
+    m_timer.stop();
+    m_running.reset();
     emit sequenceEnded(target);
     startNext();
 }

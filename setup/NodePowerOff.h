@@ -35,7 +35,7 @@ public:
     explicit NodePowerOff(Send send, QObject *parent = nullptr);
 
     void request(const Target &target);
-    bool isIdle() const { return !running && waiting.empty(); }
+    bool isIdle() const { return !m_running && m_waiting.empty(); }
 
 signals:
     // A sequence sent its last command.
@@ -45,9 +45,9 @@ private:
     void startNext();
     void onTick();
 
-    Send send;
-    std::deque<Target> waiting;
-    std::optional<Target> running;
-    QTimer timer;
-    QElapsedTimer started;
+    Send m_send;
+    std::deque<Target> m_waiting;
+    std::optional<Target> m_running;
+    QTimer m_timer;
+    QElapsedTimer m_started;
 };

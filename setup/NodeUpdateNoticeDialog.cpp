@@ -38,41 +38,41 @@ void NodeUpdateNoticeDialog::setText(const QString &text)
 
 void NodeUpdateNoticeDialog::slideTo(const QPoint &target)
 {
-    if (!animation)
-        animation = new QPropertyAnimation(this, "pos", this);
-    animation->stop();
-    animation->setDuration(slideMs);
-    animation->setStartValue(pos());
-    animation->setEndValue(target);
-    animation->start();
+    if (!m_animation)
+        m_animation = new QPropertyAnimation(this, "pos", this);
+    m_animation->stop();
+    m_animation->setDuration(slideMs);
+    m_animation->setStartValue(pos());
+    m_animation->setEndValue(target);
+    m_animation->start();
 }
 
 void NodeUpdateNoticeDialog::showAnimation()
 {
     const QSize area = availableArea();
     slideTo(QPoint(area.width() - width(), area.height() - height()));
-    restTimer = new QTimer(this);
-    restTimer->setSingleShot(true);
-    connect(restTimer, &QTimer::timeout, this, &NodeUpdateNoticeDialog::closeAnimation);
-    restTimer->start(visibleMs);
+    m_restTimer = new QTimer(this);
+    m_restTimer->setSingleShot(true);
+    connect(m_restTimer, &QTimer::timeout, this, &NodeUpdateNoticeDialog::closeAnimation);
+    m_restTimer->start(visibleMs);
 }
 
 void NodeUpdateNoticeDialog::closeAnimation()
 {
-    if (restTimer) {
-        restTimer->stop();
-        restTimer->deleteLater();
-        restTimer = nullptr;
+    if (m_restTimer) {
+        m_restTimer->stop();
+        m_restTimer->deleteLater();
+        m_restTimer = nullptr;
     }
     const QSize area = availableArea();
     slideTo(QPoint(area.width() - width(), area.height()));
-    connect(animation, &QPropertyAnimation::finished, this, &NodeUpdateNoticeDialog::clearAll);
+    connect(m_animation, &QPropertyAnimation::finished, this, &NodeUpdateNoticeDialog::clearAll);
 }
 
 void NodeUpdateNoticeDialog::clearAll()
 {
-    if (animation)
-        animation->deleteLater();
-    animation = nullptr;
+    if (m_animation)
+        m_animation->deleteLater();
+    m_animation = nullptr;
     close();
 }

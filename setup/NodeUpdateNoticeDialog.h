@@ -29,6 +29,6 @@ private:
     void slideTo(const QPoint &target);
 
     std::unique_ptr<Ui_NodeUpdateNoticeDialog> ui;
-    QPropertyAnimation *animation = nullptr;
-    QTimer *restTimer = nullptr;
+    QPropertyAnimation *m_animation = nullptr;
+    QTimer *m_restTimer = nullptr;
 };

@@ -48,42 +48,40 @@ QString positionList(const QString &title, const std::vector<int> &nodes, const 
 
 } // namespace
 
-StandPosWidget::StandPosWidget(QWidget *parent)
-    : QWidget(parent)
-    , timers(std::make_unique<timerMainThread>())
+StandPosWidget::StandPosWidget(QWidget *parent) : QWidget(parent), m_timers(std::make_unique<timerMainThread>())
 {
     setupForm();
-    timers->start(QThread::InheritPriority);
+    m_timers->start(QThread::InheritPriority);
     connectSignals();
 }
 
 StandPosWidget::~StandPosWidget()
 {
-    timers->stop();
+    m_timers->stop();
 }
 
 void StandPosWidget::connectSignals()
 {
     // The timer thread emits under its table lock: the steps must arrive queued.
-    connect(timers.get(), &timerMainThread::arrival, this,
-            qOverload<int>(&StandPosWidget::onTimerAutoStandard), Qt::QueuedConnection);
-    connect(startButton, &QPushButton::clicked, this, &StandPosWidget::onAutoStartCalibration);
-    connect(stdCalibration, &QCheckBox::toggled, this, &StandPosWidget::onCheckStdCalibration);
-    connect(armCalibration, &QCheckBox::toggled, this, &StandPosWidget::onCheckArmCalibration);
-    connect(transMocap, &QCheckBox::stateChanged, this, &StandPosWidget::onShowUnity3DChecked);
-    connect(drawBone, &QCheckBox::stateChanged, this, &StandPosWidget::onShowBoneChecked);
-    connect(inclineSlider, &QSlider::valueChanged, this, &StandPosWidget::onSliderInclineAngleChanged);
-    connect(backToOrigin, &QPushButton::clicked, this, &StandPosWidget::onBackToOrigin);
+    connect(m_timers.get(), &timerMainThread::arrival, this, qOverload<int>(&StandPosWidget::onTimerAutoStandard),
+            Qt::QueuedConnection);
+    connect(m_startButton, &QPushButton::clicked, this, &StandPosWidget::onAutoStartCalibration);
+    connect(m_stdCalibration, &QCheckBox::toggled, this, &StandPosWidget::onCheckStdCalibration);
+    connect(m_armCalibration, &QCheckBox::toggled, this, &StandPosWidget::onCheckArmCalibration);
+    connect(m_transMocap, &QCheckBox::stateChanged, this, &StandPosWidget::onShowUnity3DChecked);
+    connect(m_drawBone, &QCheckBox::stateChanged, this, &StandPosWidget::onShowBoneChecked);
+    connect(m_inclineSlider, &QSlider::valueChanged, this, &StandPosWidget::onSliderInclineAngleChanged);
+    connect(m_backToOrigin, &QPushButton::clicked, this, &StandPosWidget::onBackToOrigin);
 }
 
 void StandPosWidget::setPoseLabel(const QString &text, int pixelSize, bool highlighted)
 {
-    poseLabel->setText(text);
+    m_poseLabel->setText(text);
     if (pixelSize > 0)
-        poseLabel->setStyleSheet(QStringLiteral("font-size: ") + QString::number(pixelSize)
-                                 + QStringLiteral("px;border-radius: 3px;color:#fff;")
-                                 + (highlighted ? QStringLiteral("background-color:rgb(0, 134, 191)")
-                                                : QStringLiteral("background-color:rgb(48, 48, 48)")));
+        m_poseLabel->setStyleSheet(QStringLiteral("font-size: ") + QString::number(pixelSize)
+                                   + QStringLiteral("px;border-radius: 3px;color:#fff;")
+                                   + (highlighted ? QStringLiteral("background-color:rgb(0, 134, 191)")
+                                                  : QStringLiteral("background-color:rgb(48, 48, 48)")));
 }
 
 void StandPosWidget::showMessage(const QString &text, const QString &buttonStyle)
@@ -93,7 +91,7 @@ void StandPosWidget::showMessage(const QString &text, const QString &buttonStyle
 
 void StandPosWidget::onSetStandardStatus(const QString &text)
 {
-    statusTips->setText(text);
+    m_statusTips->setText(text);
 }
 
 void StandPosWidget::setCurrentActor(const uint32_t &suit, const QString &)
@@ -114,13 +112,13 @@ void StandPosWidget::setCurrentActor(const uint32_t &suit, const QString &)
         actorModel = connection->getActorModel();
         if (actorModel && actorModel->solver()) {
             const float angle = actorModel->solver()->inclineAngle;
-            const QSignalBlocker quiet(inclineSlider); // showing the angle is not changing it
-            inclineSlider->setValue(int(angle * 10.0f));
-            inclineLabel->setText(QString::number(double(angle), 'g', 6) + QStringLiteral("°"));
+            const QSignalBlocker quiet(m_inclineSlider); // showing the angle is not changing it
+            m_inclineSlider->setValue(int(angle * 10.0f));
+            m_inclineLabel->setText(QString::number(double(angle), 'g', 6) + QStringLiteral("°"));
         }
         if (actorModel) {
-            const QSignalBlocker quiet(drawBone);
-            drawBone->setChecked(actorModel->bonesShown());
+            const QSignalBlocker quiet(m_drawBone);
+            m_drawBone->setChecked(actorModel->bonesShown());
         }
     }
     currentItem = item;
@@ -131,8 +129,8 @@ void StandPosWidget::setCurrentActor(const uint32_t &suit, const QString &)
     resetCalibrationState();
     const QString status = item->getStatus();
     if (status == calibrated || status == calibratedDisturbed) {
-        progressBars[Pose::Z]->setValue(100);
-        progressBars[Pose::I]->setValue(100);
+        m_progressBars[Pose::Z]->setValue(100);
+        m_progressBars[Pose::I]->setValue(100);
         onSetStandardStatus(status);
         setPoseLabel(calibrated, 12, true);
     } else {
@@ -143,8 +141,8 @@ void StandPosWidget::setCurrentActor(const uint32_t &suit, const QString &)
 void StandPosWidget::onCheckStdCalibration(bool checked)
 {
     if (calibrating) {
-        const QSignalBlocker quiet(stdCalibration);
-        stdCalibration->setChecked(bodyChosen);
+        const QSignalBlocker quiet(m_stdCalibration);
+        m_stdCalibration->setChecked(bodyChosen);
         return;
     }
     bodyChosen = checked;
@@ -153,8 +151,8 @@ void StandPosWidget::onCheckStdCalibration(bool checked)
 void StandPosWidget::onCheckArmCalibration(bool checked)
 {
     if (calibrating) {
-        const QSignalBlocker quiet(armCalibration);
-        armCalibration->setChecked(armChosen);
+        const QSignalBlocker quiet(m_armCalibration);
+        m_armCalibration->setChecked(armChosen);
         return;
     }
     armChosen = checked;
@@ -207,7 +205,7 @@ void StandPosWidget::onAutoStartCalibration()
     }
 
     waitMs = calibrationWaitMs(context->waitTime());
-    snapshot = takeSnapshot(*connection);
+    m_snapshot = takeSnapshot(*connection);
     actorModel->clearRawFrames(suitNumber);
     connection->setMode(ModelConnection::Raw);
     if (const osg::ref_ptr<ActorModelCallback> callback = actorModel->getCallback())
@@ -218,9 +216,9 @@ void StandPosWidget::onAutoStartCalibration()
     // Each calibration asks afresh which nodes have entered it: flags of an earlier run or of
     // another suit would have nodes of no concern asked again.
     enteredFlags.clear();
-    commandsSent = false;
-    framesSeen = false;
-    nodeEntered = false;
+    m_commandsSent = false;
+    m_framesSeen = false;
+    m_nodeEntered = false;
 
     if (bodyChosen) {
         actorModel->solver()->needInit = true;
@@ -232,8 +230,8 @@ void StandPosWidget::onAutoStartCalibration()
         startTick = uint32_t(TickCount::nowMs());
         tickLow = uint16_t(TickCount::nowMs() & 0xFFFFu);
         for (int send = 0; send < 3; ++send)
-            commandsSent = sendCalibration(startTick) || commandsSent;
-        statusTimerId = timers->addTimer(stepMs, 3000);
+            m_commandsSent = sendCalibration(startTick) || m_commandsSent;
+        statusTimerId = m_timers->addTimer(stepMs, 3000);
         showPicture("actor2.png");
     } else {
         showPicture("actor4.png");
@@ -242,7 +240,7 @@ void StandPosWidget::onAutoStartCalibration()
     calibrating = true;
     onSetStandardStatus(QStringLiteral("校准中..."));
     setPoseLabel(QString::number(waitMs / 1000), 38, true);
-    mainTimerId = timers->addTimer(stepMs, 0);
+    mainTimerId = m_timers->addTimer(stepMs, 0);
 }
 
 bool StandPosWidget::sendCalibration(uint32_t sendTick)
@@ -254,20 +252,20 @@ bool StandPosWidget::sendCalibration(uint32_t sendTick)
     payload.endMs = uint16_t(waitMs + 6000);
     payload.startTick = startTick;
     payload.sendTick = sendTick;
-    if (calibrationSender)
-        return calibrationSender(suitNumber, payload) >= 0;
+    if (m_calibrationSender)
+        return m_calibrationSender(suitNumber, payload) >= 0;
     ::dvusb *usb = AppContext::instance()->dvusb;
     return usb && usb->allNodes2Calibration(suitNumber, payload) >= 0;
 }
 
 void StandPosWidget::resetCalibrationState()
 {
-    for (auto &[pose, bar] : progressBars)
+    for (auto &[pose, bar] : m_progressBars)
         bar->setValue(0);
     tickCount = 0;
     startTick = 0;
     tickLow = 0;
-    samples.clear();
+    m_samples.clear();
 }
 
 void StandPosWidget::onTimerAutoStandard(int id)
@@ -314,7 +312,7 @@ void StandPosWidget::runPoseStep(int t)
     if (k >= int(poses.size()) || (k == int(poses.size()) - 1 && within > 1000)) {
         // The first step after the last pose's end.
         const Pose last = poses.back();
-        progressBars[last]->setValue(100);
+        m_progressBars[last]->setValue(100);
         actorModel->updateAutoStandard(armChosen ? 1 : 0);
         finishCalibration();
         return;
@@ -324,11 +322,11 @@ void StandPosWidget::runPoseStep(int t)
         setPoseLabel(poseText(pose), 18, true);
     } else if (within < 1000) {
         const int progress = within / 10;
-        progressBars[pose]->setValue(progress);
+        m_progressBars[pose]->setValue(progress);
         if (progress >= 40 && progress <= 70)
             samplePose(pose);
     } else if (within == 1000) {
-        progressBars[pose]->setValue(100);
+        m_progressBars[pose]->setValue(100);
         endPose(pose);
     } else {
         setPoseLabel(QString::number(3 - (within - 1000) / 1000), 38, true);
@@ -340,25 +338,25 @@ void StandPosWidget::endPose(Pose pose)
     switch (pose) {
     case Pose::Z:
         finishZPose();
-        samples.clearVectors();
+        m_samples.clearVectors();
         showPicture("actor3.png");
         break;
     case Pose::I:
         finishIPose();
-        samples.clearVectors();
+        m_samples.clearVectors();
         showPicture("actor4.png");
         break;
     case Pose::T:
         finishTPose();
         // After a body calibration the S pose falls back on a node's T sample.
         if (!bodyChosen)
-            samples.clearQuats();
+            m_samples.clearQuats();
         showPicture("actor5.png");
         break;
     case Pose::S:
         finishSPose();
         if (!bodyChosen)
-            samples.clearQuats();
+            m_samples.clearQuats();
         showPicture("actor1.png");
         break;
     }
@@ -368,7 +366,7 @@ int StandPosWidget::copyFrames()
 {
     int count = 0;
     actorModel->copyRawFrames(suitNumber, frameBuffer.data(), maxFrames, count);
-    framesSeen = framesSeen || count > 0;
+    m_framesSeen = m_framesSeen || count > 0;
     return count;
 }
 
@@ -376,8 +374,8 @@ void StandPosWidget::samplePose(Pose pose)
 {
     const int count = copyFrames();
     for (int k = 0; k < count; ++k) {
-        samples.addSample(pose, frameBuffer[std::size_t(k)]);
-        nodeEntered = nodeEntered || frameBuffer[std::size_t(k)].calibrating != 0;
+        m_samples.addSample(pose, frameBuffer[std::size_t(k)]);
+        m_nodeEntered = m_nodeEntered || frameBuffer[std::size_t(k)].calibrating != 0;
     }
     calculateAndShowCurStandardingStatus();
 }
@@ -390,7 +388,7 @@ void StandPosWidget::onTimerCheckStandardStatus()
     for (int k = 0; k < count; ++k) {
         const SensorFrame &frame = frameBuffer[std::size_t(k)];
         enteredFlags[uint32_t(frame.packageWord)] = frame.calibrating; // a copy: the packed field is misaligned
-        nodeEntered = nodeEntered || frame.calibrating != 0;
+        m_nodeEntered = m_nodeEntered || frame.calibrating != 0;
     }
     std::vector<int> waiting;
     for (const auto &[packageWord, entered] : enteredFlags)
@@ -406,7 +404,7 @@ void StandPosWidget::onTimerCheckStandardStatus()
 
 int StandPosWidget::calculateAndShowCurStandardingStatus()
 {
-    const std::vector<int> disturbed = samples.disturbedNodes();
+    const std::vector<int> disturbed = m_samples.disturbedNodes();
     if (!disturbed.empty())
         onSetStandardStatus(positionList(QStringLiteral("受干扰节点："), disturbed, QStringLiteral(";")));
     return int(disturbed.size());
@@ -414,18 +412,18 @@ int StandPosWidget::calculateAndShowCurStandardingStatus()
 
 void StandPosWidget::finishZPose()
 {
-    samples.finishZPose(currentEntries());
+    m_samples.finishZPose(currentEntries());
 }
 
 void StandPosWidget::finishIPose()
 {
     const QSharedPointer<ModelConnection> connection = currentConnection();
     if (!connection) {
-        samples.clearQuats();
+        m_samples.clearQuats();
         return;
     }
     const std::lock_guard<std::mutex> lock(*connection->entryMutex());
-    samples.finishIPose(connection->getEntries());
+    m_samples.finishIPose(connection->getEntries());
 }
 
 std::optional<ArmPose> StandPosWidget::computeArmPoseQuats()
@@ -433,7 +431,7 @@ std::optional<ArmPose> StandPosWidget::computeArmPoseQuats()
     const QSharedPointer<ModelConnection> connection = currentConnection();
     if (!connection)
         return std::nullopt;
-    return samples.computeArmPoseQuats(connection->getEntries());
+    return m_samples.computeArmPoseQuats(connection->getEntries());
 }
 
 void StandPosWidget::finishTPose()
@@ -450,19 +448,19 @@ void StandPosWidget::finishSPose()
 
 QString StandPosWidget::failureText() const
 {
-    if (bodyChosen && !commandsSent)
+    if (bodyChosen && !m_commandsSent)
         return QStringLiteral("校准失败：校准命令未能发送到节点");
-    if (!framesSeen)
+    if (!m_framesSeen)
         return QStringLiteral("校准失败：未收到节点数据");
-    if (bodyChosen && !nodeEntered)
+    if (bodyChosen && !m_nodeEntered)
         return QStringLiteral("校准失败：节点未进入校准");
     return QString();
 }
 
 void StandPosWidget::finishCalibration()
 {
-    timers->removeTimer(mainTimerId);
-    timers->removeTimer(statusTimerId);
+    m_timers->removeTimer(mainTimerId);
+    m_timers->removeTimer(statusTimerId);
     const int disturbed = calculateAndShowCurStandardingStatus();
     ActorListDock *devices = AppContext::instance()->actorListDock;
     const QSharedPointer<ActorItem> item = devices ? devices->getActorItem(suitNumber) : nullptr;
@@ -475,7 +473,7 @@ void StandPosWidget::finishCalibration()
         // reason goes where the countdown was, and no bar claims a pose was taken.
         onSetStandardStatus(failure);
         setPoseLabel(failure, 12, false);
-        for (auto &[pose, bar] : progressBars)
+        for (auto &[pose, bar] : m_progressBars)
             bar->setValue(0);
         if (item && !actorModel->calibrated())
             item->setStatus(failure);
@@ -506,8 +504,8 @@ StandPosWidget::Snapshot StandPosWidget::takeSnapshot(const ModelConnection &con
     taken.mode = connection.getMode();
     const std::lock_guard<std::mutex> lock(*connection.entryMutex());
     for (const ModelConnection::Entry *entry : connection.getEntries())
-        taken.entries.push_back({entry->zPoseVector, entry->iPoseVector, entry->poseReading, entry->fileRotation,
-                                 entry->coordConversion});
+        taken.entries.push_back(
+            {entry->zPoseVector, entry->iPoseVector, entry->poseReading, entry->fileRotation, entry->coordConversion});
     taken.tPose = actorModel->tPoseArmQuats();
     taken.sPose = actorModel->sPoseArmQuats();
     return taken;
@@ -518,8 +516,8 @@ void StandPosWidget::restoreSnapshot(const QSharedPointer<ModelConnection> &conn
     {
         const std::lock_guard<std::mutex> lock(*connection->entryMutex());
         const QList<ModelConnection::Entry *> entries = connection->getEntries();
-        for (int k = 0; k < entries.size() && std::size_t(k) < snapshot.entries.size(); ++k) {
-            const Snapshot::EntryRotations &saved = snapshot.entries[std::size_t(k)];
+        for (int k = 0; k < entries.size() && std::size_t(k) < m_snapshot.entries.size(); ++k) {
+            const Snapshot::EntryRotations &saved = m_snapshot.entries[std::size_t(k)];
             ModelConnection::Entry &entry = *entries[k];
             entry.zPoseVector = saved.zPoseVector;
             entry.iPoseVector = saved.iPoseVector;
@@ -528,9 +526,9 @@ void StandPosWidget::restoreSnapshot(const QSharedPointer<ModelConnection> &conn
             entry.coordConversion = saved.coordConversion;
         }
     }
-    actorModel->setTPoseArmQuats(snapshot.tPose);
-    actorModel->setSPoseArmQuats(snapshot.sPose);
-    if (snapshot.mode == ModelConnection::Bone)
+    actorModel->setTPoseArmQuats(m_snapshot.tPose);
+    actorModel->setSPoseArmQuats(m_snapshot.sPose);
+    if (m_snapshot.mode == ModelConnection::Bone)
         actorModel->startNewAnimation(connection.toWeakRef());
-    connection->setMode(snapshot.mode);
+    connection->setMode(m_snapshot.mode);
 }

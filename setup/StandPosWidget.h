@@ -47,7 +47,7 @@ public:
     // Where the calibration command goes; the USB library's suit by default. A negative result
     // means the command could not be sent.
     using CalibrationSender = std::function<int(uint32_t suitNumber, const _cali_TypeDef &payload)>;
-    void setCalibrationSender(CalibrationSender sender) { calibrationSender = std::move(sender); }
+    void setCalibrationSender(CalibrationSender sender) { m_calibrationSender = std::move(sender); }
     uint32_t currentSuit() const { return suitNumber; }
     // "回到原点" is refused while a take is being recorded, whose root would jump.
     void setBackToOriginEnabled(bool enabled);
@@ -96,7 +96,8 @@ private:
     void setupForm();
     void connectSignals();
     void setPoseLabel(const QString &text, int pixelSize, bool highlighted);
-    void showMessage(const QString &text, const QString &buttonStyle = QStringLiteral("QPushButton { width:40px; height:20px; }"));
+    void showMessage(const QString &text,
+                     const QString &buttonStyle = QStringLiteral("QPushButton { width:40px; height:20px; }"));
     void resetCalibrationState();
     void finishCalibration();
     void finishZPose();
@@ -136,29 +137,29 @@ private:
     int mainTimerId = 0;
     int statusTimerId = 0;
     std::array<SensorFrame, 17> frameBuffer{};
-    CalibrationSamples samples;
+    CalibrationSamples m_samples;
     std::map<uint32_t, int> enteredFlags; // by package word
     // What decides whether a calibration succeeded.
-    bool commandsSent = false;
-    bool framesSeen = false;
-    bool nodeEntered = false;
-    Snapshot snapshot;
-    CalibrationSender calibrationSender;
-    std::unique_ptr<timerMainThread> timers;
+    bool m_commandsSent = false;
+    bool m_framesSeen = false;
+    bool m_nodeEntered = false;
+    Snapshot m_snapshot;
+    CalibrationSender m_calibrationSender;
+    std::unique_ptr<timerMainThread> m_timers;
     QPixmap warningPixmap;
 
     QLabel *pictureLabel = nullptr;
-    QCheckBox *stdCalibration = nullptr;
-    QCheckBox *armCalibration = nullptr;
-    std::map<Pose, QProgressBar *> progressBars;
-    QLabel *poseLabel = nullptr;
-    QPushButton *startButton = nullptr;
-    QLabel *statusTitle = nullptr;
-    QLabel *statusTips = nullptr;
-    QCheckBox *drawBone = nullptr;
-    QCheckBox *transMocap = nullptr;
-    QLabel *warnLabel = nullptr;
-    QLabel *inclineLabel = nullptr;
-    QSlider *inclineSlider = nullptr;
-    QPushButton *backToOrigin = nullptr;
+    QCheckBox *m_stdCalibration = nullptr;
+    QCheckBox *m_armCalibration = nullptr;
+    std::map<Pose, QProgressBar *> m_progressBars;
+    QLabel *m_poseLabel = nullptr;
+    QPushButton *m_startButton = nullptr;
+    QLabel *m_statusTitle = nullptr;
+    QLabel *m_statusTips = nullptr;
+    QCheckBox *m_drawBone = nullptr;
+    QCheckBox *m_transMocap = nullptr;
+    QLabel *m_warnLabel = nullptr;
+    QLabel *m_inclineLabel = nullptr;
+    QSlider *m_inclineSlider = nullptr;
+    QPushButton *m_backToOrigin = nullptr;
 };

@@ -33,9 +33,8 @@ QString angleText(float degrees)
 // pose names and the calibration state.
 int poseLabelWidth(const QFont &font)
 {
-    const std::pair<int, QString> texts[] = {{38, QStringLiteral("88")},
-                                             {18, QStringLiteral("Pose")},
-                                             {12, QStringLiteral("未校准")}};
+    const std::pair<int, QString> texts[] = {
+        {38, QStringLiteral("88")}, {18, QStringLiteral("Pose")}, {12, QStringLiteral("未校准")}};
     int widest = 0;
     for (const auto &[pixelSize, text] : texts) {
         QFont sized(font);
@@ -61,14 +60,14 @@ void StandPosWidget::setupForm()
     pictureLabel->setAlignment(Qt::AlignCenter);
     showPicture("actor1.png");
 
-    stdCalibration = new QCheckBox(QStringLiteral("标准"), this);
-    stdCalibration->setObjectName(QStringLiteral("CBX_stdCalibration"));
-    stdCalibration->setChecked(true);
-    armCalibration = new QCheckBox(QStringLiteral("手臂"), this);
-    armCalibration->setObjectName(QStringLiteral("CBX_armCalibration"));
+    m_stdCalibration = new QCheckBox(QStringLiteral("标准"), this);
+    m_stdCalibration->setObjectName(QStringLiteral("CBX_stdCalibration"));
+    m_stdCalibration->setChecked(true);
+    m_armCalibration = new QCheckBox(QStringLiteral("手臂"), this);
+    m_armCalibration->setObjectName(QStringLiteral("CBX_armCalibration"));
     auto *choices = new QVBoxLayout;
-    choices->addWidget(stdCalibration);
-    choices->addWidget(armCalibration);
+    choices->addWidget(m_stdCalibration);
+    choices->addWidget(m_armCalibration);
 
     QFont barFont(QStringLiteral("Aharoni"), 10, QFont::Bold);
     auto *names = new QVBoxLayout;
@@ -96,80 +95,80 @@ void StandPosWidget::setupForm()
         // Room for "100%" is all a bar needs; it yields the rest to the labels and the button.
         bar->setMinimumWidth(QFontMetrics(barFont).horizontalAdvance(QStringLiteral("100%")) + 16);
         bars->addWidget(bar);
-        progressBars[pose.pose] = bar;
+        m_progressBars[pose.pose] = bar;
     }
 
-    poseLabel = new QLabel(QStringLiteral("未校准"), this);
-    poseLabel->setObjectName(QStringLiteral("label_standardStatusTime"));
-    poseLabel->setFont(QFont(QStringLiteral("Aharoni"), 9, QFont::Bold));
-    poseLabel->setStyleSheet(QStringLiteral("color:#fff;\nborder-radius: 3px;"));
-    poseLabel->setAlignment(Qt::AlignCenter);
+    m_poseLabel = new QLabel(QStringLiteral("未校准"), this);
+    m_poseLabel->setObjectName(QStringLiteral("label_standardStatusTime"));
+    m_poseLabel->setFont(QFont(QStringLiteral("Aharoni"), 9, QFont::Bold));
+    m_poseLabel->setStyleSheet(QStringLiteral("color:#fff;\nborder-radius: 3px;"));
+    m_poseLabel->setAlignment(Qt::AlignCenter);
     // A failure's reason runs over several lines; the countdown and the pose names must never
     // be cut, whatever the width they are given.
-    poseLabel->setWordWrap(true);
-    poseLabel->setMinimumWidth(poseLabelWidth(poseLabel->font()));
+    m_poseLabel->setWordWrap(true);
+    m_poseLabel->setMinimumWidth(poseLabelWidth(m_poseLabel->font()));
 
     // As wide as its text needs in the fonts at hand, where 60 pixels were too few; a minimum
     // width of its own would let the row squeeze it below that.
-    startButton = new QPushButton(QStringLiteral("开始校准"), this);
-    startButton->setObjectName(QStringLiteral("PB_autoStartCalibration"));
-    startButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    startButton->setMinimumHeight(50);
-    startButton->setMaximumHeight(70);
+    m_startButton = new QPushButton(QStringLiteral("开始校准"), this);
+    m_startButton->setObjectName(QStringLiteral("PB_autoStartCalibration"));
+    m_startButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_startButton->setMinimumHeight(50);
+    m_startButton->setMaximumHeight(70);
 
     auto *controls = new QHBoxLayout;
     controls->addLayout(choices);
     controls->addLayout(names);
     controls->addLayout(bars, 1);
-    controls->addWidget(poseLabel, 1);
-    controls->addWidget(startButton);
+    controls->addWidget(m_poseLabel, 1);
+    controls->addWidget(m_startButton);
 
     auto *properties = new QGroupBox(QStringLiteral("属性"), this);
     properties->setObjectName(QStringLiteral("propertyGroupBox"));
-    drawBone = new QCheckBox(QStringLiteral("骨 骼"), properties);
-    drawBone->setObjectName(QStringLiteral("CBX_drawBone"));
-    transMocap = new QCheckBox(QStringLiteral("转发动捕数据"), properties);
-    transMocap->setObjectName(QStringLiteral("CBX_transMocap"));
-    warnLabel = new QLabel(properties);
-    warnLabel->setObjectName(QStringLiteral("LBL_warn"));
-    inclineLabel = new QLabel(QStringLiteral("0.0"), properties);
-    inclineLabel->setObjectName(QStringLiteral("label_bodyInclineAngle"));
-    inclineSlider = new QSlider(Qt::Horizontal, properties);
-    inclineSlider->setObjectName(QStringLiteral("horizontalSlider_bodyInclineAngle"));
-    inclineSlider->setRange(0, 100);
-    inclineSlider->setSingleStep(1);
-    inclineSlider->setTickInterval(10);
-    backToOrigin = new QPushButton(QStringLiteral("回到原点"), properties);
-    backToOrigin->setObjectName(QStringLiteral("PB_backToOrigin"));
+    m_drawBone = new QCheckBox(QStringLiteral("骨 骼"), properties);
+    m_drawBone->setObjectName(QStringLiteral("CBX_drawBone"));
+    m_transMocap = new QCheckBox(QStringLiteral("转发动捕数据"), properties);
+    m_transMocap->setObjectName(QStringLiteral("CBX_transMocap"));
+    m_warnLabel = new QLabel(properties);
+    m_warnLabel->setObjectName(QStringLiteral("LBL_warn"));
+    m_inclineLabel = new QLabel(QStringLiteral("0.0"), properties);
+    m_inclineLabel->setObjectName(QStringLiteral("label_bodyInclineAngle"));
+    m_inclineSlider = new QSlider(Qt::Horizontal, properties);
+    m_inclineSlider->setObjectName(QStringLiteral("horizontalSlider_bodyInclineAngle"));
+    m_inclineSlider->setRange(0, 100);
+    m_inclineSlider->setSingleStep(1);
+    m_inclineSlider->setTickInterval(10);
+    m_backToOrigin = new QPushButton(QStringLiteral("回到原点"), properties);
+    m_backToOrigin->setObjectName(QStringLiteral("PB_backToOrigin"));
 
     auto *forwarding = new QHBoxLayout;
-    forwarding->addWidget(transMocap);
-    forwarding->addWidget(warnLabel);
+    forwarding->addWidget(m_transMocap);
+    forwarding->addWidget(m_warnLabel);
     forwarding->addStretch();
     auto *incline = new QHBoxLayout;
-    incline->addWidget(inclineLabel);
-    incline->addWidget(inclineSlider, 1);
+    incline->addWidget(m_inclineLabel);
+    incline->addWidget(m_inclineSlider, 1);
     auto *propertyLayout = new QVBoxLayout(properties);
-    propertyLayout->addWidget(drawBone);
+    propertyLayout->addWidget(m_drawBone);
     propertyLayout->addLayout(forwarding);
     propertyLayout->addWidget(new QLabel(QStringLiteral("身体侧倾角度值设定（0°~ 10°）："), properties));
     propertyLayout->addLayout(incline);
-    propertyLayout->addWidget(backToOrigin);
+    propertyLayout->addWidget(m_backToOrigin);
 
-    statusTitle = new QLabel(QStringLiteral("校准状态："), this);
-    statusTitle->setObjectName(QStringLiteral("StandardingTipsTitle"));
-    statusTips = new QLabel(QStringLiteral("未校准"), this);
-    statusTips->setObjectName(QStringLiteral("StandardingTips"));
+    m_statusTitle = new QLabel(QStringLiteral("校准状态："), this);
+    m_statusTitle->setObjectName(QStringLiteral("StandardingTipsTitle"));
+    m_statusTips = new QLabel(QStringLiteral("未校准"), this);
+    m_statusTips->setObjectName(QStringLiteral("StandardingTips"));
     // The status texts still go to the tips label; only the pose label is shown.
-    statusTitle->hide();
-    statusTips->hide();
+    m_statusTitle->hide();
+    m_statusTips->hide();
 
     auto *page = new QVBoxLayout(this);
     page->addWidget(pictureLabel);
     page->addLayout(controls);
     page->addWidget(properties);
-    page->addWidget(statusTitle);
-    page->addWidget(statusTips);
+    page->addWidget(m_statusTitle);
+    page->addWidget(m_statusTips);
     page->addStretch();
 
     warningPixmap.load(QStringLiteral("./Resources/Images/warning.png"));
@@ -195,15 +194,15 @@ void StandPosWidget::onShowUnity3DChecked(int state)
 
 void StandPosWidget::showForwardListEmptyWarning()
 {
-    warnLabel->setPixmap(warningPixmap);
-    warnLabel->setToolTip(QStringLiteral("数据转发列表为空，请在：\r\n设置->选项->数据转发\r\n"
-                                         "中添加需要转发到的远程IP地址与端口对。"));
+    m_warnLabel->setPixmap(warningPixmap);
+    m_warnLabel->setToolTip(QStringLiteral("数据转发列表为空，请在：\r\n设置->选项->数据转发\r\n"
+                                           "中添加需要转发到的远程IP地址与端口对。"));
 }
 
 void StandPosWidget::clearForwardWarning()
 {
-    warnLabel->clear();
-    warnLabel->setToolTip(QString());
+    m_warnLabel->clear();
+    m_warnLabel->setToolTip(QString());
 }
 
 void StandPosWidget::onShowBoneChecked(int state)
@@ -237,7 +236,7 @@ void StandPosWidget::onSliderInclineAngleChanged(int value)
         return;
     const float angle = float(value) / 10.0f;
     actorModel->solver()->inclineAngle = angle;
-    inclineLabel->setText(angleText(angle));
+    m_inclineLabel->setText(angleText(angle));
 }
 
 void StandPosWidget::onBackToOrigin()
@@ -248,5 +247,5 @@ void StandPosWidget::onBackToOrigin()
 
 void StandPosWidget::setBackToOriginEnabled(bool enabled)
 {
-    backToOrigin->setEnabled(enabled);
+    m_backToOrigin->setEnabled(enabled);
 }

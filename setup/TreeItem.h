@@ -17,12 +17,12 @@ public:
     TreeItem &operator=(const TreeItem &) = delete;
 
     TreeItem *child(int number) const;
-    int childCount() const { return int(children.size()); }
-    int columnCount() const { return values.size(); }
+    int childCount() const { return int(m_children.size()); }
+    int columnCount() const { return m_values.size(); }
     QVariant data(int column) const;
     // False for a column outside the row.
     bool setData(int column, const QVariant &value);
-    TreeItem *parent() const { return parentItem; }
+    TreeItem *parent() const { return m_parentItem; }
     // This row's position among its parent's rows; 0 for the root.
     int childNumber() const;
 
@@ -38,7 +38,7 @@ protected:
     virtual std::unique_ptr<TreeItem> makeChild(int columns);
 
 private:
-    std::vector<std::unique_ptr<TreeItem>> children;
-    QVector<QVariant> values;
-    TreeItem *parentItem;
+    std::vector<std::unique_ptr<TreeItem>> m_children;
+    QVector<QVariant> m_values;
+    TreeItem *m_parentItem;
 };

@@ -30,24 +30,26 @@ const QString category = QStringLiteral("节点");
 } // namespace
 
 UpdateNodeDialog::UpdateNodeDialog(QWidget *parent)
-    : QDialog(parent), detectTimer(new QTimer(this)), ui(std::make_unique<Ui_UpdateNodeDialog>()), readSlots([](int &count, NodeLinkInfo *records) {
+    : QDialog(parent),
+      m_detectTimer(new QTimer(this)),
+      ui(std::make_unique<Ui_UpdateNodeDialog>()),
+      m_readSlots([](int &count, NodeLinkInfo *records) {
           if (::dvusb *usb = usbLibrary())
               usb->getNodeInfoFromCharge(count, records);
       })
 {
-    detectTimer->setObjectName(QStringLiteral("detectTimer"));
-    detectTimer->setInterval(detectIntervalMs);
+    m_detectTimer->setObjectName(QStringLiteral("detectTimer"));
+    m_detectTimer->setInterval(detectIntervalMs);
     ui->setupUi(this);
     fitForm();
-    assistant = new NetworkAssistant(this);
+    m_assistant = new NetworkAssistant(this);
 
     connect(ui->updateBtn, &QPushButton::clicked, this, &UpdateNodeDialog::onStartUpdate);
-    connect(assistant, &NetworkAssistant::newVersion, this, &UpdateNodeDialog::onNewVersionNotice);
-    connect(detectTimer, &QTimer::timeout, this, &UpdateNodeDialog::onRefreshDialog);
-    connect(detectTimer, &QTimer::timeout, this, &UpdateNodeDialog::onCheckNodesStatus);
-    connect(ui->versionBox, &QComboBox::textActivated, this,
-            &UpdateNodeDialog::onSelectVersion);
-    connect(assistant, &NetworkAssistant::workStatus, this, &UpdateNodeDialog::onShowUpdateStatus);
+    connect(m_assistant, &NetworkAssistant::newVersion, this, &UpdateNodeDialog::onNewVersionNotice);
+    connect(m_detectTimer, &QTimer::timeout, this, &UpdateNodeDialog::onRefreshDialog);
+    connect(m_detectTimer, &QTimer::timeout, this, &UpdateNodeDialog::onCheckNodesStatus);
+    connect(ui->versionBox, &QComboBox::textActivated, this, &UpdateNodeDialog::onSelectVersion);
+    connect(m_assistant, &NetworkAssistant::workStatus, this, &UpdateNodeDialog::onShowUpdateStatus);
 
     refreshNodeTables();
     showResult(connectPlate, "red");
@@ -72,8 +74,8 @@ void UpdateNodeDialog::fitForm()
         // The few pixels the header's font needs come from the gap below the tables.
         table->ensurePolished();
         table->horizontalHeader()->ensurePolished();
-        table->resize(table->width(), table->horizontalHeader()->sizeHint().height()
-                                          + table->rowCount() * rowHeight + 2 * table->frameWidth());
+        table->resize(table->width(), table->horizontalHeader()->sizeHint().height() + table->rowCount() * rowHeight
+                                          + 2 * table->frameWidth());
     }
 }
 
@@ -98,40 +100,40 @@ void UpdateNodeDialog::onDeviceStatusChanged(int which, int count)
 
 void UpdateNodeDialog::onChargeLinked(bool linked)
 {
-    plateLinked = linked;
+    m_plateLinked = linked;
     if (linked) {
-        if (detecting)
+        if (m_detecting)
             startDetectTimer();
         ui->resultLabel->clear();
         ui->resultLabel->setStyleSheet(QStringLiteral("QTextBrowser#resultLabel {color: white;}"));
         return;
     }
     ui->updateBtn->setEnabled(false);
-    if (detectTimer->isActive()) {
-        detecting = false;
-        detectTimer->stop();
+    if (m_detectTimer->isActive()) {
+        m_detecting = false;
+        m_detectTimer->stop();
     }
     showResult(connectPlate, "red");
 }
 
 void UpdateNodeDialog::onStartDetectNode(bool flag)
 {
-    detecting = flag;
+    m_detecting = flag;
     if (!flag)
-        detectTimer->stop();
-    else if (plateLinked)
+        m_detectTimer->stop();
+    else if (m_plateLinked)
         startDetectTimer();
 }
 
 void UpdateNodeDialog::startDetectTimer()
 {
-    detectTimer->start();
+    m_detectTimer->start();
 }
 
 void UpdateNodeDialog::closeEvent(QCloseEvent *event)
 {
-    detecting = false;
-    detectTimer->stop();
+    m_detecting = false;
+    m_detectTimer->stop();
     QDialog::closeEvent(event);
 }
 
@@ -147,7 +149,7 @@ void UpdateNodeDialog::onRefreshDialog()
 {
     refreshNodeTables();
     refreshVersionBox();
-    if (!sameSet) {
+    if (!m_sameSet) {
         showResult(QStringLiteral("所插入节点不属于同一套设备"), "red");
         ui->updateBtn->setEnabled(false);
     }
@@ -159,17 +161,17 @@ void UpdateNodeDialog::refreshNodeTables()
     ui->NodeSlotTable2->clearContents();
     std::array<NodeLinkInfo, slotCount> records{};
     int reported = 0;
-    readSlots(reported, records.data());
-    presentCount = 0;
-    plateSetNumber = 0;
-    sameSet = true;
+    m_readSlots(reported, records.data());
+    m_presentCount = 0;
+    m_plateSetNumber = 0;
+    m_sameSet = true;
     for (int i = 0; i < slotCount; ++i) {
         const NodeLinkInfo record = records[std::size_t(i)];
         QString serial;
         QString version;
         if (record.present) {
             checkNodeRecord(record);
-            ++presentCount;
+            ++m_presentCount;
             serial = QStringLiteral("0x") + QString::number(record.nodeId, 16);
             version = formatFirmwareVersion(record.version);
         }
@@ -187,33 +189,33 @@ void UpdateNodeDialog::refreshNodeTables()
 void UpdateNodeDialog::checkNodeRecord(const NodeLinkInfo &record)
 {
     const uint32_t set = record.nodeId >> 8;
-    if (plateSetNumber == 0)
-        plateSetNumber = set;
-    else if (set != plateSetNumber)
-        sameSet = false;
+    if (m_plateSetNumber == 0)
+        m_plateSetNumber = set;
+    else if (set != m_plateSetNumber)
+        m_sameSet = false;
     // The service is asked for the first node seen and again for each lower version.
-    if (lowestVersion == 0 || record.version < lowestVersion) {
-        lowestVersion = record.version;
+    if (m_lowestVersion == 0 || record.version < m_lowestVersion) {
+        m_lowestVersion = record.version;
         ui->versionBox->clear();
-        versions.clear();
-        assistant->queryVersions(product, category, formatFirmwareVersion(lowestVersion),
-                                 QString::number(plateSetNumber));
+        m_versions.clear();
+        m_assistant->queryVersions(product, category, formatFirmwareVersion(m_lowestVersion),
+                                   QString::number(m_plateSetNumber));
     }
 }
 
 void UpdateNodeDialog::refreshVersionBox()
 {
-    if (presentCount == 0) {
+    if (m_presentCount == 0) {
         ui->versionBox->clear();
         ui->updateBtn->setEnabled(false);
         return;
     }
-    versions = assistant->versionList();
-    if (versions.isEmpty())
+    m_versions = m_assistant->versionList();
+    if (m_versions.isEmpty())
         ui->updateBtn->setEnabled(false);
-    else if (sameSet)
+    else if (m_sameSet)
         ui->updateBtn->setEnabled(true);
-    for (auto it = versions.cbegin(); it != versions.cend(); ++it) {
+    for (auto it = m_versions.cbegin(); it != m_versions.cend(); ++it) {
         if (ui->versionBox->findText(it.key(), Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
             ui->versionBox->addItem(it.key());
     }
@@ -221,20 +223,20 @@ void UpdateNodeDialog::refreshVersionBox()
 
 void UpdateNodeDialog::onSelectVersion(const QString &text)
 {
-    showResult(versions.value(text), "white");
-    assistant->selectVersion(text);
+    showResult(m_versions.value(text), "white");
+    m_assistant->selectVersion(text);
 }
 
 void UpdateNodeDialog::onStartUpdate()
 {
-    if (!plateLinked) {
+    if (!m_plateLinked) {
         showResult(connectPlate, "red");
         return;
     }
-    if (!assistant->selected && !versions.isEmpty())
-        assistant->selectVersion(versions.firstKey());
+    if (!m_assistant->m_selected && !m_versions.isEmpty())
+        m_assistant->selectVersion(m_versions.firstKey());
     QString refusal;
-    if (!assistant->startDownload(&refusal)) {
+    if (!m_assistant->startDownload(&refusal)) {
         // Nothing is on its way: the reason, and the dialog ready to start again.
         showResult(refusal, "red");
         return;
@@ -250,11 +252,11 @@ void UpdateNodeDialog::onShowUpdateStatus(const QString &res, const QString &sho
 
 void UpdateNodeDialog::onReciveNodeVersion(int packNo, uint32_t version)
 {
-    const auto known = nodeVersions.find(packNo);
-    if (known == nodeVersions.end()) {
-        nodeVersions[packNo] = version;
-        assistant->checkOnly = true;
-        assistant->queryVersions(product, category, formatFirmwareVersion(version), QString::number(packNo));
+    const auto known = m_nodeVersions.find(packNo);
+    if (known == m_nodeVersions.end()) {
+        m_nodeVersions[packNo] = version;
+        m_assistant->m_checkOnly = true;
+        m_assistant->queryVersions(product, category, formatFirmwareVersion(version), QString::number(packNo));
     } else if (known->second != version) {
         auto *warning = new SeriousWarnDialog(this);
         warning->show();
@@ -264,9 +266,10 @@ void UpdateNodeDialog::onReciveNodeVersion(int packNo, uint32_t version)
 void UpdateNodeDialog::onNewVersionNotice()
 {
     auto *notice = new NodeUpdateNoticeDialog;
-    notice->setText(QStringLiteral("有更新版本的程序可更新")
-                    + QStringLiteral("\r\n\r\n更新步骤：将充电板连接电脑，将节点插入充电板，\t\t\t\t\t\t\t点击软件菜单栏“帮助”，"
-                                     "然后点击“固件升级”即可更新"));
+    notice->setText(
+        QStringLiteral("有更新版本的程序可更新")
+        + QStringLiteral("\r\n\r\n更新步骤：将充电板连接电脑，将节点插入充电板，\t\t\t\t\t\t\t点击软件菜单栏“帮助”，"
+                         "然后点击“固件升级”即可更新"));
     notice->showAnimation();
     notice->show();
 }

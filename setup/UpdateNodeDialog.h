@@ -34,9 +34,9 @@ public:
     // "major.minor.patch" of bits 16-23, 8-15 and 0-7.
     static QString formatFirmwareVersion(uint32_t version);
 
-    NetworkAssistant *networkAssistant() const { return assistant; }
+    NetworkAssistant *networkAssistant() const { return m_assistant; }
     // Replaces the USB library's charge-plate query (tests).
-    void setSlotReader(SlotReader reader) { readSlots = std::move(reader); }
+    void setSlotReader(SlotReader reader) { m_readSlots = std::move(reader); }
 
 signals:
     // Emitted by the main window when it shows the dialog; nothing receives it.
@@ -67,16 +67,16 @@ private:
     void startDetectTimer();
     void showResult(const QString &text, const char *colour);
 
-    QTimer *detectTimer; // named "detectTimer"
-    std::map<int, uint32_t> nodeVersions; // set number -> first version reported
-    QMap<QString, QString> versions;      // the assistant's list: version -> description
+    QTimer *m_detectTimer;                  // named "detectTimer"
+    std::map<int, uint32_t> m_nodeVersions; // set number -> first version reported
+    QMap<QString, QString> m_versions;      // the assistant's list: version -> description
     std::unique_ptr<Ui_UpdateNodeDialog> ui;
-    bool plateLinked = false;
-    bool detecting = false;
-    int presentCount = 0;
-    uint32_t plateSetNumber = 0;
-    bool sameSet = true;
-    uint32_t lowestVersion = 0;
-    NetworkAssistant *assistant = nullptr;
-    SlotReader readSlots;
+    bool m_plateLinked = false;
+    bool m_detecting = false;
+    int m_presentCount = 0;
+    uint32_t m_plateSetNumber = 0;
+    bool m_sameSet = true;
+    uint32_t m_lowestVersion = 0;
+    NetworkAssistant *m_assistant = nullptr;
+    SlotReader m_readSlots;
 };

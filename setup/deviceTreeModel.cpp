@@ -16,11 +16,11 @@ QIcon image(const char *file)
 
 deviceTreeModel::deviceTreeModel()
     : EditableTreeModel(std::make_unique<deviceTreeItem>(
-          QVector<QVariant>{QStringLiteral("设备"), QStringLiteral("磁干扰"), QStringLiteral("电量")})),
-      linkedIcon(image("nodeLinked.png")),
-      notLinkedIcon(image("nodeNotLinked.png")),
-      magneticIcon(image("inMagnetic.png")),
-      notMagneticIcon(image("notInMagnetic.png"))
+        QVector<QVariant>{QStringLiteral("设备"), QStringLiteral("磁干扰"), QStringLiteral("电量")})),
+      m_linkedIcon(image("nodeLinked.png")),
+      m_notLinkedIcon(image("nodeNotLinked.png")),
+      m_magneticIcon(image("inMagnetic.png")),
+      m_notMagneticIcon(image("notInMagnetic.png"))
 {
 }
 
@@ -57,13 +57,13 @@ QVariant deviceTreeModel::data(const QModelIndex &index, int role) const
     if (role == Qt::DecorationRole) {
         switch (index.column()) {
         case DeviceColumn:
-            return item.linked ? linkedIcon : notLinkedIcon;
+            return item.linked ? m_linkedIcon : m_notLinkedIcon;
         case MagneticColumn:
-            return item.magnetic ? magneticIcon : notMagneticIcon;
+            return item.magnetic ? m_magneticIcon : m_notMagneticIcon;
         case BatteryColumn:
             return QVariant();
         default:
-            return iconProvider.icon(QFileIconProvider::File);
+            return m_iconProvider.icon(QFileIconProvider::File);
         }
     }
     return QVariant();

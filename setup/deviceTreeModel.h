@@ -63,9 +63,9 @@ private:
     // The row of the suit's actor, the last one when several; -1 when none.
     int actorRow(uint32_t suitNumber, bool last) const;
 
-    QFileIconProvider iconProvider;
-    QIcon linkedIcon;
-    QIcon notLinkedIcon;
-    QIcon magneticIcon;
-    QIcon notMagneticIcon;
+    QFileIconProvider m_iconProvider;
+    QIcon m_linkedIcon;
+    QIcon m_notLinkedIcon;
+    QIcon m_magneticIcon;
+    QIcon m_notMagneticIcon;
 };

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 kinematicsTreeView::kinematicsTreeView(QWidget *parent)
-    : QWidget(parent), tree(new QTreeView(this)), treeModel(new KineTreeModel)
+    : QWidget(parent), m_tree(new QTreeView(this)), m_treeModel(new KineTreeModel)
 {
     setObjectName(QStringLiteral("kinematicsTreeView"));
     setWindowTitle(QStringLiteral("kinematicsTreeView"));
@@ -22,11 +22,11 @@ kinematicsTreeView::kinematicsTreeView(QWidget *parent)
     inner->setObjectName(QStringLiteral("verticalLayout"));
     inner->setSpacing(0);
     outer->addLayout(inner);
-    inner->addWidget(tree);
+    inner->addWidget(m_tree);
 
-    treeModel->setParent(this);
-    sourcetree::setUp(*tree, treeModel);
-    connect(tree, &QWidget::customContextMenuRequested, this, &kinematicsTreeView::onSkeletonJointMenu);
+    m_treeModel->setParent(this);
+    sourcetree::setUp(*m_tree, m_treeModel);
+    connect(m_tree, &QWidget::customContextMenuRequested, this, &kinematicsTreeView::onSkeletonJointMenu);
 }
 
 kinematicsTreeView::~kinematicsTreeView() = default;
@@ -40,7 +40,7 @@ void kinematicsTreeView::onSkeletonJointMenu(const QPoint &)
 
 void kinematicsTreeView::onPlotEuler()
 {
-    const QModelIndex current = tree->currentIndex();
+    const QModelIndex current = m_tree->currentIndex();
     if (current.isValid())
-        emit plotRequested(treeModel->sourceOf(current, suitNumber, actorName));
+        emit plotRequested(m_treeModel->sourceOf(current, suitNumber, actorName));
 }

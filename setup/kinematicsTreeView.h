@@ -19,8 +19,8 @@ public:
     explicit kinematicsTreeView(QWidget *parent = nullptr);
     ~kinematicsTreeView() override;
 
-    KineTreeModel *model() const { return treeModel; }
-    QTreeView *treeView() const { return tree; }
+    KineTreeModel *model() const { return m_treeModel; }
+    QTreeView *treeView() const { return m_tree; }
 
     // The current actor, written by the actor panel.
     QString actorName;
@@ -37,6 +37,6 @@ public slots:
     void onPlotEuler();
 
 private:
-    QTreeView *tree;
-    KineTreeModel *treeModel;
+    QTreeView *m_tree;
+    KineTreeModel *m_treeModel;
 };

@@ -78,8 +78,8 @@ void setBoneWidget::setActorModel(osg::ref_ptr<ActorModel> model)
 {
     actorModel = std::move(model);
     actorModel->computeBoneLength();
-    convertBoneLengthsToParams(actorModel->boneLengths(), rules.values);
-    rules.footSlope = BodyDimensionRules::footSlopeOf(actorModel->boneLengths());
+    convertBoneLengthsToParams(actorModel->boneLengths(), m_rules.m_values);
+    m_rules.m_footSlope = BodyDimensionRules::footSlopeOf(actorModel->boneLengths());
     refreshTable();
     invalid = false;
 }
@@ -88,7 +88,7 @@ void setBoneWidget::refreshTable()
 {
     for (int row = 0; row < bodyDimensionCount; ++row) {
         auto *cell = static_cast<QLineEdit *>(ui->bonesDataTable->cellWidget(row, 0));
-        cell->setText(QString::asprintf("%.2f", double(rules.value(row))));
+        cell->setText(QString::asprintf("%.2f", double(m_rules.value(row))));
     }
 }
 
@@ -102,7 +102,7 @@ bool setBoneWidget::readTable()
         if (text.isEmpty() || !ok)
             return false;
     }
-    rules.values = read;
+    m_rules.m_values = read;
     return true;
 }
 
@@ -132,7 +132,7 @@ void setBoneWidget::cellEditingFinished()
 
 bool setBoneWidget::calculateBoneLen(int nIndex, double dLen)
 {
-    if (!rules.calculateBoneLen(nIndex, dLen))
+    if (!m_rules.calculateBoneLen(nIndex, dLen))
         return false;
     refreshTable();
     return true;
@@ -140,20 +140,20 @@ bool setBoneWidget::calculateBoneLen(int nIndex, double dLen)
 
 void setBoneWidget::calculateBone_HIP_HEIGHT()
 {
-    rules.calculateBone_HIP_HEIGHT();
+    m_rules.calculateBone_HIP_HEIGHT();
     refreshTable();
 }
 
 void setBoneWidget::calculateBone_WINGSPAN()
 {
-    rules.calculateBone_WINGSPAN();
+    m_rules.calculateBone_WINGSPAN();
     refreshTable();
 }
 
 void setBoneWidget::loadTemplate(const QString &path)
 {
     QString error;
-    if (!BoneLengthTemplate::read(path, rules.values, error)) {
+    if (!BoneLengthTemplate::read(path, m_rules.m_values, error)) {
         showResult(error, false);
         return;
     }
@@ -166,8 +166,8 @@ void setBoneWidget::loadTemplate(const QString &path)
 
 void setBoneWidget::onLoadConfigureFile()
 {
-    const QString path = Prompter::instance().openFileName(this, QStringLiteral("选择一个配置文件"), QDir::currentPath(),
-                                                           QStringLiteral("*.mcc"));
+    const QString path = Prompter::instance().openFileName(this, QStringLiteral("选择一个配置文件"),
+                                                           QDir::currentPath(), QStringLiteral("*.mcc"));
     if (path.isEmpty()) {
         showResult(QStringLiteral("请选择一个文件"), false);
         return;
@@ -190,7 +190,7 @@ void setBoneWidget::onSaveToFile()
     if (!path.endsWith(QLatin1String(".mcc")))
         path += QLatin1String(".mcc");
     QString error;
-    if (!BoneLengthTemplate::write(path, rules.values, error)) {
+    if (!BoneLengthTemplate::write(path, m_rules.m_values, error)) {
         showResult(error, false);
         return;
     }
@@ -216,12 +216,12 @@ void setBoneWidget::onApply()
     }
     BodyDimensionRules::BoneScales scales;
     QString error;
-    if (!BodyDimensionRules::tableToBoneScales(rules.values, actorModel->boneLengths(), scales, error)) {
+    if (!BodyDimensionRules::tableToBoneScales(m_rules.m_values, actorModel->boneLengths(), scales, error)) {
         showResult(error, false);
         return;
     }
     actorModel->updateBoneLength(scales.factors, scales.hipsChange);
-    convertBoneLengthsToParams(actorModel->boneLengths(), rules.values);
+    convertBoneLengthsToParams(actorModel->boneLengths(), m_rules.m_values);
     refreshTable();
     showResult(succeeded, true);
 }

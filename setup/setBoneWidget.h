@@ -28,7 +28,7 @@ public:
     // model's.
     void setActorModel(osg::ref_ptr<ActorModel> model);
 
-    const BodyDimensions &values() const { return rules.values; }
+    const BodyDimensions &values() const { return m_rules.m_values; }
     bool isInvalid() const { return invalid; }
 
     // The current actor, written by the actor panel.
@@ -56,7 +56,7 @@ private:
     void clearResult();
 
     std::unique_ptr<Ui_setBoneWidget> ui;
-    BodyDimensionRules rules;
+    BodyDimensionRules m_rules;
     osg::ref_ptr<ActorModel> actorModel;
     bool invalid = true;
 };

@@ -6,15 +6,13 @@ namespace {
 
 int64_t steadyNanoseconds()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 } // namespace
 
-timerMainThread::timerMainThread(Counter counter)
-    : counter(counter ? std::move(counter) : Counter(steadyNanoseconds))
+timerMainThread::timerMainThread(Counter counter) : m_counter(counter ? std::move(counter) : Counter(steadyNanoseconds))
 {
 }
 
@@ -26,15 +24,15 @@ timerMainThread::~timerMainThread()
 int timerMainThread::addTimer(int intervalMs, int lifetimeMs)
 {
     const int id = nextId++;
-    const int64_t now = counter();
-    const std::lock_guard<std::mutex> lock(tableMutex);
+    const int64_t now = m_counter();
+    const std::lock_guard<std::mutex> lock(m_tableMutex);
     entries.push_back(TimerEntry{id, intervalMs, now, now, lifetimeMs, 0, 1});
     return id;
 }
 
 void timerMainThread::removeTimer(int id)
 {
-    const std::lock_guard<std::mutex> lock(tableMutex);
+    const std::lock_guard<std::mutex> lock(m_tableMutex);
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (it->id == id) {
             entries.erase(it);
@@ -48,13 +46,13 @@ void timerMainThread::stop()
     running = false;
     if (isRunning())
         wait();
-    const std::lock_guard<std::mutex> finished(runMutex);
+    const std::lock_guard<std::mutex> finished(m_runMutex);
 }
 
 void timerMainThread::poll()
 {
-    const int64_t now = counter();
-    const std::lock_guard<std::mutex> lock(tableMutex);
+    const int64_t now = m_counter();
+    const std::lock_guard<std::mutex> lock(m_tableMutex);
     for (auto it = entries.begin(); it != entries.end();) {
         TimerEntry &entry = *it;
         if (!entry.active) {
@@ -78,7 +76,7 @@ void timerMainThread::poll()
 
 void timerMainThread::run()
 {
-    const std::lock_guard<std::mutex> loop(runMutex);
+    const std::lock_guard<std::mutex> loop(m_runMutex);
     while (running) {
         poll();
         msleep(1);

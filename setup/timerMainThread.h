@@ -55,14 +55,14 @@ private:
         int active;
     };
 
-    Counter counter;
+    Counter m_counter;
     const double frequency = 1e9; // counts per second
     int nextId = 1100;
-    std::mutex tableMutex;
+    std::mutex m_tableMutex;
     std::vector<TimerEntry> entries;
     std::atomic<bool> running{true};
     // Held by run() for its whole loop. stop() takes it after QThread::wait, whose hand-over the
     // race checker cannot see through Qt, so that the loop's last accesses visibly precede the
     // owner freeing the table.
-    std::mutex runMutex;
+    std::mutex m_runMutex;
 };

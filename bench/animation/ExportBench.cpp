@@ -40,8 +40,7 @@ enum class Folder { Disk, Memory };
 std::unique_ptr<QTemporaryDir> folder(Folder where)
 {
     if (where == Folder::Memory)
-        return QDir("/dev/shm").exists() ? std::make_unique<QTemporaryDir>("/dev/shm/strivora-export-XXXXXX")
-                                         : nullptr;
+        return QDir("/dev/shm").exists() ? std::make_unique<QTemporaryDir>("/dev/shm/strivora-export-XXXXXX") : nullptr;
     return std::make_unique<QTemporaryDir>();
 }
 

@@ -33,12 +33,18 @@ osg::Quat eulerToQuat(const osg::Vec3d &angles, int order)
     const osg::Quat y(angles.y() * degrees, osg::Y_AXIS);
     const osg::Quat z(angles.z() * degrees, osg::Z_AXIS);
     switch (order) { // osg::Quat a * b applies a first
-    case 1: return x * z * y;
-    case 2: return y * z * x;
-    case 3: return y * x * z;
-    case 4: return z * x * y;
-    case 5: return z * y * x;
-    default: return x * y * z;
+    case 1:
+        return x * z * y;
+    case 2:
+        return y * z * x;
+    case 3:
+        return y * x * z;
+    case 4:
+        return z * x * y;
+    case 5:
+        return z * y * x;
+    default:
+        return x * y * z;
     }
 }
 
@@ -68,12 +74,12 @@ std::string childText(const FbxRecord *record, const char *name)
 
 FbxSceneGraphBuilder::FbxSceneGraphBuilder(FbxDocument document)
 {
-    scene_.setDocument(std::move(document));
+    m_scene.setDocument(std::move(document));
 }
 
 double FbxSceneGraphBuilder::globalSetting(const std::string &name, double fallback) const
 {
-    const FbxRecord *settings = scene_.document().record("GlobalSettings");
+    const FbxRecord *settings = m_scene.document().record("GlobalSettings");
     const FbxRecord *table = settings ? settings->child("Properties70") : nullptr;
     if (!table)
         return fallback;
@@ -96,8 +102,8 @@ osg::Matrixd FbxSceneGraphBuilder::axisConversion() const
     osg::Matrixd m; // row vectors: file vector * m = Z-up vector
     for (int row = 0; row < 3; ++row) {
         const osg::Vec3d e = axisVector(row, 1);
-        const osg::Vec3d image = osg::Vec3d(0, 0, 1) * (e * up) + osg::Vec3d(0, -1, 0) * (e * front) +
-                                 osg::Vec3d(1, 0, 0) * (e * side);
+        const osg::Vec3d image =
+            osg::Vec3d(0, 0, 1) * (e * up) + osg::Vec3d(0, -1, 0) * (e * front) + osg::Vec3d(1, 0, 0) * (e * side);
         for (int column = 0; column < 3; ++column)
             m(row, column) = image[static_cast<unsigned>(column)];
     }
@@ -107,16 +113,15 @@ osg::Matrixd FbxSceneGraphBuilder::axisConversion() const
 
 osg::Matrixd FbxSceneGraphBuilder::localMatrix(ObjectId model) const
 {
-    const FbxRecord *orderRecord = scene_.modelProperty(model, "RotationOrder");
-    const int rotationOrder = orderRecord && orderRecord->properties.size() >= 5
-                                  ? static_cast<int>(orderRecord->properties[4].toInt64())
-                                  : 0;
-    const osg::Vec3d translation = vectorOf(scene_.modelProperty(model, "Lcl Translation"), osg::Vec3d());
+    const FbxRecord *orderRecord = m_scene.modelProperty(model, "RotationOrder");
+    const int rotationOrder =
+        orderRecord && orderRecord->properties.size() >= 5 ? static_cast<int>(orderRecord->properties[4].toInt64()) : 0;
+    const osg::Vec3d translation = vectorOf(m_scene.modelProperty(model, "Lcl Translation"), osg::Vec3d());
     const osg::Quat rotation =
-        eulerToQuat(vectorOf(scene_.modelProperty(model, "PostRotation"), osg::Vec3d()), 0).inverse() *
-        eulerToQuat(vectorOf(scene_.modelProperty(model, "Lcl Rotation"), osg::Vec3d()), rotationOrder) *
-        eulerToQuat(vectorOf(scene_.modelProperty(model, "PreRotation"), osg::Vec3d()), 0);
-    const osg::Vec3d scale = vectorOf(scene_.modelProperty(model, "Lcl Scaling"), osg::Vec3d(1, 1, 1));
+        eulerToQuat(vectorOf(m_scene.modelProperty(model, "PostRotation"), osg::Vec3d()), 0).inverse()
+        * eulerToQuat(vectorOf(m_scene.modelProperty(model, "Lcl Rotation"), osg::Vec3d()), rotationOrder)
+        * eulerToQuat(vectorOf(m_scene.modelProperty(model, "PreRotation"), osg::Vec3d()), 0);
+    const osg::Vec3d scale = vectorOf(m_scene.modelProperty(model, "Lcl Scaling"), osg::Vec3d(1, 1, 1));
     return osg::Matrixd::scale(scale) * osg::Matrixd::rotate(rotation) * osg::Matrixd::translate(translation);
 }
 
@@ -124,9 +129,9 @@ osg::Matrixd FbxSceneGraphBuilder::globalMatrix(ObjectId model) const
 {
     osg::Matrixd m;
     // Bounded walk: a hostile file may link models in a cycle.
-    for (int depth = 0; depth < 256 && model != FbxScene::rootId && scene_.exists(model); ++depth) {
+    for (int depth = 0; depth < 256 && model != FbxScene::rootId && m_scene.exists(model); ++depth) {
         m = m * localMatrix(model);
-        const auto parent = scene_.parentModel(model);
+        const auto parent = m_scene.parentModel(model);
         if (!parent)
             break;
         model = *parent;
@@ -136,16 +141,16 @@ osg::Matrixd FbxSceneGraphBuilder::globalMatrix(ObjectId model) const
 
 bool FbxSceneGraphBuilder::isLimb(ObjectId model) const
 {
-    const std::string kind = scene_.subclass(model);
+    const std::string kind = m_scene.subclass(model);
     return kind == "LimbNode" || kind == "Limb" || kind == "Root";
 }
 
 void FbxSceneGraphBuilder::addBones(osg::Group &parent, ObjectId model, const osg::Matrixd &parentInSkeleton)
 {
     // Hostile files can nest or repeat limbs without end; real rigs have far fewer bones.
-    if (++boneCount_ > 4096)
+    if (++m_boneCount > 4096)
         return;
-    const std::string name = scene_.name(model);
+    const std::string name = m_scene.name(model);
     osg::ref_ptr<osgAnimation::Bone> bone = new osgAnimation::Bone(name);
     const osg::Matrixd local = localMatrix(model);
     osg::Vec3d translation, scale;
@@ -164,22 +169,22 @@ void FbxSceneGraphBuilder::addBones(osg::Group &parent, ObjectId model, const os
     bone->setMatrixInSkeletonSpace(inSkeleton);
     bone->setInvBindMatrixInSkeletonSpace(osg::Matrixd::inverse(inSkeleton));
     parent.addChild(bone.get());
-    for (ObjectId child : scene_.childModels(model))
+    for (ObjectId child : m_scene.childModels(model))
         if (isLimb(child) && child != model)
             addBones(*bone, child, inSkeleton);
 }
 
 osg::ref_ptr<osg::Material> FbxSceneGraphBuilder::buildMaterial(ObjectId model) const
 {
-    const auto materials = scene_.sourcesOf(model, "Material");
+    const auto materials = m_scene.sourcesOf(model, "Material");
     if (materials.empty())
         return nullptr;
     // A colour property scaled by its factor (1 when absent); null when the colour is absent.
     const auto colour = [&](const char *name, const char *factorName) -> std::optional<osg::Vec4> {
-        const FbxRecord *p = scene_.modelProperty(materials.front(), name);
+        const FbxRecord *p = m_scene.modelProperty(materials.front(), name);
         if (!p || p->properties.size() < 7)
             return std::nullopt;
-        const FbxRecord *f = scene_.modelProperty(materials.front(), factorName);
+        const FbxRecord *f = m_scene.modelProperty(materials.front(), factorName);
         const double factor = f && f->properties.size() >= 5 ? f->properties[4].toDouble(1.0) : 1.0;
         const osg::Vec3d rgb = vectorOf(p, osg::Vec3d()) * factor;
         return osg::Vec4(osg::Vec3(rgb), 1.0f);
@@ -195,10 +200,10 @@ osg::ref_ptr<osg::Material> FbxSceneGraphBuilder::buildMaterial(ObjectId model) 
 osg::ref_ptr<osg::Node> FbxSceneGraphBuilder::buildMesh(ObjectId model, bool &skinned) const
 {
     skinned = false;
-    const auto geometries = scene_.sourcesOf(model, "Geometry");
+    const auto geometries = m_scene.sourcesOf(model, "Geometry");
     if (geometries.empty())
         return nullptr;
-    const FbxRecord *geometryRecord = scene_.object(geometries.front());
+    const FbxRecord *geometryRecord = m_scene.object(geometries.front());
     if (!geometryRecord)
         return nullptr;
     const std::vector<double> points = doubleArray(geometryRecord, "Vertices");
@@ -254,12 +259,12 @@ osg::ref_ptr<osg::Node> FbxSceneGraphBuilder::buildMesh(ObjectId model, bool &sk
         }
     }
     osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;
-    geometry->setName(scene_.name(model));
+    geometry->setName(m_scene.name(model));
     geometry->setVertexArray(vertices.get());
     geometry->setNormalArray(vertexNormals.get(), osg::Array::BIND_PER_VERTEX);
     geometry->addPrimitiveSet(triangles.get());
     osg::ref_ptr<osg::Geode> geode = new osg::Geode;
-    geode->setName(scene_.name(model));
+    geode->setName(m_scene.name(model));
     // Without a material of its own a mesh would take whatever colour was drawn before it.
     if (osg::ref_ptr<osg::Material> material = buildMaterial(model))
         geode->getOrCreateStateSet()->setAttributeAndModes(material.get(), osg::StateAttribute::ON);
@@ -268,16 +273,16 @@ osg::ref_ptr<osg::Node> FbxSceneGraphBuilder::buildMesh(ObjectId model, bool &sk
     // Real skins give a vertex a handful of weights; a hostile file may repeat indexes endlessly.
     const std::size_t maxWeights = vertices->size() * 16;
     std::size_t weightCount = 0;
-    for (ObjectId skin : scene_.sourcesOf(geometries.front(), "Deformer")) {
-        for (ObjectId cluster : scene_.sourcesOf(skin, "Deformer")) {
-            const auto bones = scene_.sourcesOf(cluster, "Model");
+    for (ObjectId skin : m_scene.sourcesOf(geometries.front(), "Deformer")) {
+        for (ObjectId cluster : m_scene.sourcesOf(skin, "Deformer")) {
+            const auto bones = m_scene.sourcesOf(cluster, "Model");
             if (bones.empty())
                 continue;
-            const FbxRecord *record = scene_.object(cluster);
+            const FbxRecord *record = m_scene.object(cluster);
             const std::vector<double> indexes = doubleArray(record, "Indexes");
             const std::vector<double> weights = doubleArray(record, "Weights");
-            osgAnimation::VertexInfluence &influence = (*influences)[scene_.name(bones.front())];
-            influence.setName(scene_.name(bones.front()));
+            osgAnimation::VertexInfluence &influence = (*influences)[m_scene.name(bones.front())];
+            influence.setName(m_scene.name(bones.front()));
             for (std::size_t i = 0; i < indexes.size() && i < weights.size() && weightCount < maxWeights; ++i) {
                 const auto point = static_cast<std::int64_t>(indexes[i]);
                 if (point < 0 || static_cast<std::size_t>(point) >= pointCount)
@@ -293,7 +298,7 @@ osg::ref_ptr<osg::Node> FbxSceneGraphBuilder::buildMesh(ObjectId model, bool &sk
         return geode;
     }
     osg::ref_ptr<osgAnimation::RigGeometry> rig = new osgAnimation::RigGeometry;
-    rig->setName(scene_.name(model));
+    rig->setName(m_scene.name(model));
     rig->setSourceGeometry(geometry.get());
     rig->setInfluenceMap(influences.get());
     rig->setDataVariance(osg::Object::DYNAMIC);
@@ -310,21 +315,21 @@ osg::ref_ptr<osg::MatrixTransform> FbxSceneGraphBuilder::build(bool zUp, std::st
     const osg::Matrixd halfTurn = osg::Matrixd::rotate(osg::PI, osg::X_AXIS);
     root->setMatrix(zUp ? halfTurn * axisConversion() : axisConversion());
 
-    skeleton_ = new osgAnimation::Skeleton;
-    skeleton_->setName("Skeleton");
-    skeleton_->setDefaultUpdateCallback();
-    for (ObjectId model : scene_.objectsOfType("Model")) {
+    m_skeleton = new osgAnimation::Skeleton;
+    m_skeleton->setName("Skeleton");
+    m_skeleton->setDefaultUpdateCallback();
+    for (ObjectId model : m_scene.objectsOfType("Model")) {
         if (!isLimb(model))
             continue;
-        const auto parent = scene_.parentModel(model);
+        const auto parent = m_scene.parentModel(model);
         if (parent && *parent != FbxScene::rootId && isLimb(*parent))
             continue;
         // A chain's non-bone ancestors place the whole skeleton.
-        if (skeleton_->getNumChildren() == 0 && parent && *parent != FbxScene::rootId)
-            skeleton_->setMatrix(globalMatrix(*parent));
-        addBones(*skeleton_, model, osg::Matrixd());
+        if (m_skeleton->getNumChildren() == 0 && parent && *parent != FbxScene::rootId)
+            m_skeleton->setMatrix(globalMatrix(*parent));
+        addBones(*m_skeleton, model, osg::Matrixd());
     }
-    for (ObjectId model : scene_.objectsOfType("Model")) {
+    for (ObjectId model : m_scene.objectsOfType("Model")) {
         if (isLimb(model))
             continue;
         bool skinned = false;
@@ -333,16 +338,16 @@ osg::ref_ptr<osg::MatrixTransform> FbxSceneGraphBuilder::build(bool zUp, std::st
             continue;
         // Vertices are already placed by their model's global matrix.
         if (skinned)
-            skeleton_->addChild(mesh.get());
+            m_skeleton->addChild(mesh.get());
         else
             root->addChild(mesh.get());
     }
-    if (skeleton_->getNumChildren() == 0 && root->getNumChildren() == 0) {
+    if (m_skeleton->getNumChildren() == 0 && root->getNumChildren() == 0) {
         error = "the file holds no bones and no meshes";
         return nullptr;
     }
-    if (skeleton_->getNumChildren() > 0)
-        root->addChild(skeleton_.get());
+    if (m_skeleton->getNumChildren() > 0)
+        root->addChild(m_skeleton.get());
     return root;
 }
 

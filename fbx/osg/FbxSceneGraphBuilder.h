@@ -34,9 +34,9 @@ private:
     bool isLimb(ObjectId model) const;
     double globalSetting(const std::string &name, double fallback) const;
 
-    FbxScene scene_;
-    osg::ref_ptr<osgAnimation::Skeleton> skeleton_;
-    int boneCount_ = 0;
+    FbxScene m_scene;
+    osg::ref_ptr<osgAnimation::Skeleton> m_skeleton;
+    int m_boneCount = 0;
 };
 
 } // namespace fbx

@@ -138,7 +138,7 @@ void turnRestFrames(ActorModel &actor)
     // Parents come before their children in a traversal.
     struct Collect : osg::NodeVisitor
     {
-        Collect() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) { }
+        Collect() : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN) {}
         void apply(osg::Transform &node) override
         {
             if (auto *bone = dynamic_cast<osgAnimation::Bone *>(&node))

@@ -206,9 +206,9 @@ TEST_P(ExportedPose, FbxKeysAreTheLocalTransformsInTheTemplatesAxes)
                 t += 1.0 / c.rate;
             poseAt(*actor, t);
             const osgAnimation::Bone *bone = actor->findBone(name);
-            const osg::Quat keyed = fromXyzDegrees(curves[0]->key(std::size_t(key)).value,
-                                                   curves[1]->key(std::size_t(key)).value,
-                                                   curves[2]->key(std::size_t(key)).value);
+            const osg::Quat keyed =
+                fromXyzDegrees(curves[0]->key(std::size_t(key)).value, curves[1]->key(std::size_t(key)).value,
+                               curves[2]->key(std::size_t(key)).value);
             EXPECT_LT(angleBetween(keyed, toFileAxes(bone->getMatrix().getRotate())), 1e-3)
                 << name << " at key " << key;
             if (translationNode) {

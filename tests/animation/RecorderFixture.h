@@ -83,10 +83,9 @@ protected:
     ::LiveActor &addActor(uint32_t suit, bool calibrated = true)
     {
         QString error;
-        std::unique_ptr<::LiveActor> live =
-            ::LiveActor::create(*templateModel, suit,
-                                testpaths::runDir() + QStringLiteral("/Resources/Templates/stdBipedModel.mcc"),
-                                ActorPublishers(nullptr, nullptr, recorder.get(), nullptr), &error);
+        std::unique_ptr<::LiveActor> live = ::LiveActor::create(
+            *templateModel, suit, testpaths::runDir() + QStringLiteral("/Resources/Templates/stdBipedModel.mcc"),
+            ActorPublishers(nullptr, nullptr, recorder.get(), nullptr), &error);
         if (!live)
             throw std::runtime_error("no live actor: " + error.toStdString());
         live->start();

@@ -62,7 +62,7 @@ protected:
     ActorModel *currentActor() const { return replay.currentTake() ? replay.currentTake()->actor() : nullptr; }
     bool clockHas(const ActorModel *actor) const
     {
-        const std::vector<ActorModel *> &actors = viewer->getSceneAnimationManager()->actors;
+        const std::vector<ActorModel *> &actors = viewer->getSceneAnimationManager()->m_actors;
         return std::find(actors.begin(), actors.end(), actor) != actors.end();
     }
 

@@ -71,7 +71,7 @@ void PrintTo(const EndRequest &request, std::ostream *out)
 }
 
 class MainWindowClose : public MainWindowFixture, public testing::WithParamInterface<EndRequest>
-{ };
+{};
 
 TEST_P(MainWindowClose, EndsTheProcessWithCodeZeroAfterTheWorkersFinished)
 {

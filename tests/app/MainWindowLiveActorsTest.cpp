@@ -51,10 +51,7 @@ protected:
     {
         return window->findChild<ViewerWidget *>()->getModelGroup()->containsNode(actor.model());
     }
-    static size_t keyCount(ActorModel &actor)
-    {
-        return actor.liveChannels().totalKeyCount();
-    }
+    static size_t keyCount(ActorModel &actor) { return actor.liveChannels().totalKeyCount(); }
 };
 
 TEST_F(MainWindowLiveActors, PlaceholderStandsForSuitZeroUntilASuitIsReported)

@@ -34,7 +34,7 @@ struct DragCase
     float frameMin, frameMax;
     int position;
     bool snap;
-    float frame;       // announced by setLCDnum
+    float frame;        // announced by setLCDnum
     int handlePosition; // where the handle is afterwards
 };
 
@@ -57,14 +57,14 @@ TEST_P(SliderDrag, PositionBecomesAFrameOfThePlayRange)
     EXPECT_EQ(row.slider()->value(), c.handlePosition);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Positions, SliderDrag,
-    testing::Values(DragCase{0, 60, 1000, false, 30, 1000}, DragCase{0, 60, 1000, true, 30, 1000},
-                    DragCase{0, 60, 17, false, 0.51f, 17}, DragCase{0, 60, 17, true, 1, 33},
-                    DragCase{10, 20, 2000, true, 20, 2000}, DragCase{10.5f, 20.9f, 1000, false, 15, 1000},
-                    // A range within one whole frame: nowhere to go but its start.
-                    DragCase{5, 5, 1000, true, 5, 0}, DragCase{5, 5, 1000, false, 5, 1000},
-                    DragCase{0.2f, 0.7f, 1500, true, 0, 0}, DragCase{5, 5.5f, 2000, true, 5, 0}));
+INSTANTIATE_TEST_SUITE_P(Positions, SliderDrag,
+                         testing::Values(DragCase{0, 60, 1000, false, 30, 1000}, DragCase{0, 60, 1000, true, 30, 1000},
+                                         DragCase{0, 60, 17, false, 0.51f, 17}, DragCase{0, 60, 17, true, 1, 33},
+                                         DragCase{10, 20, 2000, true, 20, 2000},
+                                         DragCase{10.5f, 20.9f, 1000, false, 15, 1000},
+                                         // A range within one whole frame: nowhere to go but its start.
+                                         DragCase{5, 5, 1000, true, 5, 0}, DragCase{5, 5, 1000, false, 5, 1000},
+                                         DragCase{0.2f, 0.7f, 1500, true, 0, 0}, DragCase{5, 5.5f, 2000, true, 5, 0}));
 
 TEST(Slider, FrameOutsideTheRangeHidesTheHandleWhereItWas)
 {
@@ -99,11 +99,18 @@ TEST(SliderWidget, MinimumStaysBelowAndMaximumAboveTheOther)
         bool editMaximum;
         const char *keptMinimum, *keptMaximum;
     } cases[] = {
-        {"-5", "60", false, "59", "60"}, {"70", "60", false, "59", "60"}, {"60", "60", false, "59", "60"},
-        {"abc", "60", false, "0", "60"}, {"10", "0", true, "10", "11"},  {"10", "5", true, "10", "11"},
-        {"0", "-4", true, "0", "1"},     {"0", "xyz", true, "0", "1"},   {"10", "1200", true, "10", "1200"},
+        {"-5", "60", false, "59", "60"},
+        {"70", "60", false, "59", "60"},
+        {"60", "60", false, "59", "60"},
+        {"abc", "60", false, "0", "60"},
+        {"10", "0", true, "10", "11"},
+        {"10", "5", true, "10", "11"},
+        {"0", "-4", true, "0", "1"},
+        {"0", "xyz", true, "0", "1"},
+        {"10", "1200", true, "10", "1200"},
         // Numbers beyond an int read as 0; beyond a frame count, as the largest one.
-        {"0", "99999999999", true, "0", "1"}, {"2147483647", "60", false, "59", "60"},
+        {"0", "99999999999", true, "0", "1"},
+        {"2147483647", "60", false, "59", "60"},
         {"0", "20000000", true, "0", "10000000"},
     };
     for (const auto &c : cases) {
@@ -264,8 +271,8 @@ protected:
     void setRange(int max, float left, float right)
     {
         bar.setMaximum(max);
-        bar.leftValue = left;
-        bar.rightValue = right;
+        bar.m_leftValue = left;
+        bar.m_rightValue = right;
         bar.applyLeftValue();
         bar.applyRightValue();
     }

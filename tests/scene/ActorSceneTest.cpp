@@ -10,11 +10,10 @@
 
 namespace {
 
-
 TEST_F(ActorsInScene, TemplateActorJoinsTheReplayClock)
 {
     ASSERT_TRUE(viewer->getTemplateModel());
-    EXPECT_EQ(viewer->getSceneAnimationManager()->actors.size(), 1u);
+    EXPECT_EQ(viewer->getSceneAnimationManager()->m_actors.size(), 1u);
 
     ViewerWidget bare;
     EXPECT_FALSE(bare.addActorModel("nobody", 0)) << "no template, no actor";
@@ -25,7 +24,7 @@ TEST_F(ActorsInScene, TemplateActorJoinsTheReplayClock)
 // the first one alive.
 TEST_F(ActorsInScene, SecondTemplateKeepsTheFirstActorListed)
 {
-    const std::vector<ActorModel *> &listed = viewer->getSceneAnimationManager()->actors;
+    const std::vector<ActorModel *> &listed = viewer->getSceneAnimationManager()->m_actors;
     ASSERT_EQ(listed.size(), 1u);
     const osg::observer_ptr<ActorModel> first(listed.front());
     viewer->loadDefaultModel(scenefixtures::writeActorTemplate(dir.path()));
@@ -129,8 +128,7 @@ TEST_F(ActorsInScene, TrackBatchesAreThinnedAgainstTheirFirstPoint)
     EXPECT_EQ(strip(skeleton, 0)->size(), 0u);
 
     // All within 0.02 of the first point: only the first is kept.
-    viewer->updateTrack(skeleton, points({{0, 0, 0}, {0.01f, 0, 0}, {0, 0.015f, 0}}).get(),
-                        points({{5, 5, 0}}).get());
+    viewer->updateTrack(skeleton, points({{0, 0, 0}, {0.01f, 0, 0}, {0, 0.015f, 0}}).get(), points({{5, 5, 0}}).get());
     EXPECT_EQ(strip(skeleton, 0)->size(), 1u);
     EXPECT_EQ(strip(skeleton, 1)->size(), 1u);
 

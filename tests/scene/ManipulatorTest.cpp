@@ -159,6 +159,8 @@ const double c01 = std::cos(0.1), s01 = std::sin(0.1);
 const float sidePan = -0.2f * 0.05f * osg::Vec3f(0.0f, -5.0f, 1.5f).length();
 } // namespace
 
+// The table keeps a case to a line or two, as it reads best.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, MainManipulatorDrag,
     ::testing::Values(
@@ -179,6 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         DragCase{"LeftCtrlStillOrbits", GUIEventAdapter::LEFT_MOUSE_BUTTON, GUIEventAdapter::MODKEY_CTRL, 0.1f, 0.0f,
                  true, {-5.0 * s01, -5.0 * c01, 1.5}}),
     [](const ::testing::TestParamInfo<DragCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(MainManipulator, LatchesSelectTheMovementWithoutButtons)
 {
@@ -191,9 +194,9 @@ TEST_F(MainManipulator, LatchesSelectTheMovementWithoutButtons)
     EXPECT_NEAR(manipulator->panSide.x(), -0.2f, 1e-6);
 
     manipulator->rollLatch = true; // orbit wins over pan
-    const osg::Quat before = manipulator->rotation;
+    const osg::Quat before = manipulator->m_rotation;
     EXPECT_TRUE(manipulator->calcMovement(0.1f, 0.0f, 0));
-    EXPECT_NE(manipulator->rotation, before);
+    EXPECT_NE(manipulator->m_rotation, before);
     EXPECT_NEAR(manipulator->panSide.x(), -0.2f, 1e-6);
 
     manipulator->rollLatch = manipulator->moveLatch = manipulator->scaleLatch = false;
@@ -234,10 +237,12 @@ TEST_F(MainManipulator, StepsThatWouldLeaveTheCameraNonFiniteAreRefused)
 
     EXPECT_FALSE(manipulator->calcMovement(0.1f, 0.0f, GUIEventAdapter::LEFT_MOUSE_BUTTON));
     EXPECT_FALSE(manipulator->calcMovement(0.1f, 0.1f, GUIEventAdapter::MIDDLE_MOUSE_BUTTON));
-    manipulator->handle(*event(GUIEventAdapter::PUSH, 0.0f, 0.0f, GUIEventAdapter::RIGHT_MOUSE_BUTTON,
-                               GUIEventAdapter::MODKEY_CTRL), actions);
-    manipulator->handle(*event(GUIEventAdapter::DRAG, 0.1f, 0.1f, GUIEventAdapter::RIGHT_MOUSE_BUTTON,
-                               GUIEventAdapter::MODKEY_CTRL), actions);
+    manipulator->handle(
+        *event(GUIEventAdapter::PUSH, 0.0f, 0.0f, GUIEventAdapter::RIGHT_MOUSE_BUTTON, GUIEventAdapter::MODKEY_CTRL),
+        actions);
+    manipulator->handle(
+        *event(GUIEventAdapter::DRAG, 0.1f, 0.1f, GUIEventAdapter::RIGHT_MOUSE_BUTTON, GUIEventAdapter::MODKEY_CTRL),
+        actions);
     EXPECT_EQ(manipulator->getMatrix(), before);
     expectNear(manipulator->viewVector, osg::Vec3d(0.0, -5.0, 0.0));
 
@@ -256,8 +261,8 @@ TEST(ManipulatorKeys, EscapeAsksTheViewerToLeaveFullWindow)
     CountingActions actions;
     osg::ref_ptr<MCManipulator> main = new MCManipulator(&viewer);
     osg::ref_ptr<MCManipulatorForNoMainView> side = new MCManipulatorForNoMainView(2, &viewer);
-    for (osgGA::CameraManipulator *m : {static_cast<osgGA::CameraManipulator *>(main.get()),
-                                        static_cast<osgGA::CameraManipulator *>(side.get())}) {
+    for (osgGA::CameraManipulator *m :
+         {static_cast<osgGA::CameraManipulator *>(main.get()), static_cast<osgGA::CameraManipulator *>(side.get())}) {
         EXPECT_TRUE(m->handle(*key(GUIEventAdapter::KEY_Escape), actions));
         EXPECT_TRUE(m->handle(*key('s'), actions));
         EXPECT_FALSE(m->handle(*key('a'), actions));

@@ -37,7 +37,7 @@ struct ClockCase
     int mode;
     float speed, fps, first, last; // range in frames
     bool loop;
-    double start, end;             // setPlayData, at scene time 0
+    double start, end; // setPlayData, at scene time 0
     std::vector<Step> steps;
     bool playingAfter;
 };
@@ -78,7 +78,7 @@ TEST_P(ReplayClock, AdvancesReportsAndStopsAsTheTimeLineSays)
             EXPECT_TRUE(reports.empty()) << "at scene time " << step.sceneTime << " reported " << reports.front();
         }
     }
-    EXPECT_EQ(clock->playing, c.playingAfter);
+    EXPECT_EQ(clock->m_playing, c.playingAfter);
 }
 
 constexpr int Fwd = SceneAnimationManager::Forward;
@@ -87,6 +87,8 @@ constexpr int FwdFrames = SceneAnimationManager::ForwardByFrame;
 constexpr int BackFrames = SceneAnimationManager::BackwardByFrame;
 constexpr std::nullopt_t none = std::nullopt;
 
+// The table keeps a case to a line or two, as it reads best.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReplayClock,
     testing::Values(
@@ -132,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClockCase{"AnyOtherModeStands", 4, 1.0f, 60.0f, 0.0f, 600.0f, false, 0.0, 10.0, {{0.5, none}, {1.0, none}},
                   true}),
     [](const testing::TestParamInfo<ClockCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(ReplayClockState, StoppedClockAndSeeksDoNotAdvance)
 {
@@ -143,18 +146,18 @@ TEST(ReplayClockState, StoppedClockAndSeeksDoNotAdvance)
 
     clock->update(1.0);
     clock->setPlayData(0.0, 5.0);
-    EXPECT_DOUBLE_EQ(clock->lastUpdateTime, 1.0); // counted from the latest scene update
+    EXPECT_DOUBLE_EQ(clock->m_lastUpdateTime, 1.0); // counted from the latest scene update
     clock->stopPlayAnimation();
     clock->update(2.0);
     EXPECT_EQ(reports, 0);
-    EXPECT_DOUBLE_EQ(clock->low, 0.0);
+    EXPECT_DOUBLE_EQ(clock->m_low, 0.0);
 
     // A seek poses only: play flag and interval stay.
     clock->setPlayData(0.5, 5.0);
     clock->setAnimationAtTime(3.0);
-    EXPECT_TRUE(clock->playing);
-    EXPECT_DOUBLE_EQ(clock->low, 0.5);
-    EXPECT_DOUBLE_EQ(clock->high, 5.0);
+    EXPECT_TRUE(clock->m_playing);
+    EXPECT_DOUBLE_EQ(clock->m_low, 0.5);
+    EXPECT_DOUBLE_EQ(clock->m_high, 5.0);
 }
 
 } // namespace

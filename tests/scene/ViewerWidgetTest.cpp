@@ -144,7 +144,7 @@ TEST_F(TemplateLoading, MissingFilesAndUnknownSuffixesShowTheNotice)
     EXPECT_EQ(load(viewer, corrupt.fileName()), "[ERROR]Read " + corrupt.fileName().toStdString() + " fail.\r\n");
     EXPECT_EQ(notices(), 4);
     EXPECT_FALSE(viewer.getTemplateModel());
-    EXPECT_TRUE(viewer.getSceneAnimationManager()->actors.empty());
+    EXPECT_TRUE(viewer.getSceneAnimationManager()->m_actors.empty());
     EXPECT_EQ(viewer.getModelGroup()->getNumChildren(), 0u);
 }
 

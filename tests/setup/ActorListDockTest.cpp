@@ -240,7 +240,7 @@ TEST_F(DeviceList, EveryColumnShowsItsTextsWhole)
 class DeviceListWithoutTemplate : public DeviceListFixture
 {
 protected:
-    DeviceListWithoutTemplate() : DeviceListFixture({QStringLiteral("Templates")}) { }
+    DeviceListWithoutTemplate() : DeviceListFixture({QStringLiteral("Templates")}) {}
 };
 
 TEST_F(DeviceListWithoutTemplate, MissingOrBrokenConnectionTemplateMakesNoActorAndSaysWhy)

@@ -53,7 +53,7 @@ TEST(BodyDimensionRules, ArmSpanSplitsIntoTheArm)
 TEST(BodyDimensionRules, AnkleStaysBelowWhatTheFootAllows)
 {
     BodyDimensionRules r;
-    r.footSlope = 2.0f;
+    r.m_footSlope = 2.0f;
     ASSERT_TRUE(r.calculateBoneLen(7, 10));
     ASSERT_TRUE(r.calculateBoneLen(0, 175));
     // 0.093 x 91.58 = 8.52 does not fit under a 10 cm foot at slope 2: the ankle takes 5 - 0.1
@@ -84,10 +84,10 @@ TEST_P(EditBoundaries, LimitsInPairs)
     BodyDimensionRules r = performer();
     for (const auto &[index, value] : edit.before)
         ASSERT_TRUE(r.calculateBoneLen(index, value)) << index << " " << value;
-    const BodyDimensions previous = r.values;
+    const BodyDimensions previous = r.m_values;
     EXPECT_EQ(r.calculateBoneLen(edit.index, edit.value), edit.accepted);
     if (!edit.accepted) {
-        EXPECT_EQ(r.values, previous) << "a refused value changes nothing";
+        EXPECT_EQ(r.m_values, previous) << "a refused value changes nothing";
     } else if (edit.index != 4 && edit.index != 10 && edit.index != 14) {
         EXPECT_FLOAT_EQ(r.value(edit.index), float(edit.value));
         expectChainsWhole(r);
@@ -96,41 +96,37 @@ TEST_P(EditBoundaries, LimitsInPairs)
 
 INSTANTIATE_TEST_SUITE_P(
     BodyDimensionRules, EditBoundaries,
-    ::testing::Values(Edit{"height_below_50", {}, 0, 49.99, false}, Edit{"height_50", {}, 0, 50, true},
-                      Edit{"crotch_at_height_less_1", {}, 1, 174, false},
-                      Edit{"crotch_below_height_less_1", {}, 1, 173.99, true},
-                      // 175 - 91.58 leaves 83.42 for torso, neck and head.
-                      Edit{"torso_too_long", {}, 2, 82.5, false}, Edit{"torso", {}, 2, 82.4, true},
-                      // ... and 29.18 for neck and head.
-                      Edit{"neck_too_long", {}, 3, 28.2, false}, Edit{"neck", {}, 3, 28.1, true},
-                      Edit{"hips_399", {}, 5, 3.99, false}, Edit{"hips_4", {}, 5, 4, true},
-                      Edit{"hips_50", {}, 5, 50, true}, Edit{"hips_5001", {}, 5, 50.01, false},
-                      Edit{"span_below_40", {}, 6, 39.99, false}, Edit{"span_40", {}, 6, 40, true},
-                      Edit{"foot_below_1", {}, 7, 0.99, false}, Edit{"foot_40", {}, 7, 40, true},
-                      Edit{"foot_above_40", {}, 7, 40.01, false},
-                      Edit{"ankle_as_long_as_foot", {}, 8, 25, false}, Edit{"ankle_below_foot", {}, 8, 24, true},
-                      Edit{"ankle_below_2", {}, 8, 1.99, false}, Edit{"ankle_2", {}, 8, 2, true},
-                      Edit{"foot_as_short_as_ankle", {{8, 20}}, 7, 20, false},
-                      Edit{"foot_above_ankle", {{8, 20}}, 7, 20.01, true},
-                      // A 10 cm ankle leaves 81.58 for shin and thigh.
-                      Edit{"shin_too_long", {{8, 10}}, 9, 80.6, false}, Edit{"shin", {{8, 10}}, 9, 80.5, true},
-                      // Half the span, 85, for hand, forearm, upper arm and shoulder.
-                      Edit{"hand_at_limit", {}, 11, 84, false}, Edit{"hand", {}, 11, 83.99, true},
-                      Edit{"forearm_at_limit", {{11, 20}}, 12, 64, false},
-                      Edit{"forearm", {{11, 20}}, 12, 63.99, true},
-                      Edit{"upper_arm_at_limit", {{11, 20}, {12, 25}}, 13, 39, false},
-                      Edit{"upper_arm", {{11, 20}, {12, 25}}, 13, 38.99, true},
-                      Edit{"head_has_no_rule", {}, 4, 1, true}, Edit{"thigh_has_no_rule", {}, 10, 1, true},
-                      Edit{"shoulder_has_no_rule", {}, 14, 1, true}),
+    ::testing::Values(
+        Edit{"height_below_50", {}, 0, 49.99, false}, Edit{"height_50", {}, 0, 50, true},
+        Edit{"crotch_at_height_less_1", {}, 1, 174, false}, Edit{"crotch_below_height_less_1", {}, 1, 173.99, true},
+        // 175 - 91.58 leaves 83.42 for torso, neck and head.
+        Edit{"torso_too_long", {}, 2, 82.5, false}, Edit{"torso", {}, 2, 82.4, true},
+        // ... and 29.18 for neck and head.
+        Edit{"neck_too_long", {}, 3, 28.2, false}, Edit{"neck", {}, 3, 28.1, true},
+        Edit{"hips_399", {}, 5, 3.99, false}, Edit{"hips_4", {}, 5, 4, true}, Edit{"hips_50", {}, 5, 50, true},
+        Edit{"hips_5001", {}, 5, 50.01, false}, Edit{"span_below_40", {}, 6, 39.99, false},
+        Edit{"span_40", {}, 6, 40, true}, Edit{"foot_below_1", {}, 7, 0.99, false}, Edit{"foot_40", {}, 7, 40, true},
+        Edit{"foot_above_40", {}, 7, 40.01, false}, Edit{"ankle_as_long_as_foot", {}, 8, 25, false},
+        Edit{"ankle_below_foot", {}, 8, 24, true}, Edit{"ankle_below_2", {}, 8, 1.99, false},
+        Edit{"ankle_2", {}, 8, 2, true}, Edit{"foot_as_short_as_ankle", {{8, 20}}, 7, 20, false},
+        Edit{"foot_above_ankle", {{8, 20}}, 7, 20.01, true},
+        // A 10 cm ankle leaves 81.58 for shin and thigh.
+        Edit{"shin_too_long", {{8, 10}}, 9, 80.6, false}, Edit{"shin", {{8, 10}}, 9, 80.5, true},
+        // Half the span, 85, for hand, forearm, upper arm and shoulder.
+        Edit{"hand_at_limit", {}, 11, 84, false}, Edit{"hand", {}, 11, 83.99, true},
+        Edit{"forearm_at_limit", {{11, 20}}, 12, 64, false}, Edit{"forearm", {{11, 20}}, 12, 63.99, true},
+        Edit{"upper_arm_at_limit", {{11, 20}, {12, 25}}, 13, 39, false},
+        Edit{"upper_arm", {{11, 20}, {12, 25}}, 13, 38.99, true}, Edit{"head_has_no_rule", {}, 4, 1, true},
+        Edit{"thigh_has_no_rule", {}, 10, 1, true}, Edit{"shoulder_has_no_rule", {}, 14, 1, true}),
     [](const ::testing::TestParamInfo<Edit> &info) { return std::string(info.param.name); });
 
 TEST(BodyDimensionRules, DerivedRowsNeverChange)
 {
     BodyDimensionRules r = performer();
-    const BodyDimensions previous = r.values;
+    const BodyDimensions previous = r.m_values;
     for (int index : {4, 10, 14, 15, -1})
         EXPECT_TRUE(r.calculateBoneLen(index, 1.0));
-    EXPECT_EQ(r.values, previous);
+    EXPECT_EQ(r.m_values, previous);
 }
 
 class ApplyRule : public ::testing::Test
@@ -153,7 +149,8 @@ TEST_F(ApplyRule, UnchangedDimensionsKeepTheSkeleton)
 {
     BodyDimensionRules::BoneScales scales;
     QString error;
-    ASSERT_TRUE(BodyDimensionRules::tableToBoneScales(measured, actor->boneLengths(), scales, error)) << error.toStdString();
+    ASSERT_TRUE(BodyDimensionRules::tableToBoneScales(measured, actor->boneLengths(), scales, error))
+        << error.toStdString();
     const float toe = std::fabs(actor->boneLengths().at("LeftToeBase")[1]) / length("LeftToeBase");
     for (const auto &[bone, factor] : scales.factors) {
         if (bone == "LeftToeBase" || bone == "RightToeBase")

@@ -20,7 +20,7 @@ QByteArray fixture(const char *name)
 
 BodyDimensions performer175()
 {
-    return setupfixtures::performer175().values;
+    return setupfixtures::performer175().m_values;
 }
 
 TEST(BoneLengthTemplate, WritesTheGoldenFileAndReadsItBack)
@@ -59,10 +59,12 @@ TEST(BoneLengthTemplate, APartialTemplateReplacesOnlyTheDimensionsItNames)
         QByteArray xml;
         BodyDimensions expected;
     } cases[] = {
-        {"arm span only", "<BonesLength><BoneLength index=\"6\" value=\"180\"/></BonesLength>",
+        {"arm span only",
+         "<BonesLength><BoneLength index=\"6\" value=\"180\"/></BonesLength>",
          {{0, 175.0f}, {6, 180.0f}, {14, 18.0f}}},
-        {"the last one twice", "<BonesLength><BoneLength index=\"14\" value=\"20\"/>"
-                               "<BoneLength index=\"14\" value=\"21.5\"/></BonesLength>",
+        {"the last one twice",
+         "<BonesLength><BoneLength index=\"14\" value=\"20\"/>"
+         "<BoneLength index=\"14\" value=\"21.5\"/></BonesLength>",
          {{0, 175.0f}, {6, 170.0f}, {14, 21.5f}}},
         {"none", "<BonesLength/>", {{0, 175.0f}, {6, 170.0f}, {14, 18.0f}}},
     };
@@ -102,8 +104,8 @@ TEST(BoneLengthTemplate, RefusesWhatNoBodyMeasures)
         {"not xml", "BonesLength", "无法读取模板文件"},
         {"another root", "<ModelConnection/>", "无法读取模板文件"},
         {"nested 40,000 deep", deep, "无法读取模板文件"},
-        {"larger than a template can be",
-         withValue(-1, "") + "<!--" + QByteArray(64 * 1024, 'x') + "-->", "无法读取模板文件"},
+        {"larger than a template can be", withValue(-1, "") + "<!--" + QByteArray(64 * 1024, 'x') + "-->",
+         "无法读取模板文件"},
         {"word", withValue(3, "abc"), "模板文件中第 3 项的值不是数字"},
         {"empty", withValue(9, ""), "模板文件中第 9 项的值不是数字"},
         {"infinite", withValue(0, "inf"), "模板文件中第 0 项的值不是数字"},

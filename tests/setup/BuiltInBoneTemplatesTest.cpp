@@ -37,8 +37,8 @@ class ShippedTemplate : public ::testing::TestWithParam<BuiltInBoneTemplate>
 protected:
     void SetUp() override
     {
-        QFile file(QDir(testpaths::runDir()).filePath(QString::fromLatin1(BoneLengthTemplate::builtInFolder)
-                                                      + GetParam().fileName));
+        QFile file(QDir(testpaths::runDir())
+                       .filePath(QString::fromLatin1(BoneLengthTemplate::builtInFolder) + GetParam().fileName));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
         bytes = file.readAll();
         QString error;
@@ -68,8 +68,8 @@ TEST_P(ShippedTemplate, PassesEveryRuleOnTheTemplateModel)
     // Each typed dimension would be accepted again as it stands.
     for (int index : {0, 1, 2, 3, 5, 6, 7, 8, 9, 11, 12, 13}) {
         BodyDimensionRules rules;
-        rules.values = values;
-        rules.footSlope = slope;
+        rules.m_values = values;
+        rules.m_footSlope = slope;
         EXPECT_TRUE(rules.calculateBoneLen(index, values[index])) << "index " << index;
     }
 

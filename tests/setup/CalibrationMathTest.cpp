@@ -55,13 +55,12 @@ TEST_P(QuatFromVectorPairsTest, CarriesMeasuredDirectionsOntoReferenceDirections
     EXPECT_NEAR(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3], 1.0, 1e-12);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pairs, QuatFromVectorPairsTest,
-    ::testing::Values(PairCase{{1, 0, 0}, {0, 0, 1}, {0, 0, 1}, {0, -1, 0}},
-                      PairCase{{0, 1, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, 1}},
-                      PairCase{{3, 0, 0}, {0, 0, 0.25f}, {0, 0, 7}, {0, -2, 0}},
-                      PairCase{{0.6f, 0.8f, 0}, {-0.8f, 0.6f, 0}, {0, 0, 1}, {1, 0, 0}},
-                      PairCase{{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}}));
+INSTANTIATE_TEST_SUITE_P(Pairs, QuatFromVectorPairsTest,
+                         ::testing::Values(PairCase{{1, 0, 0}, {0, 0, 1}, {0, 0, 1}, {0, -1, 0}},
+                                           PairCase{{0, 1, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, 1}},
+                                           PairCase{{3, 0, 0}, {0, 0, 0.25f}, {0, 0, 7}, {0, -2, 0}},
+                                           PairCase{{0.6f, 0.8f, 0}, {-0.8f, 0.6f, 0}, {0, 0, 1}, {1, 0, 0}},
+                                           PairCase{{1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}}));
 
 TEST(QuatFromVectorPairs, KnownResultsAndFailures)
 {
@@ -76,8 +75,7 @@ TEST(QuatFromVectorPairs, KnownResultsAndFailures)
     EXPECT_NEAR(q[3], 1.0, 1e-12);
 
     // Parallel, nearly parallel and zero measured vectors fail and leave the output alone.
-    for (const auto &[a, b] : {std::pair<V3, V3>{{1, 0, 0}, {2, 0, 0}},
-                               std::pair<V3, V3>{{1, 0, 0}, {1, 1e-6f, 0}},
+    for (const auto &[a, b] : {std::pair<V3, V3>{{1, 0, 0}, {2, 0, 0}}, std::pair<V3, V3>{{1, 0, 0}, {1, 1e-6f, 0}},
                                std::pair<V3, V3>{{0, 0, 0}, {0, 1, 0}}}) {
         QuatXyzw untouched{1, 2, 3, 4};
         EXPECT_EQ(quatFromVectorPairs(a, b, {0, 0, 1}, {0, 1, 0}, untouched), 0);
@@ -117,8 +115,8 @@ TEST(QuatFromVectorPairs, MatrixHelpers)
 
 TEST(CalculateCoordConvert, PatternsAndFailure)
 {
-    const std::pair<int, V3> patterns[] = {{1, {0, -1, 0}}, {2, {0, 1, 0}}, {3, {1, 0, 0}}, {0, {-1, 0, 0}},
-                                           {7, {-1, 0, 0}}};
+    const std::pair<int, V3> patterns[] = {
+        {1, {0, -1, 0}}, {2, {0, 1, 0}}, {3, {1, 0, 0}}, {0, {-1, 0, 0}}, {7, {-1, 0, 0}}};
     for (const auto &[pattern, second] : patterns) {
         osg::Quat q;
         ASSERT_EQ(calculateCoordConvert({0, 0, 1}, {1, 0, 0}, pattern, q), 1) << pattern;
@@ -184,13 +182,14 @@ TEST(CalibrationSamples, HeadingOffsetFromTheMeanHeading)
             samples.addSample(CalibrationSamples::Pose::I, frameOf(3, {1, 0, 0, 0}, {0, 0, 1}, h, 0));
         CalibrationSamples averaged = samples;
         averaged.averagePoseSamples();
-        ASSERT_EQ(averaged.headingSamples[3].size(), 1u);
-        EXPECT_NEAR(averaged.headingSamples[3].front(), c.meanDegrees, 1e-4) << c.headings.front();
+        ASSERT_EQ(averaged.m_headingSamples[3].size(), 1u);
+        EXPECT_NEAR(averaged.m_headingSamples[3].front(), c.meanDegrees, 1e-4) << c.headings.front();
 
         // The offset turns the mean heading to 180°, the heading facing the view.
         ModelConnection::Entry entry = entryFor(3, "LeftShoulder", 0);
         samples.finishIPose({&entry});
-        expectSameRotation(entry.fileRotation, osg::Quat(osg::DegreesToRadians(180.0 - c.meanDegrees), osg::Z_AXIS), 1e-5);
+        expectSameRotation(entry.fileRotation, osg::Quat(osg::DegreesToRadians(180.0 - c.meanDegrees), osg::Z_AXIS),
+                           1e-5);
     }
 
     // Without headings the offset is reset, not kept from the file.
@@ -221,7 +220,7 @@ TEST(CalibrationSamples, ZAndIPoseResultsPerEntry)
     EXPECT_EQ(sampled.poseReading, osg::Quat(0, 0, h, h));
     expectNear(sampled.coordConversion * osg::Vec3d(1, 0, 0), {0, 0, 1}, 1e-6);
     expectNear(sampled.coordConversion * osg::Vec3d(0, 0, 1), {0, -1, 0}, 1e-6);
-    EXPECT_TRUE(samples.quatSamples.empty());
+    EXPECT_TRUE(samples.m_quatSamples.empty());
 
     // An I pose without vector samples converts from the I vector of an earlier calibration.
     unsampled.iPoseVector = {0, 1, 0};

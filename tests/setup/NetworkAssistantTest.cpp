@@ -98,11 +98,11 @@ protected:
     void download(const QByteArray &body, const QString &digest)
     {
         server.routes["/pkg.xml"] = {200, body};
-        server.routes["/index/index/index/"] = {200, versionReply({{"1.3.0", "新", server.url("/pkg.xml"),
-                                                                    QString::number(body.size()), digest}})};
+        server.routes["/index/index/index/"] = {
+            200, versionReply({{"1.3.0", "新", server.url("/pkg.xml"), QString::number(body.size()), digest}})};
         query();
         assistant.selectVersion("1.3.0");
-        ASSERT_TRUE(assistant.selected);
+        ASSERT_TRUE(assistant.m_selected);
         ASSERT_TRUE(assistant.startDownload());
         waitForReply();
     }
@@ -136,9 +136,10 @@ TEST_F(UpdateCheck, WithoutAHostNothingIsAsked)
 
 TEST_F(UpdateCheck, VersionsOfA200ReplyFillTheList)
 {
-    server.routes["/index/index/index/"] = {
-        200, versionReply({{"1.3.0", "稳定", "u1", "1", "x"}, {"1.2.9", "旧", "u2", "1", "x"},
-                           {"1.3.0", "重复", "u3", "1", "x"}, {"1.4.0", "新", "u4", "1", "x"}})};
+    server.routes["/index/index/index/"] = {200, versionReply({{"1.3.0", "稳定", "u1", "1", "x"},
+                                                               {"1.2.9", "旧", "u2", "1", "x"},
+                                                               {"1.3.0", "重复", "u3", "1", "x"},
+                                                               {"1.4.0", "新", "u4", "1", "x"}})};
     query();
     ASSERT_EQ(server.targets.size(), 1);
     const QUrl sent(server.targets.first());
@@ -174,14 +175,16 @@ TEST_F(UpdateCheck, RepliesThatFillNothing)
         // A reply that would fill the list but for its size.
         {"oversize with length", {200, oversize, true}, {}},
         {"oversize without length", {200, oversize, false}, {}},
-        {"400", {200, versionReply({}, "400")},
+        {"400",
+         {200, versionReply({}, "400")},
          {"当前版本已经是最新版本，不需要更新|QTextBrowser#resultLabel {color: white;}"}},
         {"other status", {200, versionReply({{"2.0.0", "x", "u", "1", "x"}}, "500")}, {}},
         {"malformed xml", {200, "<darveth><status>200</status>"}, {}},
         {"nested 40,000 deep", {200, nested40000("darveth")}, {}},
         {"another root", {200, "<other><status>200</status></other>"}, {}},
         {"empty body", {200, ""}, {}},
-        {"http error", {404, "missing"},
+        {"http error",
+         {404, "missing"},
          {"访问服务器失败，请耐心检查网络连接或联系达维思科技有限公司客服|QTextBrowser#resultLabel {color: red;}"}},
     };
     for (const auto &c : cases) {
@@ -201,14 +204,16 @@ TEST_F(UpdateCheck, RefusedConnectionIsANetworkFailure)
     closed.close();
     setHost(QStringLiteral("127.0.0.1:%1").arg(port));
     query();
-    EXPECT_EQ(messages(),
-              QStringList{"访问服务器失败，请耐心检查网络连接或联系达维思科技有限公司客服|QTextBrowser#resultLabel {color: red;}"});
+    EXPECT_EQ(
+        messages(),
+        QStringList{
+            "访问服务器失败，请耐心检查网络连接或联系达维思科技有限公司客服|QTextBrowser#resultLabel {color: red;}"});
 }
 
 TEST_F(UpdateCheck, CheckOnlyAnnouncesANewerVersion)
 {
     server.routes["/index/index/index/"] = {200, versionReply({{"1.3.0", "a", "u", "1", "x"}})};
-    assistant.checkOnly = true;
+    assistant.m_checkOnly = true;
     query();
     EXPECT_EQ(announced.count(), 1);
     EXPECT_TRUE(assistant.versionList().isEmpty());
@@ -284,12 +289,18 @@ TEST_F(UpdateCheck, SelectionRefusesWhatCannotBeTrusted)
         {"long digest", {"1", "", pkg, "10", good + "0"}, "固件校验码无效", "固件校验码无效"},
         {"not hexadecimal", {"1", "", pkg, "10", QString(32, 'g')}, "固件校验码无效", "固件校验码无效"},
         {"file address", {"1", "", "file:///etc/passwd", "10", good}, "固件下载地址无效", "固件下载地址无效"},
-        {"foreign host", {"1", "", QStringLiteral("http://localhost:%1/pkg.xml").arg(server.port()), "10", good},
-         "固件下载地址无效", "固件下载地址无效"},
-        {"other scheme", {"1", "", QStringLiteral("ftp://127.0.0.1:%1/pkg.xml").arg(server.port()), "10", good},
-         "固件下载地址无效", "固件下载地址无效"},
-        {"announced too large", {"1", "", pkg, QString::number(NetworkAssistant::packageLimit + 1), good},
-         "固件包超过大小上限", "固件包超过大小上限"},
+        {"foreign host",
+         {"1", "", QStringLiteral("http://localhost:%1/pkg.xml").arg(server.port()), "10", good},
+         "固件下载地址无效",
+         "固件下载地址无效"},
+        {"other scheme",
+         {"1", "", QStringLiteral("ftp://127.0.0.1:%1/pkg.xml").arg(server.port()), "10", good},
+         "固件下载地址无效",
+         "固件下载地址无效"},
+        {"announced too large",
+         {"1", "", pkg, QString::number(NetworkAssistant::packageLimit + 1), good},
+         "固件包超过大小上限",
+         "固件包超过大小上限"},
         {"size not a number", {"1", "", pkg, "ten", good}, nullptr, "固件大小无效"},
         {"no such version", {"2", "", pkg, "10", good}, nullptr, "没有可下载的固件版本"},
     };
@@ -298,13 +309,14 @@ TEST_F(UpdateCheck, SelectionRefusesWhatCannotBeTrusted)
         query();
         status.clear();
         assistant.selectVersion("1");
-        EXPECT_FALSE(assistant.selected) << c.name;
+        EXPECT_FALSE(assistant.m_selected) << c.name;
         QString refusal;
         EXPECT_FALSE(assistant.startDownload(&refusal)) << c.name;
         EXPECT_EQ(refusal, QString::fromUtf8(c.refusal)) << c.name;
-        EXPECT_EQ(assistant.mode, NetworkAssistant::QueryMode) << c.name;
+        EXPECT_EQ(assistant.m_mode, NetworkAssistant::QueryMode) << c.name;
         const QStringList expected =
-            c.message ? QStringList{QString::fromUtf8(c.message) + "|QTextBrowser#resultLabel {color: red;}"} : QStringList();
+            c.message ? QStringList{QString::fromUtf8(c.message) + "|QTextBrowser#resultLabel {color: red;}"}
+                      : QStringList();
         EXPECT_EQ(messages(), expected) << c.name;
     }
     EXPECT_EQ(server.targets.filter("pkg").size(), 0) << "no refused package was asked for";
@@ -314,11 +326,11 @@ TEST_F(UpdateCheck, SelectionRefusesWhatCannotBeTrusted)
         200, versionReply({{"1", "a", server.url("/a.xml"), "1", good}, {"1", "b", pkg, "2", good}})};
     query();
     assistant.selectVersion("1");
-    EXPECT_TRUE(assistant.selected);
-    EXPECT_EQ(assistant.downloadAddress, pkg);
-    EXPECT_EQ(assistant.fileSize, 2);
+    EXPECT_TRUE(assistant.m_selected);
+    EXPECT_EQ(assistant.m_downloadAddress, pkg);
+    EXPECT_EQ(assistant.m_fileSize, 2);
     assistant.selectVersion("9.9.9");
-    EXPECT_FALSE(assistant.selected);
+    EXPECT_FALSE(assistant.m_selected);
 
     // The update host unset since the selection: nothing is sent, and the mode stays.
     assistant.selectVersion("1");
@@ -326,7 +338,7 @@ TEST_F(UpdateCheck, SelectionRefusesWhatCannotBeTrusted)
     QString refusal;
     EXPECT_FALSE(assistant.startDownload(&refusal));
     EXPECT_EQ(refusal, "固件下载地址无效");
-    EXPECT_EQ(assistant.mode, NetworkAssistant::QueryMode);
+    EXPECT_EQ(assistant.m_mode, NetworkAssistant::QueryMode);
 }
 
 TEST(FirmwarePackage, TwoImagesFromTheirNamesAndDigestsOfExactly32Digits)

@@ -90,8 +90,8 @@ protected:
     void waitForRequests(int count)
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return server.targets.size() >= count; }, 10000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->networkAssistant()->findChild<QNetworkAccessManager *>(); },
-                                    10000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !dialog->networkAssistant()->findChild<QNetworkAccessManager *>(); }, 10000));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -158,8 +158,9 @@ TEST_F(FirmwareDialog, OffersTheServicesVersionsAndInstallsTheChosenOne)
     server.routes["/pkg.xml"] = {200, package};
     server.routes["/index/index/index/"] = {
         200, "<darveth><v><version>1.3.0</version><content>修复漂移</content><update_file_url>"
-                 + server.url("/pkg.xml").toUtf8() + "</update_file_url><file_size>" + QByteArray::number(package.size())
-                 + "</file_size><md5>" + digest.toUtf8() + "</md5></v><status>200</status><msg/></darveth>"};
+                 + server.url("/pkg.xml").toUtf8() + "</update_file_url><file_size>"
+                 + QByteArray::number(package.size()) + "</file_size><md5>" + digest.toUtf8()
+                 + "</md5></v><status>200</status><msg/></darveth>"};
     plate[4] = node(7, 0x010200);
     build();
     std::vector<QString> installed;
@@ -278,7 +279,7 @@ TEST_F(FirmwareDialog, AFailedDownloadSaysWhyAndWaitsForNothing)
         }
         EXPECT_EQ(result()->toPlainText(), QString::fromUtf8(c.reason)) << c.name;
         EXPECT_EQ(result()->styleSheet(), "QTextBrowser#resultLabel {color: red;}") << c.name;
-        EXPECT_EQ(dialog->networkAssistant()->mode, NetworkAssistant::QueryMode) << c.name;
+        EXPECT_EQ(dialog->networkAssistant()->m_mode, NetworkAssistant::QueryMode) << c.name;
         EXPECT_EQ(updateButton()->isEnabled(), enabledBefore) << c.name;
         QTest::qWait(50);
         EXPECT_EQ(server.targets.size(), c.package.isNull() ? 1 : 2) << c.name << ": packages asked for";
@@ -290,7 +291,7 @@ TEST_F(FirmwareDialog, DifferingVersionsOfOneSuitWarnEachTime)
     server.routes["/index/index/index/"] = {200, "<darveth><status>200</status><msg/></darveth>"};
     build();
     dialog->onReciveNodeVersion(5, 0x010000);
-    EXPECT_TRUE(dialog->networkAssistant()->checkOnly);
+    EXPECT_TRUE(dialog->networkAssistant()->m_checkOnly);
     waitForRequests(1);
     EXPECT_EQ(askedVersions(), QStringList{"1.0.0"});
     dialog->onReciveNodeVersion(5, 0x010000);

@@ -29,7 +29,8 @@ void PrintTo(const BytesCase &c, std::ostream *out)
 }
 
 class ExportBytes : public testing::TestWithParam<BytesCase>
-{};
+{
+};
 
 TEST_P(ExportBytes, AreThoseOfTheReferenceFile)
 {

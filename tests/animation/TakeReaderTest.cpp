@@ -366,7 +366,8 @@ void PrintTo(const NumberNoBodyHas &number, std::ostream *out)
 }
 
 class TakeWithANumberNoBodyHas : public TakeReader, public ::testing::WithParamInterface<NumberNoBodyHas>
-{};
+{
+};
 
 TEST_P(TakeWithANumberNoBodyHas, IsRefusedNamingTheField)
 {

@@ -71,7 +71,8 @@ void PrintTo(const EndRequest &request, std::ostream *out)
 }
 
 class MainWindowClose : public MainWindowFixture, public testing::WithParamInterface<EndRequest>
-{};
+{
+};
 
 TEST_P(MainWindowClose, EndsTheProcessWithCodeZeroAfterTheWorkersFinished)
 {

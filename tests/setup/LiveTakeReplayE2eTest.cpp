@@ -51,8 +51,7 @@ bool sameBits(const void *a, const void *b, std::size_t size)
 
 ino_t inodeOf(const std::string &path)
 {
-    struct stat info
-    {};
+    struct stat info = {};
     return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 

@@ -23,7 +23,7 @@ namespace {
 // Size and time of the last change of an open file; false when it cannot be told.
 bool lastChange(int fd, long long &bytes, long long &seconds, long &nanoseconds)
 {
-    struct stat info {};
+    struct stat info = {};
     if (::fstat(fd, &info) != 0)
         return false;
     bytes = info.st_size;

@@ -23,24 +23,46 @@ struct SolverQuat
     float z = 0.0f;
 };
 
-inline SolverVec3 operator+(const SolverVec3 &a, const SolverVec3 &b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-inline SolverVec3 operator-(const SolverVec3 &a, const SolverVec3 &b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-inline SolverVec3 operator*(const SolverVec3 &a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-inline SolverVec3 operator/(const SolverVec3 &a, float s) { return {a.x / s, a.y / s, a.z / s}; }
-inline float dot(const SolverVec3 &a, const SolverVec3 &b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-inline float length(const SolverVec3 &a) { return std::sqrt(dot(a, a)); }
+inline SolverVec3 operator+(const SolverVec3 &a, const SolverVec3 &b)
+{
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+inline SolverVec3 operator-(const SolverVec3 &a, const SolverVec3 &b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+inline SolverVec3 operator*(const SolverVec3 &a, float s)
+{
+    return {a.x * s, a.y * s, a.z * s};
+}
+inline SolverVec3 operator/(const SolverVec3 &a, float s)
+{
+    return {a.x / s, a.y / s, a.z / s};
+}
+inline float dot(const SolverVec3 &a, const SolverVec3 &b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline float length(const SolverVec3 &a)
+{
+    return std::sqrt(dot(a, a));
+}
 
 // Hamilton product: applies b first, then a.
 inline SolverQuat operator*(const SolverQuat &a, const SolverQuat &b)
 {
-    return {a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z,
-            a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
+    return {a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z, a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x, a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w};
 }
 
-inline SolverQuat conj(const SolverQuat &q) { return {q.w, -q.x, -q.y, -q.z}; }
-inline float dot(const SolverQuat &a, const SolverQuat &b) { return a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z; }
+inline SolverQuat conj(const SolverQuat &q)
+{
+    return {q.w, -q.x, -q.y, -q.z};
+}
+inline float dot(const SolverQuat &a, const SolverQuat &b)
+{
+    return a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z;
+}
 
 // The rotation matrix of q (q is not normalised first), row by row.
 struct SolverMatrix3
@@ -60,8 +82,7 @@ inline SolverMatrix3 matrixOf(const SolverQuat &q)
 inline SolverVec3 rotate(const SolverQuat &q, const SolverVec3 &v)
 {
     const SolverMatrix3 r = matrixOf(q);
-    return {r.m[0][0] * v.x + r.m[0][1] * v.y + r.m[0][2] * v.z,
-            r.m[1][0] * v.x + r.m[1][1] * v.y + r.m[1][2] * v.z,
+    return {r.m[0][0] * v.x + r.m[0][1] * v.y + r.m[0][2] * v.z, r.m[1][0] * v.x + r.m[1][1] * v.y + r.m[1][2] * v.z,
             r.m[2][0] * v.x + r.m[2][1] * v.y + r.m[2][2] * v.z};
 }
 
@@ -69,8 +90,7 @@ inline SolverVec3 rotate(const SolverQuat &q, const SolverVec3 &v)
 inline SolverVec3 rotateInverse(const SolverQuat &q, const SolverVec3 &v)
 {
     const SolverMatrix3 r = matrixOf(q);
-    return {r.m[0][0] * v.x + r.m[1][0] * v.y + r.m[2][0] * v.z,
-            r.m[0][1] * v.x + r.m[1][1] * v.y + r.m[2][1] * v.z,
+    return {r.m[0][0] * v.x + r.m[1][0] * v.y + r.m[2][0] * v.z, r.m[0][1] * v.x + r.m[1][1] * v.y + r.m[2][1] * v.z,
             r.m[0][2] * v.x + r.m[1][2] * v.y + r.m[2][2] * v.z};
 }
 

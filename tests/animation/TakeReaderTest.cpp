@@ -482,14 +482,16 @@ TEST_P(CacheChangedWhileLoaded, LeavesAmendAndSaveAsTheyWere)
     EXPECT_TRUE(takesamples::fileBytes(saved[0]) == takesamples::fileBytes(saved[1]));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, CacheChangedWhileLoaded,
-    ::testing::Values(Damage{"RewrittenAsItWas", [](QByteArray &) {}},
-                      Damage{"OneStateValueOther",
-                             [](QByteArray &b) { putF32(b, qint64(takecache::headerSize + 150 * recordSize(b)), 0.5f); }},
-                      Damage{"CutShort", [](QByteArray &b) { b.truncate(b.size() / 2); }},
-                      Damage{"Emptied", [](QByteArray &b) { b.clear(); }}),
-    nameOf);
+INSTANTIATE_TEST_SUITE_P(Changes, CacheChangedWhileLoaded,
+                         ::testing::Values(Damage{"RewrittenAsItWas", [](QByteArray &) {}},
+                                           Damage{"OneStateValueOther",
+                                                  [](QByteArray &b) {
+                                                      putF32(b, qint64(takecache::headerSize + 150 * recordSize(b)),
+                                                             0.5f);
+                                                  }},
+                                           Damage{"CutShort", [](QByteArray &b) { b.truncate(b.size() / 2); }},
+                                           Damage{"Emptied", [](QByteArray &b) { b.clear(); }}),
+                         nameOf);
 
 TEST_F(TakeReader, CacheRemovedOrReplacedWhileLoadedIsStillReadAsWritten)
 {

@@ -137,11 +137,10 @@ protected:
                 rotations[4 * j + 3] = q.w;
             }
             const std::array<float, 3> root{pose.pelvis.x - hips[0], pose.pelvis.y - hips[1], pose.pelvis.z - hips[2]};
-            const bool same =
-                frames[k].rotations.size() == rotations.size()
-                && sameBits(frames[k].rotations.data(), rotations.data(), sizeof rotations)
-                && sameBits(frames[k].footVectors.data(), root.data(), sizeof root)
-                && (k + 1 >= states.size() || states[k + 1].sameAs(pose.stateAfter));
+            const bool same = frames[k].rotations.size() == rotations.size()
+                              && sameBits(frames[k].rotations.data(), rotations.data(), sizeof rotations)
+                              && sameBits(frames[k].footVectors.data(), root.data(), sizeof root)
+                              && (k + 1 >= states.size() || states[k + 1].sameAs(pose.stateAfter));
             if (!same) {
                 ++differing;
                 ADD_FAILURE() << "frame " << k << " of " << frames.size() << ": replayed root "

@@ -108,39 +108,39 @@ QString HFileBufferInputStream::cacheMismatch(const takecache::Sizes &sizes) con
     // sizes, starts from the recording's solver state and has the recording's frame times.
     const KeyFrameList &frames = m_take.recordedFrames();
     const KeyFrameList &solved = m_take.convertedFrames();
-    const SolverStateList &states = m_take.solverStates();
     const SolverState &start = m_take.startState();
     if (solved.size() != frames.size())
         return QStringLiteral("holds %1 frames instead of %2").arg(solved.size()).arg(frames.size());
     if (std::size_t(sizes.stateBytes) != 4 * start.values.size() || std::size_t(sizes.flagCount) != start.flags.size()
         || sizes.contactCount != takecache::forcedContactLength)
         return QStringLiteral("has records of other sizes");
-    if (!states.empty() && !states.front().sameAs(start))
-        return QStringLiteral("starts from another solver state");
-    for (std::size_t k = 0; k < solved.size(); ++k) {
-        if (!sameTime(solved[k].time, frames[k].time))
-            return QStringLiteral("has another time at frame %1").arg(k);
-        const SolverStateView state = states[k];
+    QString mismatch;
+    std::string unread;
+    const auto belongs = [&](std::size_t k, SolverStateView state) {
+        if (k == 0 && !state.sameAs(start)) {
+            mismatch = QStringLiteral("starts from another solver state");
+            return false;
+        }
+        if (!sameTime(solved[k].time, frames[k].time)) {
+            mismatch = QStringLiteral("has another time at frame %1").arg(k);
+            return false;
+        }
         std::string fault = takevalues::stateFault(state.values, state.valueCount);
         if (fault.empty())
             fault = takevalues::convertedFrameFault(solved[k]);
         if (!fault.empty())
-            return QStringLiteral("is damaged at record %1 (%2)").arg(k).arg(QString::fromStdString(fault));
-    }
-    return QString();
+            mismatch = QStringLiteral("is damaged at record %1 (%2)").arg(k).arg(QString::fromStdString(fault));
+        return fault.empty();
+    };
+    if (!m_take.solverStates().forEach(solved.size(), belongs, unread) && mismatch.isEmpty())
+        mismatch = QString::fromStdString(unread);
+    return mismatch;
 }
 
 void HFileBufferInputStream::solveAndWriteCache()
 {
-    // Each frame's cache record is written as soon as it is solved, so nothing is held twice.
-    const SolverState &start = m_take.startState();
-    takecache::Writer cache(takecache::cachePath(QFile::encodeName(m_path).toStdString()), start.values.size(),
-                            start.flags.size());
-    m_take.solve([this, &cache](std::size_t k) {
-        cache.add(m_take.solverStates()[k], m_take.contacts()[k], m_take.convertedFrames()[k]);
-    });
     std::string error;
-    if (!cache.commit(error))
+    if (!m_take.solve(takecache::cachePath(QFile::encodeName(m_path).toStdString()), error))
         addNote(QStringLiteral("the cache of %1 was not written (%2); the next load solves again")
                     .arg(m_path, QString::fromStdString(error)));
 }

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdio>
 
-class SolverStateList;
 class Take;
 
 namespace takecache {
@@ -15,7 +14,7 @@ struct Sizes;
 
 // Reads one take for replay, on a short-lived worker thread: the recording, and its solved part
 // from the take's cache file when that belongs to the recording, or else by solving every frame,
-// after which the cache is written. Fills a take that the caller owns and must leave alone until
+// writing the cache as it goes. Fills a take that the caller owns and must leave alone until
 // finished(); the take keeps its memory from one read to the next.
 class HFileBufferInputStream : public QObject
 {

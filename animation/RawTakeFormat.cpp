@@ -10,14 +10,6 @@ namespace rawtake {
 
 namespace {
 
-// Puts `count` floats of `values` at `out`; returns the end.
-std::uint8_t *putFloats(std::uint8_t *out, const float *values, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i, out += 4)
-        putF32(out, values[i]);
-    return out;
-}
-
 double lastEight(std::FILE *file, std::int64_t size)
 {
     std::uint8_t tail[durationSize];
@@ -25,13 +17,6 @@ double lastEight(std::FILE *file, std::int64_t size)
         || std::fread(tail, 1, sizeof tail, file) != sizeof tail)
         return 0.0;
     return getF64(tail);
-}
-
-const std::uint8_t *getFloats(const std::uint8_t *in, float *values, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i, in += 4)
-        values[i] = getF32(in);
-    return in;
 }
 
 } // namespace
@@ -73,7 +58,7 @@ std::vector<std::uint8_t> encodeSolverState(const SolverState &state)
     std::vector<std::uint8_t> bytes(8 + 4 * state.values.size() + state.flags.size());
     putU32(bytes.data(), std::uint32_t(state.values.size()));
     putU32(bytes.data() + 4, std::uint32_t(state.flags.size()));
-    std::uint8_t *out = putFloats(bytes.data() + 8, state.values.data(), state.values.size());
+    std::uint8_t *out = putF32s(bytes.data() + 8, state.values.data(), state.values.size());
     for (bool flag : state.flags)
         *out++ = flag ? 1 : 0;
     return bytes;
@@ -82,9 +67,9 @@ std::vector<std::uint8_t> encodeSolverState(const SolverState &state)
 void encodeFrame(const KeyFrameData &frame, std::uint8_t *out)
 {
     putF64(out, frame.time);
-    out = putFloats(out + 8, frame.rotations.data(), rotationFloats);
-    out = putFloats(out, frame.footVectors.data(), footFloats);
-    out = putFloats(out, frame.toePoints.data(), toeFloats);
+    out = putF32s(out + 8, frame.rotations.data(), rotationFloats);
+    out = putF32s(out, frame.footVectors.data(), footFloats);
+    out = putF32s(out, frame.toePoints.data(), toeFloats);
     for (std::size_t i = 0; i < 2; ++i)
         out[i] = frame.contactFlags[i] ? 1 : 0;
 }
@@ -92,9 +77,9 @@ void encodeFrame(const KeyFrameData &frame, std::uint8_t *out)
 void decodeFrame(const std::uint8_t *in, KeyFrameData &frame)
 {
     frame.time = getF64(in);
-    in = getFloats(in + 8, frame.rotations.data(), rotationFloats);
-    in = getFloats(in, frame.footVectors.data(), footFloats);
-    in = getFloats(in, frame.toePoints.data(), toeFloats);
+    in = getF32s(in + 8, frame.rotations.data(), rotationFloats);
+    in = getF32s(in, frame.footVectors.data(), footFloats);
+    in = getF32s(in, frame.toePoints.data(), toeFloats);
     frame.contactFlags = {in[0] != 0, in[1] != 0};
 }
 
@@ -165,7 +150,7 @@ bool readSolverState(std::FILE *file, SolverState &state, ReadError &error)
     if (!readExact(file, bytes.data(), bytes.size(), "solver state", error))
         return false;
     state.values.resize(valueCount);
-    const std::uint8_t *in = getFloats(bytes.data(), state.values.data(), valueCount);
+    const std::uint8_t *in = getF32s(bytes.data(), state.values.data(), valueCount);
     state.flags.resize(flagCount);
     for (std::size_t i = 0; i < flagCount; ++i)
         state.flags[i] = in[i] != 0;

@@ -36,7 +36,7 @@ std::size_t Take::dropUnusableFrames(std::string &firstFault)
 
 bool Take::readCache(std::FILE *file, takecache::Sizes &sizes, takeio::ReadError &error)
 {
-    const bool read = takecache::read(file, sizes, m_states, m_contacts, m_convertedFrames, error);
+    const bool read = takecache::read(file, sizes, m_states.inMemory(), m_contacts, m_convertedFrames, error);
     loaded();
     return read;
 }
@@ -51,13 +51,34 @@ bool Take::readCache(const std::string &path, takecache::Sizes &sizes, takeio::R
     return readCache(file.get(), sizes, error);
 }
 
-void Take::solve(const FrameSolved &solved)
+bool Take::solve(const std::string &cachePath, std::string &error)
+{
+    const std::size_t count = m_recordedFrames.size();
+    // Each frame's record is written as soon as it is solved, and the cache holds the states
+    // from then on, so that they are never all in memory.
+    takecache::Writer cache(cachePath, m_startState.values.size(), m_startState.flags.size());
+    const bool writing = !cache.failed();
+    SolverStateList &states = m_states.inMemory();
+    solveFrames(states, writing ? &cache : nullptr);
+    std::shared_ptr<const CachedStates> kept;
+    if (writing ? cache.commit(error, kept) : cache.commit(error)) {
+        m_states.keepInFile(std::move(kept), states[count % 2]);
+        return true;
+    }
+    // The cache failed on the way: the states are solved again, into memory.
+    if (writing)
+        solveFrames(m_states.inMemory(), nullptr);
+    return false;
+}
+
+void Take::solveFrames(SolverStateList &states, takecache::Writer *cache)
 {
     // Frame by frame, each frame's results written where they stay: the elements kept from an
     // earlier read are overwritten in place, keeping their memory.
     const std::size_t count = m_recordedFrames.size();
-    m_states.reset(count + 1, m_startState.values.size(), m_startState.flags.size());
-    m_states.assign(0, m_startState);
+    const auto at = [cache](std::size_t k) { return cache ? k % 2 : k; };
+    states.reset(cache ? 2 : count + 1, m_startState.values.size(), m_startState.flags.size());
+    states.assign(0, m_startState);
     m_contacts.resize(count);
     if (m_convertedFrames.size() > count)
         m_convertedFrames.resize(count);
@@ -71,13 +92,13 @@ void Take::solve(const FrameSolved &solved)
     for (std::size_t k = 0; k < count; ++k) {
         const KeyFrameData &recorded = m_recordedFrames[k];
         takeconvert::takeFrameOf(recorded, input);
-        if (solver.solve(input, m_contacts[k], m_states, k + 1))
+        if (solver.solve(input, m_contacts[k], states, at(k + 1)))
             solver.pose(pose);
         KeyFrameData &converted =
             k < m_convertedFrames.size() ? m_convertedFrames[k] : m_convertedFrames.emplace_back();
         takeconvert::convertedFrameOf(pose, recorded, m_header.geometry, converted);
-        if (solved)
-            solved(k);
+        if (cache)
+            cache->add(states[at(k)], m_contacts[k], converted);
     }
     loaded();
 }
@@ -102,6 +123,18 @@ bool Take::amend(int foot, int first, int last, int status, std::vector<SolvedFr
         why = "the take holds fewer solved frames, contact records or solver states than frames";
         return false;
     }
+    // The state the re-solve starts from, perhaps read back from the cache; one that holds
+    // numbers no solve gives refuses the amendment.
+    SolverState start;
+    if (!m_states.read(std::size_t(first), start, why)) {
+        solveStatesAgain();
+        if (!m_states.read(std::size_t(first), start, why))
+            return false;
+    }
+    if (const std::string fault = takevalues::stateFault(start.values.data(), start.values.size()); !fault.empty()) {
+        why = "the solver state before frame " + std::to_string(first) + ": " + fault;
+        return false;
+    }
     const auto wanted = [&](std::size_t k) -> std::uint8_t {
         if (status == LoadedStatus)
             return m_loadedContacts[k][std::size_t(foot)];
@@ -122,9 +155,8 @@ bool Take::amend(int foot, int first, int last, int status, std::vector<SolvedFr
     // Each frame's state after the solve replaces the stored one, the contact records take the
     // solver's bytes back and the converted frames the new solve.
     const TakeGeometry geometry = takeconvert::geometryOf(m_header.geometry);
-    TakeFrameSolver solver(TakeSolveMode::Resolve, geometry, m_states[std::size_t(first)].state());
-    if (m_states.size() < count + 1)
-        m_states.resize(count + 1);
+    TakeFrameSolver solver(TakeSolveMode::Resolve, geometry, start);
+    m_states.rewrite(std::size_t(first) + 1, count + 1, start.values.size(), start.flags.size());
     poses.resize(count - std::size_t(first));
     TakeFrame input;
     for (std::size_t k = std::size_t(first); k < count; ++k) {
@@ -132,7 +164,11 @@ bool Take::amend(int foot, int first, int last, int status, std::vector<SolvedFr
         takeconvert::takeFrameOf(recorded, input);
         SolvedFrame &pose = poses[k - std::size_t(first)];
         // A frame the solver refused (values that are not finite) repeats the pose before it.
-        if (solver.solve(input, m_contacts[k], m_states, k + 1))
+        const bool solved = solver.solve(input, m_contacts[k]);
+        const SolverStateList::Slot after =
+            m_states.write(k + 1, solver.stateValueCount(), PositionSolver::kStateFlagCount);
+        solver.saveState(after.values, after.flags);
+        if (solved)
             solver.pose(pose);
         else
             pose = k > std::size_t(first) ? poses[k - std::size_t(first) - 1] : SolvedFrame{};
@@ -142,7 +178,46 @@ bool Take::amend(int foot, int first, int last, int status, std::vector<SolvedFr
     return true;
 }
 
-bool Take::writeCache(const std::string &path, std::string &error) const
+bool Take::writeCache(const std::string &path, std::string &error)
 {
-    return takecache::write(path, m_states, m_contacts, m_convertedFrames, error);
+    const std::size_t count = m_convertedFrames.size();
+    if (m_states.size() < count || m_contacts.size() < count) {
+        error = "a cache record needs a solver state and a forced-contact record per frame";
+        return false;
+    }
+    // Every record's state has the first one's sizes.
+    SolverState first;
+    if (!m_states.empty() && !m_states.read(0, first, error))
+        return false;
+    takecache::Writer cache(path, first.values.size(), first.flags.size());
+    error.clear();
+    const auto add = [&](std::size_t k, SolverStateView state) {
+        return cache.add(state, m_contacts[k], m_convertedFrames[k]);
+    };
+    const bool whole = m_states.forEach(count, add, error);
+    // A failed record is the commit's to tell; states the cache file no longer gives are solved
+    // again and the cache is written anew.
+    if (!whole && !error.empty()) {
+        if (!m_states.inFile())
+            return false;
+        solveStatesAgain();
+        return writeCache(path, error);
+    }
+    return cache.commit(error);
+}
+
+void Take::solveStatesAgain()
+{
+    m_states.replaceFile([this](SolverStateList &states, std::size_t n) {
+        // The file held what the load's solve gave, which the same solve gives again bit for bit.
+        const TakeGeometry geometry = takeconvert::geometryOf(m_header.geometry);
+        TakeFrameSolver solver(TakeSolveMode::Load, geometry, m_startState, m_header.forcedContact);
+        states.assign(0, m_startState);
+        TakeFrame input;
+        ifDerivation contact;
+        for (std::size_t k = 0; k + 1 < n; ++k) {
+            takeconvert::takeFrameOf(m_recordedFrames[k], input);
+            solver.solve(input, contact, states, k + 1);
+        }
+    });
 }

@@ -2,15 +2,14 @@
 
 #include "actor/KeyFrameData.h"
 #include "actor/solver/BoneRecords.h"
-#include "actor/solver/SolverStateList.h"
 #include "actor/solver/TakeSolver.h"
 #include "animation/RawTakeFormat.h"
 #include "animation/TakeCacheFormat.h"
 #include "animation/TakeFileIo.h"
+#include "animation/TakeStates.h"
 
 #include <cstddef>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,18 +20,16 @@
 // it in place, the export samples it, and its cache is written from it.
 //
 // A take read again keeps the memory of what it held: its frame lists and solver states are large
-// blocks on huge pages, which a new block would have to touch page by page. Plain C++; one thread
-// at a time (the reader, the re-solve and the export run on worker threads while the GUI thread
-// leaves the take alone).
+// blocks on huge pages, which a new block would have to touch page by page. A take that has
+// written its cache reads its solver states back from there instead of holding them. Plain C++;
+// one thread at a time (the reader, the re-solve and the export run on worker threads while the
+// GUI thread leaves the take alone).
 class Take
 {
 public:
     // Feet and the statuses that an amendment gives a range of frames.
     enum Foot { LeftFoot = 0, RightFoot = 1 };
     enum ContactStatus { NoContact = 0, Contact = 1, LoadedStatus = 2 };
-
-    // Called after frame k is solved, its converted frame, state and contact record in place.
-    using FrameSolved = std::function<void(std::size_t k)>;
 
     const rawtake::Header &header() const { return m_header; }
     // The solver's state when recording began.
@@ -45,9 +42,9 @@ public:
     // One per frame: time, 92 rotation floats (x, y, z, w per segment), 3 root-position floats in
     // footVectors (the other three zero), the recorded toe points and contacts.
     const KeyFrameList &convertedFrames() const { return m_convertedFrames; }
-    // solverStates()[k]: the solver before frame k; a solve leaves one more, the state after the
-    // last frame.
-    const SolverStateList &solverStates() const { return m_states; }
+    // State k: the solver before frame k; a solve leaves one more, the state after the last
+    // frame.
+    const TakeStates &solverStates() const { return m_states; }
     // contacts()[k]: frame k's forced-contact bytes (left, right, amended); loadedContacts() as they
     // were when the take was read.
     const std::vector<ifDerivation> &contacts() const { return m_contacts; }
@@ -68,8 +65,10 @@ public:
     // belongs to the recording is for the caller to judge.
     [[nodiscard]] bool readCache(std::FILE *file, takecache::Sizes &sizes, takeio::ReadError &error);
     [[nodiscard]] bool readCache(const std::string &path, takecache::Sizes &sizes, takeio::ReadError &error);
-    // Solves every recorded frame from the start state into the solved part.
-    void solve(const FrameSolved &solved);
+    // Solves every recorded frame from the start state into the solved part, writing the take's
+    // cache at `cachePath` as it goes; the solver states then stay in the cache. When the cache
+    // cannot be written the take holds them itself, and false is returned with `error` set.
+    bool solve(const std::string &cachePath, std::string &error);
 
     // Sets `foot` of frames first..last to `status` and marks them amended, then re-solves the
     // take from `first` to its end with the amended contacts forced, in place; `poses` receives
@@ -79,18 +78,24 @@ public:
                              std::string &why);
     // Writes the solved part, amendments included, as the take's cache; an old cache stays whole
     // when the new one cannot be written.
-    [[nodiscard]] bool writeCache(const std::string &path, std::string &error) const;
+    [[nodiscard]] bool writeCache(const std::string &path, std::string &error);
     // The amendments are in the cache, or given up.
     void markSaved() { m_unsavedAmendment = false; }
 
 private:
+    // Solves every frame, each state into `states`: all of them, or only the last two while
+    // each frame's record goes to `cache` as soon as it is solved.
+    void solveFrames(SolverStateList &states, takecache::Writer *cache);
+    // The states the cache file held, solved again into memory when the file no longer gives
+    // them (another program wrote into it, the disk failed).
+    void solveStatesAgain();
     void loaded();
 
     rawtake::Header m_header;
     SolverState m_startState;
     KeyFrameList m_recordedFrames;
     KeyFrameList m_convertedFrames;
-    SolverStateList m_states;
+    TakeStates m_states;
     std::vector<ifDerivation> m_contacts;
     std::vector<ifDerivation> m_loadedContacts;
     bool m_unsavedAmendment = false;

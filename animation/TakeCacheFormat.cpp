@@ -17,21 +17,16 @@ constexpr std::int32_t maxContactBytes = 1 << 10;
 
 void encodeRecord(SolverStateView state, const ifDerivation &contact, const KeyFrameData &frame, std::uint8_t *out)
 {
-    for (std::size_t i = 0; i < state.valueCount; ++i, out += 4)
-        putF32(out, state.values[i]);
+    out = putF32s(out, state.values, state.valueCount);
     for (std::size_t i = 0; i < state.flagCount; ++i)
         *out++ = state.flags[i] != 0 ? 1 : 0;
     for (std::uint8_t byte : contact)
         *out++ = byte;
     putF64(out, frame.time);
     out += 8;
-    const auto putList = [&out](const float *values, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i, out += 4)
-            putF32(out, values[i]);
-    };
-    putList(frame.rotations.data(), frame.rotations.size());
-    putList(frame.footVectors.data(), rootFloats);
-    putList(frame.toePoints.data(), frame.toePoints.size());
+    out = putF32s(out, frame.rotations.data(), frame.rotations.size());
+    out = putF32s(out, frame.footVectors.data(), rootFloats);
+    out = putF32s(out, frame.toePoints.data(), frame.toePoints.size());
     for (bool contact : frame.contactFlags)
         *out++ = contact ? 1 : 0;
 }
@@ -48,8 +43,7 @@ void decodeRecord(const std::uint8_t *in, std::size_t valueCount, std::size_t fl
     if (k >= frames.size())
         frames.resize(k + 1);
     const SolverStateList::Slot state = states.write(k, valueCount, flagCount);
-    for (std::size_t i = 0; i < valueCount; ++i, in += 4)
-        state.values[i] = getF32(in);
+    in = getF32s(in, state.values, valueCount);
     for (std::size_t i = 0; i < flagCount; ++i)
         state.flags[i] = in[i] != 0;
     in += flagCount;
@@ -61,15 +55,11 @@ void decodeRecord(const std::uint8_t *in, std::size_t valueCount, std::size_t fl
     KeyFrameData &frame = frames[k];
     frame.time = getF64(in);
     in += 8;
-    const auto getList = [&in](float *values, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i, in += 4)
-            values[i] = getF32(in);
-    };
-    getList(frame.rotations.data(), frame.rotations.size());
+    in = getF32s(in, frame.rotations.data(), frame.rotations.size());
     // The rest of the foot vectors stays zero, as in a converted frame.
     frame.footVectors = {};
-    getList(frame.footVectors.data(), rootFloats);
-    getList(frame.toePoints.data(), frame.toePoints.size());
+    in = getF32s(in, frame.footVectors.data(), rootFloats);
+    in = getF32s(in, frame.toePoints.data(), frame.toePoints.size());
     frame.contactFlags = {in[0] != 0, in[1] != 0};
 }
 
@@ -89,49 +79,108 @@ std::string cachePath(const std::string &takePath)
 
 // Records are encoded into a slice of this many and written a slice at a time.
 constexpr std::size_t recordsPerWrite = 256;
+// Slices waiting for the writing thread; the caller fills one more, and the thread writes one.
+constexpr std::size_t slicesWaiting = 2;
+// Bytes the writing thread gives the disk to flush at a time, on the flushing thread.
+constexpr long long flushRun = 16LL << 20;
 
 Writer::Writer(const std::string &path, std::size_t valueCount, std::size_t flagCount)
     : m_file(path),
       m_valueCount(valueCount),
       m_flagCount(flagCount),
-      m_recordSize(4 * valueCount + flagCount + forcedContactLength + frameSize),
-      m_slice(std::max(headerSize, recordsPerWrite * m_recordSize))
+      m_recordSize(recordSize(valueCount, flagCount)),
+      m_slices(slicesWaiting + 2, std::vector<std::uint8_t>(std::max(headerSize, recordsPerWrite * m_recordSize)))
 {
-    putI32(m_slice.data(), std::int32_t(4 * valueCount));
-    putI32(m_slice.data() + 4, std::int32_t(flagCount));
-    putI32(m_slice.data() + 8, forcedContactLength);
+    m_failure = m_file.error();
+    putI32(m_slices[0].data(), std::int32_t(4 * valueCount));
+    putI32(m_slices[0].data() + 4, std::int32_t(flagCount));
+    putI32(m_slices[0].data() + 8, forcedContactLength);
     m_used = headerSize;
+    if (m_failure.empty()) {
+        m_flusher = std::make_unique<WriterThread>(1);
+        m_writer = std::make_unique<WriterThread>(slicesWaiting);
+    }
+}
+
+Writer::~Writer()
+{
+    // What was handed over is written before the file is given up.
+    m_writer.reset();
+    m_flusher.reset();
 }
 
 bool Writer::add(SolverStateView state, const ifDerivation &contact, const KeyFrameData &frame)
 {
-    if (!m_failure.empty())
+    if (failed())
         return false;
     if (state.valueCount != m_valueCount || state.flagCount != m_flagCount) {
         m_failure = "solver state " + std::to_string(m_records) + " differs in size from the first";
         return false;
     }
-    if (m_used + m_recordSize > m_slice.size() && !writeSlice())
-        return false;
-    encodeRecord(state, contact, frame, m_slice.data() + m_used);
+    if (m_used + m_recordSize > m_slices[m_current].size())
+        handOver();
+    encodeRecord(state, contact, frame, m_slices[m_current].data() + m_used);
     m_used += m_recordSize;
     ++m_records;
     return true;
 }
 
-bool Writer::writeSlice()
+void Writer::handOver()
 {
-    if (!m_file.write(m_slice.data(), m_used)) {
-        m_failure = m_file.error();
-        return false;
-    }
+    // The writing thread holds at most slicesWaiting + 1 slices, the last ones handed over, so
+    // the slice after this one is free to fill.
+    const std::vector<std::uint8_t> &slice = m_slices[m_current];
+    const std::size_t bytes = m_used;
+    m_writer->post([this, &slice, bytes] { writeSlice(slice, bytes); });
+    m_current = (m_current + 1) % m_slices.size();
     m_used = 0;
-    return true;
+}
+
+void Writer::writeSlice(const std::vector<std::uint8_t> &slice, std::size_t bytes)
+{
+    if (m_writeFailed.load())
+        return;
+    if (!m_file.write(slice.data(), bytes)) {
+        m_writeFailed = true;
+        return;
+    }
+    // The disk flushes on a thread of its own, so that writing never waits for it; a flush still
+    // running when the next run is written is not doubled.
+    m_unflushed += static_cast<long long>(bytes);
+    if (m_unflushed >= flushRun && !m_flushing.exchange(true)) {
+        m_unflushed = 0;
+        m_flusher->post([this] {
+            // A failed flush makes the commit fail; writing on until then costs nothing.
+            m_file.flushWritten();
+            m_flushing = false;
+        });
+    }
 }
 
 bool Writer::commit(std::string &error)
 {
-    if (m_failure.empty() && writeSlice() && !m_file.commit())
+    return finish(error, nullptr);
+}
+
+bool Writer::commit(std::string &error, std::shared_ptr<const CachedStates> &kept)
+{
+    int fd = -1;
+    if (!finish(error, &fd))
+        return false;
+    kept = std::make_shared<const CachedStates>(fd, m_valueCount, m_flagCount, m_records);
+    return true;
+}
+
+bool Writer::finish(std::string &error, int *kept)
+{
+    if (m_failure.empty() && m_used > 0)
+        handOver();
+    // Every slice written and every flush done; the threads' failures can be read now.
+    m_writer.reset();
+    m_flusher.reset();
+    if (m_failure.empty() && m_writeFailed.load())
+        m_failure = m_file.error();
+    if (m_failure.empty() && !(kept ? m_file.commitKeepingOpen(*kept) : m_file.commit()))
         m_failure = m_file.error();
     error = m_failure;
     return m_failure.empty();

@@ -64,6 +64,34 @@ inline double getF64(const std::uint8_t *in)
     return v;
 }
 
+// Runs of float32 values, as the records hold them. Where the host keeps its floats
+// little-endian too, a run's bytes are the floats' own and are copied whole.
+inline std::uint8_t *putF32s(std::uint8_t *out, const float *values, std::size_t count)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (count != 0)
+        std::memcpy(out, values, 4 * count);
+    return out + 4 * count;
+#else
+    for (std::size_t i = 0; i < count; ++i, out += 4)
+        putF32(out, values[i]);
+    return out;
+#endif
+}
+
+inline const std::uint8_t *getF32s(const std::uint8_t *in, float *values, std::size_t count)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (count != 0)
+        std::memcpy(values, in, 4 * count);
+    return in + 4 * count;
+#else
+    for (std::size_t i = 0; i < count; ++i, in += 4)
+        values[i] = getF32(in);
+    return in;
+#endif
+}
+
 // Why a file could not be read, and the offset where reading stopped.
 struct ReadError
 {

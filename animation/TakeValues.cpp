@@ -36,6 +36,14 @@ std::string refusal(const std::string &field, Number value, Number low, Number h
 // The first unusable one of `count` values, named `what` and their index.
 std::string firstOf(const char *what, const float *values, std::size_t count)
 {
+    // A take's values are nearly always usable: one pass without an early way out, then the
+    // search for the first unusable one only when there is one. The bounds are finite, so the
+    // comparisons fail for a value that is not a number or infinite.
+    bool usable = true;
+    for (std::size_t i = 0; i < count; ++i)
+        usable &= values[i] >= -maxSolvedMagnitude && values[i] <= maxSolvedMagnitude;
+    if (usable)
+        return std::string();
     for (std::size_t i = 0; i < count; ++i) {
         if (!within(values[i], -maxSolvedMagnitude, maxSolvedMagnitude))
             return refusal(what + std::to_string(i), values[i], -maxSolvedMagnitude, maxSolvedMagnitude, "");

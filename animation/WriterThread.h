@@ -8,10 +8,11 @@
 #include <thread>
 
 // A file writer's second thread: the jobs handed over run there one after another, in the order
-// given, while the export thread goes on sampling. At most `maxWaiting` jobs wait; handing over
-// another waits for room, so memory stays bounded whichever thread is faster. Destroying it runs
-// what is still waiting and ends the thread, after which the caller sees all the jobs changed.
-// When no thread can be started the jobs run at once on the caller's thread.
+// given, while the writer's own thread goes on (an export sampling, a take being solved). At
+// most `maxWaiting` jobs wait; handing over another waits for room, so memory stays bounded
+// whichever thread is faster. Destroying it runs what is still waiting and ends the thread,
+// after which the caller sees all the jobs changed. When no thread can be started the jobs run
+// at once on the caller's thread.
 class WriterThread
 {
 public:

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -68,7 +69,8 @@ ReplacingFile::ReplacingFile(std::string path) : m_path(std::move(path))
     // Same folder, so the rename stays on one file system; created anew, never reused.
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
         m_temporary = temporaryName(m_path, temporaryCounter++);
-        m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Readable too, so that the committed file can be kept open for reading.
+        m_fd = ::open(m_temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (m_fd < 0 && errno != EEXIST)
             break;
     }
@@ -107,16 +109,45 @@ bool ReplacingFile::write(const void *data, std::size_t size)
     return true;
 }
 
+bool ReplacingFile::flushWritten()
+{
+    const std::lock_guard<std::mutex> lock(m_descriptorMutex);
+    if (m_fd < 0)
+        return false;
+    if (::fdatasync(m_fd) == 0)
+        return true;
+    int none = 0;
+    m_flushFailure.compare_exchange_strong(none, errno);
+    return false;
+}
+
 bool ReplacingFile::commit()
+{
+    return finish(nullptr);
+}
+
+bool ReplacingFile::commitKeepingOpen(int &kept)
+{
+    kept = -1;
+    return finish(&kept);
+}
+
+bool ReplacingFile::finish(int *kept)
 {
     if (m_fd < 0)
         return false;
+    if (const int failure = m_flushFailure.load()) {
+        errno = failure;
+        return fail("cannot write ");
+    }
     if (::fsync(m_fd) != 0)
         return fail("cannot write ");
-    const int closed = ::close(m_fd);
-    m_fd = -1;
-    if (closed != 0)
-        return fail("cannot write ");
+    if (!kept) {
+        const int closed = ::close(m_fd);
+        m_fd = -1;
+        if (closed != 0)
+            return fail("cannot write ");
+    }
     if (::rename(m_temporary.c_str(), m_path.c_str()) != 0)
         return fail("cannot replace ");
     m_temporary.clear();
@@ -124,8 +155,11 @@ bool ReplacingFile::commit()
     // bring back the old file, or no file at all.
     if (!syncFolder()) {
         m_error = "cannot make lasting " + m_path + ": " + std::strerror(errno);
+        discard();
         return false;
     }
+    if (kept)
+        *kept = std::exchange(m_fd, -1);
     return true;
 }
 
@@ -153,6 +187,7 @@ bool ReplacingFile::fail(const std::string &what)
 
 void ReplacingFile::discard()
 {
+    const std::lock_guard<std::mutex> lock(m_descriptorMutex);
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,16 @@ public:
 
     // False, with error() set, once anything has failed; later writes do nothing.
     bool write(const void *data, std::size_t size);
+    // Makes the bytes written so far reach the disk now, so that commit waits only for the rest.
+    // It may run on a second thread while write() goes on, so that the writer never waits for
+    // the disk; it must have returned before commit or destruction. False when the disk reports
+    // a failure, after which commit fails too (a later flush need not report it again).
+    bool flushWritten();
     // Puts the complete file in place of the old one; false, with error() set, when it could not.
     [[nodiscard]] bool commit();
+    // commit(), the new file staying open for reading: `kept` receives a descriptor of it, the
+    // caller's to close, which reads this file even after another has replaced it.
+    [[nodiscard]] bool commitKeepingOpen(int &kept);
     const std::string &error() const { return m_error; }
 
     // Removes from `folder` the temporary files that processes no longer running left there
@@ -30,6 +40,7 @@ public:
     static std::vector<std::string> removeAbandoned(const std::string &folder);
 
 private:
+    bool finish(int *kept);
     bool fail(const std::string &what);
     bool syncFolder() const;
     void discard();
@@ -40,4 +51,6 @@ private:
     int m_fd = -1;
     long long m_written = 0;
     long long m_handedToDisk = 0; // bytes whose writing to the disk has been started
+    std::atomic<int> m_flushFailure{0}; // errno of a failed flushWritten, 0 while none failed
+    std::mutex m_descriptorMutex;       // a flush on another thread and a failing write's close
 };

@@ -4,7 +4,9 @@
 #include "actor/solver/ToeBend.h"
 #include "actor/solver/UpperBodyMath.h"
 
+#include <array>
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr float kDownThreshold = 0.03f;  // a foot point below this height touches the ground
@@ -59,13 +61,6 @@ private:
     std::size_t m_flag = 0;
     bool m_failed = false;
 };
-
-void append(std::vector<float> &values, const SolverVec3 &v)
-{
-    values.push_back(v.x);
-    values.push_back(v.y);
-    values.push_back(v.z);
-}
 } // namespace
 
 PositionSolver::PositionSolver() { m_limbAxis.fill(SolverVec3{0.0f, 1.0f, 0.0f}); }
@@ -174,6 +169,11 @@ void PositionSolver::copyInputs(const std::vector<boneInput> &inputs)
 
 void PositionSolver::updateOffsetQuats()
 {
+    // The table follows from the incline alone, and a take's solve asks for it every frame.
+    if (m_offsetsWritten && std::memcmp(&m_offsetsIncline, &inclineAngle, sizeof inclineAngle) == 0)
+        return;
+    m_offsetsIncline = inclineAngle;
+    m_offsetsWritten = true;
     m_offsets[SegLeftLowerLeg] = axisRotationDegrees(0, inclineAngle);
     m_offsets[SegRightLowerLeg] = axisRotationDegrees(0, inclineAngle);
     m_offsets[SegRightUpperLeg] = axisRotationDegrees(0, double(inclineAngle) - 1.0);
@@ -675,39 +675,64 @@ std::vector<std::string> PositionSolver::standardize(bool enable, const ArmPose 
     return refusals;
 }
 
+std::size_t PositionSolver::stateValueCount() const
+{
+    std::size_t calibrated = 0;
+    for (bool limb : m_limbCalibrated)
+        calibrated += limb ? 1 : 0;
+    return kStateFixedValues + kStateLimbValues * calibrated;
+}
+
 void PositionSolver::saveState(SolverState &state) const
 {
-    std::vector<float> &v = state.values;
-    v.reserve(v.size() + 512 + 7 * m_limbCalibration.size());
+    const std::size_t at = state.values.size();
+    state.values.resize(at + stateValueCount());
+    std::array<std::uint8_t, kStateFlagCount> flags;
+    saveState(state.values.data() + at, flags.data());
+    state.flags.insert(state.flags.end(), flags.begin(), flags.end());
+}
+
+void PositionSolver::saveState(float *values, std::uint8_t *flags) const
+{
+    float *v = values;
+    const auto put = [&v](const SolverVec3 &p) {
+        *v++ = p.x;
+        *v++ = p.y;
+        *v++ = p.z;
+    };
     for (const Segment &s : m_segments) {
         for (const SolverVec3 *p : {&s.localVector, &s.lastPosition, &s.previousSwingDisplacement,
                                     &s.previousFootVector, &s.swingDisplacement, &s.previousJoint, &s.joint})
-            append(v, *p);
+            put(*p);
     }
     for (const SolverVec3 *p : {&m_leftHeelLocal, &m_rightHeelLocal, &m_previousLeftHeel, &m_previousRightHeel,
                                 &m_leftHeel, &m_rightHeel, &m_leftToeTip, &m_rightToeTip})
-        append(v, *p);
-    v.push_back(m_heading);
-    v.push_back(m_previousAnkleDistanceSq);
+        put(*p);
+    *v++ = m_heading;
+    *v++ = m_previousAnkleDistanceSq;
     for (std::size_t limb = 0; limb < m_limbCalibration.size(); ++limb) {
         if (!m_limbCalibrated[limb])
             continue;
         const LimbCalibration &c = m_limbCalibration[limb];
-        v.insert(v.end(), {c.swingBase, c.twistBase, c.swingSlope, c.twistSlope, c.referenceAzimuth,
-                           c.referencePolar, c.stretch});
+        for (float value :
+             {c.swingBase, c.twistBase, c.swingSlope, c.twistSlope, c.referenceAzimuth, c.referencePolar, c.stretch})
+            *v++ = value;
     }
-    v.push_back(static_cast<float>(m_historyIndex));
-    v.push_back(m_originOffset[0]);
-    v.push_back(m_originOffset[1]);
+    *v++ = static_cast<float>(m_historyIndex);
+    *v++ = m_originOffset[0];
+    *v++ = m_originOffset[1];
 
-    std::vector<bool> &f = state.flags;
-    f.reserve(f.size() + 22);
-    f.insert(f.end(), {needInit, rescaleRequested, m_lastSingleContactLeft, m_supportIsLeft});
-    f.insert(f.end(), m_limbCalibrated.begin(), m_limbCalibrated.end());
-    f.insert(f.end(), {m_leftHeelDown, m_leftFootDown, m_leftHeelLower, m_leftToeDown, m_rightHeelDown,
-                       m_rightFootDown, m_rightHeelLower, m_rightToeDown});
-    f.insert(f.end(), m_growthHistory.begin(), m_growthHistory.end());
-    f.push_back(backToOriginRequested);
+    std::uint8_t *f = flags;
+    for (bool flag : {needInit, rescaleRequested, m_lastSingleContactLeft, m_supportIsLeft})
+        *f++ = flag;
+    for (bool flag : m_limbCalibrated)
+        *f++ = flag;
+    for (bool flag : {m_leftHeelDown, m_leftFootDown, m_leftHeelLower, m_leftToeDown, m_rightHeelDown, m_rightFootDown,
+                      m_rightHeelLower, m_rightToeDown})
+        *f++ = flag;
+    for (bool flag : m_growthHistory)
+        *f++ = flag;
+    *f++ = backToOriginRequested;
 }
 
 void PositionSolver::restoreState(const SolverState &state)

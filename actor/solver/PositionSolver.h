@@ -42,6 +42,10 @@ public:
 
     // Appends the saved state to `state` (512 + 7·n floats, 22 flags).
     void saveState(SolverState &state) const;
+    // The same written in place: stateValueCount() values and kStateFlagCount flags, 0 or 1.
+    void saveState(float *values, std::uint8_t *flags) const;
+    std::size_t stateValueCount() const;
+    static constexpr std::size_t kStateFlagCount = 22;
     // Sets the solver from a saved state; a short list stops the restore at the first missing
     // value, keeping what was read. A restored solver that will not initialise gets its offset
     // table rewritten, so it continues exactly as the solver that saved the state.
@@ -95,6 +99,10 @@ private:
     };
     enum class Entry { Normal, Forced };
     static constexpr int kHistoryLength = 5;
+    // Saved values: 7 vectors per segment, 8 heel and toe vectors, heading, ankle distance,
+    // history index and origin offset; then 7 per calibrated arm segment.
+    static constexpr std::size_t kStateFixedValues = 3 * (7 * kSolverSegmentCount + 8) + 5;
+    static constexpr std::size_t kStateLimbValues = 7;
 
     static bool acceptable(const std::vector<boneInput> &inputs, const std::vector<boneOutput> &outputs);
     bool solve(Entry entry, std::vector<boneInput> &inputs, std::vector<boneOutput> &outputs);
@@ -147,6 +155,9 @@ private:
 
     std::array<Segment, kSolverSegmentCount> m_segments;
     std::array<SolverQuat, kSolverSegmentCount> m_offsets{};
+    // The incline the offset table was last written for.
+    float m_offsetsIncline = 0.0f;
+    bool m_offsetsWritten = false;
 
     SolverVec3 m_leftHeelLocal, m_rightHeelLocal;
     SolverVec3 m_leftHeelWorld, m_rightHeelWorld;

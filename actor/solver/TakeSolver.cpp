@@ -53,16 +53,20 @@ TakeFrameSolver::TakeFrameSolver(TakeSolveMode mode, const TakeGeometry &geometr
     }
 }
 
-bool TakeFrameSolver::solve(const TakeFrame &frame, ifDerivation &contact, SolverState &after)
+bool TakeFrameSolver::solve(const TakeFrame &frame, ifDerivation &contact)
 {
     fillSolverRecords(geometry, frame, inputs, outputs);
-    bool solved;
     if (mode == TakeSolveMode::Load) {
-        solved = solver.solveFrame(inputs, outputs);
+        const bool solved = solver.solveFrame(inputs, outputs);
         contact = solver.contactBytes();
-    } else {
-        solved = solver.resolveFrame(contact, inputs, outputs);
+        return solved;
     }
+    return solver.resolveFrame(contact, inputs, outputs);
+}
+
+bool TakeFrameSolver::solve(const TakeFrame &frame, ifDerivation &contact, SolverState &after)
+{
+    const bool solved = solve(frame, contact);
     after.values.clear();
     after.flags.clear();
     solver.saveState(after);
@@ -71,8 +75,11 @@ bool TakeFrameSolver::solve(const TakeFrame &frame, ifDerivation &contact, Solve
 
 bool TakeFrameSolver::solve(const TakeFrame &frame, ifDerivation &contact, SolverStateList &states, std::size_t k)
 {
-    const bool solved = solve(frame, contact, saved);
-    states.assign(k, saved);
+    const bool solved = solve(frame, contact);
+    // Saved straight into the list's record, a take's worth of states never passing through
+    // vectors of their own.
+    const SolverStateList::Slot slot = states.write(k, solver.stateValueCount(), PositionSolver::kStateFlagCount);
+    solver.saveState(slot.values, slot.flags);
     return solved;
 }
 

@@ -71,14 +71,20 @@ public:
                     const ifDerivation &initialContacts = {});
 
     // Solves the next frame. Load mode writes the solver's contact bytes after it into
-    // `contact`; Resolve mode solves with `contact` and writes back what the solver left. The
-    // state after the frame replaces `after`'s contents, keeping its memory. False when the
-    // solver refused the frame (values that are not finite): state and pose stay as they were.
+    // `contact`; Resolve mode solves with `contact` and writes back what the solver left. False
+    // when the solver refused the frame (values that are not finite): state and pose stay as
+    // they were.
+    bool solve(const TakeFrame &frame, ifDerivation &contact);
+    // The same, the state after the frame replacing `after`'s contents, keeping its memory.
     bool solve(const TakeFrame &frame, ifDerivation &contact, SolverState &after);
     // The same with the state after the frame put into states[k].
     bool solve(const TakeFrame &frame, ifDerivation &contact, SolverStateList &states, std::size_t k);
     // The pose of the last frame solved.
     void pose(SolvedFrame &out) const;
+    // The state after the last frame solved: stateValueCount() values and
+    // PositionSolver::kStateFlagCount flags, written in place.
+    std::size_t stateValueCount() const { return solver.stateValueCount(); }
+    void saveState(float *values, std::uint8_t *flags) const { solver.saveState(values, flags); }
 
 private:
     TakeSolveMode mode;
@@ -86,7 +92,6 @@ private:
     PositionSolver solver;
     std::vector<boneInput> inputs = makeSolverInputs();
     std::vector<boneOutput> outputs = makeSolverOutputs();
-    SolverState saved;
 };
 
 // Solves frames[first..] of a take on the calling thread with a solver of its own, starting

@@ -1,5 +1,5 @@
 // Targets: the first load of a 60,000-frame take (read, solve every frame, write the cache)
-// under 1 s; a load from the cache under 0.3 s.
+// under 0.5 s; a load from the cache under 0.3 s.
 
 #include "SyntheticTake.h"
 
@@ -135,17 +135,21 @@ void cachedLoad(benchmark::State &state)
 }
 BENCHMARK(cachedLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// What one loaded take keeps: recorded and solved frames, solver states and contact records
-// (the replay actor's animation keys come on top: 23 rotation, one position and two colour keys
-// per frame).
+// What one loaded take keeps: recorded and solved frames, solver states in memory and contact
+// records (the replay actor's animation keys come on top: 23 rotation, one position and two
+// colour keys per frame). A first load leaves its states in the cache it wrote; a load from the
+// cache holds them.
 void takeMemory(benchmark::State &state)
 {
     for (auto _ : state) {
-        Stores stores;
-        if (!stores.load(take().path, false) && !stores.load(take().path, true))
+        std::remove(take().cache().c_str());
+        Stores solved;
+        Stores cached;
+        if (!solved.load(take().path, false) || !cached.load(take().path, true))
             state.SkipWithError("the take did not load");
-        state.counters["MB"] = footprint(stores.take) / 1e6;
-        state.counters["bytesPerFrame"] = footprint(stores.take) / double(stores.take.frameCount());
+        state.counters["firstLoadMB"] = footprint(solved.take) / 1e6;
+        state.counters["cachedLoadMB"] = footprint(cached.take) / 1e6;
+        state.counters["bytesPerFrame"] = footprint(solved.take) / double(solved.take.frameCount());
     }
 }
 BENCHMARK(takeMemory)->Unit(benchmark::kMillisecond)->Iterations(1);

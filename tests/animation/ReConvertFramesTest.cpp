@@ -1,4 +1,5 @@
 #include "SyntheticTake.h"
+#include "TakeStateCopy.h"
 
 #include "actor/solver/SolverSegments.h"
 #include "animation/HFileBufferInputStream.h"
@@ -69,7 +70,7 @@ protected:
 TEST_F(ReConvertFrames, ForcedLeftContactPlantsTheFootAndKeepsEarlierFrames)
 {
     const KeyFrameList loaded = take->convertedFrames();
-    const SolverStateList loadedStates = take->solverStates();
+    const SolverStateList loadedStates = copyOfStates(take->solverStates());
     const std::size_t n = take->frameCount();
     ASSERT_GT(n, std::size_t(kEnd) + 10);
     ASSERT_FALSE(take->hasUnsavedAmendment());
@@ -77,7 +78,7 @@ TEST_F(ReConvertFrames, ForcedLeftContactPlantsTheFootAndKeepsEarlierFrames)
     // Unforced, the left foot swings over the range.
     std::vector<TakeFrame> input;
     takeconvert::takeFramesOf(take->recordedFrames(), input);
-    TakeSolverStore store{take->solverStates(), take->contacts()};
+    TakeSolverStore store{copyOfStates(take->solverStates()), take->contacts()};
     const TakeSolveResult unforced =
         solveTake(TakeSolveMode::Resolve, takeconvert::geometryOf(take->header().geometry), input, kBegin, store);
     ASSERT_TRUE(unforced.ok);
@@ -93,8 +94,9 @@ TEST_F(ReConvertFrames, ForcedLeftContactPlantsTheFootAndKeepsEarlierFrames)
         EXPECT_TRUE(sameFrame(take->convertedFrames()[k], loaded[k])) << k;
         EXPECT_EQ(take->contacts()[k], take->loadedContacts()[k]) << k;
     }
+    const SolverStateList amendedStates = copyOfStates(take->solverStates());
     for (int k = 0; k <= kBegin; ++k)
-        EXPECT_TRUE(take->solverStates()[k].sameAs(loadedStates[k])) << k;
+        EXPECT_TRUE(amendedStates[k].sameAs(loadedStates[k])) << k;
     for (int k = kBegin; k <= kEnd; ++k) {
         EXPECT_EQ(take->contacts()[k][0], 1) << k;
         EXPECT_EQ(take->contacts()[k][2], 1) << k;
@@ -151,13 +153,13 @@ TEST_F(ReConvertFrames, SecondAmendmentStartsFromTheFirstOnesState)
     ReConvertFramesData first(take);
     ASSERT_TRUE(convert(first, Take::LeftFoot, kBegin, kEnd, Take::Contact));
     const KeyFrameList amended = take->convertedFrames();
-    const SolverStateList states = take->solverStates();
+    const SolverStateList states = copyOfStates(take->solverStates());
 
     ReConvertFramesData second(take);
     ASSERT_TRUE(convert(second, Take::LeftFoot, kBegin + 4, kEnd, Take::LoadedStatus));
     EXPECT_EQ(second.solvedFrames().size(), n - kBegin - 4);
     EXPECT_TRUE(take->hasUnsavedAmendment());
-    EXPECT_TRUE(take->solverStates()[kBegin + 4].sameAs(states[kBegin + 4]));
+    EXPECT_TRUE(copyOfStates(take->solverStates())[kBegin + 4].sameAs(states[kBegin + 4]));
     for (int k = kBegin + 4; k <= kEnd; ++k) {
         EXPECT_EQ(take->contacts()[k][0], take->loadedContacts()[k][0]) << k;
         EXPECT_EQ(take->contacts()[k][2], 1) << k;

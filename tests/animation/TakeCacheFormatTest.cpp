@@ -136,6 +136,32 @@ TEST_F(TakeCacheFormat, ReaderReturnsWholeRecords)
     }
 }
 
+// A take's worth of records goes to the file a slice at a time on the writer's thread, the disk
+// flushing as it goes: every record comes out whole and in its place.
+TEST_F(TakeCacheFormat, LongCacheComesOutRecordByRecord)
+{
+    const int frames = 9000; // more bytes than the disk is asked to flush at once, many slices
+    Records cache = sampleCache(frames, 512, 22);
+    for (int i = 0; i < frames; ++i) {
+        SolverState s = cache.states[std::size_t(i)].state();
+        s.values[511] = -float(i);
+        s.flags[21] = i % 5 == 0;
+        cache.states.assign(std::size_t(i), s);
+    }
+    std::string error;
+    ASSERT_TRUE(writeRecords(path("take.TRE"), cache, error)) << error;
+    Records read;
+    takeio::ReadError readError;
+    ASSERT_TRUE(readRecords(path("take.TRE"), read, readError)) << readError.message;
+    ASSERT_EQ(read.frames.size(), std::size_t(frames));
+    for (std::size_t i = 0; i < std::size_t(frames); ++i) {
+        ASSERT_TRUE(read.states[i].sameAs(cache.states[i])) << i;
+        ASSERT_EQ(read.contacts[i], cache.contacts[i]) << i;
+        ASSERT_EQ(read.frames[i].time, cache.frames[i].time) << i;
+        ASSERT_EQ(read.frames[i].rotations, cache.frames[i].rotations) << i;
+    }
+}
+
 // Sizes that cannot describe a record fail at once instead of reading or allocating by them;
 // a longer forced-contact part gives its first three bytes.
 TEST_F(TakeCacheFormat, HeaderSizesAreChecked)

@@ -1,4 +1,6 @@
 #include "SyntheticTake.h"
+#include "TakeSamples.h"
+#include "TakeStateCopy.h"
 
 #include "actor/solver/SolverSegments.h"
 #include "animation/HFileBufferInputStream.h"
@@ -31,18 +33,25 @@ bool sameFrame(const KeyFrameData &a, const KeyFrameData &b)
            && same(a.footVectors, b.footVectors) && same(a.toePoints, b.toePoints) && a.contactFlags == b.contactFlags;
 }
 
-// Compares the solved part of two loads record by record; the first difference is reported.
-void expectSameSolve(const Take &a, const Take &b)
+// Compares the solved part of two loads record by record, `a`'s states as given; the first
+// difference is reported.
+void expectSameSolve(const Take &a, const SolverStateList &statesOfA, const Take &b)
 {
     ASSERT_EQ(a.convertedFrames().size(), b.convertedFrames().size());
     ASSERT_EQ(a.contacts().size(), b.contacts().size());
-    ASSERT_GE(a.solverStates().size(), a.convertedFrames().size());
+    ASSERT_GE(statesOfA.size(), a.convertedFrames().size());
     ASSERT_GE(b.solverStates().size(), a.convertedFrames().size());
+    const SolverStateList statesOfB = copyOfStates(b.solverStates());
     for (std::size_t k = 0; k < a.convertedFrames().size(); ++k) {
         ASSERT_TRUE(sameFrame(a.convertedFrames()[k], b.convertedFrames()[k])) << "frame " << k;
-        ASSERT_TRUE(a.solverStates()[k].sameAs(b.solverStates()[k])) << "state " << k;
+        ASSERT_TRUE(statesOfA[k].sameAs(statesOfB[k])) << "state " << k;
         ASSERT_EQ(a.contacts()[k], b.contacts()[k]) << "contacts " << k;
     }
+}
+
+void expectSameSolve(const Take &a, const Take &b)
+{
+    expectSameSolve(a, copyOfStates(a.solverStates()), b);
 }
 
 // A take of the synthetic gait in a fresh folder, read the way the replay reads it.
@@ -103,7 +112,7 @@ TEST_F(TakeReader, FirstLoadSolvesEveryFrameAndWritesTheCache)
     EXPECT_EQ(take.convertedFrames().size(), take.recordedFrames().size());
     EXPECT_EQ(take.contacts().size(), take.recordedFrames().size());
     ASSERT_EQ(take.solverStates().size(), take.recordedFrames().size() + 1) << "the state after the last frame too";
-    EXPECT_TRUE(take.solverStates()[0].sameAs(synthetictake::stateOf()));
+    EXPECT_TRUE(copyOfStates(take.solverStates())[0].sameAs(synthetictake::stateOf()));
 
     // The converted frames are the solver's: rotations x, y, z, w, the pelvis less the hips
     // offset as the root, the recorded toe points and contacts.
@@ -131,7 +140,7 @@ TEST_F(TakeReader, FirstLoadSolvesEveryFrameAndWritesTheCache)
     takeio::ReadError error;
     ASSERT_TRUE(written.readCache(cache().toStdString(), sizes, error)) << error.message;
     ASSERT_EQ(written.convertedFrames().size(), take.recordedFrames().size());
-    EXPECT_TRUE(written.solverStates()[0].sameAs(synthetictake::stateOf()));
+    EXPECT_TRUE(copyOfStates(written.solverStates())[0].sameAs(synthetictake::stateOf()));
     EXPECT_TRUE(sameFrame(written.convertedFrames().back(), take.convertedFrames().back()));
 }
 
@@ -218,6 +227,8 @@ TEST_P(CacheThatDoesNotBelong, IsSolvedAgainAndReplaced)
 {
     Take reference;
     ASSERT_TRUE(load(reference).ok);
+    // The reference reads its states from the cache it wrote, which is about to be damaged.
+    const SolverStateList referenceStates = copyOfStates(reference.solverStates());
     damage(cache());
 
     Take take;
@@ -226,11 +237,11 @@ TEST_P(CacheThatDoesNotBelong, IsSolvedAgainAndReplaced)
     EXPECT_FALSE(again.fromCache);
     EXPECT_FALSE(again.message.isEmpty());
     EXPECT_EQ(take.solverStates().size(), take.recordedFrames().size() + 1);
-    expectSameSolve(reference, take);
+    expectSameSolve(reference, referenceStates, take);
 
     Take next;
     EXPECT_TRUE(load(next).fromCache) << "the cache was written again";
-    expectSameSolve(reference, next);
+    expectSameSolve(reference, referenceStates, next);
 }
 
 void putU32(QByteArray &b, qint64 at, std::uint32_t v)
@@ -440,6 +451,63 @@ TEST_F(TakeReader, FramesWithNumbersNoPoseHasAreLeftOutAndCounted)
     }
 }
 
+// A first load leaves the solver states in the cache it wrote and reads them from there. Whatever
+// becomes of the file afterwards, the take amends and saves exactly as a take holding its states
+// itself: a file removed or replaced is still read as it was written, one changed in place is
+// solved again.
+using CacheChangedWhileLoaded = DamagedFile;
+
+TEST_P(CacheChangedWhileLoaded, LeavesAmendAndSaveAsTheyWere)
+{
+    Take inCache;
+    ASSERT_TRUE(load(inCache).ok);
+    Take inMemory;
+    ASSERT_TRUE(load(inMemory).fromCache) << "a take read from its cache holds the states itself";
+    EXPECT_TRUE(inCache.solverStates().inFile());
+    EXPECT_FALSE(inMemory.solverStates().inFile());
+    damage(cache());
+
+    // A later amendment first, then an earlier one, as the foot-contact editor may ask.
+    for (Take *take : {&inCache, &inMemory}) {
+        std::vector<SolvedFrame> poses;
+        std::string why;
+        ASSERT_TRUE(take->amend(Take::LeftFoot, 300, 310, Take::Contact, poses, why)) << why;
+        ASSERT_TRUE(take->amend(Take::RightFoot, 100, 120, Take::NoContact, poses, why)) << why;
+    }
+    expectSameSolve(inMemory, inCache);
+    const QString saved[] = {dir.filePath(QStringLiteral("inCache.TRE")), dir.filePath(QStringLiteral("inMemory.TRE"))};
+    std::string error;
+    ASSERT_TRUE(inCache.writeCache(saved[0].toStdString(), error)) << error;
+    ASSERT_TRUE(inMemory.writeCache(saved[1].toStdString(), error)) << error;
+    EXPECT_TRUE(takesamples::fileBytes(saved[0]) == takesamples::fileBytes(saved[1]));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, CacheChangedWhileLoaded,
+                         ::testing::Values(Damage{"RewrittenAsItWas", [](QByteArray &) {}},
+                                           Damage{"OneStateValueOther",
+                                                  [](QByteArray &b) {
+                                                      putF32(b, qint64(takecache::headerSize + 150 * recordSize(b)),
+                                                             0.5f);
+                                                  }},
+                                           Damage{"CutShort", [](QByteArray &b) { b.truncate(b.size() / 2); }},
+                                           Damage{"Emptied", [](QByteArray &b) { b.clear(); }}),
+                         nameOf);
+
+TEST_F(TakeReader, CacheRemovedOrReplacedWhileLoadedIsStillReadAsWritten)
+{
+    Take inCache;
+    ASSERT_TRUE(load(inCache).ok);
+    const SolverStateList written = copyOfStates(inCache.solverStates());
+    ASSERT_TRUE(QFile::remove(cache()));
+    Take other;
+    ASSERT_TRUE(load(other).ok) << "solved again into a new cache at the same path";
+    ASSERT_TRUE(QFile::remove(cache()));
+    const SolverStateList read = copyOfStates(inCache.solverStates());
+    ASSERT_EQ(read.size(), written.size());
+    for (std::size_t k = 0; k < read.size(); ++k)
+        ASSERT_TRUE(read[k].sameAs(written[k])) << k;
+}
+
 TEST_F(TakeReader, MissingTakeFails)
 {
     Take take;
@@ -459,7 +527,8 @@ TEST_F(TakeReader, TakeStartedMidSessionContinuesTheSolveThatRanBefore)
     rawtake::Header header = synthetictake::headerOf(gait);
     header.forcedContact = whole.contacts()[start - 1];
     std::vector<std::uint8_t> bytes = rawtake::encodeHeader(header);
-    const std::vector<std::uint8_t> state = rawtake::encodeSolverState(whole.solverStates()[start].state());
+    const std::vector<std::uint8_t> state =
+        rawtake::encodeSolverState(copyOfStates(whole.solverStates())[start].state());
     bytes.insert(bytes.end(), state.begin(), state.end());
     for (std::size_t k = start; k < std::size_t(takeFrames); ++k) {
         std::uint8_t record[rawtake::frameRecordSize];

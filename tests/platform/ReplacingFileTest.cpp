@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -68,6 +70,45 @@ TEST_F(ReplacingFileTest, LongFileWrittenInPiecesComesOutWhole)
         ASSERT_TRUE(file.commit()) << file.error();
     }
     EXPECT_TRUE(contents(target) == expected);
+    EXPECT_EQ(entries(), QStringList{"take.TRE"});
+}
+
+// A writer that never waits for the disk has it flush on a second thread while it writes, and
+// keeps the committed file open: that reads what was written even after another file replaced it.
+TEST_F(ReplacingFileTest, FlushedWhileWrittenAndKeptOpenAfterTheCommit)
+{
+    const std::string target = path("take.TRE");
+    QByteArray expected;
+    int kept = -1;
+    {
+        ReplacingFile file(target);
+        std::atomic<bool> writing{true};
+        std::atomic<int> failedFlushes{0};
+        std::thread flusher([&] {
+            while (writing)
+                failedFlushes += file.flushWritten() ? 0 : 1;
+        });
+        for (int piece = 0; piece < 12; ++piece) {
+            const QByteArray bytes((1 << 20) + piece, char('a' + piece));
+            ASSERT_TRUE(file.write(bytes.constData(), std::size_t(bytes.size())));
+            expected += bytes;
+        }
+        writing = false;
+        flusher.join();
+        EXPECT_EQ(failedFlushes, 0);
+        ASSERT_TRUE(file.commitKeepingOpen(kept)) << file.error();
+    }
+    EXPECT_TRUE(contents(target) == expected);
+
+    ReplacingFile other(target);
+    ASSERT_TRUE(other.write("other contents", 14));
+    ASSERT_TRUE(other.commit()) << other.error();
+    EXPECT_EQ(contents(target), "other contents");
+    QByteArray read(expected.size() + 1, '\0');
+    EXPECT_EQ(::pread(kept, read.data(), std::size_t(read.size()), 0), expected.size());
+    read.chop(1);
+    EXPECT_TRUE(read == expected);
+    ::close(kept);
     EXPECT_EQ(entries(), QStringList{"take.TRE"});
 }
 

@@ -6,6 +6,7 @@
 
 #include "DeviceListFixture.h"
 #include "QStringPrinter.h"
+#include "TakeStateCopy.h"
 #include "UsbSim.h"
 
 #include "actor/ActorItem.h"
@@ -121,7 +122,8 @@ protected:
         const KeyFrameList &frames = replayed.convertedFrames();
         ASSERT_EQ(frames.size(), live.size()) << "every frame the live actor recorded is in the take";
         ASSERT_GE(replayed.solverStates().size(), frames.size());
-        EXPECT_TRUE(replayed.solverStates()[0].sameAs(startState)) << "the take starts from the live solver";
+        const SolverStateList states = copyOfStates(replayed.solverStates());
+        EXPECT_TRUE(states[0].sameAs(startState)) << "the take starts from the live solver";
         const float *hips = &replayed.header().geometry[takeconvert::hipsOffsetAt];
         int differing = 0;
         for (std::size_t k = 0; k < frames.size() && differing < 5; ++k) {
@@ -135,11 +137,10 @@ protected:
                 rotations[4 * j + 3] = q.w;
             }
             const std::array<float, 3> root{pose.pelvis.x - hips[0], pose.pelvis.y - hips[1], pose.pelvis.z - hips[2]};
-            const bool same =
-                frames[k].rotations.size() == rotations.size()
-                && sameBits(frames[k].rotations.data(), rotations.data(), sizeof rotations)
-                && sameBits(frames[k].footVectors.data(), root.data(), sizeof root)
-                && (k + 1 >= replayed.solverStates().size() || replayed.solverStates()[k + 1].sameAs(pose.stateAfter));
+            const bool same = frames[k].rotations.size() == rotations.size()
+                              && sameBits(frames[k].rotations.data(), rotations.data(), sizeof rotations)
+                              && sameBits(frames[k].footVectors.data(), root.data(), sizeof root)
+                              && (k + 1 >= states.size() || states[k + 1].sameAs(pose.stateAfter));
             if (!same) {
                 ++differing;
                 ADD_FAILURE() << "frame " << k << " of " << frames.size() << ": replayed root "

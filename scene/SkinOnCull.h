@@ -55,4 +55,5 @@ private:
     // another widget of the window is repainted with it); it then draws the mesh again along
     // that route only.
     mutable std::vector<std::pair<const osg::Camera *, osg::NodePath>> m_drawnBy;
+    mutable std::size_t m_viewsKept = 0; // the entries of m_drawnBy that belong to m_deformedFrame
 };

@@ -7,15 +7,21 @@
 # the same suit and does nothing else), and their difference: what one pose costs beyond reading
 # the suit. Per thread (on-CPU time from /proc/PID/task/*/schedstat) the difference splits into
 # the read loop (the keying of every frame, beside the reading both do) and the rest (the
-# update, its timer and the datagram, on the main thread).
+# update, its timer and the datagram, on the main thread). Beside them runs the floor: a process
+# that only wakes every 10 ms and sends one datagram of a pose's size to a sink of its own
+# (bench/actor/WakeSendFloor.cpp); its CPU per period is what this machine charges any forwarder
+# before it has done anything of its own.
 #
 #   bench/actor/outside-cost.sh [--seconds N] [--warmup N] [--runs N] [--run DIR] [--usbsim DIR]
+#                               [--floor PATH]
 #
 # --runs repeats the measurement with fresh processes and ends with the median of the runs: the
 # read loops of both processes cost ten times a pose and vary from run to run with the machine's
 # load, which the script prints with every run. --run is the staged run tree (default build/run of
-# this checkout), --usbsim the simulated libusb's folder (default build/usbsim). Build them first:
-#   cmake --build build -j3 --target pose-forward dvusb-monitor posedump usbsim usbsim-motion
+# this checkout), --usbsim the simulated libusb's folder (default build/usbsim), --floor the floor
+# program (default build/bench/actor_wake_send_floor). Build them first:
+#   cmake --build build -j3 --target pose-forward dvusb-monitor posedump usbsim usbsim-motion \
+#       actor_wake_send_floor
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/../.." && pwd)
@@ -24,10 +30,11 @@ warmup=3
 runs=1
 run_dir=$here/build/run
 usbsim_dir=$here/build/usbsim
+floor=$here/build/bench/actor_wake_send_floor
 script=$here/tools/usbsim/simulated-walk.usbsim
 
 usage() {
-    echo "usage: $0 [--seconds N] [--warmup N] [--runs N] [--run DIR] [--usbsim DIR]" >&2
+    echo "usage: $0 [--seconds N] [--warmup N] [--runs N] [--run DIR] [--usbsim DIR] [--floor PATH]" >&2
     exit 2
 }
 while [ $# -gt 0 ]; do
@@ -38,6 +45,7 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2 ;;
     --run) run_dir=$(cd "$2" && pwd) ;;
     --usbsim) usbsim_dir=$(cd "$2" && pwd) ;;
+    --floor) floor=$(realpath "$2") ;;
     *) usage ;;
     esac
     shift 2
@@ -51,6 +59,7 @@ for tool in pose-forward dvusb-monitor posedump config.ini; do
     [ -e "$run_dir/$tool" ] || { echo "outside-cost: $run_dir/$tool is missing; build it first" >&2; exit 1; }
 done
 [ -e "$usbsim_dir/libusb-1.0.so.0" ] || { echo "outside-cost: no simulated libusb in $usbsim_dir" >&2; exit 1; }
+[ -x "$floor" ] || { echo "outside-cost: $floor is missing; build it first" >&2; exit 1; }
 
 work=$(mktemp -d)
 pids=()
@@ -88,23 +97,34 @@ start_on_suit() { # name, then the command line; run from the run tree as the pr
     pids+=($!)
 }
 
-# One measurement with fresh processes; prints its report and appends
-# "difference read-loop-difference rest-difference" to $work/results.
-measure() {
-    : >"$work/poses"
-    # The sink listens on a port of the system's choosing, so that runs on one machine never meet.
-    "$run_dir/posedump" --port 0 >"$work/poses" 2>"$work/posedump.err" &
+# Starts a posedump writing to file $1 and sets sink_port to the port it listens on. The sink
+# listens on a port of the system's choosing, so that runs on one machine never meet.
+start_sink() {
+    "$run_dir/posedump" --port 0 >"$1" 2>"$work/posedump.err" &
     pids+=($!)
-    local port=""
+    sink_port=""
     for _ in $(seq 50); do
-        port=$(sed -n 's/^posedump: listening on [0-9.]*:\([0-9]*\)$/\1/p' "$work/posedump.err")
-        [ -n "$port" ] && break
+        sink_port=$(sed -n 's/^posedump: listening on [0-9.]*:\([0-9]*\)$/\1/p' "$work/posedump.err")
+        [ -n "$sink_port" ] && break
         kill -0 "${pids[-1]}" 2>/dev/null || break
         sleep 0.1
     done
-    [ -n "$port" ] || { cat "$work/posedump.err" >&2; exit 1; }
+    [ -n "$sink_port" ] || { cat "$work/posedump.err" >&2; exit 1; }
+}
+# Nanoseconds on the CPU of a process with one thread.
+on_cpu() { cut -d' ' -f1 "/proc/$1/schedstat"; }
+
+# One measurement with fresh processes; prints its report and appends
+# "difference read-loop-difference rest-difference floor" to $work/results.
+measure() {
+    : >"$work/poses"
+    start_sink "$work/poses"
     # pose-forward's one target is the sink; every other setting as the run tree has it.
-    sed "s|^AddressList=.*|AddressList=\"127.0.0.1:$port;\"|" "$run_dir/config.ini" >"$work/config.ini"
+    sed "s|^AddressList=.*|AddressList=\"127.0.0.1:$sink_port;\"|" "$run_dir/config.ini" >"$work/config.ini"
+    start_sink /dev/null
+    "$floor" "$sink_port" &
+    pids+=($!)
+    local floor_pid=${pids[-1]}
 
     start_on_suit pose-forward ./pose-forward --config "$work/config.ini"
     local forward=${pids[-1]}
@@ -112,17 +132,17 @@ measure() {
     local monitor=${pids[-1]}
 
     sleep "$warmup"
-    for pid in "$forward" "$monitor"; do
+    for pid in "$forward" "$monitor" "$floor_pid"; do
         kill -0 "$pid" 2>/dev/null || { echo "outside-cost: a process ended early:" >&2; cat "$work"/*.out >&2; exit 1; }
     done
 
-    local t0 t1 f0 f1 m0 m1 p0 p1 load
+    local t0 t1 f0 f1 m0 m1 p0 p1 s0 s1 load
     t0=$(date +%s.%N)
-    f0=$(ticks "$forward"); m0=$(ticks "$monitor"); p0=$(poses)
+    f0=$(ticks "$forward"); m0=$(ticks "$monitor"); p0=$(poses); s0=$(on_cpu "$floor_pid")
     threads "$forward" >"$work/forward.0"; threads "$monitor" >"$work/monitor.0"
     sleep "$seconds"
     t1=$(date +%s.%N)
-    f1=$(ticks "$forward"); m1=$(ticks "$monitor"); p1=$(poses)
+    f1=$(ticks "$forward"); m1=$(ticks "$monitor"); p1=$(poses); s1=$(on_cpu "$floor_pid")
     threads "$forward" >"$work/forward.1"; threads "$monitor" >"$work/monitor.1"
     load=$(cut -d' ' -f1-3 /proc/loadavg)
     stop_all
@@ -130,7 +150,7 @@ measure() {
     thread_cpu "$work/forward.0" "$work/forward.1" >"$work/forward.cpu"
     thread_cpu "$work/monitor.0" "$work/monitor.1" >"$work/monitor.cpu"
     awk -v hz="$(getconf CLK_TCK)" -v t0="$t0" -v t1="$t1" -v f="$((f1 - f0))" -v m="$((m1 - m0))" \
-        -v p="$((p1 - p0))" -v loadavg="$load" -v results="$work/results" '
+        -v p="$((p1 - p0))" -v s="$((s1 - s0))" -v loadavg="$load" -v results="$work/results" '
         FILENAME ~ /forward/ { forward[$1] = $2 / 1000; next }
         { monitor[$1] = $2 / 1000 }
         END {
@@ -141,6 +161,7 @@ measure() {
             printf "  pose-forward   %7.1f ms CPU  %6.1f us per forwarded pose\n", f * 1000 / hz, fpose
             printf "  dvusb-monitor  %7.1f ms CPU  %6.1f us per 10 ms period\n", m * 1000 / hz, mperiod
             printf "  difference                      %6.1f us per pose\n", fpose - mperiod
+            printf "  floor (wake, one datagram)      %6.1f us per 10 ms period\n", s / 1000 / periods
             printf "  per thread, us per 10 ms period:   pose-forward  dvusb-monitor\n"
             for (n in forward) names[n]; for (n in monitor) names[n]
             count = 0; for (n in names) sorted[++count] = n
@@ -154,7 +175,7 @@ measure() {
             }
             read = (forward["USBReadWorker"] - monitor["USBReadWorker"]) / periods
             printf "  of which the read loop %+.1f, the rest %+.1f\n", read, (ftotal - mtotal) / periods - read
-            printf "%.1f %.1f %.1f\n", fpose - mperiod, read, (ftotal - mtotal) / periods - read >> results
+            printf "%.1f %.1f %.1f %.1f\n", fpose - mperiod, read, (ftotal - mtotal) / periods - read, s / 1000 / periods >> results
         }' "$work/forward.cpu" "$work/monitor.cpu"
 }
 
@@ -166,7 +187,7 @@ for run in $(seq "$runs"); do
 done
 if [ "$runs" -gt 1 ]; then
     median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.1f", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-    printf 'median of %d runs: difference %s us per pose (read loop %s, the rest %s)\n' "$runs" \
+    printf 'median of %d runs: difference %s us per pose (read loop %s, the rest %s), floor %s\n' "$runs" \
         "$(cut -d' ' -f1 "$work/results" | median)" "$(cut -d' ' -f2 "$work/results" | median)" \
-        "$(cut -d' ' -f3 "$work/results" | median)"
+        "$(cut -d' ' -f3 "$work/results" | median)" "$(cut -d' ' -f4 "$work/results" | median)"
 fi

@@ -106,17 +106,13 @@ public:
     const LiveChannels &liveChannels() const { return m_live; }
     const LiveChannels::Channels &channels() const { return m_live.channels(); }
     FootTrackBuffer *footTracks() const { return m_live.footTracks(); }
-    int32_t managerInstalled() const { return m_managerInstalled; }
-    int32_t animationStarted() const { return m_animationStarted; }
     osgAnimation::BasicAnimationManager *animationManager() const { return m_animationManager.get(); }
     osgAnimation::Animation *animation() const { return m_live.animation(); }
-    const QStringList &fixedBones() const { return m_fixedBones; }
     // The bone's stacked-transform matrix and skeleton-space matrix before the call; appends an
     // identity "MCQuaternion" element to the bone.
     std::pair<osg::Matrixd, osg::Matrixd> getBoneStackMatrix(const std::string &bone);
 
     // Calibration.
-    const ActorCalibration &calibration() const { return m_calibration; }
     int32_t calibrated() const { return m_calibration.calibrated(); }
     void setCalibrated(int32_t calibrated) { m_calibration.setCalibrated(calibrated); }
     const ArmPose &tPoseArmQuats() const { return m_calibration.tPoseArmQuats(); }
@@ -141,7 +137,6 @@ public:
     const BodyGeometry &body() const { return m_body; }
     const BoneLengthMap &boneLengths() const { return m_body.boneLengths(); }
     uint32_t bodyRevision() const { return m_body.revision(); }
-    int32_t boneLengthsComputed() const { return m_body.measured() ? 1 : 0; }
     const QuatMap &boneGlobalQuats() const { return m_body.globalQuats(); }
     const QuatMap &boneStackQuats() const { return m_body.stackQuats(); }
     const QuatMap &boneLocalQuats() const { return m_body.localQuats(); }
@@ -186,7 +181,6 @@ private:
     osg::ref_ptr<osgAnimation::Skeleton> m_skeleton;
     std::map<std::string, osgAnimation::Bone *> m_boneNodes; // bones of the connection's entries
     int32_t m_managerInstalled = 0;
-    int32_t m_animationStarted = 0;
     int32_t m_boneShapesDrawn = 0;
     bool m_bonesShown = false;
     int32_t m_footReportersAdded = 0;

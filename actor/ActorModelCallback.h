@@ -63,7 +63,6 @@ public:
     // 1 until the actor's animation is (re)started: the update then only traverses.
     int disabled() const { return m_disabled; }
     void setDisabled(int disabled) { m_disabled = disabled; }
-    uint32_t lastFrameNumber() const { return m_lastFrameNumber; }
     ActorModel *model() const { return m_model; }
 
 signals:

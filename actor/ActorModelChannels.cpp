@@ -33,7 +33,6 @@ void ActorModel::startNewAnimation(const QWeakPointer<ModelConnection> &conn)
         installAnimationManager();
     createChannels(conn);
     m_callback->setDisabled(0);
-    m_animationStarted = 1;
 }
 
 void ActorModel::createChannels(const QWeakPointer<ModelConnection> &conn)

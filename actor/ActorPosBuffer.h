@@ -29,7 +29,6 @@ public:
     // forwarding is off); a frame is sent once.
     void send(UdpSocket *forwarder);
     const uint8_t *packet() const { return m_buffer.data(); }
-    uint32_t frameNumber() const { return m_frameNumber; }
 
 private:
     // Which output record fills each bone block, blocks in bone-index order (a bone reached by

@@ -74,7 +74,6 @@ public:
     osgAnimation::Animation *animation() const { return m_animation.get(); }
     // Seconds on the actor clock at `now`; never negative.
     double secondsAt(osg::Timer_t now) const;
-    osg::Timer_t startTick() const { return m_timer.getStartTick(); }
 
     // Read thread: one key for the sensor's channel, stamped by arrival with the lateness
     // correction; the key's time, or nothing for a sensor without a channel.

@@ -227,9 +227,8 @@ void ActorModelCallback::refreshSegmentRecords()
         return;
     m_segmentRecordsRevision = body.revision();
     buildSegmentList(m_segmentRecords, body.boneLengths());
-    const auto hips = body.boneLengths().find(QStringLiteral("Hips"));
-    m_hipsVector = hips != body.boneLengths().end() ? osg::Vec3f(hips->second[0], hips->second[1], hips->second[2])
-                                                    : osg::Vec3f();
+    const std::array<float, 4> hips = boneLengthOf(body.boneLengths(), "Hips");
+    m_hipsVector = osg::Vec3f(hips[0], hips[1], hips[2]);
 }
 
 void ActorModelCallback::recordFrame(ActorRecorder *recorder, const double &t, const std::vector<boneInput> &inputs)

@@ -25,6 +25,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,9 +101,11 @@ public:
     void startNewAnimation(const QWeakPointer<ModelConnection> &conn);
     void createChannels(const QWeakPointer<ModelConnection> &conn);
     // Read thread: one rotation key for a sensor's channel, stamped by arrival with the lateness
-    // correction; a navigate sensor's location also feeds the foot tracks.
-    void addBoneKeyframe(uint32_t sensorType, uint32_t counter, const osg::Quat &rotation, int navigate,
-                         uint8_t footFlag, const osg::Vec3f &location);
+    // correction. A navigate sensor's location also feeds the foot tracks, turned by `footTurn`:
+    // its entry's file rotation, which the caller copied under the connection's lock (nothing
+    // for any other sensor).
+    void addBoneKeyframe(uint32_t sensorType, uint32_t counter, const osg::Quat &rotation,
+                         const std::optional<osg::Quat> &footTurn, uint8_t footFlag, const osg::Vec3f &location);
     const LiveChannels &liveChannels() const { return m_live; }
     const LiveChannels::Channels &channels() const { return m_live.channels(); }
     FootTrackBuffer *footTracks() const { return m_live.footTracks(); }

@@ -4,12 +4,11 @@
 
 void ActorCalibration::storeRawFrame(const SensorFrame &frame)
 {
-    const uint32_t key = frame.packageWord;
     const std::lock_guard<std::mutex> lock(m_rawFrameMutex);
-    const auto it = m_rawFrames.find(key);
-    SensorFrame copy = frame;
-    copy.sequence = (it == m_rawFrames.end() ? frame.sequence : it->second.sequence) + 1;
-    m_rawFrames[key] = copy;
+    const auto [it, inserted] = m_rawFrames.try_emplace(frame.packageWord, frame);
+    const auto previous = inserted ? frame.sequence : it->second.sequence;
+    it->second = frame;
+    it->second.sequence = previous + 1;
 }
 
 void ActorCalibration::copyRawFrames(uint32_t suit, SensorFrame *out, int capacity, int &count) const

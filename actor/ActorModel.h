@@ -25,6 +25,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -100,23 +101,21 @@ public:
     void startNewAnimation(const QWeakPointer<ModelConnection> &conn);
     void createChannels(const QWeakPointer<ModelConnection> &conn);
     // Read thread: one rotation key for a sensor's channel, stamped by arrival with the lateness
-    // correction; a navigate sensor's location also feeds the foot tracks.
-    void addBoneKeyframe(uint32_t sensorType, uint32_t counter, const osg::Quat &rotation, int navigate,
-                         uint8_t footFlag, const osg::Vec3f &location);
+    // correction. A navigate sensor's location also feeds the foot tracks, turned by `footTurn`:
+    // its entry's file rotation, which the caller copied under the connection's lock (nothing
+    // for any other sensor).
+    void addBoneKeyframe(uint32_t sensorType, uint32_t counter, const osg::Quat &rotation,
+                         const std::optional<osg::Quat> &footTurn, uint8_t footFlag, const osg::Vec3f &location);
     const LiveChannels &liveChannels() const { return m_live; }
     const LiveChannels::Channels &channels() const { return m_live.channels(); }
     FootTrackBuffer *footTracks() const { return m_live.footTracks(); }
-    int32_t managerInstalled() const { return m_managerInstalled; }
-    int32_t animationStarted() const { return m_animationStarted; }
     osgAnimation::BasicAnimationManager *animationManager() const { return m_animationManager.get(); }
     osgAnimation::Animation *animation() const { return m_live.animation(); }
-    const QStringList &fixedBones() const { return m_fixedBones; }
     // The bone's stacked-transform matrix and skeleton-space matrix before the call; appends an
     // identity "MCQuaternion" element to the bone.
     std::pair<osg::Matrixd, osg::Matrixd> getBoneStackMatrix(const std::string &bone);
 
     // Calibration.
-    const ActorCalibration &calibration() const { return m_calibration; }
     int32_t calibrated() const { return m_calibration.calibrated(); }
     void setCalibrated(int32_t calibrated) { m_calibration.setCalibrated(calibrated); }
     const ArmPose &tPoseArmQuats() const { return m_calibration.tPoseArmQuats(); }
@@ -141,7 +140,6 @@ public:
     const BodyGeometry &body() const { return m_body; }
     const BoneLengthMap &boneLengths() const { return m_body.boneLengths(); }
     uint32_t bodyRevision() const { return m_body.revision(); }
-    int32_t boneLengthsComputed() const { return m_body.measured() ? 1 : 0; }
     const QuatMap &boneGlobalQuats() const { return m_body.globalQuats(); }
     const QuatMap &boneStackQuats() const { return m_body.stackQuats(); }
     const QuatMap &boneLocalQuats() const { return m_body.localQuats(); }
@@ -186,7 +184,6 @@ private:
     osg::ref_ptr<osgAnimation::Skeleton> m_skeleton;
     std::map<std::string, osgAnimation::Bone *> m_boneNodes; // bones of the connection's entries
     int32_t m_managerInstalled = 0;
-    int32_t m_animationStarted = 0;
     int32_t m_boneShapesDrawn = 0;
     bool m_bonesShown = false;
     int32_t m_footReportersAdded = 0;

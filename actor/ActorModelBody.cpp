@@ -35,12 +35,8 @@ void ActorModel::computeBoneLength()
     if (!m_body.measure(*m_model))
         return;
     const BoneLengthMap &lengths = m_body.boneLengths();
-    const auto entry = [&lengths](const char *key) {
-        const auto it = lengths.find(QString::fromLatin1(key));
-        return it == lengths.end() ? std::array<float, 4>{} : it->second;
-    };
-    m_solver->pelvisToL3 = entry("Spine")[3] + entry("Spine1Spine2")[3];
-    const std::array<float, 4> neck = entry("NeckLeftShoulder");
+    m_solver->pelvisToL3 = boneLengthOf(lengths, "Spine")[3] + boneLengthOf(lengths, "Spine1Spine2")[3];
+    const std::array<float, 4> neck = boneLengthOf(lengths, "NeckLeftShoulder");
     m_solver->neckBaseOffset = {neck[0], neck[1], neck[2]};
 }
 

@@ -72,7 +72,8 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
     }
     const double t = m_model->liveChannels().secondsAt(ActorModel::tick());
     // A released connection freezes the actor.
-    if (!m_model->getConnection().toStrongRef())
+    const QSharedPointer<ModelConnection> connection = m_model->getConnection().toStrongRef();
+    if (!connection)
         return;
     const ActorPublishers &publishers = m_model->publishers();
 
@@ -83,8 +84,10 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
 
     // The solve replaces some input rotations; a recording keeps them as sampled, because
     // replaying a take solves it again.
-    if (m_recordFlag != 0)
-        m_sampled = m_inputs;
+    if (m_recordFlag != 0) {
+        for (std::size_t k = 0; k < m_sampledRotations.size() && k < m_inputs.size(); ++k)
+            m_sampledRotations[k] = m_inputs[k].rotation;
+    }
     if (!m_model->solver() || !m_model->solver()->solveFrame(m_inputs, m_outputs)) {
         traverse(node, nv);
         return;
@@ -95,7 +98,7 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
     // caches before the skeleton is posed.
     const QSharedPointer<ActorPosBuffer> posBuffer = m_model->getPosBuffer().toStrongRef();
     if (posBuffer)
-        posBuffer->setFrame(m_lastFrameNumber, m_outputs, publishers.forwarder());
+        posBuffer->setFrame(m_lastFrameNumber, connection->getSuitNumber(), m_outputs, publishers.forwarder());
     storeGlobalQuats(m_outputs);
     publishToPlots(m_outputs);
 
@@ -105,12 +108,8 @@ void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
     traverse(node, nv);
 
     publishToView(publishers.scene(), skeleton);
-    if (m_recordFlag != 0) {
-        for (size_t i = 0; i < m_sampled.size() && i < m_inputs.size(); ++i)
-            m_sampled[i] = boneInput{m_inputs[i].name,    m_inputs[i].length,  m_inputs[i].segmentVector,
-                                     m_sampled[i].rotation, m_inputs[i].contact, m_inputs[i].footVector};
-        recordFrame(publishers.recorder(), t, m_sampled);
-    }
+    if (m_recordFlag != 0)
+        recordFrame(publishers.recorder(), t, m_inputs, m_sampledRotations);
     if (posBuffer)
         posBuffer->send(publishers.forwarder());
 }
@@ -227,12 +226,12 @@ void ActorModelCallback::refreshSegmentRecords()
         return;
     m_segmentRecordsRevision = body.revision();
     buildSegmentList(m_segmentRecords, body.boneLengths());
-    const auto hips = body.boneLengths().find(QStringLiteral("Hips"));
-    m_hipsVector = hips != body.boneLengths().end() ? osg::Vec3f(hips->second[0], hips->second[1], hips->second[2])
-                                                    : osg::Vec3f();
+    const std::array<float, 4> hips = boneLengthOf(body.boneLengths(), "Hips");
+    m_hipsVector = osg::Vec3f(hips[0], hips[1], hips[2]);
 }
 
-void ActorModelCallback::recordFrame(ActorRecorder *recorder, const double &t, const std::vector<boneInput> &inputs)
+void ActorModelCallback::recordFrame(ActorRecorder *recorder, const double &t, const std::vector<boneInput> &inputs,
+                                     const SampledRotations &sampled)
 {
     PositionSolver *solver = m_model->solver();
     FrameRingBuffer *buffer = recorder != nullptr ? recorder->getActorBuffer(m_model) : nullptr;
@@ -251,8 +250,8 @@ void ActorModelCallback::recordFrame(ActorRecorder *recorder, const double &t, c
     KeyFrameData frame;
     frame.time = t;
     // The recording keeps one rotation per solver segment.
-    for (std::size_t k = 0; k < inputs.size() && k < KeyFrameData::rotationCount / 4; ++k) {
-        const SolverQuat &q = inputs[k].rotation;
+    for (std::size_t k = 0; k < sampled.size() && k < KeyFrameData::rotationCount / 4; ++k) {
+        const SolverQuat &q = sampled[k];
         float *rotation = &frame.rotations[4 * k];
         rotation[0] = q.w;
         rotation[1] = q.x;

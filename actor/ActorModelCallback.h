@@ -45,8 +45,12 @@ public:
 
     void operator()(osg::Node *node, osg::NodeVisitor *nv) override;
 
-    // Hands one solved frame to the recorder's ring of this actor, when it has one.
-    void recordFrame(ActorRecorder *recorder, const double &t, const std::vector<boneInput> &inputs);
+    // Each solver segment's input rotation as sampled, before the solve replaced any.
+    using SampledRotations = std::array<SolverQuat, kSolverSegmentCount>;
+    // Hands one solved frame to the recorder's ring of this actor, when it has one: `inputs` as
+    // the solve left them (contacts and foot vectors), with the rotations of `sampled`.
+    void recordFrame(ActorRecorder *recorder, const double &t, const std::vector<boneInput> &inputs,
+                     const SampledRotations &sampled);
     // Non-zero: the current root translation becomes the follow origin.
     void setFollowCurModel(int on);
     const osg::Vec3d &followOrigin() const { return m_followOrigin; }
@@ -63,7 +67,6 @@ public:
     // 1 until the actor's animation is (re)started: the update then only traverses.
     int disabled() const { return m_disabled; }
     void setDisabled(int disabled) { m_disabled = disabled; }
-    uint32_t lastFrameNumber() const { return m_lastFrameNumber; }
     ActorModel *model() const { return m_model; }
 
 signals:
@@ -121,7 +124,7 @@ private:
     // The records of the frame being updated, kept so that a frame allocates nothing.
     std::vector<osg::Quat> m_rotations; // each channel's sample
     std::vector<boneInput> m_inputs;
-    std::vector<boneInput> m_sampled;
+    SampledRotations m_sampledRotations{};
     std::vector<boneOutput> m_outputs;
     std::vector<SolverVec3> m_gravityPoints;
     std::array<osg::observer_ptr<osgAnimation::Bone>, GravityCenter::kJointCount> m_gravityJoints;

@@ -33,7 +33,6 @@ void ActorModel::startNewAnimation(const QWeakPointer<ModelConnection> &conn)
         installAnimationManager();
     createChannels(conn);
     m_callback->setDisabled(0);
-    m_animationStarted = 1;
 }
 
 void ActorModel::createChannels(const QWeakPointer<ModelConnection> &conn)
@@ -48,19 +47,15 @@ void ActorModel::createChannels(const QWeakPointer<ModelConnection> &conn)
     m_live.rebuild(*m_animationManager, *m_model, sensors, m_fixedBones, tick());
 }
 
-void ActorModel::addBoneKeyframe(uint32_t sensorType, uint32_t counter, const osg::Quat &rotation, int navigate,
-                                 uint8_t footFlag, const osg::Vec3f &location)
+void ActorModel::addBoneKeyframe(uint32_t sensorType, uint32_t counter, const osg::Quat &rotation,
+                                 const std::optional<osg::Quat> &footTurn, uint8_t footFlag,
+                                 const osg::Vec3f &location)
 {
     const std::optional<double> keyTime = m_live.addKey(sensorType, counter, rotation, tick());
     FootTrackBuffer *tracks = m_live.footTracks();
-    if (!keyTime || navigate == 0 || tracks == nullptr)
+    if (!keyTime || !footTurn || tracks == nullptr)
         return;
-    const QSharedPointer<ModelConnection> conn = m_connection.toStrongRef();
-    // Copied under the connection's lock: the calibration page may be rewriting it.
-    const std::optional<osg::Quat> entryRotation = conn ? conn->fileRotationOf(int(sensorType)) : std::nullopt;
-    if (!entryRotation)
-        return;
-    const osg::Quat &e = *entryRotation;
+    const osg::Quat &e = *footTurn;
     const osg::Quat turned = e * osg::Quat(location.x(), location.y(), location.z(), 0.0) * e.inverse();
     tracks->addFootSample(int(sensorType), footFlag, {float(turned.x()), float(turned.y()), float(turned.z())},
                           *keyTime);

@@ -1,7 +1,6 @@
 #include "actor/ActorPosBuffer.h"
 
 #include "actor/ActorModel.h"
-#include "actor/ModelConnection.h"
 #include "actor/NameTables.h"
 #include "actor/QuatOrder.h"
 #include "actor/QuatToEuler.h"
@@ -11,11 +10,11 @@
 
 ActorPosBuffer::ActorPosBuffer(ActorModel *m_model) : m_model(m_model), m_buffer(pose::bufferSize, 0) {}
 
-void ActorPosBuffer::setFrame(uint32_t number, const std::vector<boneOutput> &outputs, const UdpSocket *forwarder)
+void ActorPosBuffer::setFrame(uint32_t frameNumber, uint32_t suitNumber, const std::vector<boneOutput> &outputs,
+                              const UdpSocket *forwarder)
 {
-    m_frameNumber = number;
     updateLayout(outputs);
-    m_unsent = buildPacket(forwarder, outputs);
+    m_unsent = buildPacket(frameNumber, suitNumber, forwarder, outputs);
 }
 
 void ActorPosBuffer::send(UdpSocket *forwarder)
@@ -46,7 +45,8 @@ void ActorPosBuffer::updateLayout(const std::vector<boneOutput> &outputs)
     m_bones.resize(m_layout.size());
 }
 
-uint16_t ActorPosBuffer::buildPacket(const UdpSocket *forwarder, const std::vector<boneOutput> &outputs)
+uint16_t ActorPosBuffer::buildPacket(uint32_t frameNumber, uint32_t suitNumber, const UdpSocket *forwarder,
+                                     const std::vector<boneOutput> &outputs)
 {
     pose::Rules rules;
     int axisOrder = 0;
@@ -55,11 +55,6 @@ uint16_t ActorPosBuffer::buildPacket(const UdpSocket *forwarder, const std::vect
         axisOrder = forwarder->axisOrder;
     }
     static const std::string noName;
-    uint32_t suit = 0;
-    if (m_model != nullptr) {
-        if (const QSharedPointer<ModelConnection> connection = m_model->getConnection().toStrongRef())
-            suit = connection->getSuitNumber();
-    }
 
     for (std::size_t b = 0; b < m_layout.size(); ++b) {
         const boneOutput &output = outputs[m_layout[b]];
@@ -71,7 +66,7 @@ uint16_t ActorPosBuffer::buildPacket(const UdpSocket *forwarder, const std::vect
         bone.euler = quatToEulerDegrees(single, axisOrder);
         bone.quat = {float(rotation.x()), float(rotation.y()), float(rotation.z()), float(rotation.w())};
     }
-    const size_t length =
-        pose::write(m_buffer.data(), m_model != nullptr ? m_model->getName() : noName, suit, m_frameNumber, rules, m_bones);
+    const std::string &name = m_model != nullptr ? m_model->getName() : noName;
+    const size_t length = pose::write(m_buffer.data(), name, suitNumber, frameNumber, rules, m_bones);
     return static_cast<uint16_t>(length);
 }

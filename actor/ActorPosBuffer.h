@@ -19,27 +19,27 @@ class ActorPosBuffer : public QObject
 {
     Q_OBJECT
 public:
-    // `model`: the actor whose name and suit the datagram carries, which owns the buffer.
+    // `model`: the actor whose name the datagram carries, which owns the buffer.
     explicit ActorPosBuffer(ActorModel *model = nullptr);
 
-    // Takes the solved frame and builds its datagram with the forwarder's rules (the defaults
-    // without one).
-    void setFrame(uint32_t frameNumber, const std::vector<boneOutput> &outputs, const UdpSocket *forwarder);
+    // Takes the solved frame and builds its datagram, carrying `suitNumber`, with the
+    // forwarder's rules (the defaults without one).
+    void setFrame(uint32_t frameNumber, uint32_t suitNumber, const std::vector<boneOutput> &outputs,
+                  const UdpSocket *forwarder);
     // Sends the datagram of the frame set last through `forwarder` (which drops it while
     // forwarding is off); a frame is sent once.
     void send(UdpSocket *forwarder);
     const uint8_t *packet() const { return m_buffer.data(); }
-    uint32_t frameNumber() const { return m_frameNumber; }
 
 private:
     // Which output record fills each bone block, blocks in bone-index order (a bone reached by
     // two records takes the later one). Worked out again only when the records' names change.
     void updateLayout(const std::vector<boneOutput> &outputs);
     // Writes the datagram with the forwarder's rules (the defaults without one); returns its length.
-    uint16_t buildPacket(const UdpSocket *forwarder, const std::vector<boneOutput> &outputs);
+    uint16_t buildPacket(uint32_t frameNumber, uint32_t suitNumber, const UdpSocket *forwarder,
+                         const std::vector<boneOutput> &outputs);
 
     ActorModel *m_model; // not owned
-    uint32_t m_frameNumber = 0;
     std::vector<std::string> m_layoutNames; // the record names the layout was worked out for
     std::vector<std::size_t> m_layout;
     std::vector<pose::BoneValues> m_bones; // the blocks of the frame being written

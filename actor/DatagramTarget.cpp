@@ -13,7 +13,7 @@ constexpr unsigned sendsBetweenConnects = 100;
 
 } // namespace
 
-DatagramTarget::DatagramTarget(const NetAddress &target) : m_target(target)
+DatagramTarget::DatagramTarget(const NetAddress &target)
 {
     m_address.sin_family = AF_UNSPEC;
     if (target.address.protocol() != QAbstractSocket::IPv4Protocol)

@@ -22,7 +22,6 @@ public:
     DatagramTarget(const DatagramTarget &) = delete;
     DatagramTarget &operator=(const DatagramTarget &) = delete;
 
-    const NetAddress &target() const { return m_target; }
     // One datagram to the target; false when it did not leave. A failure is not an error here:
     // the next datagram tries again.
     bool send(const char *data, std::size_t length);
@@ -31,7 +30,6 @@ private:
     bool connectSocket();
     void closeSocket();
 
-    NetAddress m_target;
     sockaddr_in m_address{}; // AF_UNSPEC for a target that is not IPv4, which is never sent to
     int m_descriptor = -1;
     unsigned m_sendsBeforeRetry = 0; // after a failed connect

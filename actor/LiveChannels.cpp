@@ -47,7 +47,7 @@ void LiveChannels::rebuild(osgAnimation::BasicAnimationManager &manager, osg::No
     if (m_animation) {
         manager.stopAnimation(m_animation.get());
         manager.unregisterAnimation(m_animation.get());
-        m_sensorKeys.clear();
+        m_sensors.clear();
     }
     m_animation = new osgAnimation::Animation;
     m_animation->setPlayMode(osgAnimation::Animation::ONCE);
@@ -55,8 +55,7 @@ void LiveChannels::rebuild(osgAnimation::BasicAnimationManager &manager, osg::No
     m_channels.clear();
     m_channelKeys.clear();
     for (const Sensor &sensor : sensors) {
-        m_sensorKeys[sensor.type] = addChannel(sensor.bone, {0.0, keyDelay});
-        m_sensorTiming[sensor.type] = SensorTiming{now, 0};
+        m_sensors[sensor.type] = SensorChannel{addChannel(sensor.bone, {0.0, keyDelay}), SensorTiming{now, 0}};
     }
     for (const QString &bone : fixedBones) {
         const std::string boneName = bone.toStdString();
@@ -79,11 +78,10 @@ std::optional<double> LiveChannels::addKey(uint32_t sensorType, uint32_t counter
                                            osg::Timer_t now)
 {
     const std::lock_guard<std::mutex> lock(m_channelMutex);
-    const auto keysIt = m_sensorKeys.find(sensorType);
-    const auto timingIt = m_sensorTiming.find(sensorType);
-    if (keysIt == m_sensorKeys.end() || timingIt == m_sensorTiming.end())
+    const auto it = m_sensors.find(sensorType);
+    if (it == m_sensors.end())
         return std::nullopt;
-    SensorTiming &timing = timingIt->second;
+    SensorTiming &timing = it->second.timing;
     double t = m_timer.delta_s(m_timer.getStartTick(), now);
     if (timing.counter != 0) {
         // Unsigned 32-bit: a counter below the previous one wraps to a huge step, never late.
@@ -92,7 +90,7 @@ std::optional<double> LiveChannels::addKey(uint32_t sensorType, uint32_t counter
         if (m_timer.delta_m(timing.tick, now) > limitMs)
             t -= step / 1000.0;
     }
-    LiveQuatKeys &keys = *keysIt->second;
+    LiveQuatKeys &keys = *it->second.keys;
     if (keys.size() >= keyLimit)
         keys.trim(trimFirst, trimEnd);
     const double keyTime = t + keyDelay;
@@ -123,30 +121,32 @@ void LiveChannels::createFootTracks()
 std::vector<osgAnimation::QuatKeyframe> LiveChannels::keysOf(uint32_t sensorType) const
 {
     const std::lock_guard<std::mutex> lock(m_channelMutex);
-    const auto it = m_sensorKeys.find(sensorType);
-    return it == m_sensorKeys.end() ? std::vector<osgAnimation::QuatKeyframe>()
-                                    : std::vector<osgAnimation::QuatKeyframe>(it->second->begin(), it->second->end());
+    const auto it = m_sensors.find(sensorType);
+    if (it == m_sensors.end())
+        return {};
+    const LiveQuatKeys &keys = *it->second.keys;
+    return std::vector<osgAnimation::QuatKeyframe>(keys.begin(), keys.end());
 }
 
 std::size_t LiveChannels::keyCount(uint32_t sensorType) const
 {
     const std::lock_guard<std::mutex> lock(m_channelMutex);
-    const auto it = m_sensorKeys.find(sensorType);
-    return it == m_sensorKeys.end() ? 0 : it->second->size();
+    const auto it = m_sensors.find(sensorType);
+    return it == m_sensors.end() ? 0 : it->second.keys->size();
 }
 
 std::size_t LiveChannels::totalKeyCount() const
 {
     const std::lock_guard<std::mutex> lock(m_channelMutex);
     std::size_t count = 0;
-    for (const auto &[type, keys] : m_sensorKeys)
-        count += keys->size();
+    for (const auto &[type, sensor] : m_sensors)
+        count += sensor.keys->size();
     return count;
 }
 
 std::optional<LiveChannels::SensorTiming> LiveChannels::timingOf(uint32_t sensorType) const
 {
     const std::lock_guard<std::mutex> lock(m_channelMutex);
-    const auto it = m_sensorTiming.find(sensorType);
-    return it == m_sensorTiming.end() ? std::nullopt : std::optional<SensorTiming>(it->second);
+    const auto it = m_sensors.find(sensorType);
+    return it == m_sensors.end() ? std::nullopt : std::optional<SensorTiming>(it->second.timing);
 }

@@ -74,7 +74,6 @@ public:
     osgAnimation::Animation *animation() const { return m_animation.get(); }
     // Seconds on the actor clock at `now`; never negative.
     double secondsAt(osg::Timer_t now) const;
-    osg::Timer_t startTick() const { return m_timer.getStartTick(); }
 
     // Read thread: one key for the sensor's channel, stamped by arrival with the lateness
     // correction; the key's time, or nothing for a sensor without a channel.
@@ -98,12 +97,18 @@ public:
 private:
     LiveQuatKeys *addChannel(const std::string &bone, std::initializer_list<double> keyTimes);
 
-    mutable std::mutex m_channelMutex; // guards the key containers, the two sensor tables and the clock's start
+    // A sensor's channel keys (owned by the channel) and the timing of its last key.
+    struct SensorChannel
+    {
+        LiveQuatKeys *keys = nullptr;
+        SensorTiming timing;
+    };
+
+    mutable std::mutex m_channelMutex; // guards the key containers, the sensor table and the clock's start
     osg::ref_ptr<osgAnimation::Animation> m_animation;
     Channels m_channels; // sensor channels, then fixed bones
     std::vector<LiveQuatKeys *> m_channelKeys; // each channel's keys, owned by the channel
-    std::map<uint32_t, LiveQuatKeys *> m_sensorKeys; // owned by the channels
-    std::map<uint32_t, SensorTiming> m_sensorTiming;
+    std::map<uint32_t, SensorChannel> m_sensors;
     osg::Timer m_timer;
     std::unique_ptr<FootTrackBuffer> m_footTracks;
 };

@@ -250,6 +250,7 @@ void ModelConnection::processSensorFrame(const SensorFrame &frame)
     osg::ref_ptr<ActorModel> actor;
     osg::Quat rotation;
     const Entry *entry = nullptr;
+    std::optional<osg::Quat> footTurn;
     int currentMode = Idle;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -263,6 +264,9 @@ void ModelConnection::processSensorFrame(const SensorFrame &frame)
                 return;
             const std::array<float, 4> wxyz = frame.quaternion();
             rotation = boneRotation(*entry, osg::Quat(wxyz[1], wxyz[2], wxyz[3], wxyz[0]));
+            // Copied here: the calibration page may be rewriting it once the lock is released.
+            if (entry->navigatenode != 0)
+                footTurn = entry->fileRotation;
         }
     }
     // The actor has locks of its own; it is called with the connection's lock released.
@@ -270,7 +274,7 @@ void ModelConnection::processSensorFrame(const SensorFrame &frame)
         actor->storeRawFrame(frame);
     } else if (entry != nullptr) {
         const std::array<float, 3> location = frame.locationVector();
-        actor->addBoneKeyframe(entry->sensorType, uint32_t(frame.packetCounter), rotation, entry->navigatenode,
-                               frame.footFlag, osg::Vec3f(location[0], location[1], location[2]));
+        actor->addBoneKeyframe(entry->sensorType, uint32_t(frame.packetCounter), rotation, footTurn, frame.footFlag,
+                               osg::Vec3f(location[0], location[1], location[2]));
     }
 }

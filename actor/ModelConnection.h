@@ -70,7 +70,7 @@ public:
     // The entries stay owned by the connection; the list never changes after loading.
     QList<Entry *> getEntries() const { return m_entries; }
     Entry *findEntryBySensor(int sensorType) const;
-    // The entry's file rotation copied under the lock, for the key path on the read thread.
+    // The entry's file rotation copied under the lock.
     std::optional<osg::Quat> fileRotationOf(int sensorType) const;
     // Hold while writing the rotations of entries the read thread may be using.
     std::mutex *entryMutex() const { return &m_mutex; }

@@ -3,8 +3,6 @@
 #include "actor/ActorModel.h"
 #include "actor/NameTables.h"
 
-static_assert(ReplayKeys::boneCount == names::modelBoneNames.size());
-
 ReplayKeys::ReplayKeys(const ActorModel &actor)
 {
     for (std::size_t i = 0; i < boneCount; ++i)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actor/KeyFrameData.h"
+#include "actor/NameTables.h"
 
 #include <osg/Quat>
 #include <osg/Vec3>
@@ -19,7 +20,7 @@ class ActorModel;
 class ReplayKeys
 {
 public:
-    static constexpr std::size_t boneCount = 23;
+    static constexpr std::size_t boneCount = names::modelBoneNames.size();
 
     // Rest frames that leave the values as the frames hold them.
     ReplayKeys() = default;

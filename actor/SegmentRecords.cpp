@@ -6,17 +6,11 @@ namespace {
 
 using Values = std::array<float, 4>;
 
-Values lookup(const BoneLengthMap &lengths, const char *key)
-{
-    const auto it = lengths.find(QString::fromLatin1(key));
-    return it == lengths.end() ? Values{} : it->second;
-}
-
 Values sum(const BoneLengthMap &lengths, std::initializer_list<const char *> keys)
 {
     Values total{};
     for (const char *key : keys) {
-        const Values v = lookup(lengths, key);
+        const Values v = boneLengthOf(lengths, key);
         for (std::size_t i = 0; i < 4; ++i)
             total[i] += v[i];
     }
@@ -34,33 +28,33 @@ void setGeometry(boneInput &record, const Values &v)
 void buildSegmentList(std::vector<boneInput> &out, const BoneLengthMap &lengths)
 {
     out = makeSolverInputs();
-    Values pelvis = lookup(lengths, "Spine");
+    Values pelvis = boneLengthOf(lengths, "Spine");
     pelvis[3] *= 2.0f;
     // Segment order; shoulders sum the neck-to-shoulder and shoulder entries, length included.
     const Values values[] = {
         pelvis,
-        lookup(lengths, "Spine1Spine2"),
-        lookup(lengths, "Spine2"),
-        lookup(lengths, "Spine3"),
-        lookup(lengths, "Spine4"),
-        lookup(lengths, "NeckHead"),
-        lookup(lengths, "Head"),
+        boneLengthOf(lengths, "Spine1Spine2"),
+        boneLengthOf(lengths, "Spine2"),
+        boneLengthOf(lengths, "Spine3"),
+        boneLengthOf(lengths, "Spine4"),
+        boneLengthOf(lengths, "NeckHead"),
+        boneLengthOf(lengths, "Head"),
         sum(lengths, {"NeckRightShoulder", "RightShoulder"}),
-        lookup(lengths, "RightArm"),
-        lookup(lengths, "RightForeArm"),
-        lookup(lengths, "RightHandRightHandMiddle1"),
+        boneLengthOf(lengths, "RightArm"),
+        boneLengthOf(lengths, "RightForeArm"),
+        boneLengthOf(lengths, "RightHandRightHandMiddle1"),
         sum(lengths, {"NeckLeftShoulder", "LeftShoulder"}),
-        lookup(lengths, "LeftArm"),
-        lookup(lengths, "LeftForeArm"),
-        lookup(lengths, "LeftHandLeftHandMiddle1"),
-        lookup(lengths, "RightUpLeg"),
-        lookup(lengths, "RightLeg"),
-        lookup(lengths, "RightFoot"),
-        lookup(lengths, "RightToeBase"),
-        lookup(lengths, "LeftUpLeg"),
-        lookup(lengths, "LeftLeg"),
-        lookup(lengths, "LeftFoot"),
-        lookup(lengths, "LeftToeBase")};
+        boneLengthOf(lengths, "LeftArm"),
+        boneLengthOf(lengths, "LeftForeArm"),
+        boneLengthOf(lengths, "LeftHandLeftHandMiddle1"),
+        boneLengthOf(lengths, "RightUpLeg"),
+        boneLengthOf(lengths, "RightLeg"),
+        boneLengthOf(lengths, "RightFoot"),
+        boneLengthOf(lengths, "RightToeBase"),
+        boneLengthOf(lengths, "LeftUpLeg"),
+        boneLengthOf(lengths, "LeftLeg"),
+        boneLengthOf(lengths, "LeftFoot"),
+        boneLengthOf(lengths, "LeftToeBase")};
     static_assert(std::size(values) == kSolverSegmentCount);
     for (std::size_t i = 0; i < kSolverSegmentCount; ++i)
         setGeometry(out[i], values[i]);

@@ -21,12 +21,6 @@ const QString recordFolder = QStringLiteral("./ExportAnimation/");
 // Same-second takes of one actor get "_2" up to this.
 constexpr int maxNameSuffix = 999;
 
-std::array<float, 4> lengthEntry(const BoneLengthMap &lengths, const char *key)
-{
-    const auto it = lengths.find(QString::fromLatin1(key));
-    return it == lengths.end() ? std::array<float, 4>{} : it->second;
-}
-
 // What a take stores of its actor before the first frame: body dimensions, the solver's
 // geometry and trunk constants, and the pose of the last solved frame.
 rawtake::Header headerOf(const ActorModel &actor)
@@ -43,10 +37,10 @@ rawtake::Header headerOf(const ActorModel &actor)
         *geometry++ = segment.segmentVector.z;
         *geometry++ = segment.length;
     }
-    *geometry++ = lengthEntry(actor.boneLengths(), "Spine")[3] + lengthEntry(actor.boneLengths(), "Spine1Spine2")[3];
-    const std::array<float, 4> neck = lengthEntry(actor.boneLengths(), "NeckLeftShoulder");
+    *geometry++ = boneLengthOf(actor.boneLengths(), "Spine")[3] + boneLengthOf(actor.boneLengths(), "Spine1Spine2")[3];
+    const std::array<float, 4> neck = boneLengthOf(actor.boneLengths(), "NeckLeftShoulder");
     geometry = std::copy_n(neck.begin(), 3, geometry);
-    const std::array<float, 4> hips = lengthEntry(actor.boneLengths(), "Hips");
+    const std::array<float, 4> hips = boneLengthOf(actor.boneLengths(), "Hips");
     std::copy(hips.begin(), hips.end(), geometry);
 
     float *pose = header.pose.data();

@@ -181,4 +181,9 @@ private:
     std::array<LimbCalibration, 4> m_limbCalibration{};
     std::array<bool, 4> m_limbCalibrated{};
     std::array<SolverVec3, 4> m_limbAxis{};
+
+    // The flags saveState writes: needInit, rescaleRequested, the last single contact and the
+    // support side; each limb's calibration; the eight heel, foot and toe marks; the growth
+    // history; backToOriginRequested.
+    static_assert(kStateFlagCount == 4 + std::tuple_size_v<decltype(m_limbCalibrated)> + 8 + kHistoryLength + 1);
 };

@@ -64,15 +64,6 @@ bool TakeFrameSolver::solve(const TakeFrame &frame, ifDerivation &contact)
     return solver.resolveFrame(contact, inputs, outputs);
 }
 
-bool TakeFrameSolver::solve(const TakeFrame &frame, ifDerivation &contact, SolverState &after)
-{
-    const bool solved = solve(frame, contact);
-    after.values.clear();
-    after.flags.clear();
-    solver.saveState(after);
-    return solved;
-}
-
 bool TakeFrameSolver::solve(const TakeFrame &frame, ifDerivation &contact, SolverStateList &states, std::size_t k)
 {
     const bool solved = solve(frame, contact);

@@ -75,8 +75,6 @@ public:
     // when the solver refused the frame (values that are not finite): state and pose stay as
     // they were.
     bool solve(const TakeFrame &frame, ifDerivation &contact);
-    // The same, the state after the frame replacing `after`'s contents, keeping its memory.
-    bool solve(const TakeFrame &frame, ifDerivation &contact, SolverState &after);
     // The same with the state after the frame put into states[k].
     bool solve(const TakeFrame &frame, ifDerivation &contact, SolverStateList &states, std::size_t k);
     // The pose of the last frame solved.

@@ -20,7 +20,7 @@ void BM_AddBoneKeyframe(benchmark::State &state)
     uint32_t counter = 0;
     for (auto _ : state) {
         clock.advanceMs(13);
-        live.actor->addBoneKeyframe(5, ++counter, rotation, 0, 0, osg::Vec3f());
+        live.actor->addBoneKeyframe(5, ++counter, rotation, std::nullopt, 0, osg::Vec3f());
     }
     state.counters["keys"] = double(live.actor->liveChannels().keyCount(5));
 }

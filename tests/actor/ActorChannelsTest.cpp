@@ -39,7 +39,7 @@ protected:
 
     void key(uint32_t sensor, uint32_t counter)
     {
-        live.actor->addBoneKeyframe(sensor, counter, osg::Quat(0.1, 0.2, 0.3, 0.9), 0, 0, osg::Vec3f());
+        live.actor->addBoneKeyframe(sensor, counter, osg::Quat(0.1, 0.2, 0.3, 0.9), std::nullopt, 0, osg::Vec3f());
     }
 
     testrig::ManualClock clock;
@@ -109,7 +109,7 @@ TEST_F(ActorChannels, SensorsWithoutChannelAreDropped)
 
     // Before the first rebuild nothing is keyed at all.
     testrig::LiveActor fresh = testrig::makeLiveActor(entries);
-    fresh.actor->addBoneKeyframe(arm, 1, osg::Quat(), 0, 0, osg::Vec3f());
+    fresh.actor->addBoneKeyframe(arm, 1, osg::Quat(), std::nullopt, 0, osg::Vec3f());
     EXPECT_EQ(fresh.actor->liveChannels().totalKeyCount(), 0u);
     EXPECT_FALSE(fresh.actor->liveChannels().timingOf(arm));
 }
@@ -170,13 +170,14 @@ TEST_F(ActorChannels, LayoutAndFixedChannelsAndSecondRebuild)
 TEST_F(ActorChannels, NavigateSensorFeedsFootTracksWithTurnedLocation)
 {
     // Entry rotation: 90 degrees about z.
-    testrig::LiveActor turned = testrig::makeLiveActor(
-        {{int(leftFoot), "LeftFoot", 1, osg::Quat(osg::PI_2, osg::Vec3d(0, 0, 1))}});
+    const osg::Quat entryRotation(osg::PI_2, osg::Vec3d(0, 0, 1));
+    testrig::LiveActor turned = testrig::makeLiveActor({{int(leftFoot), "LeftFoot", 1, entryRotation}});
     turned.actor->startNewAnimation(turned.connection);
-    turned.actor->addBoneKeyframe(leftFoot, 1, osg::Quat(), 1, 1, osg::Vec3f(1, 0, 0));
+    turned.actor->addBoneKeyframe(leftFoot, 1, osg::Quat(), entryRotation, 1, osg::Vec3f(1, 0, 0));
     clock.advanceMs(13);
-    turned.actor->addBoneKeyframe(leftFoot, 2, osg::Quat(), 1, 1, osg::Vec3f(1, 0, 0));
-    turned.actor->addBoneKeyframe(arm, 3, osg::Quat(), 1, 1, osg::Vec3f(1, 0, 0)); // no entry: no sample
+    turned.actor->addBoneKeyframe(leftFoot, 2, osg::Quat(), entryRotation, 1, osg::Vec3f(1, 0, 0));
+    // No entry, so no channel: no sample.
+    turned.actor->addBoneKeyframe(arm, 3, osg::Quat(), entryRotation, 1, osg::Vec3f(1, 0, 0));
     ASSERT_EQ(turned.actor->footTracks()->trackSize(leftFoot), 2u);
     // Samples are timed like their keys: 0.08 s and 0.093 s.
     FootSample left;

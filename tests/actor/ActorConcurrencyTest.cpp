@@ -23,12 +23,14 @@ TEST(ActorConcurrency, KeyingSamplingAndClearingFootTracks)
     constexpr uint32_t frames = 12000; // beyond one trim of the key containers
     std::atomic<bool> keying{true};
 
+    // The foot rotations are copied under the connection's lock, as the frame handler does.
+    const ModelConnection &connection = *live.connection;
     std::thread reader([&] {
         for (uint32_t i = 1; i <= frames; ++i) {
             const osg::Quat q(0.01 * (i % 7), 0, 0, 1);
-            actor.addBoneKeyframe(5, i, q, 0, 0, osg::Vec3f());
-            actor.addBoneKeyframe(14, i, q, 1, uint8_t(i & 1), osg::Vec3f(0.1f, 0, 0));
-            actor.addBoneKeyframe(17, i, q, 1, 0, osg::Vec3f(0, 0.1f, 0));
+            actor.addBoneKeyframe(5, i, q, std::nullopt, 0, osg::Vec3f());
+            actor.addBoneKeyframe(14, i, q, connection.fileRotationOf(14), uint8_t(i & 1), osg::Vec3f(0.1f, 0, 0));
+            actor.addBoneKeyframe(17, i, q, connection.fileRotationOf(17), 0, osg::Vec3f(0, 0.1f, 0));
         }
         keying = false;
     });

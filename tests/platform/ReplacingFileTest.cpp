@@ -61,8 +61,8 @@ TEST_F(ReplacingFileTest, LongFileWrittenInPiecesComesOutWhole)
     QByteArray expected;
     {
         ReplacingFile file(target);
-        for (int piece = 0; piece < 20; ++piece) {
-            const QByteArray bytes((1 << 20) + piece, char('a' + piece));
+        for (int chunk = 0; chunk < 20; ++chunk) {
+            const QByteArray bytes((1 << 20) + chunk, char('a' + chunk));
             ASSERT_TRUE(file.write(bytes.constData(), std::size_t(bytes.size())));
             expected += bytes;
         }
@@ -88,8 +88,8 @@ TEST_F(ReplacingFileTest, FlushedWhileWrittenAndKeptOpenAfterTheCommit)
             while (writing)
                 failedFlushes += file.flushWritten() ? 0 : 1;
         });
-        for (int piece = 0; piece < 12; ++piece) {
-            const QByteArray bytes((1 << 20) + piece, char('a' + piece));
+        for (int chunk = 0; chunk < 12; ++chunk) {
+            const QByteArray bytes((1 << 20) + chunk, char('a' + chunk));
             ASSERT_TRUE(file.write(bytes.constData(), std::size_t(bytes.size())));
             expected += bytes;
         }

@@ -131,11 +131,6 @@ public:
     // Forgets the suit's stored frames, so that a calibration samples only what arrives during it.
     void clearRawFrames(uint32_t suit) { m_calibration.clearRawFrames(suit); }
 
-    // After a re-solve of the replayed take from frame `firstKey` on: that frame's and every later
-    // key of the replay animation "newAnimation" takes the values of the take's converted frame
-    // of the same index; key times stay. Nothing changes when the animation lacks a channel.
-    void extractAnimationFrames(unsigned firstKey, const KeyFrameList &convertedFrames);
-
     // Bone geometry for the solver, editing of body dimensions, set-up rotations.
     const BodyGeometry &body() const { return m_body; }
     const BoneLengthMap &boneLengths() const { return m_body.boneLengths(); }

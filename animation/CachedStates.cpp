@@ -88,13 +88,13 @@ bool CachedStates::read(std::size_t k, SolverState &state, std::string &why) con
         why = "the cache holds no state " + std::to_string(k);
         return false;
     }
-    std::vector<std::uint8_t> bytes(4 * m_valueCount + m_flagCount);
-    if (!readRecords(k, 1, bytes.data(), bytes.size(), why))
-        return false;
-    state.values.resize(m_valueCount);
-    const std::uint8_t *flags = takeio::getF32s(bytes.data(), state.values.data(), m_valueCount);
-    state.flags.assign(flags, flags + m_flagCount);
-    return true;
+    return forEach(
+        k, k + 1,
+        [&state](std::size_t, SolverStateView view) {
+            state = view.state();
+            return true;
+        },
+        why);
 }
 
 bool CachedStates::forEach(std::size_t first, std::size_t end, const Visit &visit, std::string &why) const

@@ -56,17 +56,12 @@ bool ExportSampler::hasFrames() const
     return m_take && !m_take->convertedFrames().empty();
 }
 
-const ExportSampler::FramePose &ExportSampler::poseOf(std::size_t k, const FramePose *keep)
+const ExportSampler::FramePose &ExportSampler::poseOf(std::size_t k)
 {
-    for (const FramePose &pose : m_poses) {
-        if (pose.frame == k)
-            return pose;
-    }
-    // Samples move forward: an empty slot, else the earlier frame, is the one no longer needed,
-    // unless it must stay.
-    const bool firstGoes = m_poses[0].frame == FramePose::none
-                           || (m_poses[1].frame != FramePose::none && m_poses[0].frame < m_poses[1].frame);
-    FramePose &pose = keep == &m_poses[0] ? m_poses[1] : keep == &m_poses[1] ? m_poses[0] : m_poses[firstGoes ? 0 : 1];
+    // Frames k and k + 1 never share a slot, so the two poses of an interpolation both stay.
+    FramePose &pose = m_poses[k % m_poses.size()];
+    if (pose.frame == k)
+        return pose;
     const KeyFrameData &frame = m_take->convertedFrames()[k];
     for (std::size_t i = 0; i < pose.bones.size(); ++i)
         pose.bones[i] = m_keys.boneKey(i, frame);
@@ -106,7 +101,7 @@ void ExportSampler::sampleAt(double t, std::vector<boneSample> &samples)
             ++m_cursor;
         blend = float((t - frames[m_cursor].time) / (frames[m_cursor + 1].time - frames[m_cursor].time));
         from = &poseOf(m_cursor);
-        to = &poseOf(m_cursor + 1, from);
+        to = &poseOf(m_cursor + 1);
     }
     const osg::Vec3f hips = to ? interpolate(from->root, to->root, blend) : from->root;
     samples[0].time = time;

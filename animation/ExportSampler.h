@@ -47,9 +47,8 @@ private:
         std::array<osg::Quat, ReplayKeys::boneCount> bones;
         osg::Vec3f root;
     };
-    // Frame k's values, computed once for the samples between the same two frames; `keep` is
-    // the other of the two, which must stay.
-    const FramePose &poseOf(std::size_t k, const FramePose *keep = nullptr);
+    // Frame k's values, computed once for the samples between the same two frames.
+    const FramePose &poseOf(std::size_t k);
 
     std::shared_ptr<const Take> m_take;
     ReplayKeys m_keys;

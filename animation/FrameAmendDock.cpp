@@ -114,7 +114,7 @@ void FrameAmendDock::onChangeFrame(int node, int begin, int end, int status)
         setCurPalyActorModel(replayed, m_path);
         return;
     }
-    replayed->actor()->extractAnimationFrames(unsigned(begin), replayed->take().convertedFrames());
+    replayed->rekey(std::size_t(begin));
     setCurPalyActorModel(replayed, m_path);
 }
 

@@ -34,14 +34,8 @@ std::vector<std::uint8_t> encodeHeader(const Header &header)
         putI32(out, index);
         putF32(out + 4, it == header.bodyDimensions.end() ? 0.0f : it->second);
     }
-    for (float v : header.geometry) {
-        putF32(out, v);
-        out += 4;
-    }
-    for (float v : header.pose) {
-        putF32(out, v);
-        out += 4;
-    }
+    out = putF32s(out, header.geometry.data(), header.geometry.size());
+    putF32s(out, header.pose.data(), header.pose.size());
     return bytes;
 }
 
@@ -119,15 +113,8 @@ bool readHeader(std::FILE *file, Header &header, ReadError &error)
 
     if (!readExact(file, bytes.data() + geometryOffset, stateOffset - geometryOffset, "geometry and pose", error))
         return false;
-    in = bytes.data() + geometryOffset;
-    for (float &v : header.geometry) {
-        v = getF32(in);
-        in += 4;
-    }
-    for (float &v : header.pose) {
-        v = getF32(in);
-        in += 4;
-    }
+    const std::uint8_t *pose = getF32s(bytes.data() + geometryOffset, header.geometry.data(), header.geometry.size());
+    getF32s(pose, header.pose.data(), header.pose.size());
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include "animation/TakeConversion.h"
 #include "animation/TakeValues.h"
 
+#include <optional>
+
 bool Take::readRecording(std::FILE *file, takeio::ReadError &error)
 {
     m_recordedFrames.clear();
@@ -185,25 +187,26 @@ bool Take::writeCache(const std::string &path, std::string &error)
         error = "a cache record needs a solver state and a forced-contact record per frame";
         return false;
     }
-    // Every record's state has the first one's sizes.
-    SolverState first;
-    if (!m_states.empty() && !m_states.read(0, first, error))
-        return false;
-    takecache::Writer cache(path, first.values.size(), first.flags.size());
-    error.clear();
-    const auto add = [&](std::size_t k, SolverStateView state) {
-        return cache.add(state, m_contacts[k], m_convertedFrames[k]);
+    // Whether the cache was written; nothing when a state could not be read.
+    const auto write = [&]() -> std::optional<bool> {
+        takecache::Writer cache(path, m_states.valueCount(), m_states.flagCount());
+        error.clear();
+        const auto add = [&](std::size_t k, SolverStateView state) {
+            return cache.add(state, m_contacts[k], m_convertedFrames[k]);
+        };
+        // A failed record is the commit's to tell.
+        if (!m_states.forEach(count, add, error) && !error.empty())
+            return std::nullopt;
+        return cache.commit(error);
     };
-    const bool whole = m_states.forEach(count, add, error);
-    // A failed record is the commit's to tell; states the cache file no longer gives are solved
-    // again and the cache is written anew.
-    if (!whole && !error.empty()) {
-        if (!m_states.inFile())
-            return false;
-        solveStatesAgain();
-        return writeCache(path, error);
-    }
-    return cache.commit(error);
+    if (const std::optional<bool> written = write())
+        return *written;
+    // States the cache file no longer gives are solved again and the cache is written anew, once
+    // the first writer has let go of its file.
+    if (!m_states.inFile())
+        return false;
+    solveStatesAgain();
+    return write().value_or(false);
 }
 
 void Take::solveStatesAgain()

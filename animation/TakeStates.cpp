@@ -10,6 +10,20 @@ void TakeStates::clear()
     m_memory.clear();
 }
 
+std::size_t TakeStates::valueCount() const
+{
+    if (m_memoryFrom > 0)
+        return m_file->valueCount();
+    return m_memory.empty() ? 0 : m_memory.front().valueCount;
+}
+
+std::size_t TakeStates::flagCount() const
+{
+    if (m_memoryFrom > 0)
+        return m_file->flagCount();
+    return m_memory.empty() ? 0 : m_memory.front().flagCount;
+}
+
 SolverStateList &TakeStates::inMemory()
 {
     m_file.reset();

@@ -18,6 +18,9 @@ class TakeStates
 public:
     std::size_t size() const { return m_memoryFrom + m_memory.size(); }
     bool empty() const { return size() == 0; }
+    // The value and flag counts of state 0, which every state has; 0 without states.
+    std::size_t valueCount() const;
+    std::size_t flagCount() const;
     void clear();
 
     // Drops the file: every state is held in memory, in the list returned for the caller to

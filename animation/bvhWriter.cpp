@@ -55,9 +55,6 @@ const char *const channelTexts[] = {"Xrotation Yrotation Zrotation", "Xrotation 
                                     "Yrotation Xrotation Zrotation", "Yrotation Zrotation Xrotation",
                                     "Zrotation Xrotation Yrotation", "Zrotation Yrotation Xrotation"};
 
-// Frames go to the writer thread in batches of this many, at most this many batches waiting.
-constexpr std::size_t framesPerBatch = 256;
-constexpr std::size_t batchesWaiting = 4;
 // Frame lines are gathered and written once this much is pending.
 constexpr std::size_t flushSize = 1 << 16;
 // The longest frame line: its line end and 75 numbers, each followed by a space.
@@ -110,8 +107,7 @@ bool bvhWriter::open(const std::string &path, std::string &error)
         file_.reset();
         return false;
     }
-    thread_ = std::make_unique<WriterThread>(batchesWaiting);
-    batch_.reserve(framesPerBatch);
+    batches_ = std::make_unique<WriterBatches<Frame>>([this](const std::vector<Frame> &frames) { writeLines(frames); });
     return true;
 }
 
@@ -176,7 +172,7 @@ bool bvhWriter::writeHeader(const ExportSkeleton &skeleton, int frameCount, doub
 
 void bvhWriter::writeFrame(const std::vector<boneSample> &samples)
 {
-    if (!thread_)
+    if (!batches_)
         return;
     Frame frame;
     const std::size_t joints = std::min(samples.size(), restRotations_.size());
@@ -192,16 +188,7 @@ void bvhWriter::writeFrame(const std::vector<boneSample> &samples)
         for (float angle : quatToEulerDegrees(osg::Quat(q.x(), q.z(), -q.y(), q.w()), rotationOrder_))
             frame.numbers[frame.count++] = angle;
     }
-    batch_.push_back(frame);
-    if (batch_.size() >= framesPerBatch)
-        handOverBatch();
-}
-
-void bvhWriter::handOverBatch()
-{
-    thread_->post([this, frames = std::move(batch_)] { writeLines(frames); });
-    batch_.clear();
-    batch_.reserve(framesPerBatch);
+    batches_->add(frame);
 }
 
 void bvhWriter::writeLines(const std::vector<Frame> &frames)
@@ -242,10 +229,9 @@ void bvhWriter::fail(const std::string &reason)
 
 bool bvhWriter::finish(std::string &error)
 {
-    if (thread_) {
-        if (!batch_.empty())
-            handOverBatch();
-        thread_.reset(); // every line written, the thread ended
+    if (batches_) {
+        batches_->flush();
+        batches_.reset(); // every line written, the thread ended
     }
     if (!file_ && failure_.empty())
         failure_ = "no file was open";
@@ -261,9 +247,8 @@ bool bvhWriter::finish(std::string &error)
 
 void bvhWriter::discard()
 {
-    thread_.reset(); // before the file: the lines handed over are still being written to it
-    batch_.clear();
-    file_.reset(); // an uncommitted file removes what it wrote
+    batches_.reset(); // before the file: the lines handed over are still being written to it
+    file_.reset();    // an uncommitted file removes what it wrote
     pendingSize_ = 0;
     failure_.clear();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "animation/BoneSample.h"
-#include "animation/WriterThread.h"
+#include "animation/WriterBatches.h"
 #include "platform/ReplacingFile.h"
 
 #include <array>
@@ -51,7 +51,6 @@ private:
         std::size_t count = 0;
     };
 
-    void handOverBatch();
     // On the writer thread: the MOTION lines of the frames, written.
     void writeLines(const std::vector<Frame> &frames);
     void fail(const std::string &reason);
@@ -61,8 +60,7 @@ private:
     std::unique_ptr<ReplacingFile> file_;
     // From open to finish: turns frames into text and writes it while the export samples on.
     // Between the two only it touches the file, the pending lines and the failure.
-    std::unique_ptr<WriterThread> thread_;
-    std::vector<Frame> batch_; // frames not yet handed over
+    std::unique_ptr<WriterBatches<Frame>> batches_;
     // Frame lines not yet written, with room for one more line past the flush size.
     std::unique_ptr<char[]> pending_;
     std::size_t pendingSize_ = 0;

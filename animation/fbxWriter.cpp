@@ -26,11 +26,6 @@ void keyCurve(fbx::FbxAnimCurve &curve, const fbx::FbxArray<std::int64_t> &ticks
         curve.addKey(fbx::FbxTime(ticks[i]), values[i]);
 }
 
-// Key values go to the writer thread in batches of this many instants, at most this many
-// batches waiting.
-constexpr std::size_t framesPerBatch = 256;
-constexpr std::size_t batchesWaiting = 4;
-
 } // namespace
 
 bool fbxWriter::loadTemplateScene(std::string &error)
@@ -58,8 +53,7 @@ bool fbxWriter::initBoneCurves(const ExportSkeleton &skeleton, const std::vector
                                std::string &error)
 {
     static_assert(hipsPosition == 3 * std::tuple_size_v<std::decay_t<decltype(ExportSkeleton::jointNames())>>);
-    thread_.reset();
-    batch_.clear();
+    batches_.reset();
     curves_.clear();
     if (!scene_) {
         error = "no export template is loaded";
@@ -102,15 +96,15 @@ bool fbxWriter::initBoneCurves(const ExportSkeleton &skeleton, const std::vector
         }
     keyTicks_.clear();
     keyTicks_.reserve(std::size_t(keyCount));
-    batch_.reserve(framesPerBatch);
-    thread_ = std::make_unique<WriterThread>(batchesWaiting);
+    batches_ =
+        std::make_unique<WriterBatches<Frame>>([this](const std::vector<Frame> &frames) { storeValues(frames); });
     writeBoneKeys(samples);
     return true;
 }
 
 void fbxWriter::writeBoneKeys(const std::vector<boneSample> &samples)
 {
-    if (!thread_ || !failure_.empty())
+    if (!batches_ || !failure_.empty())
         return;
     if (samples.size() < curves_.size()) {
         failure_ = "an instant lacks some of the joints";
@@ -140,16 +134,7 @@ void fbxWriter::writeBoneKeys(const std::vector<boneSample> &samples)
         }
     }
     keyTicks_.push_back(ticks);
-    batch_.push_back(frame);
-    if (batch_.size() >= framesPerBatch)
-        handOverBatch();
-}
-
-void fbxWriter::handOverBatch()
-{
-    thread_->post([this, frames = std::move(batch_)] { storeValues(frames); });
-    batch_.clear();
-    batch_.reserve(framesPerBatch);
+    batches_->add(frame);
 }
 
 void fbxWriter::storeValues(const std::vector<Frame> &frames)
@@ -167,11 +152,10 @@ void fbxWriter::storeValues(const std::vector<Frame> &frames)
 
 void fbxWriter::endKeys()
 {
-    if (!thread_)
+    if (!batches_)
         return;
-    if (!batch_.empty())
-        handOverBatch();
-    thread_.reset(); // every value stored, the thread ended
+    batches_->flush();
+    batches_.reset(); // every value stored, the thread ended
 }
 
 bool fbxWriter::exportScene(double frameRate, std::string &error)
@@ -208,8 +192,7 @@ bool fbxWriter::exportScene(double frameRate, std::string &error)
 
 void fbxWriter::clearCurves()
 {
-    thread_.reset(); // before the curves it stores values into
-    batch_.clear();
+    batches_.reset(); // before the curves it stores values into
     curves_.clear();
     keyTicks_.clear();
     stack_.reset();

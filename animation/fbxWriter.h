@@ -1,7 +1,7 @@
 #pragma once
 
 #include "animation/BoneSample.h"
-#include "animation/WriterThread.h"
+#include "animation/WriterBatches.h"
 #include "fbx/FbxScene.h"
 
 #include <array>
@@ -61,7 +61,6 @@ private:
         std::array<float, hipsPosition + 3> values;
     };
 
-    void handOverBatch();
     // On the writer thread: each value appended to its curve's values.
     void storeValues(const std::vector<Frame> &frames);
     // Hands over the last values and ends the writer thread once they are stored.
@@ -77,7 +76,6 @@ private:
     std::vector<std::int64_t> keyTicks_;
     // From the first keys to the scene's writing: stores the key values, whose memory is new and
     // slow to touch the first time, while the export thread samples and converts the next ones.
-    std::unique_ptr<WriterThread> thread_;
-    std::vector<Frame> batch_; // instants not yet handed over
+    std::unique_ptr<WriterBatches<Frame>> batches_;
     std::string failure_;
 };

@@ -101,24 +101,33 @@ std::size_t FbxAnimCurve::addKey(FbxTime time, float value, Interpolation interp
         appendRun(flags, 1);
         return m_times.size() - 1;
     }
-    std::vector<std::int32_t> perKey(m_times.size());
-    for (std::size_t i = 0; i < perKey.size(); ++i)
-        perKey[i] = flagsAt(i);
     std::vector<std::int64_t> &ticks = m_times.edit();
     std::vector<float> &values = m_values.edit();
     const std::size_t at = std::size_t(std::lower_bound(ticks.begin(), ticks.end(), time.ticks()) - ticks.begin());
-    if (at < ticks.size() && ticks[at] == time.ticks()) {
+    const bool replaces = at < ticks.size() && ticks[at] == time.ticks();
+    if (replaces) {
         values[at] = value;
-        perKey[at] = flags;
     } else {
         ticks.insert(ticks.begin() + std::ptrdiff_t(at), time.ticks());
         values.insert(values.begin() + std::ptrdiff_t(at), value);
-        perKey.insert(perKey.begin() + std::ptrdiff_t(at), flags);
     }
-    m_runFlags.clear();
-    m_runLengths.clear();
-    for (std::int32_t f : perKey)
-        appendRun(f, 1);
+    // The runs, which cover every earlier key, again with key `at` in the run of its own flags.
+    std::vector<std::int32_t> runFlags;
+    std::vector<std::int32_t> runLengths;
+    runFlags.swap(m_runFlags);
+    runLengths.swap(m_runLengths);
+    std::size_t first = 0; // the first key of the run
+    for (std::size_t run = 0; run < runFlags.size(); ++run) {
+        const std::size_t length = std::size_t(runLengths[run]);
+        if (at >= first && at < first + length) {
+            appendRun(runFlags[run], std::int32_t(at - first));
+            appendRun(flags, 1);
+            appendRun(runFlags[run], std::int32_t(first + length - at - (replaces ? 1 : 0)));
+        } else {
+            appendRun(runFlags[run], std::int32_t(length));
+        }
+        first += length;
+    }
     return at;
 }
 

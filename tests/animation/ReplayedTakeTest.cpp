@@ -115,7 +115,7 @@ TEST_F(ReplayedTakeKeys, ExtractingStartsAtTheFirstChangedFrame)
     frames[3] = solvedFrame(0.03, 0.2f, {0.5f, 0, 0.9f}, false);
     ASSERT_TRUE(convertedtake::read(frames, *take));
 
-    actor->extractAnimationFrames(2, take->convertedFrames());
+    replayed.rekey(2);
 
     const ReplayKeys keys(*actor);
     EXPECT_EQ(bone(1)[1].getValue(), keys.boneKey(1, original[1])) << "before the first index: untouched";
@@ -137,7 +137,7 @@ TEST_F(ReplayedTakeKeys, NothingIsExtractedIntoAnAnimationLackingAChannel)
     auto take = std::make_shared<Take>();
     KeyFrameList frames{solvedFrame(0.0, 0.0f, {}, true), solvedFrame(0.01, 0.0f, {}, true)};
     ASSERT_TRUE(convertedtake::read(frames, *take));
-    const ReplayedTake replayed(actor, take);
+    ReplayedTake replayed(actor, take);
     auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(actor->model()->getUpdateCallback());
     osgAnimation::ChannelList &channels = manager->getAnimationList().front()->getChannels();
     channels.pop_back(); // the right foot reporter
@@ -145,7 +145,7 @@ TEST_F(ReplayedTakeKeys, NothingIsExtractedIntoAnAnimationLackingAChannel)
     frames[1] = solvedFrame(0.01, 0.2f, {0.5f, 0, 0.9f}, false);
     ASSERT_TRUE(convertedtake::read(frames, *take));
 
-    actor->extractAnimationFrames(0, take->convertedFrames());
+    replayed.rekey(0);
 
     EXPECT_EQ(bone(1)[1].getValue(), before);
     EXPECT_EQ(reporter(0)[1].getValue(), osg::Vec4(1, 0, 0, 1));

@@ -482,6 +482,24 @@ TEST_P(CacheChangedWhileLoaded, LeavesAmendAndSaveAsTheyWere)
     EXPECT_TRUE(takesamples::fileBytes(saved[0]) == takesamples::fileBytes(saved[1]));
 }
 
+// Saved without an amendment, the states the changed file no longer gives are solved again
+// while the cache is written.
+TEST_P(CacheChangedWhileLoaded, SavesAsATakeHoldingItsStates)
+{
+    Take inCache;
+    ASSERT_TRUE(load(inCache).ok);
+    Take inMemory;
+    ASSERT_TRUE(load(inMemory).fromCache);
+    damage(cache());
+
+    const QString saved[] = {dir.filePath(QStringLiteral("inCache.TRE")), dir.filePath(QStringLiteral("inMemory.TRE"))};
+    std::string error;
+    ASSERT_TRUE(inCache.writeCache(saved[0].toStdString(), error)) << error;
+    ASSERT_TRUE(inMemory.writeCache(saved[1].toStdString(), error)) << error;
+    EXPECT_FALSE(inCache.solverStates().inFile());
+    EXPECT_TRUE(takesamples::fileBytes(saved[0]) == takesamples::fileBytes(saved[1]));
+}
+
 INSTANTIATE_TEST_SUITE_P(Changes, CacheChangedWhileLoaded,
                          ::testing::Values(Damage{"RewrittenAsItWas", [](QByteArray &) {}},
                                            Damage{"OneStateValueOther",

@@ -82,7 +82,6 @@ ViewerWidget::ViewerWidget(QWidget *parent, Qt::WindowFlags flags) : QWidget(par
     gravityGroup->setNodeMask(0);
 
     m_actorScene = std::make_unique<ViewerActorScene>(this);
-    sceneAnimationManager->setActorScene(m_actorScene.get());
 }
 
 ViewerWidget::~ViewerWidget()
@@ -282,6 +281,7 @@ void ViewerWidget::registerTemplateModel(osg::Node *node)
     // The clock lists its actors by raw pointer, so every template actor stays for the life
     // of the view, the one of an earlier template too.
     m_templateActors.push_back(new ActorModel(node));
+    m_templateActors.back()->setPublishers(ActorPublishers(m_actorScene.get(), nullptr, nullptr, nullptr));
     sceneAnimationManager->m_actors.push_back(m_templateActors.back().get());
 }
 

@@ -26,8 +26,8 @@ public:
 
     META_Object(osgAnimation, SceneAnimationManager)
 
-        // One scene update at scene time `time` (seconds).
-        void update(double time) override;
+    // One scene update at scene time `time` (seconds).
+    void update(double time) override;
 
     // What the clock reads of the time line at every use; not owned. Without it the clock
     // poses on request but never advances.

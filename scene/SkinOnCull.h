@@ -38,10 +38,10 @@ public:
     SkinOnCull(const SkinOnCull &other, const osg::CopyOp &copyOp);
     META_Object(strivora, SkinOnCull)
 
-        // Moves the deformation of every skinned mesh of `model` from its update to its cull, and
-        // draws the mesh from client memory, when `viewer` runs single-threaded; false, with the
-        // model left as it was, otherwise.
-        static bool installIn(osg::Node &model, const osgViewer::ViewerBase &viewer);
+    // Moves the deformation of every skinned mesh of `model` from its update to its cull, and
+    // draws the mesh from client memory, when `viewer` runs single-threaded; false, with the
+    // model left as it was, otherwise.
+    static bool installIn(osg::Node &model, const osgViewer::ViewerBase &viewer);
 
     bool cull(osg::NodeVisitor *visitor, osg::Drawable *drawable, osg::RenderInfo *renderInfo) const override;
 

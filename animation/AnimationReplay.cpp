@@ -173,8 +173,11 @@ bool AnimationReplay::loadAnimationFile(const QString &path)
     actor->model()->accept(finder);
     if (osgAnimation::AnimationManagerBase *manager = finder.getManager())
         manager->link(actor->model());
-    if (SceneAnimationManager *clock = replayClock())
+    if (SceneAnimationManager *clock = replayClock()) {
+        // Posed by the clock, the actor moves its centre-of-gravity marker in the viewer's scene.
+        actor->setPublishers(ActorPublishers(viewer ? viewer->getActorScene() : nullptr, nullptr, nullptr, nullptr));
         clock->m_actors.push_back(actor.get());
+    }
     m_blinkCount = 0;
     selectReplayFile(path);
     if (const std::size_t dropped = reader.droppedFrames())

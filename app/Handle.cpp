@@ -22,7 +22,6 @@ void Handle::mouseMoveEvent(QMouseEvent *event)
     if (m_dragging) {
         thumbX += event->globalPos().x() - m_lastGlobal.x();
         thumbX = std::max(0, std::min(thumbX, width() - thumbWidth));
-        m_thumbTop = 0;
         emit currentPosition(QPoint(thumbX, 0));
         m_lastGlobal = event->globalPos();
     }
@@ -42,5 +41,5 @@ void Handle::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setPen(QColor(45, 45, 48));
     painter.setBrush(QColor(53, 53, 53));
-    painter.drawRect(thumbX, m_thumbTop, thumbWidth - 1, height() - 1);
+    painter.drawRect(thumbX, 0, thumbWidth - 1, height() - 1);
 }

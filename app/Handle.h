@@ -11,7 +11,6 @@ public:
     explicit Handle(QWidget *parent = nullptr);
 
     int thumbX = 0;
-    int m_thumbTop = 0;
     int thumbWidth = 0;
     // How many arrow clicks cross the strip.
     int stepCount = 60;

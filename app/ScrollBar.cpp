@@ -114,7 +114,6 @@ void ScrollBar::applyLeftValue()
     m_leftEditor->setText(QString::number(int(m_leftValue)));
     const float px = pixelsPerFrame();
     m_handle->thumbWidth = int((m_rightValue - m_leftValue) * px);
-    m_handle->m_thumbTop = 0;
     m_handle->thumbX = int((m_leftValue - float(m_min)) * px);
     m_handle->update();
     placeEditsAndLabels();

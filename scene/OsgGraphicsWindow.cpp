@@ -69,8 +69,15 @@ bool OsgGraphicsWindow::releaseContextImplementation()
 // The frame is already in the widget's framebuffer; Qt composes it at the next paint.
 void OsgGraphicsWindow::swapBuffersImplementation()
 {
+    m_holdsLastFrame = true;
     if (m_glWidget)
         m_glWidget->update();
+}
+
+void OsgGraphicsWindow::resizedImplementation(int x, int y, int width, int height)
+{
+    m_holdsLastFrame = false;
+    osgViewer::GraphicsWindow::resizedImplementation(x, y, width, height);
 }
 
 void OsgGraphicsWindow::grabFocus()

@@ -26,6 +26,8 @@ public:
     bool makeCurrentImplementation() override;
     bool releaseContextImplementation() override;
     void swapBuffersImplementation() override;
+    // Qt makes the widget's framebuffer anew, empty, when it is set up or resized.
+    void resizedImplementation(int x, int y, int width, int height) override;
     void grabFocus() override;
     void grabFocusIfPointerInWindow() override;
     void raiseWindow() override;
@@ -33,6 +35,9 @@ public:
     void requestWarpPointer(float x, float y) override;
     // Touches reach the widget; Qt turns the ones it does not use into mouse events.
     void setTouchEventsEnabled(bool enabled);
+    // Whether the widget's framebuffer still holds the last frame drawn into it: the widget
+    // keeps its content between paints, until Qt makes the framebuffer anew.
+    bool holdsLastFrame() const { return m_holdsLastFrame; }
 
 protected:
     ~OsgGraphicsWindow() override;
@@ -40,4 +45,5 @@ protected:
 private:
     QPointer<OsgGLWidget> m_glWidget;
     bool m_realized = false;
+    bool m_holdsLastFrame = false;
 };

@@ -125,7 +125,7 @@ void SceneAnimationManager::poseActors(double time)
             }
         }
         if (const osg::ref_ptr<ActorModelCallback> callback = actor->getCallback())
-            callback->updateGravityCenter(m_scene);
+            callback->updateGravityCenter(actor->publishers().scene());
     }
 }
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 class ActorModel;
-class ActorScene;
 class PlaybackControls;
 
 // The animation manager at the root of the 3D scene and the clock of replay: it runs in
@@ -27,14 +26,12 @@ public:
 
     META_Object(osgAnimation, SceneAnimationManager)
 
-        // One scene update at scene time `time` (seconds).
-        void update(double time) override;
+    // One scene update at scene time `time` (seconds).
+    void update(double time) override;
 
     // What the clock reads of the time line at every use; not owned. Without it the clock
     // poses on request but never advances.
     void setPlaybackControls(PlaybackControls *controls) { this->m_controls = controls; }
-    // The view whose centre-of-gravity markers follow the posed actors; not owned.
-    void setActorScene(ActorScene *scene) { m_scene = scene; }
     // Stops, takes the actor's first occurrence out of the list and plays on when the clock was
     // playing and actors remain. A null actor only stops.
     void removeActorModel(ActorModel *actor);
@@ -42,7 +39,8 @@ public:
     double latestUpdateTime() const { return _lastUpdate; }
 
     // The actors the clock plays and poses, in the order they were added; not owned. The
-    // viewer appends the template's actor, the replay each take's actor.
+    // viewer appends the template's actor, the replay each take's actor. A posed actor moves its
+    // centre-of-gravity marker in the scene of its publishers.
     std::vector<ActorModel *> m_actors;
     bool m_playing = false;
     // The remaining play interval (seconds): forward play moves low towards high, backward
@@ -75,8 +73,6 @@ private:
     // there, the actors posed and the position reported.
     void reachEnd(bool forward, double time);
     void poseActors(double time);
-
-    ActorScene *m_scene = nullptr;
 
     PlaybackControls *m_controls = nullptr;
 };

@@ -57,21 +57,11 @@ bool SkinOnCull::cull(osg::NodeVisitor *visitor, osg::Drawable *drawable, osg::R
     const osg::Camera *camera = cull != nullptr ? cull->getCurrentCamera() : nullptr;
     if (stamp->getFrameNumber() != m_deformedFrame) {
         m_deformedFrame = stamp->getFrameNumber();
-        m_viewsKept = 0;
+        m_drawnBy.clear();
         m_deform->update(visitor, drawable);
+    } else if (std::find(m_drawnBy.begin(), m_drawnBy.end(), camera) != m_drawnBy.end()) {
+        return true;
     }
-    const auto kept = m_drawnBy.begin() + std::ptrdiff_t(m_viewsKept);
-    const auto drawn =
-        std::find_if(m_drawnBy.begin(), kept, [camera](const auto &view) { return view.first == camera; });
-    if (drawn == kept) {
-        // The records of earlier frames are overwritten in place: their routes keep their memory.
-        if (kept == m_drawnBy.end())
-            m_drawnBy.emplace_back();
-        m_drawnBy[m_viewsKept].first = camera;
-        m_drawnBy[m_viewsKept].second = visitor->getNodePath();
-        ++m_viewsKept;
-        return false;
-    }
-    // The route it was kept on comes back only when the view renders the frame again.
-    return drawn->second != visitor->getNodePath();
+    m_drawnBy.push_back(camera);
+    return false;
 }

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <osg/Callback>
-#include <osg/Node>
 #include <osg/ref_ptr>
 
 #include <limits>
-#include <utility>
 #include <vector>
 
 namespace osg {
@@ -31,7 +29,8 @@ class ViewerBase;
 // It relies on a single-threaded viewer: the cull writes the vertices (and the callback's own
 // record of the frame) with no lock, so the views' culls must run one after the other and never
 // beside a draw. installIn checks the viewer it is given and leaves the deformation in the update
-// for any other threading model.
+// for any other threading model. A view keeps the mesh once a frame, so the viewer renders each
+// frame once (ViewerWidget does): a view rendering a frame again would leave the mesh out.
 class SkinOnCull : public osg::DrawableCullCallback
 {
 public:
@@ -39,10 +38,10 @@ public:
     SkinOnCull(const SkinOnCull &other, const osg::CopyOp &copyOp);
     META_Object(strivora, SkinOnCull)
 
-        // Moves the deformation of every skinned mesh of `model` from its update to its cull, and
-        // draws the mesh from client memory, when `viewer` runs single-threaded; false, with the
-        // model left as it was, otherwise.
-        static bool installIn(osg::Node &model, const osgViewer::ViewerBase &viewer);
+    // Moves the deformation of every skinned mesh of `model` from its update to its cull, and
+    // draws the mesh from client memory, when `viewer` runs single-threaded; false, with the
+    // model left as it was, otherwise.
+    static bool installIn(osg::Node &model, const osgViewer::ViewerBase &viewer);
 
     bool cull(osg::NodeVisitor *visitor, osg::Drawable *drawable, osg::RenderInfo *renderInfo) const override;
 
@@ -50,10 +49,6 @@ private:
     // osgAnimation's own update of the mesh: binds it to its skeleton, then deforms it.
     osg::ref_ptr<osgAnimation::UpdateRigGeometry> m_deform;
     mutable unsigned m_deformedFrame = std::numeric_limits<unsigned>::max();
-    // The views that have kept the mesh in deformedFrame, each with the route it was kept on. A
-    // view may render a frame more than once (Qt repaints the 3D view between two frames when
-    // another widget of the window is repainted with it); it then draws the mesh again along
-    // that route only.
-    mutable std::vector<std::pair<const osg::Camera *, osg::NodePath>> m_drawnBy;
-    mutable std::size_t m_viewsKept = 0; // the entries of m_drawnBy that belong to m_deformedFrame
+    // The views that have kept the mesh in m_deformedFrame.
+    mutable std::vector<const osg::Camera *> m_drawnBy;
 };

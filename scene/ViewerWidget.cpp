@@ -13,6 +13,8 @@
 #include "scene/MCManipulator.h"
 #include "scene/MCViewManage.h"
 #include "scene/MainView.h"
+#include "scene/OsgGLWidget.h"
+#include "scene/OsgGraphicsWindow.h"
 #include "scene/SceneAnimationManager.h"
 #include "scene/SceneReplay.h"
 #include "scene/SkinOnCull.h"
@@ -31,6 +33,7 @@
 #include <QMouseEvent>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -79,7 +82,6 @@ ViewerWidget::ViewerWidget(QWidget *parent, Qt::WindowFlags flags) : QWidget(par
     gravityGroup->setNodeMask(0);
 
     m_actorScene = std::make_unique<ViewerActorScene>(this);
-    sceneAnimationManager->setActorScene(m_actorScene.get());
 }
 
 ViewerWidget::~ViewerWidget()
@@ -166,8 +168,33 @@ void ViewerWidget::advanceFrame()
 
 void ViewerWidget::paintEvent(QPaintEvent *)
 {
-    if (realizeWhenDrawable())
-        renderingTraversals();
+    if (!realizeWhenDrawable())
+        return;
+    // Qt repaints the 3D view along with other widgets of the window, between two frames too
+    // (the calibration page's labels, every 50 ms): each view's framebuffer still holds the
+    // frame, drawn once. A framebuffer Qt has made anew gets a frame of its own, posed as the last.
+    if (getFrameStamp()->getFrameNumber() == m_renderedFrame) {
+        if (everyViewHoldsLastFrame())
+            return;
+        advance();
+    }
+    renderingTraversals();
+}
+
+void ViewerWidget::renderingTraversals()
+{
+    osgViewer::CompositeViewer::renderingTraversals();
+    m_renderedFrame = getFrameStamp()->getFrameNumber();
+}
+
+bool ViewerWidget::everyViewHoldsLastFrame()
+{
+    Contexts drawable;
+    getContexts(drawable);
+    return std::all_of(drawable.begin(), drawable.end(), [](osg::GraphicsContext *context) {
+        const auto *window = dynamic_cast<const OsgGraphicsWindow *>(context);
+        return window == nullptr || window->holdsLastFrame();
+    });
 }
 
 bool ViewerWidget::realizeWhenDrawable()
@@ -254,6 +281,7 @@ void ViewerWidget::registerTemplateModel(osg::Node *node)
     // The clock lists its actors by raw pointer, so every template actor stays for the life
     // of the view, the one of an earlier template too.
     m_templateActors.push_back(new ActorModel(node));
+    m_templateActors.back()->setPublishers(ActorPublishers(m_actorScene.get(), nullptr, nullptr, nullptr));
     sceneAnimationManager->m_actors.push_back(m_templateActors.back().get());
 }
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +91,8 @@ public:
     // cull (SkinOnCull) and the actors' updates and the scene's Qt side share the GUI thread,
     // none of them behind a lock.
     void setThreadingModel(ThreadingModel threadingModel) final;
+    // Every rendering, a whole frame's or a repaint's, notes the frame the views now show.
+    void renderingTraversals() override;
     // What the actors' updates publish to in this view, handed to them where the program is put
     // together.
     ActorScene *getActorScene() const;
@@ -119,6 +122,7 @@ public:
 protected:
     // One tick of the clock: a frame without its rendering.
     void advanceFrame();
+    // Renders the views unless they already show the current frame.
     void paintEvent(QPaintEvent *event) override;
     // Sets the viewer up once a view can be drawn into; false until then.
     bool realizeWhenDrawable();
@@ -134,6 +138,7 @@ private:
     bool pressPointSet() const;
     osg::MatrixTransform *findDecoration(osg::Group *group, osg::Node *skeleton, const char *suffix) const;
     void setDecorationMask(osg::Group *group, osg::Node *skeleton, const char *suffix, unsigned mask) const;
+    bool everyViewHoldsLastFrame();
 
     QTimer m_frameClock;
     QPointF pressPoint{-1.0, -1.0};
@@ -158,6 +163,8 @@ private:
     // first-frame flag belongs to its frame(), which this widget never calls, and starts out as
     // whatever the memory held.
     bool m_setUp = false;
+    // The frame the views were last rendered in.
+    unsigned m_renderedFrame = std::numeric_limits<unsigned>::max();
 };
 
 // `text` in the GB18030 code page, cut at its first zero byte; empty without the codec.

@@ -292,9 +292,9 @@ void ConfigureDialog::loadAddressList()
 {
     const QString list =
         SettingsFile().value(QStringLiteral("NetUDP/AddressList"), QStringLiteral("127.0.0.1:5001")).toString();
-    for (const QString &piece : list.split(QLatin1Char(';'))) {
+    for (const QString &entry : list.split(QLatin1Char(';'))) {
         NetAddress target;
-        if (target.parse(piece))
+        if (target.parse(entry))
             addAddressRow(target.address.toString(), QString::number(target.port));
     }
 }

@@ -45,6 +45,11 @@ public:
     // A GET of `address` with a network manager of its own; false, sending nothing, for an
     // address that is not http or https on the update host.
     bool sendGet(const QUrl &address);
+    // Whether the last selectVersion chose a package, which startDownload then fetches.
+    bool hasSelection() const { return m_selected; }
+    // While on, a reply listing newer versions only signals newVersion: the versions are not kept.
+    void setCheckOnly(bool on) { m_checkOnly = on; }
+    bool isCheckOnly() const { return m_checkOnly; }
     QMap<QString, QString> versionList() const { return m_versions; }
     // Replaces the USB library's installer (tests).
     void setInstaller(Installer install) { m_installer = std::move(install); }
@@ -57,8 +62,6 @@ public:
     static bool isServiceAddress(const QUrl &address);
 
     int m_mode = QueryMode;
-    bool m_checkOnly = false;
-    bool m_selected = false;
     QString m_downloadAddress;
     qint64 m_fileSize = 0;
     QByteArray m_expectedDigest;
@@ -80,5 +83,7 @@ private:
     QList<QDomElement> m_versionRecords; // its root's children; the last two are no records
     QMap<QString, QString> m_versions;   // version text -> description
     QString m_selectionRefusal;          // why the last selection selected nothing
+    bool m_checkOnly = false;
+    bool m_selected = false;
     Installer m_installer;
 };

@@ -233,7 +233,7 @@ void UpdateNodeDialog::onStartUpdate()
         showResult(connectPlate, "red");
         return;
     }
-    if (!m_assistant->m_selected && !m_versions.isEmpty())
+    if (!m_assistant->hasSelection() && !m_versions.isEmpty())
         m_assistant->selectVersion(m_versions.firstKey());
     QString refusal;
     if (!m_assistant->startDownload(&refusal)) {
@@ -255,7 +255,7 @@ void UpdateNodeDialog::onReciveNodeVersion(int packNo, uint32_t version)
     const auto known = m_nodeVersions.find(packNo);
     if (known == m_nodeVersions.end()) {
         m_nodeVersions[packNo] = version;
-        m_assistant->m_checkOnly = true;
+        m_assistant->setCheckOnly(true);
         m_assistant->queryVersions(product, category, formatFirmwareVersion(version), QString::number(packNo));
     } else if (known->second != version) {
         auto *warning = new SeriousWarnDialog(this);

@@ -11,6 +11,7 @@
 #include "animation/Take.h"
 #include "scene/SceneAnimationManager.h"
 
+#include <osg/AutoTransform>
 #include <osgAnimation/Animation>
 #include <osgAnimation/Channel>
 
@@ -145,6 +146,20 @@ TEST_F(ReplayInScene, LoadMakesTheTakeAReplayActorWithItsAnimation)
     replay.setSelectAnimation(true, path);
     EXPECT_EQ(replay.loadedTakes().size(), 2u);
     EXPECT_NE(currentActor(), actor);
+    replay.clearReplayModels();
+}
+
+// The clock poses a loaded take and moves its centre-of-gravity marker in the viewer's scene.
+TEST_F(ReplayInScene, ThePosedTakeMovesItsCentreOfGravityMarker)
+{
+    ASSERT_TRUE(replay.loadAnimationFile(writeTake("20240101_120000_Actor1(Live).RAW", 120)));
+    osg::MatrixTransform *gravity = marker(currentActor()->getSkeleton().get());
+    ASSERT_TRUE(gravity && gravity->getNumChildren() > 0);
+    auto *ball = dynamic_cast<osg::AutoTransform *>(gravity->getChild(0));
+    ASSERT_TRUE(ball);
+    const osg::Vec3d unposed = ball->getPosition();
+    viewer->getSceneAnimationManager()->setAnimationAtTime(0.5);
+    EXPECT_NE(ball->getPosition(), unposed);
     replay.clearReplayModels();
 }
 

@@ -217,6 +217,25 @@ TEST_F(ActorInViews, ARepaintBeforeTheNextFrameShowsTheSkin)
     }
 }
 
+// A repaint before the next frame leaves the views' framebuffers as they are, but Qt makes a
+// resized view's framebuffer anew: that repaint draws it, as the next frame would.
+TEST_F(ActorInViews, ARepaintAfterAResizeDrawsTheResizedViews)
+{
+    for (const bool fourViews : {false, true}) {
+        if (fourViews)
+            showFourViews();
+        render();
+        viewer->resize(viewer->size() + QSize(40, 30));
+        viewer->repaint();
+        const std::vector<QImage> repainted = grab();
+        viewer->frame();
+        const std::vector<QImage> framed = grab();
+        ASSERT_EQ(repainted.size(), framed.size());
+        for (size_t view = 0; view < framed.size(); ++view)
+            EXPECT_EQ(repainted[view], framed[view]) << viewNames[view];
+    }
+}
+
 // Counts the update traversals that reach a node.
 class UpdateCounter : public osg::NodeCallback
 {

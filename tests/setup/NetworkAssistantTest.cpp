@@ -102,7 +102,7 @@ protected:
             200, versionReply({{"1.3.0", "新", server.url("/pkg.xml"), QString::number(body.size()), digest}})};
         query();
         assistant.selectVersion("1.3.0");
-        ASSERT_TRUE(assistant.m_selected);
+        ASSERT_TRUE(assistant.hasSelection());
         ASSERT_TRUE(assistant.startDownload());
         waitForReply();
     }
@@ -213,7 +213,7 @@ TEST_F(UpdateCheck, RefusedConnectionIsANetworkFailure)
 TEST_F(UpdateCheck, CheckOnlyAnnouncesANewerVersion)
 {
     server.routes["/index/index/index/"] = {200, versionReply({{"1.3.0", "a", "u", "1", "x"}})};
-    assistant.m_checkOnly = true;
+    assistant.setCheckOnly(true);
     query();
     EXPECT_EQ(announced.count(), 1);
     EXPECT_TRUE(assistant.versionList().isEmpty());
@@ -309,7 +309,7 @@ TEST_F(UpdateCheck, SelectionRefusesWhatCannotBeTrusted)
         query();
         status.clear();
         assistant.selectVersion("1");
-        EXPECT_FALSE(assistant.m_selected) << c.name;
+        EXPECT_FALSE(assistant.hasSelection()) << c.name;
         QString refusal;
         EXPECT_FALSE(assistant.startDownload(&refusal)) << c.name;
         EXPECT_EQ(refusal, QString::fromUtf8(c.refusal)) << c.name;
@@ -326,11 +326,11 @@ TEST_F(UpdateCheck, SelectionRefusesWhatCannotBeTrusted)
         200, versionReply({{"1", "a", server.url("/a.xml"), "1", good}, {"1", "b", pkg, "2", good}})};
     query();
     assistant.selectVersion("1");
-    EXPECT_TRUE(assistant.m_selected);
+    EXPECT_TRUE(assistant.hasSelection());
     EXPECT_EQ(assistant.m_downloadAddress, pkg);
     EXPECT_EQ(assistant.m_fileSize, 2);
     assistant.selectVersion("9.9.9");
-    EXPECT_FALSE(assistant.m_selected);
+    EXPECT_FALSE(assistant.hasSelection());
 
     // The update host unset since the selection: nothing is sent, and the mode stays.
     assistant.selectVersion("1");

@@ -291,7 +291,7 @@ TEST_F(FirmwareDialog, DifferingVersionsOfOneSuitWarnEachTime)
     server.routes["/index/index/index/"] = {200, "<darveth><status>200</status><msg/></darveth>"};
     build();
     dialog->onReciveNodeVersion(5, 0x010000);
-    EXPECT_TRUE(dialog->networkAssistant()->m_checkOnly);
+    EXPECT_TRUE(dialog->networkAssistant()->isCheckOnly());
     waitForRequests(1);
     EXPECT_EQ(askedVersions(), QStringList{"1.0.0"});
     dialog->onReciveNodeVersion(5, 0x010000);

@@ -4,8 +4,10 @@
 
 void ActorCalibration::storeRawFrame(const SensorFrame &frame)
 {
+    // Copied out of the packed record: try_emplace takes its key by reference.
+    const uint32_t key = frame.packageWord;
     const std::lock_guard<std::mutex> lock(m_rawFrameMutex);
-    const auto [it, inserted] = m_rawFrames.try_emplace(frame.packageWord, frame);
+    const auto [it, inserted] = m_rawFrames.try_emplace(key, frame);
     const auto previous = inserted ? frame.sequence : it->second.sequence;
     it->second = frame;
     it->second.sequence = previous + 1;

@@ -173,6 +173,21 @@ TEST_F(ExportDialog, TypedNameLeavingTheFolderIsRefused)
     EXPECT_EQ(filesUnder(dir.path()), QStringList({"a/b/walk_2.bvh"}));
 }
 
+// The longest name whose file the folder can hold: nothing the export adds on the way may make
+// it longer.
+TEST_F(ExportDialog, LongestNameThatFitsIsExported)
+{
+    current = replayed.get();
+    chooseFolder(dir.path());
+    RecordingPrompter::current().prompts.clear();
+    dialog.setTakeName("take");
+    const QString name(251, QLatin1Char('n')); // 255 bytes with ".bvh"
+    typeNameAndExport(name);
+    EXPECT_TRUE(RecordingPrompter::current().prompts.isEmpty())
+        << RecordingPrompter::current().prompts.value(0).text.toStdString();
+    EXPECT_EQ(filesUnder(dir.path()), QStringList({name + ".bvh"}));
+}
+
 TEST_F(ExportDialog, ChosenFolderIsUsedAndACancelledChoiceKeepsTheFolder)
 {
     chooseFolder(dir.path());

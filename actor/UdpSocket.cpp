@@ -61,7 +61,7 @@ QList<NetAddress> UdpSocket::parseAddressList(const QString &text)
     return list;
 }
 
-QString UdpSocket::readAddressList(const QString &settingsPath)
+QString UdpSocket::readAddressList(const QString &settingsPath, const QString &whenMissing)
 {
     // The settings library takes an unquoted ";" for the start of a comment, which would keep
     // only the first target of a list written by hand: such a line is read as written.
@@ -69,7 +69,7 @@ QString UdpSocket::readAddressList(const QString &settingsPath)
         rawIniValue(settingsPath, QStringLiteral("NetUDP"), QStringLiteral("AddressList"));
     if (raw && !raw->startsWith(QLatin1Char('"')))
         return *raw;
-    return SettingsFile(settingsPath).value(QStringLiteral("NetUDP/AddressList")).toString();
+    return SettingsFile(settingsPath).value(QStringLiteral("NetUDP/AddressList"), whenMissing).toString();
 }
 
 int UdpSocket::axisOrderCode(const QString &name)

@@ -36,8 +36,9 @@ public:
     // Parses an address list: entries "address:port", each followed by ";"; bad entries are skipped.
     static QList<NetAddress> parseAddressList(const QString &text);
     // The text of "NetUDP/AddressList" in the INI file `settingsPath`, whether the list was
-    // written quoted (as the settings library writes it) or by hand without quotes.
-    static QString readAddressList(const QString &settingsPath);
+    // written quoted (as the settings library writes it) or by hand without quotes;
+    // `whenMissing` when the file has no such key.
+    static QString readAddressList(const QString &settingsPath, const QString &whenMissing = QString());
     // "XYZ".."ZYX" give 0..5; anything else gives -1.
     static int axisOrderCode(const QString &name);
 

@@ -1,6 +1,6 @@
 #include "actor/UdpSocket.h"
 
-#include "actor/DatagramTarget.h"
+#include "actor/DatagramSender.h"
 #include "actor/PoseDatagram.h"
 
 #include <QFile>
@@ -35,7 +35,8 @@ std::optional<QString> rawIniValue(const QString &path, const QString &section, 
 
 } // namespace
 
-UdpSocket::UdpSocket(const QString &settingsPath) : m_settingsPath(settingsPath)
+UdpSocket::UdpSocket(const QString &settingsPath)
+    : m_settingsPath(settingsPath), m_sender(std::make_unique<DatagramSender>())
 {
     loadSettings();
 }
@@ -45,9 +46,7 @@ UdpSocket::~UdpSocket() = default;
 void UdpSocket::setTargets(const QList<NetAddress> &targets)
 {
     m_targets = targets;
-    m_sockets.clear();
-    for (const NetAddress &target : m_targets)
-        m_sockets.push_back(std::make_unique<DatagramTarget>(target));
+    m_sender->setTargets(targets);
 }
 
 QList<NetAddress> UdpSocket::parseAddressList(const QString &text)
@@ -61,7 +60,7 @@ QList<NetAddress> UdpSocket::parseAddressList(const QString &text)
     return list;
 }
 
-QString UdpSocket::readAddressList(const QString &settingsPath)
+QString UdpSocket::readAddressList(const QString &settingsPath, const QString &whenMissing)
 {
     // The settings library takes an unquoted ";" for the start of a comment, which would keep
     // only the first target of a list written by hand: such a line is read as written.
@@ -69,7 +68,7 @@ QString UdpSocket::readAddressList(const QString &settingsPath)
         rawIniValue(settingsPath, QStringLiteral("NetUDP"), QStringLiteral("AddressList"));
     if (raw && !raw->startsWith(QLatin1Char('"')))
         return *raw;
-    return SettingsFile(settingsPath).value(QStringLiteral("NetUDP/AddressList")).toString();
+    return SettingsFile(settingsPath).value(QStringLiteral("NetUDP/AddressList"), whenMissing).toString();
 }
 
 int UdpSocket::axisOrderCode(const QString &name)
@@ -93,28 +92,18 @@ void UdpSocket::loadSettings()
     axisOrder = code < 0 ? 0 : code;
 }
 
-void UdpSocket::writeToTargets(const char *data, std::size_t length)
-{
-    // QUdpSocket::writeDatagram allocates twice per datagram (addresses it builds for the socket
-    // engine); the pose goes out 100 times a second per actor, so each target's socket sends it
-    // directly. A failed send (unreachable host, a full buffer) is not an error here: the next
-    // frame tries again.
-    for (const std::unique_ptr<DatagramTarget> &socket : m_sockets)
-        (void)socket->send(data, length);
-}
-
 void UdpSocket::sendData(const char *data, uint16_t length)
 {
     if (!enabled || data == nullptr)
         return;
-    writeToTargets(data, length);
+    m_sender->sendPose(data, length);
 }
 
 void UdpSocket::sendSwitchPacket()
 {
     uint8_t packet[pose::switchDatagramSize];
     pose::writeSwitchDatagram(packet);
-    writeToTargets(reinterpret_cast<const char *>(packet), sizeof packet);
+    m_sender->sendAlways(reinterpret_cast<const char *>(packet), sizeof packet);
 }
 
 void UdpSocket::printAddressList(const QList<NetAddress> &list)

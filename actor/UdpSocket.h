@@ -9,14 +9,14 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
-class DatagramTarget;
+class DatagramSender;
 
 // The program's one pose forwarder: holds the targets and the rules of what a pose datagram
-// carries, and sends every datagram to every target while forwarding is on, through a socket
-// of each target's own. The settings dialog and the calibration page switch forwarding and set
-// the rules through the public fields, and the targets through setTargets (GUI thread only).
+// carries, and sends every datagram to every target while forwarding is on. The sending runs on
+// a thread of its own (DatagramSender), so a pose costs its caller one copy however many targets
+// there are. The settings dialog and the calibration page switch forwarding and set the rules
+// through the public fields, and the targets through setTargets (GUI thread only).
 class UdpSocket : public QObject
 {
     Q_OBJECT
@@ -27,17 +27,19 @@ public:
 
     // Re-reads "NetUDP/AddressList" and the "TransUDP/..." rules.
     void loadSettings();
-    // One datagram to each target, only while forwarding is on.
+    // One pose datagram to each target, only while forwarding is on. When the targets are slower
+    // to reach than the poses come, an older pose not yet sent gives way to it.
     void sendData(const char *data, uint16_t length);
-    // The 4-byte switch datagram to each target, whether forwarding is on or off.
+    // The 4-byte switch datagram to each target, whether forwarding is on or off; never dropped.
     void sendSwitchPacket();
     static void printAddressList(const QList<NetAddress> &list);
 
     // Parses an address list: entries "address:port", each followed by ";"; bad entries are skipped.
     static QList<NetAddress> parseAddressList(const QString &text);
     // The text of "NetUDP/AddressList" in the INI file `settingsPath`, whether the list was
-    // written quoted (as the settings library writes it) or by hand without quotes.
-    static QString readAddressList(const QString &settingsPath);
+    // written quoted (as the settings library writes it) or by hand without quotes;
+    // `whenMissing` when the file has no such key.
+    static QString readAddressList(const QString &settingsPath, const QString &whenMissing = QString());
     // "XYZ".."ZYX" give 0..5; anything else gives -1.
     static int axisOrderCode(const QString &name);
 
@@ -52,9 +54,7 @@ public:
     int axisOrder = 0;
 
 private:
-    void writeToTargets(const char *data, std::size_t length);
-
     QString m_settingsPath;
     QList<NetAddress> m_targets;
-    std::vector<std::unique_ptr<DatagramTarget>> m_sockets; // one per target, in list order
+    std::unique_ptr<DatagramSender> m_sender;
 };

@@ -207,7 +207,7 @@ void AnimationRecordManage::onStartRecordData()
 {
     recorded = recordedActors();
     loopSession = session;
-    limitRequested = false;
+    stopRequested = false;
     passTimer->start();
 }
 
@@ -218,6 +218,10 @@ void AnimationRecordManage::onReadAnimationData()
         }
     }
     rawWriter->flushRawFiles();
+    // Every take stopped by a failed write (a full disk): nothing is recorded any more, and the
+    // window must not go on showing a recording.
+    if (!recorded.empty() && !rawWriter->hasOpenTakes())
+        requestStop();
 }
 
 bool AnimationRecordManage::writeNext(const Recorded &actor)
@@ -236,7 +240,7 @@ bool AnimationRecordManage::writeNext(const Recorded &actor)
         return false;
     frame.time -= ring.firstFrameTime();
     if (frame.time > recordLimitSeconds) {
-        requestLimitStop();
+        requestStop();
         return true;
     }
     if (frame.time - lastReportedSecond >= 1.0) {
@@ -247,11 +251,11 @@ bool AnimationRecordManage::writeNext(const Recorded &actor)
     return true;
 }
 
-void AnimationRecordManage::requestLimitStop()
+void AnimationRecordManage::requestStop()
 {
-    if (limitRequested)
+    if (stopRequested)
         return;
-    limitRequested = true;
+    stopRequested = true;
     // The GUI thread stops as the user does, so no update callback pushes into a ring that is
     // about to go; frames past the limit are not written meanwhile.
     const int stopping = loopSession;

@@ -24,8 +24,8 @@ class QTimer;
 // The recorder. startRecord and stopRecord run on the GUI thread: a take file and a
 // FrameRingBuffer for every calibrated live actor, filled by the actors' update callbacks. On
 // the record thread (the object is moved there) a pass over the rings writes the frames, reports
-// the recording time and stops the recording at the limit; the end of a recording writes what
-// the rings still hold, then finishes and announces the takes.
+// the recording time and stops the recording at the limit or once every take has failed; the
+// end of a recording writes what the rings still hold, then finishes and announces the takes.
 //
 // A start that comes while the record thread is still finishing the previous recording waits
 // for it, so that no take is closed or announced as part of another recording's stop.
@@ -96,7 +96,8 @@ private:
     std::vector<Recorded> recordedActors() const;
     // Writes the state block when it is ready, then the next frame; false when nothing was ready.
     bool writeNext(const Recorded &recorded);
-    void requestLimitStop();
+    // Has the GUI thread stop the recording, once: at the time limit, or when no take is left.
+    void requestStop();
     void onRecordingFinished();
 
     mutable std::mutex connectionsMutex;
@@ -115,7 +116,7 @@ private:
     std::vector<Recorded> recorded;
     double lastReportedSecond = 0.0;
     int loopSession = 0;
-    bool limitRequested = false;
+    bool stopRequested = false;
     KeyFrameData frame;
 
     // The rings of the current recording; handed out while frames are accepted.

@@ -116,6 +116,12 @@ QString AnimationRecordToRaw::pathOf(ActorModel *actor) const
     return path == paths.end() ? QString() : QFile::decodeName(path->second.c_str());
 }
 
+bool AnimationRecordToRaw::hasOpenTakes() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return !files.empty();
+}
+
 AnimationRecordToRaw::Announcement AnimationRecordToRaw::stopTake(ActorModel *actor)
 {
     const std::string path = paths[actor];

@@ -44,6 +44,8 @@ public:
     void finishRawFiles();
     // The path of the actor's open take, empty when it has none.
     QString pathOf(ActorModel *actor) const;
+    // Whether any take is still open: false once every take was finished or stopped by a failure.
+    bool hasOpenTakes() const;
 
 signals:
     // A finished take: its path and its duration in seconds.

@@ -1,6 +1,7 @@
 #include "animation/AnimationRename.h"
 
 #include "animation/AnimationFileInfo.h"
+#include "animation/FileNameCheck.h"
 #include "ui_AnimationRename.h"
 
 #include <QFile>
@@ -34,8 +35,8 @@ void AnimationRename::setFilePath(const QString &path)
 void AnimationRename::confirm()
 {
     const QString text = ui->LE_newFileName->text();
-    if (text.isEmpty()) {
-        showError(QStringLiteral("文件名不能为空"));
+    if (const QString refusal = FileNameCheck::refusal(text); !refusal.isEmpty()) {
+        showError(refusal);
         return;
     }
     const QString newPath = folderPrefix + text + QLatin1Char('.') + QFileInfo(givenPath).suffix();

@@ -1,5 +1,6 @@
 #include "animation/ExportFileDialog.h"
 
+#include "animation/FileNameCheck.h"
 #include "animation/ReplayedTake.h"
 #include "animation/exportData.h"
 #include "fbx/FbxWriterRegistry.h"
@@ -70,6 +71,10 @@ void ExportFileDialog::onExportBtnClicked()
     const QString name = m_ui->newNameEdit->text();
     if (folder.isEmpty() || name.isEmpty() || !m_exporter) {
         m_ui->exportBtn->setEnabled(true);
+        return;
+    }
+    if (const QString refusal = FileNameCheck::refusal(name); !refusal.isEmpty()) {
+        onExportFailed(refusal);
         return;
     }
     const QString typeText = m_ui->typeBox->currentText();

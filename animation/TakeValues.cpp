@@ -85,6 +85,21 @@ std::string geometryFault(const std::array<float, rawtake::geometryFloats> &g)
     return std::string();
 }
 
+// The pose block: per segment a rotation x, y, z, w. Replay does not read it, but a value no
+// rotation has means the header was damaged, as a bad geometry value does.
+std::string poseFault(const std::array<float, rawtake::poseFloats> &pose)
+{
+    static const char *const components[] = {"x", "y", "z", "w"};
+    for (std::size_t i = 0; i < pose.size(); ++i) {
+        if (within(pose[i], -maxSolvedMagnitude, maxSolvedMagnitude))
+            continue;
+        const std::string field =
+            std::string("start pose: ") + components[i % 4] + " of segment \"" + kSolverSegmentNames[i / 4] + "\"";
+        return refusal(field, pose[i], -maxSolvedMagnitude, maxSolvedMagnitude, "");
+    }
+    return std::string();
+}
+
 } // namespace
 
 std::string headerFault(const rawtake::Header &header)
@@ -93,7 +108,10 @@ std::string headerFault(const rawtake::Header &header)
         if (!within(value, 0.0f, maxBodyCentimetres))
             return refusal("body dimension " + std::to_string(index), value, 0.0f, maxBodyCentimetres, " cm");
     }
-    return geometryFault(header.geometry);
+    std::string why = geometryFault(header.geometry);
+    if (why.empty())
+        why = poseFault(header.pose);
+    return why;
 }
 
 std::string stateFault(const float *values, std::size_t count)

@@ -23,8 +23,7 @@ constexpr float maxSolvedMagnitude = 1e6f;
 // Seconds; a take stops itself after 600.
 constexpr double maxFrameTime = 1e6;
 
-// The body dimensions and the geometry block: a body's. The pose block is not read for replay
-// and is not examined.
+// The body dimensions and the geometry block: a body's; the start pose: rotations.
 std::string headerFault(const rawtake::Header &header);
 // The values of a solver state (its flags are bytes, always usable).
 std::string stateFault(const float *values, std::size_t count);

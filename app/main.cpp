@@ -9,6 +9,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -34,8 +35,11 @@ int main(int argc, char *argv[])
     // instead of the signal ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
     SingleInstanceLock instanceLock(Startup::singleInstanceMutexName);
-    if (!instanceLock.tryAcquire())
+    if (!instanceLock.tryAcquire()) {
+        // Said, so that a start from a terminal or a launcher's log does not look like a crash.
+        std::printf("[INFO]Another copy of Strivora is running: this one ends.\r\n");
         return 0;
+    }
 
     Startup::ensureStartupDirectories();
     Startup::removeAbandonedTemporaryFiles();

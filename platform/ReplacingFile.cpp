@@ -21,9 +21,13 @@ constexpr long long writebackRun = 8LL << 20;
 
 const char temporaryMark[] = ".tmp-";
 
+// Short, whatever the final name: a name that just fits the folder's limit must not fail for
+// the length of its temporary one.
 std::string temporaryName(const std::string &path, unsigned counter)
 {
-    return path + temporaryMark + std::to_string(::getpid()) + "-" + std::to_string(counter);
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return folder + temporaryMark + std::to_string(::getpid()) + "-" + std::to_string(counter);
 }
 
 // A decimal number as std::to_string writes one: digits only, no leading zero, not too long.
@@ -40,11 +44,12 @@ bool readNumber(const std::string &text, unsigned long long &number)
     return true;
 }
 
-// The process whose temporary file `name` is, or 0 when the name is not of that pattern.
+// The process whose temporary file `name` is, or 0 when the name is not of that pattern. Earlier
+// versions put the final name before the mark; what they left behind is theirs too.
 pid_t writerOf(const std::string &name)
 {
     const std::string::size_type mark = name.rfind(temporaryMark);
-    if (mark == std::string::npos || mark == 0)
+    if (mark == std::string::npos)
         return 0;
     const std::string rest = name.substr(mark + sizeof temporaryMark - 1);
     const std::string::size_type dash = rest.find('-');

@@ -35,7 +35,8 @@ public:
 
     // Removes from `folder` the temporary files that processes no longer running left there
     // when they ended before their commit (killed, or the power lost). Only regular files of
-    // ours are touched: named NAME.tmp-PID-N, PID that of no live process, owned by this user.
+    // ours are touched: named .tmp-PID-N (NAME.tmp-PID-N by earlier versions), PID that of no
+    // live process, owned by this user.
     // Returns the names removed.
     static std::vector<std::string> removeAbandoned(const std::string &folder);
 

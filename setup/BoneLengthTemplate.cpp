@@ -41,6 +41,19 @@ constexpr float largestDimension = 300.0f;
 
 const QString unreadable = QStringLiteral("无法读取模板文件");
 
+// What the user is told of a file the XML reader refused: the limit it broke, when it broke one.
+QString refusal(const BoundedXml::Error &error)
+{
+    switch (error.kind) {
+    case BoundedXml::Error::TooLarge:
+        return unreadable + QStringLiteral("：文件超过 %1 KB，不是模板").arg(templateLimits.maxBytes / 1024);
+    case BoundedXml::Error::TooDeep:
+        return unreadable + QStringLiteral("：元素嵌套超过 %1 层，不是模板").arg(templateLimits.maxDepth);
+    default:
+        return unreadable;
+    }
+}
+
 // Stores the entries a template names into `values`, leaving the others as they were; refuses
 // the whole template, changing nothing, when one of its values is no body dimension.
 bool readEntries(const QDomDocument &document, BodyDimensions &values, QString &error)
@@ -80,7 +93,7 @@ bool parse(const QByteArray &xml, BodyDimensions &values, QString &error)
     QDomDocument document;
     BoundedXml::Error readError;
     if (!BoundedXml::parse(xml, templateLimits, document, readError)) {
-        error = unreadable;
+        error = refusal(readError);
         return false;
     }
     return readEntries(document, values, error);
@@ -91,8 +104,12 @@ bool read(const QString &path, BodyDimensions &values, QString &error)
     QFile file(path);
     QDomDocument document;
     BoundedXml::Error readError;
-    if (!file.open(QIODevice::ReadOnly) || !BoundedXml::parse(file, templateLimits, document, readError)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         error = unreadable;
+        return false;
+    }
+    if (!BoundedXml::parse(file, templateLimits, document, readError)) {
+        error = refusal(readError);
         return false;
     }
     return readEntries(document, values, error);

@@ -290,13 +290,11 @@ void ConfigureDialog::onQuitBtnClicked()
 
 void ConfigureDialog::loadAddressList()
 {
-    const QString list =
-        SettingsFile().value(QStringLiteral("NetUDP/AddressList"), QStringLiteral("127.0.0.1:5001")).toString();
-    for (const QString &entry : list.split(QLatin1Char(';'))) {
-        NetAddress target;
-        if (target.parse(entry))
-            addAddressRow(target.address.toString(), QString::number(target.port));
-    }
+    // Read as the sender reads it, so the page lists every target the sender has, a list typed
+    // into the file by hand included.
+    const QString list = UdpSocket::readAddressList(SettingsFile::defaultPath(), QStringLiteral("127.0.0.1:5001"));
+    for (const NetAddress &target : UdpSocket::parseAddressList(list))
+        addAddressRow(target.address.toString(), QString::number(target.port));
 }
 
 void ConfigureDialog::addAddressRow(const QString &ip, const QString &port)

@@ -247,10 +247,16 @@ TEST(UdpSocketSend, AReceiverStartedLateGetsTheNextDatagram)
     QUdpSocket late;
     ASSERT_TRUE(late.bind(QHostAddress(QHostAddress::LocalHost), port)) << "the port was taken meanwhile";
     forwarder.sendData("pose", 4);
-    ASSERT_TRUE(late.waitForReadyRead(2000)) << "the datagram after the refusal was lost";
-    QByteArray data(int(late.pendingDatagramSize()), '\0');
-    late.readDatagram(data.data(), data.size());
-    EXPECT_EQ(data, QByteArray("pose"));
+    // The first datagram may still have been on its way when the receiver started.
+    QList<QByteArray> received;
+    while (!received.contains("pose") && late.waitForReadyRead(2000)) {
+        while (late.hasPendingDatagrams()) {
+            QByteArray data(int(late.pendingDatagramSize()), '\0');
+            late.readDatagram(data.data(), data.size());
+            received << data;
+        }
+    }
+    EXPECT_TRUE(received.contains("pose")) << "the datagram after the refusal was lost";
 }
 
 } // namespace

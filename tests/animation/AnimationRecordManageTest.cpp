@@ -19,7 +19,10 @@
 #include <QSignalSpy>
 
 #include <chrono>
+#include <csignal>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -125,6 +128,57 @@ TEST_F(Recorder, StopsItselfAtTheLimit)
     EXPECT_NEAR(take.recordedFrames().back().time, 599.995, 1e-6);
     EXPECT_LE(announcements()[0].duration, 600.0);
     EXPECT_EQ(recordTimes.back(), 599);
+}
+
+// Files of this process may grow to `bytes` while it lives, as on a disk that is about full: a
+// write past it fails instead of the signal ending the process.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous);
+        rlimit limited = previous;
+        limited.rlim_cur = rlim_t(bytes);
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous{};
+    void (*previousHandler)(int) = nullptr;
+};
+
+// A take that can no longer be written stops with a message; once no take is left the GUI
+// thread ends the recording as at the limit, so the window stops showing one.
+TEST_F(Recorder, LastTakeStoppedByAFailedWriteEndsTheRecording)
+{
+    ::LiveActor &live = addActor(1);
+    startWithFirstFrame();
+    const QString take = recorder->writer()->pathOf(&live.actor());
+    {
+        const FileSizeLimit full(QFileInfo(take).size() + 10 * qint64(rawtake::frameRecordSize));
+        for (int i = 0; i < 400 && warnings.isEmpty(); ++i) {
+            update();
+            pass();
+        }
+    }
+    ASSERT_EQ(warnings.size(), 1);
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("File too large"))) << warnings[0].toStdString();
+    EXPECT_TRUE(recorder->isRecording()) << "the stop is the GUI thread's";
+    runQueued();
+
+    EXPECT_FALSE(recorder->isRecording());
+    EXPECT_EQ(live.actor().getCallback()->recordFlag(), 0);
+    EXPECT_EQ(recordChecked, (std::vector<bool>{true, false}));
+    ASSERT_EQ(announcements().size(), 1u);
+    EXPECT_EQ(announcements()[0].path, take);
+    EXPECT_FALSE(read(take).recordedFrames().empty()) << "the whole frames written are kept";
 }
 
 // A start that comes before the record thread has finished the previous recording waits for

@@ -11,12 +11,14 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace exportfixture;
 
@@ -62,6 +64,24 @@ protected:
     {
         RecordingPrompter::current().paths = QStringList{answer};
         child<QPushButton>("selectDirectoryBtn")->click();
+    }
+
+    // Types `name` over what the name field holds, as the user does, and starts the export.
+    void typeNameAndExport(const QString &name)
+    {
+        QLineEdit *field = child<QLineEdit>("newNameEdit");
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, name);
+        QTest::mouseClick(child<QPushButton>("exportBtn"), Qt::LeftButton);
+    }
+
+    QStringList filesUnder(const QString &folder) const
+    {
+        QStringList files;
+        for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+            files << QDir(folder).relativeFilePath(it.next());
+        return files;
     }
 
     int framesOf(const QString &file)
@@ -119,6 +139,53 @@ TEST_F(ExportDialog, NameTakesLettersUnderscoresAndDigitsOnly)
         EXPECT_EQ(validator->validate(text, position) == QValidator::Acceptable, c.accepted) << text.toStdString();
         EXPECT_LT(clock.elapsed(), 1000) << text.toStdString();
     }
+}
+
+// The dock fills the field with the take's name, whose brackets break the field's rule, after
+// which the field lets any typing through: the name is judged again when the export starts.
+TEST_F(ExportDialog, TypedNameLeavingTheFolderIsRefused)
+{
+    current = replayed.get();
+    const QString folder = QDir(dir.path()).filePath("a/b");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    chooseFolder(folder);
+    dialog.setTakeName("20261218_092345_Actor1(Live)");
+    const struct
+    {
+        QString typed;
+        QString refusal;
+    } cases[] = {{"../../h-escape4", QStringLiteral("文件名不能包含路径分隔符（/ 或 \\）")},
+                 {"..", QStringLiteral("文件名不能包含“..”")},
+                 {".h-hidden", QStringLiteral("文件名不能以“.”或“-”开头")},
+                 {"-h-option", QStringLiteral("文件名不能以“.”或“-”开头")}};
+    for (const auto &c : cases) {
+        RecordingPrompter::current().prompts.clear();
+        typeNameAndExport(c.typed);
+        ASSERT_EQ(child<QLineEdit>("newNameEdit")->text(), c.typed) << "the field's filter let it through";
+        ASSERT_EQ(RecordingPrompter::current().prompts.size(), 1) << c.typed.toStdString();
+        EXPECT_EQ(RecordingPrompter::current().prompts[0].text, c.refusal) << c.typed.toStdString();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(child<QPushButton>("exportBtn")->isEnabled());
+        EXPECT_EQ(filesUnder(dir.path()), QStringList()) << c.typed.toStdString();
+    }
+
+    typeNameAndExport("walk_2");
+    EXPECT_EQ(filesUnder(dir.path()), QStringList({"a/b/walk_2.bvh"}));
+}
+
+// The longest name whose file the folder can hold: nothing the export adds on the way may make
+// it longer.
+TEST_F(ExportDialog, LongestNameThatFitsIsExported)
+{
+    current = replayed.get();
+    chooseFolder(dir.path());
+    RecordingPrompter::current().prompts.clear();
+    dialog.setTakeName("take");
+    const QString name(251, QLatin1Char('n')); // 255 bytes with ".bvh"
+    typeNameAndExport(name);
+    EXPECT_TRUE(RecordingPrompter::current().prompts.isEmpty())
+        << RecordingPrompter::current().prompts.value(0).text.toStdString();
+    EXPECT_EQ(filesUnder(dir.path()), QStringList({name + ".bvh"}));
 }
 
 TEST_F(ExportDialog, ChosenFolderIsUsedAndACancelledChoiceKeepsTheFolder)

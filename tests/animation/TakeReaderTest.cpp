@@ -388,6 +388,7 @@ TEST_P(TakeWithANumberNoBodyHas, IsRefusedNamingTheField)
 }
 
 constexpr qint64 geometryAt = 16508;
+constexpr qint64 startPoseAt = 16908;
 constexpr qint64 stateValuesAt = stateCountAt + 8;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -405,6 +406,10 @@ INSTANTIATE_TEST_SUITE_P(
         NumberNoBodyHas{"TrunkLengthInfinite", geometryAt + 4 * 92, INFINITY, "trunk length is inf"},
         NumberNoBodyHas{"NeckOffsetHuge", geometryAt + 4 * 94, -1e30f, "\"NeckLeftShoulder\" y is -1e+30"},
         NumberNoBodyHas{"HipsOffsetHuge", geometryAt + 4 * 96, 1e30f, "\"Hips\" x is 1e+30"},
+        NumberNoBodyHas{"StartPoseNotANumber", startPoseAt + 4 * (4 * 6 + 1), NAN,
+                        "start pose: y of segment \"head\" is nan"},
+        NumberNoBodyHas{"StartPoseInfinite", startPoseAt + 4 * (4 * 22 + 3), -INFINITY,
+                        "start pose: w of segment \"lefttoe\" is -inf"},
         NumberNoBodyHas{"StateValueNotANumber", stateValuesAt + 4 * 17, NAN, "solver state value 17 is nan"},
         NumberNoBodyHas{"StateValueHuge", stateValuesAt + 4 * 5, 1e30f, "solver state value 5 is 1e+30"}),
     [](const ::testing::TestParamInfo<NumberNoBodyHas> &info) { return std::string(info.param.name); });

@@ -9,13 +9,14 @@ TEST_F(SingleInstanceE2eTest, SecondStartExitsAtOnceAndKilledFirstDoesNotBlock)
     auto first = start();
     ASSERT_TRUE(waitForFolders(work.path()));
 
-    // The second start ends before it creates any folder or window.
+    // The second start ends before it creates any folder or window, saying why.
     QTemporaryDir elsewhere;
     auto second = start(elsewhere.path());
     ASSERT_TRUE(second->waitForFinished(10000));
     EXPECT_FALSE(QDir(elsewhere.filePath("ExportAnimation")).exists());
     EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(second->readAllStandardOutput(), "[INFO]Another copy of Strivora is running: this one ends.\r\n");
     EXPECT_EQ(first->state(), QProcess::Running);
 
     first->kill();

@@ -84,7 +84,7 @@ TEST(ReplacingFileSync, CommitSyncsTheFileThenItsFolderAfterTheRename)
     const std::lock_guard<std::mutex> lock(callsMutex);
     ASSERT_EQ(calls.size(), 3u) << ::testing::PrintToString(calls);
     const std::string temporary = calls[0].substr(6);
-    EXPECT_EQ(calls[0].rfind("fsync " + target + ".tmp-", 0), 0u) << calls[0];
+    EXPECT_EQ(calls[0].rfind("fsync " + folder.toStdString() + "/.tmp-", 0), 0u) << calls[0];
     EXPECT_EQ(calls[1], "rename " + temporary + " " + target);
     EXPECT_EQ(calls[2], "fsync " + folder.toStdString());
 }

@@ -53,6 +53,27 @@ TEST_F(ReplacingFileTest, CommitPutsTheWholeFileInPlaceOfTheOld)
     EXPECT_EQ(entries(), QStringList{"take.fbx"}) << "no temporary file is left";
 }
 
+// A name as long as the folder allows is written; one byte more is refused with the reason.
+TEST_F(ReplacingFileTest, LongestNameTheFolderTakesIsWritten)
+{
+    const long longest = ::pathconf(dir.path().toLocal8Bit().constData(), _PC_NAME_MAX);
+    ASSERT_GT(longest, 20);
+    const std::string fits = std::string(std::size_t(longest) - 4, 'n') + ".bvh";
+    {
+        ReplacingFile file(path(fits.c_str()));
+        ASSERT_TRUE(file.write("HIERARCHY", 9)) << file.error();
+        ASSERT_TRUE(file.commit()) << file.error();
+    }
+    EXPECT_EQ(entries(), QStringList{QString::fromStdString(fits)});
+
+    const std::string tooLong = "n" + fits;
+    ReplacingFile file(path(tooLong.c_str()));
+    file.write("HIERARCHY", 9);
+    EXPECT_FALSE(file.commit());
+    EXPECT_NE(file.error().find("File name too long"), std::string::npos) << file.error();
+    EXPECT_EQ(entries(), QStringList{QString::fromStdString(fits)});
+}
+
 // Long files go to the disk in runs while they are written; the old file stays until the commit.
 TEST_F(ReplacingFileTest, LongFileWrittenInPiecesComesOutWhole)
 {
@@ -149,12 +170,15 @@ TEST_F(ReplacingFileTest, RemovesOnlyTheTemporaryFilesOfEndedProcesses)
     const std::string ended = endedProcessNumber();
     const std::string running = std::to_string(::getppid());
     const std::string own = std::to_string(::getpid());
-    const QStringList abandoned = {QString::fromStdString("take.TRE.tmp-" + ended + "-0"),
-                                   QString::fromStdString("cut.bvh.tmp-" + ended + "-17")};
+    const QStringList abandoned = {
+        QString::fromStdString(".tmp-" + ended + "-0"), QString::fromStdString(".tmp-" + ended + "-17"),
+        // named by earlier versions
+        QString::fromStdString("take.TRE.tmp-" + ended + "-0"), QString::fromStdString("cut.bvh.tmp-" + ended + "-17")};
     const QStringList kept = {
         QString::fromStdString("take.TRE.tmp-" + running + "-0"), // its writer still runs
         QString::fromStdString("take.TRE.tmp-" + own + "-3"),     // this process's own
-        QString::fromStdString(".tmp-" + ended + "-0"),           // no name before the mark
+        QString::fromStdString(".tmp-" + running + "-1"),
+        QString::fromStdString(".tmp-" + ended + "-0.bak"),
         QString::fromStdString("take.TRE.tmp-" + ended + "-"),
         QString::fromStdString("take.TRE.tmp-" + ended + "-x"),
         QString::fromStdString("take.TRE.tmp-" + ended + "-01"),

@@ -89,6 +89,11 @@ TEST(BoneLengthTemplate, RefusesWhatNoBodyMeasures)
                        .toUtf8();
         return xml + "</BonesLength>";
     };
+    // The root and `levels` elements nested in it.
+    const auto nested = [](int levels) {
+        return "<BonesLength>" + QByteArray("<a>").repeated(levels) + QByteArray("</a>").repeated(levels)
+               + "</BonesLength>";
+    };
     QByteArray deep = "<BonesLength>";
     for (int i = 0; i < 40000; ++i)
         deep += "<a>";
@@ -103,9 +108,10 @@ TEST(BoneLengthTemplate, RefusesWhatNoBodyMeasures)
     } cases[] = {
         {"not xml", "BonesLength", "无法读取模板文件"},
         {"another root", "<ModelConnection/>", "无法读取模板文件"},
-        {"nested 40,000 deep", deep, "无法读取模板文件"},
+        {"nested 40,000 deep", deep, "无法读取模板文件：文件超过 64 KB，不是模板"},
+        {"nested 17 deep", nested(16), "无法读取模板文件：元素嵌套超过 16 层，不是模板"},
         {"larger than a template can be", withValue(-1, "") + "<!--" + QByteArray(64 * 1024, 'x') + "-->",
-         "无法读取模板文件"},
+         "无法读取模板文件：文件超过 64 KB，不是模板"},
         {"word", withValue(3, "abc"), "模板文件中第 3 项的值不是数字"},
         {"empty", withValue(9, ""), "模板文件中第 9 项的值不是数字"},
         {"infinite", withValue(0, "inf"), "模板文件中第 0 项的值不是数字"},
@@ -123,9 +129,11 @@ TEST(BoneLengthTemplate, RefusesWhatNoBodyMeasures)
         EXPECT_EQ(error, QString::fromUtf8(c.message)) << c.name;
         EXPECT_EQ(values, (BodyDimensions{{6, 170.0f}})) << c.name << ": nothing changes";
     }
-    // Limits in pairs: the tallest a cell can hold still reads.
+    // Limits in pairs: the tallest a cell can hold still reads, and so does a file as deep as a
+    // template may be.
     BodyDimensions values;
     QString error;
+    EXPECT_TRUE(BoneLengthTemplate::parse(nested(15), values, error)) << error.toStdString();
     EXPECT_TRUE(BoneLengthTemplate::parse(withValue(0, "299.99"), values, error)) << error.toStdString();
     EXPECT_FLOAT_EQ(values[0], 299.99f);
 }

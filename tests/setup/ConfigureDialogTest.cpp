@@ -338,6 +338,23 @@ TEST_F(SettingsDialog, TargetsAreCheckedWhenAddedAndReachTheSenderOnApply)
     EXPECT_EQ(reread.targets(), sender->targets()) << "what is saved is what the sender reads back";
 }
 
+// A list typed by hand without quotes, whose ";" the settings library takes for a comment: the
+// page lists every target the sender forwards to, and writes every one of them back.
+TEST_F(SettingsDialog, HandWrittenTargetsAreListedAndWrittenBackWhole)
+{
+    writeConfig("[NetUDP]\nAddressList=127.0.0.1:5001;127.0.0.1:5002;127.0.0.1:5003\n");
+    open();
+    const QStringList typed = {"127.0.0.1:5001", "127.0.0.1:5002", "127.0.0.1:5003"};
+    EXPECT_EQ(targetRows(), typed);
+    EXPECT_EQ(sender->targets().size(), 3);
+
+    showPage("数据转发");
+    EXPECT_EQ(addTarget("127.0.0.1", "6000"), "");
+    click("ApplyBtn");
+    EXPECT_EQ(setting("NetUDP/AddressList").toString(), typed.join(';') + ";127.0.0.1:6000;");
+    EXPECT_EQ(UdpSocket(dir.filePath("config.ini")).targets().size(), 4);
+}
+
 TEST_F(SettingsDialog, WaitTimeSavedOnlyWhenChangedAndAboveZero)
 {
     open();

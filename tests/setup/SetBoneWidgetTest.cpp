@@ -218,6 +218,26 @@ TEST_F(BodyDimensionEditor, LoadTakesWhatAPartialTemplateNamesAndRefusesWhatNoBo
     click("loadSchemeBtn");
     EXPECT_EQ(result(), "无法读取模板文件");
 
+    // A refusal says which limit the file broke, and all of it shows in the panel.
+    editor.resize(287, 600);
+    editor.show();
+    const QByteArray deep = QByteArray("<BonesLength>") + QByteArray("<a>").repeated(40)
+                            + QByteArray("</a>").repeated(40) + "</BonesLength>";
+    prompter().paths = QStringList{writeTemplate("deep.mcc", deep)};
+    click("loadSchemeBtn");
+    EXPECT_EQ(result(), "无法读取模板文件：元素嵌套超过 16 层，不是模板");
+    EXPECT_FALSE(resultIsGreen());
+    QCoreApplication::processEvents();
+    const QLabel *label = editor.findChild<QLabel *>("resultLabel");
+    const QRect room = label->contentsRect();
+    const QSize needed =
+        label->fontMetrics()
+            .boundingRect(QRect(0, 0, room.width(), 100000), label->wordWrap() ? Qt::TextWordWrap : 0, result())
+            .size();
+    EXPECT_LE(needed.width(), room.width());
+    EXPECT_LE(needed.height(), room.height());
+    EXPECT_LE(label->mapTo(&editor, label->rect().bottomRight()).x(), editor.width());
+
     editor.findChild<QAction *>("female150Action")->trigger();
     EXPECT_EQ(result(), "操作成功");
     EXPECT_EQ(shown(0), "150.00");

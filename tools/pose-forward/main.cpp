@@ -1,5 +1,6 @@
 // pose-forward: a live actor without a window for every suit that appears, forwarding its pose
-// to the targets of "config.ini" under the "TransUDP/..." rules, 100 updates a second.
+// to the targets of "config.ini" under the "TransUDP/..." rules, 100 updates a second on absolute
+// deadlines.
 // Run it from the program's working directory (where "config.ini" and "Resources/" are):
 //   pose-forward [--seconds N] [--model PATH] [--connection PATH] [--config PATH]
 
@@ -8,6 +9,7 @@
 #include "actor/UdpSocket.h"
 #include "device/dvusb.h"
 #include "fbx/osg/ReaderWriterFBX.h"
+#include "platform/PeriodicDeadline.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -16,7 +18,9 @@
 
 #include <osgDB/Registry>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -127,16 +131,27 @@ int main(int argc, char **argv)
 
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
+    // Absolute deadlines: a timer restarted at each wake-up loses the lateness of every wake-up,
+    // which on a busy machine comes to several poses a second.
     unsigned frame = 0;
+    PeriodicDeadline cadence(std::chrono::milliseconds(10), PeriodicDeadline::Clock::now());
     QTimer ticker;
+    ticker.setSingleShot(true);
+    ticker.setTimerType(Qt::PreciseTimer);
+    const auto waitForDeadline = [&] {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(cadence.next() - PeriodicDeadline::Clock::now());
+        ticker.start(int(std::max<std::chrono::milliseconds::rep>(0, left.count())));
+    };
     QObject::connect(&ticker, &QTimer::timeout, &app, [&] {
         if (stopRequested) {
             QCoreApplication::quit();
             return;
         }
-        actors.updateAll(++frame);
+        for (int due = cadence.due(PeriodicDeadline::Clock::now()); due > 0; --due)
+            actors.updateAll(++frame);
+        waitForDeadline();
     });
-    ticker.start(10);
+    waitForDeadline();
     if (seconds > 0)
         QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
 

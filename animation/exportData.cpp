@@ -88,18 +88,25 @@ bool exportData::prepare(const ActorModel &model, std::shared_ptr<const Take> ta
     m_bvh = m_targetType.find("FBX") == std::string::npos;
     if (!m_skeleton.capture(model, error))
         return false;
-    const int frames = ExportSampler::sampleCount(m_begin, m_end, m_step);
+    // The begin pose, then every sample of the loop.
+    const int frames = ExportSampler::sampleCount(m_begin, m_end, m_step) + 1;
     m_sampler.capture(std::move(take), ReplayKeys(model), m_skeleton, m_begin);
     if (!m_sampler.hasFrames()) {
         error = "the take holds no frames";
         return false;
     }
+    // The pose at the begin is every file's first frame: frame i of either file is then the pose
+    // at begin + i steps, where its readers play it.
     m_sampler.sampleAt(m_begin, m_samples);
-    if (m_bvh)
-        return m_bvhWriter.open(m_targetPath, error) && m_bvhWriter.writeHeader(m_skeleton, frames, m_step, error);
+    if (m_bvh) {
+        if (!m_bvhWriter.open(m_targetPath, error) || !m_bvhWriter.writeHeader(m_skeleton, frames, m_step, error))
+            return false;
+        m_bvhWriter.writeFrame(m_samples);
+        return true;
+    }
     m_fbxWriter.setType(m_targetType);
     return m_fbxWriter.loadTemplateScene(error) && m_fbxWriter.open(m_targetPath + ".fbx", error)
-           && m_fbxWriter.initBoneCurves(m_skeleton, m_samples, frames + 1, error);
+           && m_fbxWriter.initBoneCurves(m_skeleton, m_samples, frames, error);
 }
 
 void exportData::onExportData(double beginTime, const double &engTime, const double &frameRate)

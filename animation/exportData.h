@@ -21,10 +21,10 @@ class Take;
 
 // Exports a replayed take, whole or over a range, to a BVH or FBX file. The main window moves it
 // to the export thread. exportAnimation prepares on the GUI thread: it copies the rest pose of
-// the take's actor, takes hold of the take, opens the writer and hands it the pose at the begin;
-// the loop then samples the take on the export thread, one step at a time, and reports progress.
-// The file takes its name only when complete: a failed or cancelled export leaves an earlier file
-// of that name as it was.
+// the take's actor, takes hold of the take, opens the writer and hands it the pose at the begin,
+// its first frame; the loop then samples the take on the export thread, one step at a time, and
+// reports progress. The file takes its name only when complete: a failed or cancelled export
+// leaves an earlier file of that name as it was.
 class exportData : public QObject
 {
     Q_OBJECT

@@ -225,7 +225,7 @@ TEST_F(ExportDriver, AnUnloadedTakeStillExportsWhole)
     bvhcheck::File file;
     std::string error;
     EXPECT_TRUE(bvhcheck::read(readFile(path("copy.bvh")), file, error)) << error;
-    EXPECT_EQ(file.frameCount, ExportSampler::sampleCount(0.0, 2.0, 1.0 / 30));
+    EXPECT_EQ(file.frameCount, ExportSampler::sampleCount(0.0, 2.0, 1.0 / 30) + 1); // the begin pose first
 }
 
 // The export thread: cancel stops the loop and removes what it wrote.

@@ -355,8 +355,9 @@ TEST_P(ExportedPose, BvhAndFbxAgreeAtEqualTimes)
     EXPECT_LT(worstDegrees, 0.01) << worstTurn << ", " << 1.0 / c.rate << " s a frame";
     // The FBX places its joints by the template's offsets, which the turned rest frames leave as
     // they were: only the rotations can agree there.
-    if (!c.turnedRestFrames)
+    if (!c.turnedRestFrames) {
         EXPECT_LT(worstCentimetres, 0.1) << worstPlace << ", " << 1.0 / c.rate << " s a frame";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Takes, ExportedPose,

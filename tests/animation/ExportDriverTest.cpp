@@ -325,6 +325,26 @@ TEST_F(ExportOnThread, ExportsOneAfterAnotherAndCancelAfterTheEndDeletesNothing)
     EXPECT_TRUE(QFileInfo::exists(path("second.bvh")));
 }
 
+// The FBX writer refills the key memory of its last export: a longer export, then a shorter
+// one, then the first again give the files that fresh exporters give.
+TEST_F(ExportDriver, ExportsAfterOneAnotherWriteTheFilesOfFreshExporters)
+{
+    const std::shared_ptr<ReplayedTake> shorter = installReplay(*actor, swingMotion(), 1.0, 50.0);
+    ASSERT_TRUE(shorter);
+    const auto exportWith = [&](exportData &by, const ReplayedTake *take, const QString &name, double end) {
+        const Outcome outcome = runExport(by, take, "FBX binary", path(name), 0.0, end, 1.0 / 60);
+        EXPECT_TRUE(outcome.failures.isEmpty()) << outcome.failures.join(" ").toStdString();
+        return readFile(path(name + ".fbx"));
+    };
+    const std::string longFirst = exportWith(exporter, replayed.get(), "long1", 2.0);
+    const std::string shortAfter = exportWith(exporter, shorter.get(), "short1", 1.0);
+    const std::string longAgain = exportWith(exporter, replayed.get(), "long2", 2.0);
+    exportData fresh;
+    EXPECT_EQ(shortAfter, exportWith(fresh, shorter.get(), "short2", 1.0));
+    EXPECT_FALSE(longFirst.empty());
+    EXPECT_EQ(longAgain, longFirst);
+}
+
 TEST_F(ExportDriver, ClosingWithAnExportNotYetRunFinishesIt)
 {
     QThread thread; // ended before it ran the loop, as at the program's close

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -343,6 +344,21 @@ TEST_F(ExportDriver, ExportsAfterOneAnotherWriteTheFilesOfFreshExporters)
     EXPECT_EQ(shortAfter, exportWith(fresh, shorter.get(), "short2", 1.0));
     EXPECT_FALSE(longFirst.empty());
     EXPECT_EQ(longAgain, longFirst);
+}
+
+// With the view back on the live actors, the take's actor is hidden: it exports all the same.
+TEST_F(ExportDriver, AHiddenReplayActorExports)
+{
+    actor->model()->setNodeMask(0);
+    for (const char *type : {"Biovision BVH", "FBX binary"}) {
+        const Outcome outcome = runExport(exporter, replayed.get(), type, path("hidden"), 0.0, 2.0, 1.0 / 30);
+        EXPECT_TRUE(outcome.started) << type;
+        EXPECT_TRUE(outcome.failures.isEmpty()) << type << ": " << outcome.failures.join(" ").toStdString();
+    }
+    bvhcheck::File file;
+    std::string error;
+    EXPECT_TRUE(bvhcheck::read(readFile(path("hidden.bvh")), file, error)) << error;
+    EXPECT_TRUE(QFileInfo::exists(path("hidden.fbx")));
 }
 
 TEST_F(ExportDriver, ClosingWithAnExportNotYetRunFinishesIt)

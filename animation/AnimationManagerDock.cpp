@@ -6,6 +6,7 @@
 #include "animation/AnimationRecordManage.h"
 #include "animation/AnimationRecordToRaw.h"
 #include "animation/AnimationRename.h"
+#include "platform/DiagnosticLog.h"
 #include "platform/FolderOpener.h"
 #include "platform/Prompter.h"
 #include "scene/MainView.h"
@@ -133,6 +134,7 @@ void AnimationManagerDock::loadAnimationList()
     const QString folder = QString::fromLatin1(names::recordingDir);
     // The current take is the one to find again, whatever row the filling tree makes current.
     QSignalBlocker quiet(ui->treeWidget);
+    QStringList leftOut;
     if (QDir(folder).exists()) {
         // Name filters match in any letter case: ".raw" takes are listed too.
         QDirIterator files(folder, {QStringLiteral("*.RAW")}, QDir::Files | QDir::NoSymLinks,
@@ -141,11 +143,30 @@ void AnimationManagerDock::loadAnimationList()
             const AnimationFileInfo info = getAnimationFileInfo(files.next());
             if (info.duration > 0.0 && info.duration <= longestTake)
                 addAnimationItem(info);
+            else if (!info.path.isEmpty())
+                leftOut << QStringLiteral("%1：%2").arg(QFileInfo(info.path).fileName(),
+                                                        info.duration > longestTake
+                                                            ? QStringLiteral("时长超过3600秒")
+                                                            : QStringLiteral("文件不完整或没有动画帧"));
         }
     }
     ui->treeWidget->sortItems(CreationColumn, Qt::DescendingOrder);
     quiet.unblock();
     selectCurrentOrTop();
+    noticeLeftOut(leftOut);
+}
+
+void AnimationManagerDock::noticeLeftOut(const QStringList &leftOut)
+{
+    if (leftOut.isEmpty())
+        return;
+    for (const QString &take : leftOut)
+        DiagnosticLog::print("[WARN]take not listed: %s\r\n", take.toLocal8Bit().constData());
+    ui->animationNoticeLabel->setText(leftOut.size() == 1
+                                          ? QStringLiteral("未列出 %1").arg(leftOut.first())
+                                          : QStringLiteral("有 %1 个录制文件未列出，详见提示").arg(leftOut.size()));
+    ui->animationNoticeLabel->setToolTip(leftOut.join(QLatin1Char('\n')));
+    ui->animationNoticeLabel->setStyleSheet(QStringLiteral("QLabel#animationNoticeLabel {color: red;}"));
 }
 
 void AnimationManagerDock::addAnimationItem(const AnimationFileInfo &info)
@@ -204,6 +225,18 @@ void AnimationManagerDock::unloadAllBut(const QString &kept)
     }
 }
 
+bool AnimationManagerDock::loadTake(bool keepLoaded, const QString &path)
+{
+    m_refusedTake.clear();
+    emit takeLoadRequested(keepLoaded, path);
+    return m_refusedTake != path;
+}
+
+void AnimationManagerDock::onTakeRefused(const QString &path)
+{
+    m_refusedTake = path;
+}
+
 void AnimationManagerDock::onAddPlayList()
 {
     if (playListPaths.size() >= playListLimit) {
@@ -217,30 +250,39 @@ void AnimationManagerDock::onAddPlayList()
     currentRow = row;
     const QString path = pathOf(row);
     if (!playListPaths.contains(path)) {
-        row->setIcon(IconColumn, playIcon);
-        playListPaths.append(path);
         if (ViewerWidget *viewer = AppContext::instance()->viewerWidget)
             viewer->getSceneAnimationManager()->stopPlayAnimation();
-        emit takeLoadRequested(true, path);
+        if (loadTake(true, path)) {
+            row->setIcon(IconColumn, playIcon);
+            playListPaths.append(path);
+        }
     }
     onCurrentItemChanged(row, row);
 }
 
-void AnimationManagerDock::onOpenAnimation()
+bool AnimationManagerDock::openRow(QTreeWidgetItem *row)
 {
-    QTreeWidgetItem *row = ui->treeWidget->currentItem();
-    if (!row)
-        return;
     currentRow = row;
     const QString path = pathOf(row);
+    // The take is read first: one that cannot be read leaves the play list as it was.
+    if (!loadTake(false, path)) {
+        onCurrentItemChanged(row, row);
+        return false;
+    }
     unloadAllBut(path);
     row->setIcon(IconColumn, playIcon);
     playListPaths = QStringList{path};
     if (MainView *view = AppContext::instance()->mainView)
         view->setReplayMode(true);
-    emit takeLoadRequested(false, path);
     emit timeLineResetRequested();
     onCurrentItemChanged(row, row);
+    return true;
+}
+
+void AnimationManagerDock::onOpenAnimation()
+{
+    if (QTreeWidgetItem *row = ui->treeWidget->currentItem())
+        openRow(row);
 }
 
 void AnimationManagerDock::onItemDoubleClicked(QTreeWidgetItem *item, int)
@@ -248,18 +290,12 @@ void AnimationManagerDock::onItemDoubleClicked(QTreeWidgetItem *item, int)
     if (!item)
         return;
     const QString path = pathOf(item);
-    unloadAllBut(path);
     if (playListPaths.contains(path)) {
+        unloadAllBut(path);
         emit takeSelected(path);
         return;
     }
-    if (MainView *view = AppContext::instance()->mainView)
-        view->setReplayMode(true);
-    item->setIcon(IconColumn, playIcon);
-    playListPaths.append(path);
-    emit takeLoadRequested(false, path);
-    emit timeLineResetRequested();
-    onCurrentItemChanged(item, item);
+    openRow(item);
 }
 
 void AnimationManagerDock::onItemClicked(QTreeWidgetItem *item, int)
@@ -432,12 +468,17 @@ void AnimationManagerDock::onOpenAction()
 
 void AnimationManagerDock::openFile(const QString &path)
 {
+    const bool listed = rowOf(takeKey(path)) != nullptr;
     addAnimationItem(getAnimationFileInfo(path));
     QTreeWidgetItem *row = rowOf(takeKey(path));
     if (!row)
         return;
     ui->treeWidget->setCurrentItem(row);
-    onOpenAnimation();
+    // A take that cannot be played is not listed either, unless a scan had found it.
+    if (!openRow(row) && !listed) {
+        currentRow = nullptr;
+        delete row;
+    }
 }
 
 void AnimationManagerDock::closeEvent(QCloseEvent *event)

@@ -72,7 +72,10 @@ public slots:
 private:
     enum class State { Idle, Prepared, Running };
 
-    bool prepare(const ActorModel &model, std::shared_ptr<const Take> take, std::string &error);
+    // False with why, in the user's words (`reason`) and in detail for the log (`error`).
+    bool prepare(const ActorModel &model, std::shared_ptr<const Take> take, QString &reason, std::string &error);
+    // Why a finished loop's file could not be written, in the user's words.
+    QString finishReason() const;
     bool finish(std::string &error);
     void discard();
     void report(const QString &summary, const std::string &detail);

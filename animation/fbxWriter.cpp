@@ -31,6 +31,7 @@ void keyCurve(fbx::FbxAnimCurve &curve, const fbx::FbxArray<std::int64_t> &ticks
 bool fbxWriter::loadTemplateScene(std::string &error)
 {
     clearCurves();
+    invalidJoint_.clear();
     auto scene = std::make_unique<fbx::FbxScene>();
     if (!scene->load(templatePath_, error)) {
         error = "cannot read the export template: " + error;
@@ -138,6 +139,7 @@ void fbxWriter::writeBoneKeys(const std::vector<boneSample> &samples)
         const float position[] = {p.x() * 100, p.z() * 100, -p.y() * 100};
         for (std::size_t a = 0; a < 3; ++a) {
             if (!std::isfinite(angles[a]) || !std::isfinite(position[a])) {
+                invalidJoint_ = sample.name;
                 failure_ = "a key of " + sample.name + " is not a number";
                 return;
             }

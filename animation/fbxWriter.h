@@ -42,6 +42,9 @@ public:
     void clearCurves();
     // The file being written.
     const std::string &path() const { return path_; }
+    // The joint whose key was not a number, when that failed the export since the template
+    // was loaded.
+    const std::string &invalidJoint() const { return invalidJoint_; }
 
 private:
     // A joint's curves and, until the scene is written, their values (stored by the writer
@@ -83,4 +86,5 @@ private:
     // slow to touch the first time, while the export thread samples and converts the next ones.
     std::unique_ptr<WriterBatches<Frame>> batches_;
     std::string failure_;
+    std::string invalidJoint_;
 };

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTemporaryDir>
 
@@ -162,6 +163,13 @@ const FailureCase failures[] = {
      [](ExportDriver &t) { return static_cast<ExportFailure &>(t).path("missing/take"); }, true},
 };
 
+// The user reads why in Chinese: no English beyond the names of the formats and the joints.
+bool inTheUsersWords(QString text)
+{
+    text.remove(QStringLiteral("FBX")).remove(QStringLiteral("BVH"));
+    return !text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")));
+}
+
 TEST_P(ExportFailure, IsReportedAndKeepsTheEarlierFile)
 {
     const FailureCase &c = GetParam();
@@ -174,6 +182,7 @@ TEST_P(ExportFailure, IsReportedAndKeepsTheEarlierFile)
     EXPECT_FALSE(outcome.started);
     ASSERT_EQ(outcome.failures.size(), 1);
     EXPECT_TRUE(outcome.failures[0].startsWith(QStringLiteral("导出未能开始："))) << outcome.failures[0].toStdString();
+    EXPECT_TRUE(inTheUsersWords(outcome.failures[0])) << outcome.failures[0].toStdString();
     EXPECT_FALSE(outcome.progress.contains(100));
     if (QFileInfo(target).dir().exists()) {
         EXPECT_EQ(readFile(target), "an earlier export");
@@ -195,6 +204,7 @@ TEST_F(ExportDriver, WriteFailureAtTheEndIsReported)
         EXPECT_TRUE(outcome.started) << type;
         ASSERT_EQ(outcome.failures.size(), 1) << type;
         EXPECT_TRUE(outcome.failures[0].startsWith(QStringLiteral("导出文件未能写完：")));
+        EXPECT_TRUE(inTheUsersWords(outcome.failures[0])) << outcome.failures[0].toStdString();
         EXPECT_FALSE(outcome.progress.contains(100)) << type;
         EXPECT_EQ(outcome.progress.value(outcome.progress.size() - 1), 0) << type;
         EXPECT_TRUE(leftovers(dir.path()).isEmpty()) << type;
@@ -427,7 +437,7 @@ TEST_F(ExportDriver, ARotationThatIsNotANumberFailsTheExport)
         EXPECT_TRUE(outcome.started) << type;
         ASSERT_EQ(outcome.failures.size(), 1) << type;
         EXPECT_TRUE(outcome.failures[0].startsWith(QStringLiteral("导出文件未能写完："))) << type;
-        EXPECT_TRUE(outcome.failures[0].contains("LeftForeArm")) << outcome.failures[0].toStdString();
+        EXPECT_EQ(outcome.failures[0], QStringLiteral("导出文件未能写完：关节 LeftForeArm 的旋转不是有效数值")) << type;
         EXPECT_FALSE(outcome.progress.contains(100)) << type;
         EXPECT_EQ(readFile(target), "an earlier export") << type;
         EXPECT_TRUE(leftovers(dir.path()).isEmpty()) << type;

@@ -134,7 +134,8 @@ void AnimationManagerDock::loadAnimationList()
     const QString folder = QString::fromLatin1(names::recordingDir);
     // The current take is the one to find again, whatever row the filling tree makes current.
     QSignalBlocker quiet(ui->treeWidget);
-    QStringList leftOut;
+    // Each take left out, by its reason.
+    QMap<QString, QStringList> leftOut;
     if (QDir(folder).exists()) {
         // Name filters match in any letter case: ".raw" takes are listed too.
         QDirIterator files(folder, {QStringLiteral("*.RAW")}, QDir::Files | QDir::NoSymLinks,
@@ -144,10 +145,9 @@ void AnimationManagerDock::loadAnimationList()
             if (info.duration > 0.0 && info.duration <= longestTake)
                 addAnimationItem(info);
             else if (!info.path.isEmpty())
-                leftOut << QStringLiteral("%1：%2").arg(QFileInfo(info.path).fileName(),
-                                                        info.duration > longestTake
-                                                            ? QStringLiteral("时长超过3600秒")
-                                                            : QStringLiteral("文件不完整或没有动画帧"));
+                leftOut[info.duration > longestTake ? QStringLiteral("时长超过3600秒")
+                                                    : QStringLiteral("文件不完整或为空")]
+                    << QFileInfo(info.path).fileName();
         }
     }
     ui->treeWidget->sortItems(CreationColumn, Qt::DescendingOrder);
@@ -156,16 +156,25 @@ void AnimationManagerDock::loadAnimationList()
     noticeLeftOut(leftOut);
 }
 
-void AnimationManagerDock::noticeLeftOut(const QStringList &leftOut)
+void AnimationManagerDock::noticeLeftOut(const QMap<QString, QStringList> &leftOut)
 {
     if (leftOut.isEmpty())
         return;
-    for (const QString &take : leftOut)
-        DiagnosticLog::print("[WARN]take not listed: %s\r\n", take.toLocal8Bit().constData());
-    ui->animationNoticeLabel->setText(leftOut.size() == 1
-                                          ? QStringLiteral("未列出 %1").arg(leftOut.first())
-                                          : QStringLiteral("有 %1 个录制文件未列出，详见提示").arg(leftOut.size()));
-    ui->animationNoticeLabel->setToolTip(leftOut.join(QLatin1Char('\n')));
+    // Take names are long: the label says how many and why, its tool tip which ones.
+    int count = 0;
+    QStringList lines;
+    for (auto it = leftOut.begin(); it != leftOut.end(); ++it) {
+        count += it.value().size();
+        for (const QString &take : it.value()) {
+            lines << QStringLiteral("%1：%2").arg(take, it.key());
+            DiagnosticLog::print("[WARN]take not listed (%s): %s\r\n", it.key().toUtf8().constData(),
+                                 take.toLocal8Bit().constData());
+        }
+    }
+    ui->animationNoticeLabel->setText(
+        QStringLiteral("%1个文件未列出：%2").arg(count).arg(QStringList(leftOut.keys()).join(QStringLiteral("、"))));
+    ui->animationNoticeLabel->setToolTip(lines.join(QLatin1Char('\n')));
+    ui->animationNoticeLabel->setWordWrap(true);
     ui->animationNoticeLabel->setStyleSheet(QStringLiteral("QLabel#animationNoticeLabel {color: red;}"));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDockWidget>
 #include <QIcon>
+#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -99,7 +100,7 @@ private:
     // Plays the take of the row alone; false when it could not be loaded.
     bool openRow(QTreeWidgetItem *row);
     // Tells, beside the tree, which takes a scan left out and why; the log keeps them too.
-    void noticeLeftOut(const QStringList &leftOut);
+    void noticeLeftOut(const QMap<QString, QStringList> &leftOut);
     QTreeWidgetItem *rowOf(const QString &path) const;
     void selectCurrentOrTop();
     // Unloads every take of the play list but `kept`, and shows every other row stopped.

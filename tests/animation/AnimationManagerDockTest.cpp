@@ -107,12 +107,15 @@ TEST_F(FileDock, ScanNamesTheTakesItLeavesOutAndWhy)
     QFile::resize(cut, 5000);
     open();
     EXPECT_EQ(rows().size(), 1u);
-    EXPECT_EQ(notice()->text(), QStringLiteral("未列出 cut.RAW：文件不完整或没有动画帧"));
+    EXPECT_EQ(notice()->text(), QStringLiteral("1个文件未列出：文件不完整或为空"));
+    EXPECT_EQ(notice()->toolTip(), QStringLiteral("cut.RAW：文件不完整或为空"));
 
     writeTake("ExportAnimation/long.RAW", 3601.0);
+    writeTake("ExportAnimation/empty.RAW", 0.0, 0);
     dock->onRefreshList();
-    EXPECT_EQ(notice()->text(), QStringLiteral("有 2 个录制文件未列出，详见提示"));
-    EXPECT_TRUE(notice()->toolTip().contains(QStringLiteral("cut.RAW：文件不完整或没有动画帧")));
+    EXPECT_EQ(notice()->text(), QStringLiteral("3个文件未列出：文件不完整或为空、时长超过3600秒"));
+    EXPECT_TRUE(notice()->toolTip().contains(QStringLiteral("cut.RAW：文件不完整或为空")));
+    EXPECT_TRUE(notice()->toolTip().contains(QStringLiteral("empty.RAW：文件不完整或为空")));
     EXPECT_TRUE(notice()->toolTip().contains(QStringLiteral("long.RAW：时长超过3600秒")));
 }
 

@@ -98,13 +98,22 @@ bool exportOnce(exportData &exporter, const char *type, const QString &path, std
     return error.empty();
 }
 
-void exportTake(benchmark::State &state, const char *type, const char *extension, Folder where)
+// The folder for a benchmark's file; null, with the benchmark skipped, when there is none.
+std::unique_ptr<QTemporaryDir> folderFor(benchmark::State &state, Folder where)
 {
-    const std::unique_ptr<QTemporaryDir> dir = folder(where);
+    std::unique_ptr<QTemporaryDir> dir = folder(where);
     if (!dir || !dir->isValid()) {
         state.SkipWithError("no folder for the file");
-        return;
+        return nullptr;
     }
+    return dir;
+}
+
+void exportTake(benchmark::State &state, const char *type, const char *extension, Folder where)
+{
+    const std::unique_ptr<QTemporaryDir> dir = folderFor(state, where);
+    if (!dir)
+        return;
     const QString path = QDir(dir->path()).filePath("take");
     exportData exporter;
     std::string error;
@@ -136,11 +145,9 @@ void exportPerTakeSecond(benchmark::State &state, const char *type, const char *
 {
     const double seconds = double(state.range(0));
     const ReplayedTake *take = takeOf(seconds); // built once, outside the timing
-    const std::unique_ptr<QTemporaryDir> dir = folder(Folder::Memory);
-    if (!dir || !dir->isValid()) {
-        state.SkipWithError("no folder for the file");
+    const std::unique_ptr<QTemporaryDir> dir = folderFor(state, Folder::Memory);
+    if (!dir)
         return;
-    }
     const QString path = QDir(dir->path()).filePath("take");
     exportData exporter;
     std::string error;

@@ -175,14 +175,6 @@ struct AssimpScene
     }
 };
 
-osg::Quat rotationOf(const osg::Matrixd &m)
-{
-    osg::Vec3d translation, scale;
-    osg::Quat rotation, scaleOrientation;
-    m.decompose(translation, rotation, scale, scaleOrientation);
-    return rotation;
-}
-
 TEST_P(ExportInterop, AssimpReadsTheTake)
 {
     const QString assimp = reader("assimp", "Debian package assimp-utils");

@@ -299,14 +299,6 @@ private:
     fbx::FbxScene::ObjectId m_layer;
 };
 
-osg::Quat rotationOf(const osg::Matrixd &m)
-{
-    osg::Vec3d translation, scale;
-    osg::Quat rotation, scaleOrientation;
-    m.decompose(translation, rotation, scale, scaleOrientation);
-    return rotation;
-}
-
 // Both files of one take, read back, pose every joint alike at every time: frame i of the BVH
 // and key i of the FBX are both the pose at begin + i steps.
 TEST_P(ExportedPose, BvhAndFbxAgreeAtEqualTimes)

@@ -26,6 +26,23 @@ struct FakeTimeLine : PlaybackControls
     bool isLoopPlay() const override { return loop; }
 };
 
+// A clock reading the fake time line, with the positions it reports.
+struct ClockOnTimeLine
+{
+    FakeTimeLine timeLine;
+    osg::ref_ptr<SceneAnimationManager> clock = new SceneAnimationManager;
+    std::vector<double> reports;
+
+    ClockOnTimeLine()
+    {
+        clock->setPlaybackControls(&timeLine);
+        QObject::connect(clock.get(), &SceneAnimationManager::currentUpdateTime,
+                         [this](double t) { reports.push_back(t); });
+    }
+    ClockOnTimeLine(const ClockOnTimeLine &) = delete;
+    ClockOnTimeLine &operator=(const ClockOnTimeLine &) = delete;
+};
+
 struct Step
 {
     double sceneTime;
@@ -55,16 +72,14 @@ class ReplayClock : public testing::TestWithParam<ClockCase>
 TEST_P(ReplayClock, AdvancesReportsAndStopsAsTheTimeLineSays)
 {
     const ClockCase &c = GetParam();
-    FakeTimeLine timeLine;
-    timeLine.speed = c.speed;
-    timeLine.fps = c.fps;
-    timeLine.first = c.first;
-    timeLine.last = c.last;
-    timeLine.loop = c.loop;
-    osg::ref_ptr<SceneAnimationManager> clock = new SceneAnimationManager;
-    clock->setPlaybackControls(&timeLine);
-    std::vector<double> reports;
-    QObject::connect(clock.get(), &SceneAnimationManager::currentUpdateTime, [&](double t) { reports.push_back(t); });
+    ClockOnTimeLine fixture;
+    fixture.timeLine.speed = c.speed;
+    fixture.timeLine.fps = c.fps;
+    fixture.timeLine.first = c.first;
+    fixture.timeLine.last = c.last;
+    fixture.timeLine.loop = c.loop;
+    SceneAnimationManager *clock = fixture.clock.get();
+    std::vector<double> &reports = fixture.reports;
 
     clock->update(0.0);
     clock->setPlayData(c.start, c.end);
@@ -161,13 +176,11 @@ class ReplayPace : public testing::TestWithParam<PaceCase>
 TEST_P(ReplayPace, TenMillisecondUpdatesPlayFiveSecondsInFive)
 {
     const PaceCase &c = GetParam();
-    FakeTimeLine timeLine;
-    timeLine.fps = c.fps;
-    timeLine.last = 600.0f * c.fps;
-    osg::ref_ptr<SceneAnimationManager> clock = new SceneAnimationManager;
-    clock->setPlaybackControls(&timeLine);
-    std::vector<double> reports;
-    QObject::connect(clock.get(), &SceneAnimationManager::currentUpdateTime, [&](double t) { reports.push_back(t); });
+    ClockOnTimeLine fixture;
+    fixture.timeLine.fps = c.fps;
+    fixture.timeLine.last = 600.0f * c.fps;
+    SceneAnimationManager *clock = fixture.clock.get();
+    const std::vector<double> &reports = fixture.reports;
 
     const bool forward = c.mode == SceneAnimationManager::Forward || c.mode == SceneAnimationManager::ForwardByFrame;
     const double start = forward ? 0.0 : 300.0;

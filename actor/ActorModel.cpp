@@ -142,6 +142,8 @@ osgAnimation::Bone *ActorModel::getBoneNodeByName(const std::string &bone) const
 osgAnimation::Bone *ActorModel::findBone(const std::string &bone) const
 {
     boneFinderVisitor finder(bone);
+    // A hidden actor (a take while the view shows the live actors) still has its bones.
+    finder.setNodeMaskOverride(~0u);
     m_model->accept(finder);
     return finder.getBone();
 }

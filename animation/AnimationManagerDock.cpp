@@ -6,6 +6,7 @@
 #include "animation/AnimationRecordManage.h"
 #include "animation/AnimationRecordToRaw.h"
 #include "animation/AnimationRename.h"
+#include "platform/DiagnosticLog.h"
 #include "platform/FolderOpener.h"
 #include "platform/Prompter.h"
 #include "scene/MainView.h"
@@ -133,6 +134,8 @@ void AnimationManagerDock::loadAnimationList()
     const QString folder = QString::fromLatin1(names::recordingDir);
     // The current take is the one to find again, whatever row the filling tree makes current.
     QSignalBlocker quiet(ui->treeWidget);
+    // Each take left out, by its reason.
+    QMap<QString, QStringList> leftOut;
     if (QDir(folder).exists()) {
         // Name filters match in any letter case: ".raw" takes are listed too.
         QDirIterator files(folder, {QStringLiteral("*.RAW")}, QDir::Files | QDir::NoSymLinks,
@@ -141,11 +144,38 @@ void AnimationManagerDock::loadAnimationList()
             const AnimationFileInfo info = getAnimationFileInfo(files.next());
             if (info.duration > 0.0 && info.duration <= longestTake)
                 addAnimationItem(info);
+            else if (!info.path.isEmpty())
+                leftOut[info.duration > longestTake ? QStringLiteral("时长超过3600秒")
+                                                    : QStringLiteral("文件不完整或为空")]
+                    << QFileInfo(info.path).fileName();
         }
     }
     ui->treeWidget->sortItems(CreationColumn, Qt::DescendingOrder);
     quiet.unblock();
     selectCurrentOrTop();
+    noticeLeftOut(leftOut);
+}
+
+void AnimationManagerDock::noticeLeftOut(const QMap<QString, QStringList> &leftOut)
+{
+    if (leftOut.isEmpty())
+        return;
+    // Take names are long: the label says how many and why, its tool tip which ones.
+    int count = 0;
+    QStringList lines;
+    for (auto it = leftOut.begin(); it != leftOut.end(); ++it) {
+        count += it.value().size();
+        for (const QString &take : it.value()) {
+            lines << QStringLiteral("%1：%2").arg(take, it.key());
+            DiagnosticLog::print("[WARN]take not listed (%s): %s\r\n", it.key().toUtf8().constData(),
+                                 take.toLocal8Bit().constData());
+        }
+    }
+    ui->animationNoticeLabel->setText(
+        QStringLiteral("%1个文件未列出：%2").arg(count).arg(QStringList(leftOut.keys()).join(QStringLiteral("、"))));
+    ui->animationNoticeLabel->setToolTip(lines.join(QLatin1Char('\n')));
+    ui->animationNoticeLabel->setWordWrap(true);
+    ui->animationNoticeLabel->setStyleSheet(QStringLiteral("QLabel#animationNoticeLabel {color: red;}"));
 }
 
 void AnimationManagerDock::addAnimationItem(const AnimationFileInfo &info)
@@ -204,6 +234,18 @@ void AnimationManagerDock::unloadAllBut(const QString &kept)
     }
 }
 
+bool AnimationManagerDock::loadTake(bool keepLoaded, const QString &path)
+{
+    m_refusedTake.clear();
+    emit takeLoadRequested(keepLoaded, path);
+    return m_refusedTake != path;
+}
+
+void AnimationManagerDock::onTakeRefused(const QString &path)
+{
+    m_refusedTake = path;
+}
+
 void AnimationManagerDock::onAddPlayList()
 {
     if (playListPaths.size() >= playListLimit) {
@@ -217,30 +259,39 @@ void AnimationManagerDock::onAddPlayList()
     currentRow = row;
     const QString path = pathOf(row);
     if (!playListPaths.contains(path)) {
-        row->setIcon(IconColumn, playIcon);
-        playListPaths.append(path);
         if (ViewerWidget *viewer = AppContext::instance()->viewerWidget)
             viewer->getSceneAnimationManager()->stopPlayAnimation();
-        emit takeLoadRequested(true, path);
+        if (loadTake(true, path)) {
+            row->setIcon(IconColumn, playIcon);
+            playListPaths.append(path);
+        }
     }
     onCurrentItemChanged(row, row);
 }
 
-void AnimationManagerDock::onOpenAnimation()
+bool AnimationManagerDock::openRow(QTreeWidgetItem *row)
 {
-    QTreeWidgetItem *row = ui->treeWidget->currentItem();
-    if (!row)
-        return;
     currentRow = row;
     const QString path = pathOf(row);
+    // The take is read first: one that cannot be read leaves the play list as it was.
+    if (!loadTake(false, path)) {
+        onCurrentItemChanged(row, row);
+        return false;
+    }
     unloadAllBut(path);
     row->setIcon(IconColumn, playIcon);
     playListPaths = QStringList{path};
     if (MainView *view = AppContext::instance()->mainView)
         view->setReplayMode(true);
-    emit takeLoadRequested(false, path);
     emit timeLineResetRequested();
     onCurrentItemChanged(row, row);
+    return true;
+}
+
+void AnimationManagerDock::onOpenAnimation()
+{
+    if (QTreeWidgetItem *row = ui->treeWidget->currentItem())
+        openRow(row);
 }
 
 void AnimationManagerDock::onItemDoubleClicked(QTreeWidgetItem *item, int)
@@ -248,18 +299,12 @@ void AnimationManagerDock::onItemDoubleClicked(QTreeWidgetItem *item, int)
     if (!item)
         return;
     const QString path = pathOf(item);
-    unloadAllBut(path);
     if (playListPaths.contains(path)) {
+        unloadAllBut(path);
         emit takeSelected(path);
         return;
     }
-    if (MainView *view = AppContext::instance()->mainView)
-        view->setReplayMode(true);
-    item->setIcon(IconColumn, playIcon);
-    playListPaths.append(path);
-    emit takeLoadRequested(false, path);
-    emit timeLineResetRequested();
-    onCurrentItemChanged(item, item);
+    openRow(item);
 }
 
 void AnimationManagerDock::onItemClicked(QTreeWidgetItem *item, int)
@@ -432,12 +477,17 @@ void AnimationManagerDock::onOpenAction()
 
 void AnimationManagerDock::openFile(const QString &path)
 {
+    const bool listed = rowOf(takeKey(path)) != nullptr;
     addAnimationItem(getAnimationFileInfo(path));
     QTreeWidgetItem *row = rowOf(takeKey(path));
     if (!row)
         return;
     ui->treeWidget->setCurrentItem(row);
-    onOpenAnimation();
+    // A take that cannot be played is not listed either, unless a scan had found it.
+    if (!openRow(row) && !listed) {
+        currentRow = nullptr;
+        delete row;
+    }
 }
 
 void AnimationManagerDock::closeEvent(QCloseEvent *event)

@@ -2,6 +2,7 @@
 
 #include <QDockWidget>
 #include <QIcon>
+#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -51,7 +52,8 @@ signals:
     // Whether the current take is in the play list, so that the export commands apply.
     void sendExportStatus(bool inPlayList);
 
-    // Load the take for replay; keepLoaded false unloads every other take first.
+    // Load the take for replay; keepLoaded false unloads every other take once it is read. A
+    // refusal comes back through onTakeRefused before the emit returns.
     void takeLoadRequested(bool keepLoaded, const QString &path);
     void takeUnloadRequested(const QString &path);
     // The loaded take whose actor becomes the selected one.
@@ -83,6 +85,8 @@ public slots:
     void onOpenAction();
     void onExportFile();
     void onExportTimeFile();
+    // The replay could not load the take: it stays out of the play list.
+    void onTakeRefused(const QString &path);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -91,6 +95,12 @@ private:
     void initHeader();
     void initConnections();
     void addAnimationItem(const AnimationFileInfo &info);
+    // Asks for the take to be loaded; false when the replay refused it.
+    bool loadTake(bool keepLoaded, const QString &path);
+    // Plays the take of the row alone; false when it could not be loaded.
+    bool openRow(QTreeWidgetItem *row);
+    // Tells, beside the tree, which takes a scan left out and why; the log keeps them too.
+    void noticeLeftOut(const QMap<QString, QStringList> &leftOut);
     QTreeWidgetItem *rowOf(const QString &path) const;
     void selectCurrentOrTop();
     // Unloads every take of the play list but `kept`, and shows every other row stopped.
@@ -108,4 +118,5 @@ private:
     QTreeWidgetItem *currentRow = nullptr; // not owned; cleared on rescan
     QStringList playListPaths;
     QPointer<QDialog> exportDialog;
+    QString m_refusedTake; // the last take the replay refused, while a load request runs
 };

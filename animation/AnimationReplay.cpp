@@ -131,6 +131,7 @@ bool AnimationReplay::setReplayMode(bool live)
     }
     for (const auto &take : m_takes)
         showActor(*take.second->actor(), !live);
+    emit displayModeChanged(live);
     return true;
 }
 
@@ -138,17 +139,35 @@ void AnimationReplay::setSelectAnimation(bool IsAddList, QString filePath)
 {
     if (m_takes.count(key(filePath)))
         return;
-    if (!IsAddList && !clearReplayModels())
+    // Read before anything is unloaded: a take that cannot be read leaves the others playing.
+    std::shared_ptr<Take> take = readTake(filePath);
+    if (!take) {
+        emit takeRefused(filePath);
         return;
-    loadAnimationFile(filePath);
+    }
+    if (!IsAddList && !clearReplayModels()) {
+        recycle(std::move(take));
+        emit takeRefused(filePath);
+        return;
+    }
+    install(std::move(take), filePath);
 }
 
 bool AnimationReplay::loadAnimationFile(const QString &path)
 {
+    std::shared_ptr<Take> take = readTake(path);
+    if (!take)
+        return false;
+    install(std::move(take), path);
+    return true;
+}
+
+std::shared_ptr<Take> AnimationReplay::readTake(const QString &path)
+{
     // The load shows the takes, which would leave a running recording without live frames.
     if (recording()) {
         tellReplayUser(QStringLiteral("正在录制，请停止录制后再切换到回放模式!"));
-        return false;
+        return nullptr;
     }
     std::shared_ptr<Take> take = m_spareTake ? std::move(m_spareTake) : std::make_shared<Take>();
     HFileBufferInputStream reader(path, *take);
@@ -156,10 +175,16 @@ bool AnimationReplay::loadAnimationFile(const QString &path)
                    QStringLiteral("加载中，请稍后..."));
     if (!reader.getResult()) {
         m_spareTake = std::move(take);
-        tellReplayUser(QStringLiteral("不能识别的文件!"));
-        return false;
+        tellReplayUser(QStringLiteral("不能识别的文件!\n%1。").arg(reader.reason()));
+        return nullptr;
     }
+    if (const std::size_t dropped = reader.droppedFrames())
+        tellReplayUser(QStringLiteral("录制文件中有 %1 帧数据无效，已略过。").arg(dropped));
+    return take;
+}
 
+void AnimationReplay::install(std::shared_ptr<Take> take, const QString &path)
+{
     setReplayMode(false);
     ViewerWidget *viewer = AppContext::instance()->viewerWidget;
     const osg::ref_ptr<osg::Node> copy = viewer ? viewer->addActorModel(QStringLiteral("Import"), 1) : nullptr;
@@ -180,9 +205,6 @@ bool AnimationReplay::loadAnimationFile(const QString &path)
     }
     m_blinkCount = 0;
     selectReplayFile(path);
-    if (const std::size_t dropped = reader.droppedFrames())
-        tellReplayUser(QStringLiteral("录制文件中有 %1 帧数据无效，已略过。").arg(dropped));
-    return true;
 }
 
 void AnimationReplay::buildAnimation(const osg::ref_ptr<ActorModel> &actor, std::shared_ptr<Take> take,

@@ -76,16 +76,26 @@ public:
 signals:
     // The duration (seconds) of the take just loaded; -1 when the last one was unloaded.
     void currentAnimationTotalTime(double seconds);
+    // A load of the take at `path` was refused (the user was told why); the loaded takes are
+    // as they were.
+    void takeRefused(const QString &path);
+    // The view switched to the live actors (true) or to the takes (false).
+    void displayModeChanged(bool live);
 
 public slots:
-    // Loads a take; unless `IsAddList`, every other take is unloaded first. A take already
-    // loaded is left as it is.
+    // Loads a take; unless `IsAddList`, every other take is unloaded once it has been read. A
+    // take already loaded is left as it is; a take that cannot be read unloads nothing.
     void setSelectAnimation(bool IsAddList, QString filePath);
     // One step of the name label's blink.
     void onSetModelLightTimer();
 
 private:
     static std::string key(const QString &path);
+    // The take read from `path`; null, with the user told why, when it cannot be read or a
+    // recording runs.
+    std::shared_ptr<Take> readTake(const QString &path);
+    // Gives the take read from `path` a replay actor, the current one, and shows it.
+    void install(std::shared_ptr<Take> take, const QString &path);
     // The take replayed by `actor`, whose animation "newAnimation" is keyed from it: loaded under
     // `path` and current, its toes' tracks shown and its duration told to the time line.
     void buildAnimation(const osg::ref_ptr<ActorModel> &actor, std::shared_ptr<Take> take, const QString &path);

@@ -39,6 +39,7 @@ void HFileBufferInputStream::addNote(const QString &text)
 void HFileBufferInputStream::analysisFile()
 {
     m_note.clear();
+    m_reason.clear();
     m_fromCache = false;
     m_dropped = 0;
     m_result = read();
@@ -54,20 +55,28 @@ bool HFileBufferInputStream::read()
     const takeio::File file = takeio::openForReading(QFile::encodeName(m_path).toStdString());
     if (!file) {
         m_note = QStringLiteral("cannot open %1").arg(m_path);
+        m_reason = QStringLiteral("文件无法打开");
         return false;
     }
     takeio::ReadError error;
     if (!m_take.readRecording(file.get(), error)) {
         m_note =
             QStringLiteral("%1: %2 (offset %3)").arg(m_path, QString::fromStdString(error.message)).arg(error.offset);
+        m_reason = error.cut ? QStringLiteral("文件不完整，录制可能被中断或文件被截断")
+                             : QStringLiteral("文件不是本程序的录制文件，或已损坏");
         return false;
     }
     // Numbers no body or solve has would make every solved frame non-finite.
     std::string fault = takevalues::headerFault(m_take.header());
-    if (fault.empty())
-        fault = takevalues::stateFault(m_take.startState().values.data(), m_take.startState().values.size());
     if (!fault.empty()) {
         m_note = QStringLiteral("%1: %2").arg(m_path, QString::fromStdString(fault));
+        m_reason = QStringLiteral("文件中的身体尺寸或骨骼数据含有无效数值");
+        return false;
+    }
+    fault = takevalues::stateFault(m_take.startState().values.data(), m_take.startState().values.size());
+    if (!fault.empty()) {
+        m_note = QStringLiteral("%1: %2").arg(m_path, QString::fromStdString(fault));
+        m_reason = QStringLiteral("文件中解算器的起始状态含有无效数值");
         return false;
     }
     std::string firstDropped;

@@ -25,8 +25,11 @@ public:
 
     // Whether the last read came from the cache (false after a solve).
     bool cacheUsed() const { return m_fromCache; }
-    // Why the last read failed, or what it left out, or why its cache was not used or not written.
+    // Why the last read failed, or what it left out, or why its cache was not used or not written:
+    // the details for the log.
     const QString &message() const { return m_note; }
+    // Why the last read failed, in the user's words; empty after a read that succeeded.
+    const QString &reason() const { return m_reason; }
     // Recorded frames the last read left out: their numbers are none a pose has.
     std::size_t droppedFrames() const { return m_dropped; }
     // A take's duration in seconds, or 0 when it cannot be read; touches no stream.
@@ -56,4 +59,5 @@ private:
     bool m_fromCache = false;
     std::size_t m_dropped = 0;
     QString m_note;
+    QString m_reason;
 };

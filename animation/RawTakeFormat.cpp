@@ -130,7 +130,7 @@ bool readSolverState(std::FILE *file, SolverState &state, ReadError &error)
     if (at < 0 || size < at || 4 * valueCount + flagCount > std::uint64_t(size - at)) {
         error = {"solver state: " + std::to_string(valueCount) + " values and " + std::to_string(flagCount)
                      + " flags do not fit in the file",
-                 stateOffset};
+                 stateOffset, true};
         return false;
     }
     std::vector<std::uint8_t> bytes(4 * valueCount + flagCount);

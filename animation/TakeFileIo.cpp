@@ -14,6 +14,7 @@ bool readExact(std::FILE *file, void *out, std::size_t size, const char *what, R
         return true;
     error.message = std::string(what) + ": the file ends before its " + std::to_string(size) + " bytes";
     error.offset = at < 0 ? 0 : std::uint64_t(at);
+    error.cut = true;
     return false;
 }
 

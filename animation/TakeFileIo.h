@@ -92,11 +92,13 @@ inline const std::uint8_t *getF32s(const std::uint8_t *in, float *values, std::s
 #endif
 }
 
-// Why a file could not be read, and the offset where reading stopped.
+// Why a file could not be read, and the offset where reading stopped. `cut` when the file ends
+// before what it says it holds: a take whose writing was interrupted, or a truncated copy.
 struct ReadError
 {
     std::string message;
     std::uint64_t offset = 0;
+    bool cut = false;
 };
 
 struct FileCloser

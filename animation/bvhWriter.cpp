@@ -100,6 +100,7 @@ void bvhWriter::setRotationOrder(int order)
 bool bvhWriter::open(const std::string &path, std::string &error)
 {
     discard();
+    invalidJoint_.clear();
     path_ = path + ".bvh";
     file_ = std::make_unique<ReplacingFile>(path_);
     if (!file_->error().empty()) {
@@ -202,7 +203,8 @@ void bvhWriter::writeLines(const std::vector<Frame> &frames)
         for (std::size_t k = 0; k < frame.count; ++k) {
             // The three numbers of the Hips position come first, then three angles per joint.
             if (k >= 3 && !std::isfinite(frame.numbers[k])) {
-                fail(std::string("a rotation of ") + ExportSkeleton::jointNames()[(k - 3) / 3] + " is not a number");
+                invalidJoint_ = ExportSkeleton::jointNames()[(k - 3) / 3];
+                fail("a rotation of " + invalidJoint_ + " is not a number");
                 return;
             }
             out = writeBvhNumber(out, double(frame.numbers[k]));

@@ -42,6 +42,8 @@ public:
     void setRotationOrder(int order);
     // The file being written, with its extension.
     const std::string &path() const { return path_; }
+    // The joint whose rotation was not a number, when that failed the export since open.
+    const std::string &invalidJoint() const { return invalidJoint_; }
 
 private:
     // One MOTION line's numbers: the Hips position, then three angles per joint.
@@ -65,6 +67,7 @@ private:
     std::unique_ptr<char[]> pending_;
     std::size_t pendingSize_ = 0;
     std::string failure_;
+    std::string invalidJoint_;
     int rotationOrder_ = 4;
     std::string channelText_;
     // Rest rotation in skeleton space of each exported joint, in sample order.

@@ -64,11 +64,12 @@ bool exportData::exportAnimation(const ActorModel *model, std::shared_ptr<const 
     m_end = end;
     m_step = step;
     std::string error;
+    QString reason;
     const Take *exported = take.get();
-    if (!prepare(*model, std::move(take), error)) {
+    if (!prepare(*model, std::move(take), reason, error)) {
         discard();
         lock.unlock();
-        report(QStringLiteral("导出未能开始：") + QString::fromStdString(error), error);
+        report(QStringLiteral("导出未能开始：") + reason, error);
         return false;
     }
     m_state = State::Prepared;
@@ -79,27 +80,65 @@ bool exportData::exportAnimation(const ActorModel *model, std::shared_ptr<const 
     return true;
 }
 
-bool exportData::prepare(const ActorModel &model, std::shared_ptr<const Take> take, std::string &error)
+bool exportData::prepare(const ActorModel &model, std::shared_ptr<const Take> take, QString &reason, std::string &error)
 {
     if (!(m_step > 0.0) || !std::isfinite(m_begin) || !std::isfinite(m_end)) {
+        reason = QStringLiteral("导出的时间范围或帧率无效");
         error = "the range or the rate is not valid";
         return false;
     }
     m_bvh = m_targetType.find("FBX") == std::string::npos;
-    if (!m_skeleton.capture(model, error))
+    const QString missingBone = QStringLiteral("回放模型缺少导出所需的骨骼");
+    if (!m_skeleton.capture(model, error)) {
+        reason = missingBone;
         return false;
-    const int frames = ExportSampler::sampleCount(m_begin, m_end, m_step);
+    }
+    // The begin pose, then every sample of the loop.
+    const int frames = ExportSampler::sampleCount(m_begin, m_end, m_step) + 1;
     m_sampler.capture(std::move(take), ReplayKeys(model), m_skeleton, m_begin);
     if (!m_sampler.hasFrames()) {
+        reason = QStringLiteral("该录制文件没有动画帧");
         error = "the take holds no frames";
         return false;
     }
+    // The pose at the begin is every file's first frame: frame i of either file is then the pose
+    // at begin + i steps, where its readers play it.
     m_sampler.sampleAt(m_begin, m_samples);
-    if (m_bvh)
-        return m_bvhWriter.open(m_targetPath, error) && m_bvhWriter.writeHeader(m_skeleton, frames, m_step, error);
+    const QString noFile = QStringLiteral("无法在所选目录中创建文件");
+    if (m_bvh) {
+        if (!m_bvhWriter.open(m_targetPath, error)) {
+            reason = noFile;
+            return false;
+        }
+        if (!m_bvhWriter.writeHeader(m_skeleton, frames, m_step, error)) {
+            reason = QStringLiteral("无法写入骨骼结构（模型缺少骨骼，或文件无法写入）");
+            return false;
+        }
+        m_bvhWriter.writeFrame(m_samples);
+        return true;
+    }
     m_fbxWriter.setType(m_targetType);
-    return m_fbxWriter.loadTemplateScene(error) && m_fbxWriter.open(m_targetPath + ".fbx", error)
-           && m_fbxWriter.initBoneCurves(m_skeleton, m_samples, frames + 1, error);
+    if (!m_fbxWriter.loadTemplateScene(error)) {
+        reason = QStringLiteral("无法读取FBX导出模板");
+        return false;
+    }
+    if (!m_fbxWriter.open(m_targetPath + ".fbx", error)) {
+        reason = noFile;
+        return false;
+    }
+    if (!m_fbxWriter.initBoneCurves(m_skeleton, m_samples, frames, error)) {
+        reason = QStringLiteral("FBX导出模板缺少骨骼或动画层");
+        return false;
+    }
+    return true;
+}
+
+QString exportData::finishReason() const
+{
+    const std::string &joint = m_bvh ? m_bvhWriter.invalidJoint() : m_fbxWriter.invalidJoint();
+    if (!joint.empty())
+        return QStringLiteral("关节 %1 的旋转不是有效数值").arg(QString::fromStdString(joint));
+    return QStringLiteral("文件无法写入或保存，原有文件保持不变");
 }
 
 void exportData::onExportData(double beginTime, const double &engTime, const double &frameRate)
@@ -151,7 +190,7 @@ void exportData::onExportData(double beginTime, const double &engTime, const dou
         return;
     }
     if (reachedEnd)
-        report(QStringLiteral("导出文件未能写完：") + QString::fromStdString(error), error);
+        report(QStringLiteral("导出文件未能写完：") + finishReason(), error);
     emit onSendProgressBarValue(0);
 }
 

@@ -21,10 +21,10 @@ class Take;
 
 // Exports a replayed take, whole or over a range, to a BVH or FBX file. The main window moves it
 // to the export thread. exportAnimation prepares on the GUI thread: it copies the rest pose of
-// the take's actor, takes hold of the take, opens the writer and hands it the pose at the begin;
-// the loop then samples the take on the export thread, one step at a time, and reports progress.
-// The file takes its name only when complete: a failed or cancelled export leaves an earlier file
-// of that name as it was.
+// the take's actor, takes hold of the take, opens the writer and hands it the pose at the begin,
+// its first frame; the loop then samples the take on the export thread, one step at a time, and
+// reports progress. The file takes its name only when complete: a failed or cancelled export
+// leaves an earlier file of that name as it was.
 class exportData : public QObject
 {
     Q_OBJECT
@@ -72,7 +72,10 @@ public slots:
 private:
     enum class State { Idle, Prepared, Running };
 
-    bool prepare(const ActorModel &model, std::shared_ptr<const Take> take, std::string &error);
+    // False with why, in the user's words (`reason`) and in detail for the log (`error`).
+    bool prepare(const ActorModel &model, std::shared_ptr<const Take> take, QString &reason, std::string &error);
+    // Why a finished loop's file could not be written, in the user's words.
+    QString finishReason() const;
     bool finish(std::string &error);
     void discard();
     void report(const QString &summary, const std::string &detail);

@@ -16,10 +16,10 @@ osg::Quat toFile(const osg::Quat &q)
 
 // Gives a curve the export's keys. A template curve that has keys of its own keeps those at other
 // times; the export's replace those at the same times.
-void keyCurve(fbx::FbxAnimCurve &curve, const fbx::FbxArray<std::int64_t> &ticks, std::vector<float> values)
+void keyCurve(fbx::FbxAnimCurve &curve, const fbx::FbxArray<std::int64_t> &ticks, const fbx::FbxArray<float> &values)
 {
     if (curve.keyCount() == 0) {
-        curve.setKeys(ticks, std::move(values));
+        curve.setKeys(ticks, values);
         return;
     }
     for (std::size_t i = 0; i < ticks.size(); ++i)
@@ -31,6 +31,7 @@ void keyCurve(fbx::FbxAnimCurve &curve, const fbx::FbxArray<std::int64_t> &ticks
 bool fbxWriter::loadTemplateScene(std::string &error)
 {
     clearCurves();
+    invalidJoint_.clear();
     auto scene = std::make_unique<fbx::FbxScene>();
     if (!scene->load(templatePath_, error)) {
         error = "cannot read the export template: " + error;
@@ -87,15 +88,27 @@ bool fbxWriter::initBoneCurves(const ExportSkeleton &skeleton, const std::vector
                     translation ? scene_->curve(*translation, axes[a], true) : nullptr;
         }
     }
+    // The scene that shared the columns is gone: each is this writer's alone again, and edit()
+    // hands it over without a copy.
+    std::size_t used = 0;
+    const auto column = [&]() {
+        if (used == columns_.size())
+            columns_.emplace_back();
+        std::vector<float> &values = columns_[used++].edit();
+        values.clear();
+        values.reserve(std::size_t(keyCount));
+        return &values;
+    };
     for (Curves &curves : curves_)
         for (std::size_t a = 0; a < 3; ++a) {
             if (curves.rotation[a])
-                curves.rotationValues[a].reserve(std::size_t(keyCount));
+                curves.rotationValues[a] = column();
             if (curves.translation[a])
-                curves.translationValues[a].reserve(std::size_t(keyCount));
+                curves.translationValues[a] = column();
         }
-    keyTicks_.clear();
-    keyTicks_.reserve(std::size_t(keyCount));
+    std::vector<std::int64_t> &ticks = keyTicks_.edit();
+    ticks.clear();
+    ticks.reserve(std::size_t(keyCount));
     batches_ =
         std::make_unique<WriterBatches<Frame>>([this](const std::vector<Frame> &frames) { storeValues(frames); });
     writeBoneKeys(samples);
@@ -112,7 +125,8 @@ void fbxWriter::writeBoneKeys(const std::vector<boneSample> &samples)
     }
     // One instant: every joint's sample has its time.
     const std::int64_t ticks = fbx::FbxTime::fromSeconds(samples[0].time).ticks();
-    if (!keyTicks_.empty() && ticks <= keyTicks_.back()) {
+    std::vector<std::int64_t> &keyTicks = keyTicks_.edit();
+    if (!keyTicks.empty() && ticks <= keyTicks.back()) {
         failure_ = "the samples do not follow each other in time";
         return;
     }
@@ -125,6 +139,7 @@ void fbxWriter::writeBoneKeys(const std::vector<boneSample> &samples)
         const float position[] = {p.x() * 100, p.z() * 100, -p.y() * 100};
         for (std::size_t a = 0; a < 3; ++a) {
             if (!std::isfinite(angles[a]) || !std::isfinite(position[a])) {
+                invalidJoint_ = sample.name;
                 failure_ = "a key of " + sample.name + " is not a number";
                 return;
             }
@@ -133,7 +148,7 @@ void fbxWriter::writeBoneKeys(const std::vector<boneSample> &samples)
                 frame.values[hipsPosition + a] = position[a];
         }
     }
-    keyTicks_.push_back(ticks);
+    keyTicks.push_back(ticks);
     batches_->add(frame);
 }
 
@@ -144,9 +159,9 @@ void fbxWriter::storeValues(const std::vector<Frame> &frames)
             for (std::size_t a = 0; a < 3; ++a) {
                 Curves &curves = curves_[i];
                 if (curves.rotation[a])
-                    curves.rotationValues[a].push_back(frame.values[3 * i + a]);
+                    curves.rotationValues[a]->push_back(frame.values[3 * i + a]);
                 if (curves.translation[a])
-                    curves.translationValues[a].push_back(frame.values[hipsPosition + a]);
+                    curves.translationValues[a]->push_back(frame.values[hipsPosition + a]);
             }
 }
 
@@ -174,14 +189,15 @@ bool fbxWriter::exportScene(double frameRate, std::string &error)
         error = "no writer for " + type_;
         return false;
     }
-    const fbx::FbxArray<std::int64_t> ticks(std::move(keyTicks_));
-    keyTicks_.clear();
+    // The curves share the columns (and the times) until the scene goes: no key is copied.
+    const fbx::FbxArray<std::int64_t> &ticks = keyTicks_;
+    std::size_t column = 0;
     for (Curves &curves : curves_)
         for (std::size_t a = 0; a < 3; ++a) {
             if (curves.rotation[a])
-                keyCurve(*curves.rotation[a], ticks, std::move(curves.rotationValues[a]));
+                keyCurve(*curves.rotation[a], ticks, columns_[column++]);
             if (curves.translation[a])
-                keyCurve(*curves.translation[a], ticks, std::move(curves.translationValues[a]));
+                keyCurve(*curves.translation[a], ticks, columns_[column++]);
         }
     scene_->setTimeSpan(*stack_, fbx::FbxTime(), fbx::FbxTime(ticks.empty() ? 0 : ticks[ticks.size() - 1]));
     scene_->setFrameRate(frameRate);
@@ -194,7 +210,6 @@ void fbxWriter::clearCurves()
 {
     batches_.reset(); // before the curves it stores values into
     curves_.clear();
-    keyTicks_.clear();
     stack_.reset();
     scene_.reset();
     failure_.clear();

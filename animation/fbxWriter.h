@@ -42,16 +42,19 @@ public:
     void clearCurves();
     // The file being written.
     const std::string &path() const { return path_; }
+    // The joint whose key was not a number, when that failed the export since the template
+    // was loaded.
+    const std::string &invalidJoint() const { return invalidJoint_; }
 
 private:
     // A joint's curves and, until the scene is written, their values (stored by the writer
-    // thread); all curves share the key times, gathered once.
+    // thread into the columns); all curves share the key times, gathered once.
     struct Curves
     {
         std::array<fbx::FbxAnimCurve *, 3> rotation{};
         std::array<fbx::FbxAnimCurve *, 3> translation{}; // "Hips" only
-        std::array<std::vector<float>, 3> rotationValues;
-        std::array<std::vector<float>, 3> translationValues;
+        std::array<std::vector<float> *, 3> rotationValues{};
+        std::array<std::vector<float> *, 3> translationValues{};
         osg::Quat restRotation;
     };
     // One instant's key values: three angles per exported joint, then the Hips position.
@@ -73,9 +76,15 @@ private:
     std::optional<fbx::FbxScene::ObjectId> stack_;
     // In sample order: "Hips", then the rig bones.
     std::vector<Curves> curves_;
-    std::vector<std::int64_t> keyTicks_;
+    // The key times and one column of values per curve. They outlive the scene that shares them
+    // while it is written, so that the next export fills memory already given to the process:
+    // a long take's columns are too large for the allocator to keep, and touching fresh pages
+    // cost more than the rest of the export.
+    fbx::FbxArray<std::int64_t> keyTicks_;
+    std::vector<fbx::FbxArray<float>> columns_;
     // From the first keys to the scene's writing: stores the key values, whose memory is new and
     // slow to touch the first time, while the export thread samples and converts the next ones.
     std::unique_ptr<WriterBatches<Frame>> batches_;
     std::string failure_;
+    std::string invalidJoint_;
 };

@@ -302,6 +302,10 @@ void Torvane::connectTakes()
             Qt::DirectConnection);
     connect(m_animationManagerDock, &AnimationManagerDock::takeRenamed, takes, &AnimationReplay::renameReplayFile,
             Qt::DirectConnection);
+    // A refused load answers within the dock's request, which keeps the take off its play list.
+    connect(takes, &AnimationReplay::takeRefused, m_animationManagerDock, &AnimationManagerDock::onTakeRefused,
+            Qt::DirectConnection);
+    connect(takes, &AnimationReplay::displayModeChanged, this, &Torvane::onReplayDisplayChanged);
     // A take being exported is neither unloaded nor re-solved until its export ends.
     exportData *exports = m_exporter.get();
     takes->setExportCheck([exports](const Take *take) { return exports->isExporting(take); });

@@ -72,6 +72,9 @@ public slots:
     void onSetOperations();
     void onTestActionTriger();
     void onSetFramesAmendFlag(bool flag);
+    // The view shows the live actors (true) or the takes: only live actors record, so the
+    // record entry and button are offered with them alone.
+    void onReplayDisplayChanged(bool live);
 
     // Stops a running recording, lets the record and export threads and a job under way (a
     // take's load, a cache save) finish their work (takes closed, files written), then ends
@@ -128,4 +131,7 @@ private:
     FrameAmendDock *m_frameAmendDock = nullptr;
     // Whether the docks keep the default layout's heights: until the user drags an edge.
     bool m_defaultLayoutKept = true;
+    // Recording is offered once a calibration has ended, while the view shows the live actors.
+    bool m_calibrated = false;
+    bool m_liveDisplay = true;
 };

@@ -169,13 +169,22 @@ void Torvane::onSetExportFileStatus(bool flag)
 
 void Torvane::onStartStandarding()
 {
-    ui->RecordMotionAct->setEnabled(true);
-    m_timeLineDock->setRecordEnabled(true);
+    m_calibrated = true;
+    ui->RecordMotionAct->setEnabled(m_liveDisplay);
+    m_timeLineDock->setRecordEnabled(m_liveDisplay);
+}
+
+void Torvane::onReplayDisplayChanged(bool live)
+{
+    // A recording holds the view on the live actors, so none runs when this changes.
+    m_liveDisplay = live;
+    ui->RecordMotionAct->setEnabled(live && m_calibrated);
+    m_timeLineDock->setRecordEnabled(live && m_calibrated);
 }
 
 void Torvane::onSetRecordBtnStatus(bool flag)
 {
-    ui->RecordMotionAct->setEnabled(!flag);
+    ui->RecordMotionAct->setEnabled(!flag && m_liveDisplay);
     ui->EndRecordAct->setEnabled(flag);
     m_actorOperationsDock->standPosWidget()->setBackToOriginEnabled(!flag);
 }

@@ -9,6 +9,7 @@
 #include <osgAnimation/Sampler>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -42,46 +43,52 @@ void SceneAnimationManager::update(double time)
     if (!m_playing || !m_controls)
         return;
     const double dt = time - m_lastUpdateTime;
+    if (dt < 0.0) {
+        // The scene's clock went back: there is no time to play, only a new origin.
+        m_lastUpdateTime = time;
+        return;
+    }
     // The speed and frame rate as the time line shows them now, widened from float.
     const double speed = m_controls->currentSpeed();
     const double fps = m_controls->currentFps();
     switch (m_playMode) {
     case Forward:
     case Backward:
+        // A shorter update keeps its time for the next one.
         if (dt > minStep) {
-            if (m_playMode == Forward) {
+            if (m_playMode == Forward)
                 m_low += speed * dt;
-                reachEnd(true, time);
-            } else {
+            else
                 m_high -= speed * dt;
-                reachEnd(false, time);
-            }
-            return;
+            m_lastUpdateTime = time;
+            reachEnd(m_playMode == Forward);
         }
-        break;
+        return;
     case ForwardByFrame:
-    case BackwardByFrame:
-        if (dt > 0.0 && speed * dt >= 1.0 / fps) {
-            // Whole frames, the nearest number.
-            const int frames = int(speed * dt * fps + 0.5);
-            if (m_playMode == ForwardByFrame) {
-                m_low += frames / fps;
-                reachEnd(true, time);
-            } else {
-                m_high -= frames / fps;
-                reachEnd(false, time);
-            }
+    case BackwardByFrame: {
+        if (!(speed > 0.0) || !(fps > 0.0))
+            break;
+        // The whole frames played in the time that passed; the rest of a frame waits for the
+        // next update. The tolerance keeps a frame that rounding put a hair short.
+        const int frames = int(std::floor(speed * dt * fps + 1e-9));
+        if (frames < 1)
             return;
-        }
-        break;
+        m_lastUpdateTime = std::min(time, m_lastUpdateTime + frames / (fps * speed));
+        if (m_playMode == ForwardByFrame)
+            m_low += frames / fps;
+        else
+            m_high -= frames / fps;
+        reachEnd(m_playMode == ForwardByFrame);
+        return;
+    }
     default:
         break;
     }
-    // Not counted, and its interval is not carried over.
+    // Nothing plays: no time is kept for later.
     m_lastUpdateTime = time;
 }
 
-void SceneAnimationManager::reachEnd(bool forward, double time)
+void SceneAnimationManager::reachEnd(bool forward)
 {
     // Range times: frames divided by the frame rate in single precision.
     const double start = double(m_controls->playRangeStart() / m_controls->currentFps());
@@ -100,7 +107,6 @@ void SceneAnimationManager::reachEnd(bool forward, double time)
     }
     poseActors(position);
     emit currentUpdateTime(position);
-    m_lastUpdateTime = time;
 }
 
 void SceneAnimationManager::poseActors(double time)

@@ -18,7 +18,8 @@ class SceneAnimationManager : public QObject, public osgAnimation::BasicAnimatio
     Q_OBJECT
 public:
     enum PlayMode { Forward = 0, Backward = 1, ForwardByFrame = 2, BackwardByFrame = 3 };
-    // An update this close (seconds) to the last counting one does not advance continuous play.
+    // Continuous play poses the actors at most once per this much scene time (seconds); an
+    // update that comes sooner leaves its time to the next one, so play keeps the scene's pace.
     static constexpr double minStep = 0.01;
 
     SceneAnimationManager();
@@ -47,7 +48,9 @@ public:
     // play high towards low; the moving end is the play position.
     double m_low = 0.0;
     double m_high = 0.0;
-    // Scene time of the last update that counted.
+    // Scene time up to which play has taken the time that passed: the last counting update in
+    // continuous play; in the frame modes the time of the frames played, so that the part of a
+    // frame not yet played counts towards the next one.
     double m_lastUpdateTime = 0.0;
     int m_playMode = Forward;
 
@@ -71,7 +74,7 @@ protected:
 private:
     // The end of an advancing update: the position bounded by the play range, looped or stopped
     // there, the actors posed and the position reported.
-    void reachEnd(bool forward, double time);
+    void reachEnd(bool forward);
     void poseActors(double time);
 
     PlaybackControls *m_controls = nullptr;

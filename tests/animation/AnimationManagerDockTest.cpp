@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QDateTime>
 #include <QDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -96,6 +97,68 @@ TEST_F(FileDock, MissingRecordingFolderLeavesTheTreeEmpty)
     dock->onOpenAnimation(); // nothing current: nothing happens
     dock->onDeleteAnimat();
     EXPECT_TRUE(RecordingPrompter::current().prompts.isEmpty());
+}
+
+// The takes a scan leaves out are named beside the tree with the reason, one or several.
+TEST_F(FileDock, ScanNamesTheTakesItLeavesOutAndWhy)
+{
+    writeTake("ExportAnimation/good.RAW", 2.0);
+    const QString cut = writeTake("ExportAnimation/cut.RAW", 2.0);
+    QFile::resize(cut, 5000);
+    open();
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(notice()->text(), QStringLiteral("1个文件未列出：文件不完整或为空"));
+    EXPECT_EQ(notice()->toolTip(), QStringLiteral("cut.RAW：文件不完整或为空"));
+
+    writeTake("ExportAnimation/long.RAW", 3601.0);
+    writeTake("ExportAnimation/empty.RAW", 0.0, 0);
+    dock->onRefreshList();
+    EXPECT_EQ(notice()->text(), QStringLiteral("3个文件未列出：文件不完整或为空、时长超过3600秒"));
+    EXPECT_TRUE(notice()->toolTip().contains(QStringLiteral("cut.RAW：文件不完整或为空")));
+    EXPECT_TRUE(notice()->toolTip().contains(QStringLiteral("empty.RAW：文件不完整或为空")));
+    EXPECT_TRUE(notice()->toolTip().contains(QStringLiteral("long.RAW：时长超过3600秒")));
+}
+
+// A take the replay refuses never joins the play list, and the take that plays stays loaded,
+// however it was asked for.
+TEST_F(FileDock, RefusedTakeStaysOffThePlayListAndUnloadsNothing)
+{
+    const QString playing = writeTake("ExportAnimation/a.RAW", 1.0);
+    const QString refused = writeTake("ExportAnimation/b.RAW", 2.0);
+    const QString outside = writeTake("elsewhere/c.RAW", 3.0);
+    open();
+    QObject::connect(dock.get(), &AnimationManagerDock::takeLoadRequested, dock.get(),
+                     [this, refused, outside](bool, const QString &path) {
+                         if (path == refused || QFileInfo(path) == QFileInfo(outside))
+                             dock->onTakeRefused(path);
+                     });
+    makeCurrent(playing);
+    dock->onOpenAnimation();
+    ASSERT_EQ(dock->playList(), QStringList{playing});
+    QSignalSpy unloads(dock.get(), &AnimationManagerDock::takeUnloadRequested);
+    QSignalSpy resets(dock.get(), &AnimationManagerDock::timeLineResetRequested);
+
+    const std::pair<const char *, std::function<void()>> requests[] = {
+        {"open", [&] { dock->onOpenAnimation(); }},
+        {"double click", [&] { dock->onItemDoubleClicked(row(refused), 1); }},
+        {"add to the play list", [&] { dock->onAddPlayList(); }},
+    };
+    for (const auto &[how, request] : requests) {
+        makeCurrent(refused);
+        request();
+        EXPECT_EQ(dock->playList(), QStringList{playing}) << how;
+        EXPECT_TRUE(shows(row(refused), "stop.png")) << how;
+        EXPECT_TRUE(shows(row(playing), "play.png")) << how;
+        EXPECT_EQ(unloads.size() + resets.size(), 0) << how;
+        EXPECT_TRUE(action("_addplayListAction")->isEnabled()) << how << ": the refused take is not in the list";
+    }
+
+    // Opened from the menu, a refused take is not listed either.
+    RecordingPrompter::current().paths = QStringList{outside};
+    dock->onOpenAction();
+    EXPECT_EQ(tree()->topLevelItemCount(), 2);
+    EXPECT_EQ(dock->playList(), QStringList{playing});
+    EXPECT_EQ(unloads.size() + resets.size(), 0);
 }
 
 TEST_F(FileDock, NewestFirstAndTheCurrentTakeStaysCurrentAcrossARefresh)

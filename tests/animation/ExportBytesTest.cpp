@@ -51,7 +51,7 @@ TEST_P(ExportBytes, AreThoseOfTheReferenceFile)
 }
 
 const BytesCase cases[] = {
-    {"Bvh", "Biovision BVH", "bvh", 120, "074aac708d872de42af684cc6bed7978bd3667e86e570756bcfa0c2d4277c328"},
+    {"Bvh", "Biovision BVH", "bvh", 120, "dd06f86a0399264409d63057e13d7f116ef8066cbdad8e231bdc015f1a14d946"},
     {"FbxBinary", "FBX binary", "fbx", 120, "7c4a9b3e1b340297e7384c37d83efb0c9523811895e5c628df9e007729a8074e"},
     {"FbxBinaryAt24", "FBX binary", "fbx", 24, "5f09a6965311a62ce776ff1b705be142ad386fa106c8dac84111e9693ff03649"},
     {"FbxAscii", "FBX ascii", "fbx", 30, "511884a06ec1cbe5c5285704c59b10a69a9a286dd098b1be7059e9600ae18299"},

@@ -12,8 +12,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTemporaryDir>
 
@@ -161,6 +163,13 @@ const FailureCase failures[] = {
      [](ExportDriver &t) { return static_cast<ExportFailure &>(t).path("missing/take"); }, true},
 };
 
+// The user reads why in Chinese: no English beyond the names of the formats and the joints.
+bool inTheUsersWords(QString text)
+{
+    text.remove(QStringLiteral("FBX")).remove(QStringLiteral("BVH"));
+    return !text.contains(QRegularExpression(QStringLiteral("[A-Za-z]")));
+}
+
 TEST_P(ExportFailure, IsReportedAndKeepsTheEarlierFile)
 {
     const FailureCase &c = GetParam();
@@ -173,6 +182,7 @@ TEST_P(ExportFailure, IsReportedAndKeepsTheEarlierFile)
     EXPECT_FALSE(outcome.started);
     ASSERT_EQ(outcome.failures.size(), 1);
     EXPECT_TRUE(outcome.failures[0].startsWith(QStringLiteral("导出未能开始："))) << outcome.failures[0].toStdString();
+    EXPECT_TRUE(inTheUsersWords(outcome.failures[0])) << outcome.failures[0].toStdString();
     EXPECT_FALSE(outcome.progress.contains(100));
     if (QFileInfo(target).dir().exists()) {
         EXPECT_EQ(readFile(target), "an earlier export");
@@ -194,6 +204,7 @@ TEST_F(ExportDriver, WriteFailureAtTheEndIsReported)
         EXPECT_TRUE(outcome.started) << type;
         ASSERT_EQ(outcome.failures.size(), 1) << type;
         EXPECT_TRUE(outcome.failures[0].startsWith(QStringLiteral("导出文件未能写完：")));
+        EXPECT_TRUE(inTheUsersWords(outcome.failures[0])) << outcome.failures[0].toStdString();
         EXPECT_FALSE(outcome.progress.contains(100)) << type;
         EXPECT_EQ(outcome.progress.value(outcome.progress.size() - 1), 0) << type;
         EXPECT_TRUE(leftovers(dir.path()).isEmpty()) << type;
@@ -225,7 +236,7 @@ TEST_F(ExportDriver, AnUnloadedTakeStillExportsWhole)
     bvhcheck::File file;
     std::string error;
     EXPECT_TRUE(bvhcheck::read(readFile(path("copy.bvh")), file, error)) << error;
-    EXPECT_EQ(file.frameCount, ExportSampler::sampleCount(0.0, 2.0, 1.0 / 30));
+    EXPECT_EQ(file.frameCount, ExportSampler::sampleCount(0.0, 2.0, 1.0 / 30) + 1); // the begin pose first
 }
 
 // The export thread: cancel stops the loop and removes what it wrote.
@@ -325,6 +336,41 @@ TEST_F(ExportOnThread, ExportsOneAfterAnotherAndCancelAfterTheEndDeletesNothing)
     EXPECT_TRUE(QFileInfo::exists(path("second.bvh")));
 }
 
+// The FBX writer refills the key memory of its last export: a longer export, then a shorter
+// one, then the first again give the files that fresh exporters give.
+TEST_F(ExportDriver, ExportsAfterOneAnotherWriteTheFilesOfFreshExporters)
+{
+    const std::shared_ptr<ReplayedTake> shorter = installReplay(*actor, swingMotion(), 1.0, 50.0);
+    ASSERT_TRUE(shorter);
+    const auto exportWith = [&](exportData &by, const ReplayedTake *take, const QString &name, double end) {
+        const Outcome outcome = runExport(by, take, "FBX binary", path(name), 0.0, end, 1.0 / 60);
+        EXPECT_TRUE(outcome.failures.isEmpty()) << outcome.failures.join(" ").toStdString();
+        return readFile(path(name + ".fbx"));
+    };
+    const std::string longFirst = exportWith(exporter, replayed.get(), "long1", 2.0);
+    const std::string shortAfter = exportWith(exporter, shorter.get(), "short1", 1.0);
+    const std::string longAgain = exportWith(exporter, replayed.get(), "long2", 2.0);
+    exportData fresh;
+    EXPECT_EQ(shortAfter, exportWith(fresh, shorter.get(), "short2", 1.0));
+    EXPECT_FALSE(longFirst.empty());
+    EXPECT_EQ(longAgain, longFirst);
+}
+
+// With the view back on the live actors, the take's actor is hidden: it exports all the same.
+TEST_F(ExportDriver, AHiddenReplayActorExports)
+{
+    actor->model()->setNodeMask(0);
+    for (const char *type : {"Biovision BVH", "FBX binary"}) {
+        const Outcome outcome = runExport(exporter, replayed.get(), type, path("hidden"), 0.0, 2.0, 1.0 / 30);
+        EXPECT_TRUE(outcome.started) << type;
+        EXPECT_TRUE(outcome.failures.isEmpty()) << type << ": " << outcome.failures.join(" ").toStdString();
+    }
+    bvhcheck::File file;
+    std::string error;
+    EXPECT_TRUE(bvhcheck::read(readFile(path("hidden.bvh")), file, error)) << error;
+    EXPECT_TRUE(QFileInfo::exists(path("hidden.fbx")));
+}
+
 TEST_F(ExportDriver, ClosingWithAnExportNotYetRunFinishesIt)
 {
     QThread thread; // ended before it ran the loop, as at the program's close
@@ -391,7 +437,7 @@ TEST_F(ExportDriver, ARotationThatIsNotANumberFailsTheExport)
         EXPECT_TRUE(outcome.started) << type;
         ASSERT_EQ(outcome.failures.size(), 1) << type;
         EXPECT_TRUE(outcome.failures[0].startsWith(QStringLiteral("导出文件未能写完："))) << type;
-        EXPECT_TRUE(outcome.failures[0].contains("LeftForeArm")) << outcome.failures[0].toStdString();
+        EXPECT_EQ(outcome.failures[0], QStringLiteral("导出文件未能写完：关节 LeftForeArm 的旋转不是有效数值")) << type;
         EXPECT_FALSE(outcome.progress.contains(100)) << type;
         EXPECT_EQ(readFile(target), "an earlier export") << type;
         EXPECT_TRUE(leftovers(dir.path()).isEmpty()) << type;

@@ -213,14 +213,15 @@ TEST_F(ExportDialog, WholeTakeOnceThenTheTimeLineRange)
     child<QPushButton>("exportBtn")->click();
     EXPECT_FALSE(dialog.wholeTake());
     EXPECT_EQ(timeLine.shown, std::make_pair(0, 0));
-    EXPECT_EQ(framesOf(QDir(dir.path()).filePath("whole.bvh")), 48); // 0 to 2 s at 24 fps
+    EXPECT_EQ(framesOf(QDir(dir.path()).filePath("whole.bvh")), 49); // 0 to 2 s at 24 fps, both ends
 
     dialog.show();
     dialog.setTakeName("range");
     timeLine.first = 61.5f; // frames 61.5 to 120 of 60: 1.025 s to 2 s
     child<QPushButton>("exportBtn")->click();
     EXPECT_EQ(timeLine.shown, std::make_pair(61, 50));
-    EXPECT_EQ(framesOf(QDir(dir.path()).filePath("range.bvh")), ExportSampler::sampleCount(61.5 / 60, 2.0, 1.0 / 24));
+    EXPECT_EQ(framesOf(QDir(dir.path()).filePath("range.bvh")),
+              ExportSampler::sampleCount(61.5 / 60, 2.0, 1.0 / 24) + 1);
 }
 
 TEST_F(ExportDialog, FinishedExportClosesTheDialog)

@@ -204,6 +204,14 @@ osg::Vec3d toFileAxes(const osg::Vec3d &v)
     return osg::Vec3d(v.x(), v.z(), -v.y()) * 100.0;
 }
 
+osg::Quat rotationOf(const osg::Matrixd &m)
+{
+    osg::Vec3d translation, scale;
+    osg::Quat rotation, scaleOrientation;
+    m.decompose(translation, rotation, scale, scaleOrientation);
+    return rotation;
+}
+
 double angleBetween(const osg::Quat &a, const osg::Quat &b)
 {
     const double dot =

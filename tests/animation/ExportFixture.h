@@ -3,6 +3,7 @@
 #include "actor/ActorModel.h"
 #include "animation/ReplayedTake.h"
 
+#include <osg/Matrixd>
 #include <osg/Quat>
 #include <osg/Vec3d>
 #include <osg/ref_ptr>
@@ -69,5 +70,8 @@ osg::Vec3d toFileAxes(const osg::Vec3d &v);
 
 // Angle between two rotations in degrees (either sign of the quaternions).
 double angleBetween(const osg::Quat &a, const osg::Quat &b);
+
+// The rotation part of a matrix (osg's row-vector form).
+osg::Quat rotationOf(const osg::Matrixd &m);
 
 } // namespace exportfixture

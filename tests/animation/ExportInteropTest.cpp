@@ -92,13 +92,13 @@ protected:
 
     static const Format &format() { return std::get<Format>(GetParam()); }
     bool isFbx() const { return QString(format().type).contains("FBX"); }
-    // Frames the file holds: BVH the samples, FBX also the begin pose as its first key.
-    int frames() const { return ExportSampler::sampleCount(0.0, duration, 1.0 / rate) + (isFbx() ? 1 : 0); }
+    // Frames the file holds: the begin pose, then every sample.
+    int frames() const { return ExportSampler::sampleCount(0.0, duration, 1.0 / rate) + 1; }
     // The take's time of a frame of the file.
     double timeOf(int frame) const
     {
         double t = 0.0;
-        for (int k = 0; k < frame + (isFbx() ? 0 : 1); ++k)
+        for (int k = 0; k < frame; ++k)
             t += 1.0 / rate;
         return t;
     }
@@ -174,14 +174,6 @@ struct AssimpScene
         return -1;
     }
 };
-
-osg::Quat rotationOf(const osg::Matrixd &m)
-{
-    osg::Vec3d translation, scale;
-    osg::Quat rotation, scaleOrientation;
-    m.decompose(translation, rotation, scale, scaleOrientation);
-    return rotation;
-}
 
 TEST_P(ExportInterop, AssimpReadsTheTake)
 {

@@ -24,6 +24,11 @@ struct PoseCase
     int rate;
 };
 
+void PrintTo(const PoseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class ExportedPose : public testing::TestWithParam<PoseCase>
 {
 protected:
@@ -129,13 +134,13 @@ TEST_P(ExportedPose, BvhJointsFollowTheReplayedPose)
             channels.insert(channels.begin(), {"Xposition", "Yposition", "Zposition"});
         EXPECT_EQ(joint.channels, joint.endSite ? std::vector<std::string>() : channels) << joint.name;
     }
-    EXPECT_EQ(file.frameCount, sampleCount());
+    EXPECT_EQ(file.frameCount, sampleCount() + 1); // the begin pose, then every sample
     EXPECT_DOUBLE_EQ(file.frameTime, std::stod(std::to_string(1.0 / GetParam().rate)));
 
     const PoseCase &c = GetParam();
-    for (int frame : {0, file.frameCount / 2, file.frameCount - 1}) {
+    for (int frame : {0, 1, file.frameCount / 2, file.frameCount - 1}) {
         double t = c.begin;
-        for (int k = 0; k <= frame; ++k)
+        for (int k = 0; k < frame; ++k)
             t += 1.0 / c.rate;
         poseAt(*actor, t);
         const std::vector<bvhcheck::Pose> poses = bvhcheck::evaluate(file, frame);
@@ -230,6 +235,121 @@ TEST_P(ExportedPose, FbxKeysAreTheLocalTransformsInTheTemplatesAxes)
     EXPECT_EQ(propertyValue(read.object(*stack), "ReferenceStop"), double(lastKey.ticks()));
     EXPECT_EQ(propertyValue(settings, "TimeSpanStop"), double(lastKey.ticks()));
     EXPECT_EQ(propertyValue(settings, "TimeMode"), c.rate == 30 ? 6 : 3);
+}
+
+// Poses of an FBX file's models, as a reader plays them: each model's local transform from its
+// properties, with "Lcl Rotation" and "Lcl Translation" taken from the layer's curves at a key.
+class FbxPoses
+{
+public:
+    FbxPoses(const fbx::FbxScene &scene, fbx::FbxScene::ObjectId layer) : m_scene(scene), m_layer(layer) {}
+
+    // World matrix (osg's row-vector form) of a model at key `key`, or at rest (-1).
+    osg::Matrixd world(fbx::FbxScene::ObjectId model, int key) const
+    {
+        osg::Matrixd m;
+        for (int depth = 0; depth < 64 && model != fbx::FbxScene::rootId; ++depth) {
+            const osg::Vec3d translation = value(model, "Lcl Translation", key);
+            const osg::Quat rotation = fromXyz(property(model, "PostRotation")).inverse()
+                                       * fromXyz(value(model, "Lcl Rotation", key))
+                                       * fromXyz(property(model, "PreRotation"));
+            m = m * osg::Matrixd::rotate(rotation) * osg::Matrixd::translate(translation);
+            const auto parent = m_scene.parentModel(model);
+            if (!parent)
+                break;
+            model = *parent;
+        }
+        return m;
+    }
+    // The time of key `key` of a model's rotation curves.
+    double keyTime(fbx::FbxScene::ObjectId model, int key) const
+    {
+        const fbx::FbxAnimCurve *x = curve(model, "Lcl Rotation", "X");
+        return x ? x->key(std::size_t(key)).time.seconds() : -1.0;
+    }
+
+private:
+    static osg::Quat fromXyz(const osg::Vec3d &degrees)
+    {
+        return fromXyzDegrees(float(degrees.x()), float(degrees.y()), float(degrees.z()));
+    }
+    osg::Vec3d property(fbx::FbxScene::ObjectId model, const char *name) const
+    {
+        const fbx::FbxRecord *p = m_scene.modelProperty(model, name);
+        if (!p || p->properties.size() < 7)
+            return osg::Vec3d();
+        return osg::Vec3d(p->properties[4].toDouble(), p->properties[5].toDouble(), p->properties[6].toDouble());
+    }
+    const fbx::FbxAnimCurve *curve(fbx::FbxScene::ObjectId model, const char *name, const char *axis) const
+    {
+        auto &scene = const_cast<fbx::FbxScene &>(m_scene);
+        const auto node = scene.curveNode(model, name, m_layer);
+        return node ? scene.curve(*node, axis) : nullptr;
+    }
+    osg::Vec3d value(fbx::FbxScene::ObjectId model, const char *name, int key) const
+    {
+        osg::Vec3d v = property(model, name);
+        for (int axis = 0; key >= 0 && axis < 3; ++axis)
+            if (const fbx::FbxAnimCurve *c = curve(model, name, std::string(1, char('X' + axis)).c_str()))
+                v[axis] = c->key(std::size_t(key)).value;
+        return v;
+    }
+
+    const fbx::FbxScene &m_scene;
+    fbx::FbxScene::ObjectId m_layer;
+};
+
+// Both files of one take, read back, pose every joint alike at every time: frame i of the BVH
+// and key i of the FBX are both the pose at begin + i steps.
+TEST_P(ExportedPose, BvhAndFbxAgreeAtEqualTimes)
+{
+    const PoseCase &c = GetParam();
+    bvhcheck::File bvh;
+    std::string error;
+    ASSERT_TRUE(bvhcheck::read(readFile(run("Biovision BVH")), bvh, error)) << error;
+    fbx::FbxScene scene;
+    ASSERT_TRUE(scene.load(run("FBX binary").toStdString(), error)) << error;
+    const auto stack = scene.firstAnimStack();
+    ASSERT_TRUE(stack);
+    const auto layer = scene.firstAnimLayer(*stack);
+    ASSERT_TRUE(layer);
+    const FbxPoses fbxPoses(scene, *layer);
+
+    const int keys = sampleCount() + 1;
+    EXPECT_EQ(bvh.frameCount, keys);
+    // The worst disagreement over every joint of every compared frame.
+    double worstDegrees = 0.0, worstCentimetres = 0.0;
+    std::string worstTurn, worstPlace;
+    for (int frame = 0; frame < std::min(keys, bvh.frameCount); frame += std::max(1, keys / 7)) {
+        const std::vector<bvhcheck::Pose> bvhPoses = bvhcheck::evaluate(bvh, frame);
+        for (const char *name : ExportSkeleton::jointNames()) {
+            const auto model = scene.findModel(name);
+            ASSERT_TRUE(model) << name;
+            EXPECT_NEAR(fbxPoses.keyTime(*model, frame), frame / double(c.rate), 1e-6) << name << " key " << frame;
+            const osg::Matrixd posed = fbxPoses.world(*model, frame);
+            const bvhcheck::Pose &fromBvh = bvhPoses[std::size_t(bvhcheck::jointIndex(bvh, name))];
+            const std::string where = std::string(name) + " at frame " + std::to_string(frame);
+            // The FBX keys turn each joint from the template's frame to its pose; the BVH's
+            // rotations turn it from the actor's rest, which both files start from.
+            const osg::Quat rest = toFileAxes(actor->getBoneQuat(name));
+            const double degrees = angleBetween(rest.inverse() * rotationOf(posed), fromBvh.rotation);
+            if (degrees > worstDegrees) {
+                worstDegrees = degrees;
+                worstTurn = where;
+            }
+            const double centimetres = (posed.getTrans() - fromBvh.position).length();
+            if (centimetres > worstCentimetres) {
+                worstCentimetres = centimetres;
+                worstPlace = where;
+            }
+        }
+    }
+    EXPECT_LT(worstDegrees, 0.01) << worstTurn << ", " << 1.0 / c.rate << " s a frame";
+    // The FBX places its joints by the template's offsets, which the turned rest frames leave as
+    // they were: only the rotations can agree there.
+    if (!c.turnedRestFrames) {
+        EXPECT_LT(worstCentimetres, 0.1) << worstPlace << ", " << 1.0 / c.rate << " s a frame";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Takes, ExportedPose,

@@ -163,19 +163,50 @@ TEST_F(ReplayInScene, ThePosedTakeMovesItsCentreOfGravityMarker)
     replay.clearReplayModels();
 }
 
-TEST_F(ReplayInScene, UnreadableTakeIsReportedAndLeavesNoActor)
+// A take that cannot be read is refused with its reason, and the take that was open plays on,
+// even when the refused one was to replace it.
+TEST_F(ReplayInScene, UnreadableTakeIsToldWhyAndLeavesTheOpenTakePlaying)
 {
     const QString good = writeTake("20240101_120000_Actor1(Live).RAW", 60);
     replay.setSelectAnimation(false, good);
     ASSERT_EQ(replay.loadedTakes().size(), 1u);
     ActorModel *actor = currentActor();
+    QSignalSpy refusals(&replay, &AnimationReplay::takeRefused);
 
-    // Without adding, the loaded take goes first; the unreadable one takes no place.
-    replay.setSelectAnimation(false, writeGarbage("broken.RAW"));
-    EXPECT_TRUE(replay.loadedTakes().empty());
-    EXPECT_FALSE(clockHas(actor));
-    EXPECT_EQ(currentActor(), nullptr);
-    EXPECT_EQ(promptTexts(), QStringList{QStringLiteral("不能识别的文件!")});
+    // A take cut to 5,000 bytes, and a file that is no take.
+    QFile source(good);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QString cut = dir.filePath("20240101_120100_Actor1(Live).RAW");
+    QFile cutFile(cut);
+    ASSERT_TRUE(cutFile.open(QIODevice::WriteOnly));
+    cutFile.write(source.read(5000));
+    cutFile.close();
+    const QString noTake = dir.filePath("notake.RAW");
+    QFile noTakeFile(noTake);
+    ASSERT_TRUE(noTakeFile.open(QIODevice::WriteOnly));
+    noTakeFile.write(QByteArray(20000, 'x'));
+    noTakeFile.close();
+    const struct
+    {
+        QString path;
+        bool adding;
+        QString told;
+    } refused[] = {
+        {cut, false, QStringLiteral("不能识别的文件!\n文件不完整，录制可能被中断或文件被截断。")},
+        {cut, true, QStringLiteral("不能识别的文件!\n文件不完整，录制可能被中断或文件被截断。")},
+        {noTake, false, QStringLiteral("不能识别的文件!\n文件不是本程序的录制文件，或已损坏。")},
+    };
+    for (const auto &take : refused) {
+        RecordingPrompter::current().prompts.clear();
+        replay.setSelectAnimation(take.adding, take.path);
+        EXPECT_EQ(promptTexts(), QStringList{take.told}) << take.path.toStdString();
+        ASSERT_EQ(replay.loadedTakes().size(), 1u) << take.path.toStdString();
+        EXPECT_TRUE(replay.loadedTakes().count(good.toStdString()));
+        EXPECT_TRUE(clockHas(actor));
+        EXPECT_EQ(currentActor(), actor);
+        ASSERT_FALSE(refusals.isEmpty());
+        EXPECT_EQ(refusals.takeLast(), QVariantList{take.path});
+    }
 }
 
 // A take stopped before its first frame: it opens as an empty take, and the clock, which poses
@@ -231,9 +262,10 @@ TEST_F(ReplayInScene, NumbersNoBodyOrPoseHasAreToldToTheUser)
     SyntheticGait gait;
     gait.walk(SyntheticGait::Parameters::forFrames(60));
     rawtake::Header header = synthetictake::headerOf(gait);
+    SolverState start = synthetictake::stateOf();
     const auto writeWith = [&](const char *name, const KeyFrameData &frame3) {
         std::vector<std::uint8_t> bytes = rawtake::encodeHeader(header);
-        const std::vector<std::uint8_t> state = rawtake::encodeSolverState(synthetictake::stateOf());
+        const std::vector<std::uint8_t> state = rawtake::encodeSolverState(start);
         bytes.insert(bytes.end(), state.begin(), state.end());
         for (std::size_t k = 0; k < gait.frames().size(); ++k) {
             const std::size_t at = bytes.size();
@@ -253,11 +285,19 @@ TEST_F(ReplayInScene, NumbersNoBodyOrPoseHasAreToldToTheUser)
     EXPECT_EQ(replay.currentTake()->take().convertedFrames().size(), gait.frames().size() - 1);
     EXPECT_EQ(promptTexts(), QStringList{QStringLiteral("录制文件中有 1 帧数据无效，已略过。")});
 
+    // Refused, with the reason; the take that was open stays.
     RecordingPrompter::current().prompts.clear();
     header.geometry[4 * 9 + 3] = 1e30f;
     replay.setSelectAnimation(false, writeWith("20240101_120100_Actor1(Live).RAW", synthetictake::frameOf(gait, 3)));
-    EXPECT_TRUE(replay.loadedTakes().empty());
-    EXPECT_EQ(promptTexts(), QStringList{QStringLiteral("不能识别的文件!")});
+    EXPECT_EQ(replay.loadedTakes().size(), 1u);
+    EXPECT_EQ(promptTexts(), QStringList{QStringLiteral("不能识别的文件!\n文件中的身体尺寸或骨骼数据含有无效数值。")});
+
+    RecordingPrompter::current().prompts.clear();
+    header = synthetictake::headerOf(gait);
+    start.values[0] = std::numeric_limits<float>::quiet_NaN();
+    replay.setSelectAnimation(false, writeWith("20240101_120200_Actor1(Live).RAW", synthetictake::frameOf(gait, 3)));
+    EXPECT_EQ(replay.loadedTakes().size(), 1u);
+    EXPECT_EQ(promptTexts(), QStringList{QStringLiteral("不能识别的文件!\n文件中解算器的起始状态含有无效数值。")});
 }
 
 // A take being exported keeps its actor until the export ends; the others come and go.

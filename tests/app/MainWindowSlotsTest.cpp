@@ -367,6 +367,34 @@ TEST_F(MainWindowRecording, RecordingBecomesPossibleAtTheEndOfACalibration)
     EXPECT_FALSE(action("EndRecordAct")->isEnabled());
 }
 
+// While the view shows the takes the live actors ignore their frames: recording is not offered
+// there (F1 and the button did nothing, silently), and comes back with the live actors.
+TEST_F(MainWindowRecording, RecordingIsOfferedOnlyWithTheLiveActorsShown)
+{
+    AnimationReplay *replay = AppContext::instance()->animationReplay;
+    ASSERT_TRUE(replay->setReplayMode(false));
+    ASSERT_TRUE(replay->setReplayMode(true));
+    EXPECT_FALSE(action("RecordMotionAct")->isEnabled()) << "not before a calibration";
+    EXPECT_FALSE(recordButton()->isEnabled());
+
+    emit child<ActorOperationsDock>()->standPosWidget()->startStandarding();
+    setActor(ModelConnection::Bone, 1);
+    ASSERT_TRUE(replay->setReplayMode(false));
+    EXPECT_FALSE(action("RecordMotionAct")->isEnabled());
+    EXPECT_FALSE(recordButton()->isEnabled());
+    action("RecordMotionAct")->trigger();
+    EXPECT_FALSE(recorder().isRecording());
+    // A calibration that ends while the takes are shown offers nothing yet.
+    emit child<ActorOperationsDock>()->standPosWidget()->startStandarding();
+    EXPECT_FALSE(action("RecordMotionAct")->isEnabled());
+    EXPECT_FALSE(recordButton()->isEnabled());
+
+    ASSERT_TRUE(replay->setReplayMode(true));
+    EXPECT_TRUE(action("RecordMotionAct")->isEnabled());
+    EXPECT_TRUE(recordButton()->isEnabled());
+    EXPECT_FALSE(action("EndRecordAct")->isEnabled());
+}
+
 // A start with no calibrated actor records nothing, so the window does not pretend to record.
 // An actor being calibrated again stands still until the calibration ends: the user is told to
 // wait, instead of getting a take without frames.

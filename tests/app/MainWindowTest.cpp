@@ -324,6 +324,8 @@ TEST_F(MainWindow, EveryConnectionIsMadeOnce)
         {"E10", [&] { return QObject::disconnect(list, &ActorListDock::plotRequested, &w, &Torvane::showPlot); }},
         {"E11", [&] { return QObject::disconnect(operations->kinematicsView(), &kinematicsTreeView::plotRequested, &w, &Torvane::showPlot); }},
         {"E12", [&] { return QObject::disconnect(w.findChild<ExportFileDialog *>(), &ExportFileDialog::showExportFrame, timeLine, &TimeLineDock::setFrameDisplay); }},
+        {"E13", [&] { return QObject::disconnect(replay, &AnimationReplay::takeRefused, files, &AnimationManagerDock::onTakeRefused); }},
+        {"E14", [&] { return QObject::disconnect(replay, &AnimationReplay::displayModeChanged, &w, &Torvane::onReplayDisplayChanged); }},
         {"W1", [&] { return QObject::disconnect(timeLine, &TimeLineDock::timeLineDockClose, &w, &Torvane::onTimeLineControl); }},
         {"W2", [&] { return QObject::disconnect(faces, &FaceTrackDock::faceTrackDockClose, &w, &Torvane::onFaceTrackControl); }},
         {"W3", [&] { return QObject::disconnect(list, &ActorListDock::sigActorListDockClose, &w, &Torvane::onControlActorList); }},

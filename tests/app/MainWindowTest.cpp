@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QScopeGuard>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
@@ -180,6 +181,38 @@ TEST_F(MainWindow, DefaultLayoutGivesTheViewHalfTheHeight)
     EXPECT_FALSE(viewHasHalf()) << "the user's layout is kept";
     action("resetWindowAction")->trigger();
     ASSERT_TRUE(waitFor(viewHasHalf)) << "the view has " << view->height() << " of " << w.height();
+}
+
+// The view panel's menu buttons are as wide as their texts and menu arrows need in the program's
+// theme and font, whichever mode the mode button names.
+TEST_F(MainWindow, ViewPanelButtonsShowTheirTextsWhole)
+{
+    Startup::applyTheme(*qApp);
+    const QFont font = QApplication::font();
+    Startup::applyApplicationFont(*qApp);
+    const auto plain = qScopeGuard([&] {
+        qApp->setStyleSheet(QString());
+        QApplication::setFont(font);
+    });
+    Torvane &w = open();
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(1366, 768);
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return w.isVisible(); }));
+    auto *view = child<MainView>();
+    auto *mode = view->findChild<QPushButton *>(QStringLiteral("modeButton"));
+    auto *style = view->findChild<QPushButton *>(QStringLiteral("viewStyleBtn"));
+    ASSERT_TRUE(mode && style);
+    const auto expectWhole = [&] {
+        QCoreApplication::processEvents();
+        EXPECT_GE(mode->width(), mode->sizeHint().width()) << mode->text().toStdString();
+        EXPECT_GE(style->width(), style->sizeHint().width());
+    };
+    expectWhole(); // " 实时模式", from the form
+    for (const bool replay : {true, false}) {
+        view->setReplayMode(replay);
+        expectWhole();
+    }
 }
 
 TEST_F(MainWindow, StartsMaximisedWithTitleTogglesAndDisabledActions)

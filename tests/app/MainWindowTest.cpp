@@ -35,7 +35,6 @@
 
 #include <QApplication>
 #include <QMenu>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QMenuBar>
 #include <QPushButton>
@@ -48,6 +47,45 @@
 namespace {
 
 using MainWindow = MainWindowFixture;
+
+// The window as the program shows it, in its theme and font, at a size of the test's choosing
+// rather than maximised.
+class ShownMainWindow : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        Startup::applyTheme(*qApp);
+        Startup::applyApplicationFont(*qApp);
+    }
+    void TearDown() override
+    {
+        MainWindowFixture::TearDown();
+        qApp->setStyleSheet(QString());
+        QApplication::setFont(m_font);
+    }
+
+    Torvane &openShown()
+    {
+        Torvane &w = open();
+        w.setWindowState(Qt::WindowNoState);
+        w.show();
+        EXPECT_TRUE(waitFor([&] { return w.isVisible(); }));
+        return w;
+    }
+    // Resizes the window as a window manager would and lets the layout settle; the size in words.
+    std::string resizeTo(const QSize &size)
+    {
+        window->resize(size);
+        EXPECT_TRUE(waitFor([&] { return window->size() == size; }));
+        QCoreApplication::processEvents();
+        return std::to_string(size.width()) + "x" + std::to_string(size.height());
+    }
+
+private:
+    const QFont m_font = QApplication::font();
+};
 
 TEST_F(MainWindow, EveryComponentIsRegisteredRightAfterItsCreation)
 {
@@ -151,20 +189,9 @@ TEST_F(MainWindow, DocksSitInTheirAreasWithTheActorPanelInFront)
 // plots the height at which their angle axis and its name read whole on the usual screens, until
 // the user moves the plots' edge; "默认布局" restores it. Where the docks under the view cannot
 // all have their room, the foot-contact editor shares a tab with the plots.
-TEST_F(MainWindow, DefaultLayoutGivesTheViewHalfTheHeightAndThePlotsTheirs)
+TEST_F(ShownMainWindow, DefaultLayoutGivesTheViewHalfTheHeightAndThePlotsTheirs)
 {
-    // Sized as the program shows them: in its theme and font.
-    Startup::applyTheme(*qApp);
-    const QFont font = QApplication::font();
-    Startup::applyApplicationFont(*qApp);
-    const auto plain = qScopeGuard([&] {
-        qApp->setStyleSheet(QString());
-        QApplication::setFont(font);
-    });
-    Torvane &w = open();
-    w.setWindowState(Qt::WindowNoState);
-    w.show();
-    ASSERT_TRUE(waitFor([&] { return w.isVisible(); }));
+    Torvane &w = openShown();
     QWidget *view = w.findChild<QWidget *>(QStringLiteral("LEFTUP_VIEW")); // the GL drawing area
     ASSERT_TRUE(view);
     auto *plots = child<PlotShowerDock>();
@@ -187,10 +214,7 @@ TEST_F(MainWindow, DefaultLayoutGivesTheViewHalfTheHeightAndThePlotsTheirs)
                  {{1920, 1050}, true, true},
                  {{1366, 768}, true, false}};
     for (const auto &[size, plotsRead, amendStacked] : sizes) {
-        w.resize(size);
-        ASSERT_TRUE(waitFor([&] { return w.size() == size; }));
-        QCoreApplication::processEvents();
-        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        const std::string at = resizeTo(size);
         EXPECT_TRUE(viewHasHalf()) << at << ": the drawing area has " << view->height();
         EXPECT_LE(view->height() * 2, w.height() + 2) << at << ": the docks below take the rest";
         if (plotsRead) {
@@ -215,33 +239,20 @@ TEST_F(MainWindow, DefaultLayoutGivesTheViewHalfTheHeightAndThePlotsTheirs)
     w.resizeDocks({plots}, {500}, Qt::Vertical);
     QTest::mouseRelease(&w, Qt::LeftButton, {}, edge);
     ASSERT_TRUE(waitFor([&] { return !viewHasHalf(); }));
-    w.resize(1366, 749);
-    ASSERT_TRUE(waitFor([&] { return w.height() == 749; }));
+    resizeTo(QSize(1366, 749));
     EXPECT_FALSE(viewHasHalf()) << "the user's layout is kept";
     action("resetWindowAction")->trigger();
     ASSERT_TRUE(waitFor(viewHasHalf)) << "the view has " << view->height() << " of " << w.height();
-    w.resize(1366, 768);
-    ASSERT_TRUE(waitFor([&] { return w.height() == 768; }));
-    QCoreApplication::processEvents();
+    resizeTo(QSize(1366, 768));
     EXPECT_TRUE(viewHasHalf());
     EXPECT_TRUE(plotReads()) << "the plot is " << plot->height() << " high";
 }
 
 // On the usual screens the calibration page shows its start button, countdown and progress bars
 // without scrolling, and on a 1920 by 1080 screen its groups whole.
-TEST_F(MainWindow, CalibrationPageShowsItsControlsAtTheUsualSizes)
+TEST_F(ShownMainWindow, CalibrationPageShowsItsControlsAtTheUsualSizes)
 {
-    Startup::applyTheme(*qApp);
-    const QFont font = QApplication::font();
-    Startup::applyApplicationFont(*qApp);
-    const auto plain = qScopeGuard([&] {
-        qApp->setStyleSheet(QString());
-        QApplication::setFont(font);
-    });
-    Torvane &w = open();
-    w.setWindowState(Qt::WindowNoState);
-    w.show();
-    ASSERT_TRUE(waitFor([&] { return w.isVisible(); }));
+    openShown();
     auto *panel = child<ActorOperationsDock>();
     auto *area = panel->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
     ASSERT_TRUE(area);
@@ -255,10 +266,7 @@ TEST_F(MainWindow, CalibrationPageShowsItsControlsAtTheUsualSizes)
         return area->viewport()->rect().contains(QRect(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size()));
     };
     for (const QSize size : {QSize(1366, 768), QSize(1366, 749), QSize(1920, 1080), QSize(1920, 1050)}) {
-        w.resize(size);
-        ASSERT_TRUE(waitFor([&] { return w.size() == size; }));
-        QCoreApplication::processEvents();
-        const std::string at = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        const std::string at = resizeTo(size);
         for (QWidget *control : controls)
             EXPECT_TRUE(inView(control)) << at << ": " << control->objectName().toStdString();
         if (size.width() == 1920) {
@@ -269,20 +277,10 @@ TEST_F(MainWindow, CalibrationPageShowsItsControlsAtTheUsualSizes)
 
 // The view panel's menu buttons are as wide as their texts and menu arrows need in the program's
 // theme and font, whichever mode the mode button names.
-TEST_F(MainWindow, ViewPanelButtonsShowTheirTextsWhole)
+TEST_F(ShownMainWindow, ViewPanelButtonsShowTheirTextsWhole)
 {
-    Startup::applyTheme(*qApp);
-    const QFont font = QApplication::font();
-    Startup::applyApplicationFont(*qApp);
-    const auto plain = qScopeGuard([&] {
-        qApp->setStyleSheet(QString());
-        QApplication::setFont(font);
-    });
-    Torvane &w = open();
-    w.setWindowState(Qt::WindowNoState);
-    w.resize(1366, 768);
-    w.show();
-    ASSERT_TRUE(waitFor([&] { return w.isVisible(); }));
+    openShown();
+    resizeTo(QSize(1366, 768));
     auto *view = child<MainView>();
     auto *mode = view->findChild<QPushButton *>(QStringLiteral("modeButton"));
     auto *style = view->findChild<QPushButton *>(QStringLiteral("viewStyleBtn"));

@@ -43,9 +43,9 @@ FrameAmendDock::FrameAmendDock(QWidget *parent) : QDockWidget(parent)
 {
     setObjectName(QStringLiteral("FrameAmendDock"));
     setWindowTitle(QStringLiteral("帧数据编辑"));
-    resize(993, 80);
-    setMinimumSize(118, 80);
-    setMaximumSize(524287, 80);
+    resize(993, StripHeight);
+    setMinimumSize(118, StripHeight);
+    setMaximumSize(524287, StripHeight);
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable
                 | QDockWidget::DockWidgetVerticalTitleBar);
     setAllowedAreas(Qt::TopDockWidgetArea | Qt::BottomDockWidgetArea);
@@ -61,6 +61,11 @@ FrameAmendDock::FrameAmendDock(QWidget *parent) : QDockWidget(parent)
     connect(m_rightStrip, &FrameAmendControl::sigChangeFrame, this, &FrameAmendDock::onChangeRightFrame);
     connect(m_leftStrip, &FrameAmendControl::sigSetFrameTime, this, &FrameAmendDock::onToSendCurFrameTime);
     connect(m_rightStrip, &FrameAmendControl::sigSetFrameTime, this, &FrameAmendDock::onToSendCurFrameTime);
+}
+
+void FrameAmendDock::setSharesTab(bool sharesTab)
+{
+    setMaximumHeight(sharesTab ? QWIDGETSIZE_MAX : StripHeight);
 }
 
 void FrameAmendDock::onSetPlayFrameRange(float min, float max)

@@ -16,7 +16,13 @@ class FrameAmendDock : public QDockWidget
 {
     Q_OBJECT
 public:
+    static constexpr int StripHeight = 80;
+
     explicit FrameAmendDock(QWidget *parent = nullptr);
+
+    // Alone in its place the editor is a strip of its own height; sharing a tab with a taller
+    // dock it takes the tab's height, which would otherwise be held to the strip's.
+    void setSharesTab(bool sharesTab);
 
     // The take whose contacts the strips show; null when none is current.
     std::shared_ptr<ReplayedTake> currentTake() const { return m_take.lock(); }

@@ -27,6 +27,14 @@ PlotWidget::PlotWidget(QWidget *parent) : QCustomPlot(parent)
     setMinimumSize(MinimumWidth, MinimumHeight);
 }
 
+int PlotWidget::readableHeight()
+{
+    // The margins above and below the axis follow the fonts and texts in use, not the height.
+    updateLayout();
+    const int margins = height() - axisRect()->height();
+    return QFontMetrics(font()).horizontalAdvance(yAxis->label()) + margins;
+}
+
 void PlotWidget::resizeEvent(QResizeEvent *event)
 {
     // About 25 pixels of angle axis per tick label: 3 labels (-100, 0, 100) on the shortest plot,

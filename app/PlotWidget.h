@@ -16,6 +16,10 @@ public:
 
     explicit PlotWidget(QWidget *parent = nullptr);
 
+    // The least height at which the angle axis is as long as its name at the plot's font, so
+    // that the name is not shrunk to fit, with the title and the time labels at their sizes.
+    int readableHeight();
+
 signals:
     // A drop of the drag record; the data lives until the receivers return.
     void acceptDropInput(const QMimeData *mimeDataFromOut);

@@ -14,7 +14,9 @@
 #include "animation/exportData.h"
 #include "app/DockSideTitle.h"
 #include "app/FaceTrackDock.h"
+#include "app/PlotAreaMgr.h"
 #include "app/PlotShowerDock.h"
+#include "app/PlotWidget.h"
 #include "app/StatusBarWidget.h"
 #include "app/TimeLineDock.h"
 #include "app/VersionTexts.h"
@@ -37,6 +39,7 @@
 #include <QApplication>
 #include <QLayout>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QTimer>
 
 #include <cstdio>
@@ -186,23 +189,59 @@ void Torvane::resizeEvent(QResizeEvent *event)
     // before: laid out at the size the window has before it is maximised, the side docks would
     // be squeezed, and would stay so.
     if (m_defaultLayoutKept && isVisible())
-        giveTheViewHalfTheHeight();
+        fitDefaultLayout();
 }
 
-void Torvane::giveTheViewHalfTheHeight()
+void Torvane::fitDefaultLayout()
 {
     if (m_plotShowerDock->isHidden() || m_plotShowerDock->isFloating()) {
         m_defaultLayoutKept = false;
         return;
     }
+    const bool tabbed = tabifiedDockWidgets(m_plotShowerDock).contains(m_frameAmendDock);
+    // Only the two places the default layout gives the foot-contact editor are ours to choose
+    // from: below the time line, or a tab beside the plots.
+    const bool ours = dockWidgetArea(m_frameAmendDock) == Qt::BottomDockWidgetArea && !m_frameAmendDock->isFloating()
+                      && !m_frameAmendDock->isHidden() && (tabbed || tabifiedDockWidgets(m_frameAmendDock).isEmpty());
+    if (ours)
+        m_frameAmendDock->setSharesTab(tabbed);
+    giveTheViewHalfTheHeight();
+    if (!ours)
+        return;
+    PlotWidget *plot = m_plotShowerDock->plotArea(0)->plotWidget();
+    const int room = plot->height() - plot->readableHeight();
+    const int editorHeight =
+        FrameAmendDock::StripHeight + style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+    if (!tabbed && room < 0) {
+        // The editor is for correcting takes; the plots are watched live: they stay in front.
+        m_frameAmendDock->setSharesTab(true);
+        tabifyDockWidget(m_plotShowerDock, m_frameAmendDock);
+        m_plotShowerDock->raise();
+        giveTheViewHalfTheHeight();
+    } else if (tabbed && room >= editorHeight) {
+        removeDockWidget(m_frameAmendDock);
+        m_frameAmendDock->setSharesTab(false);
+        splitDockWidget(m_timeLineDock, m_frameAmendDock, Qt::Vertical);
+        m_frameAmendDock->show();
+        giveTheViewHalfTheHeight();
+    }
+}
+
+void Torvane::giveTheViewHalfTheHeight()
+{
     layout()->activate();
-    const int surplus = m_mainView->height() - (height() + 1) / 2;
-    resizeDocks({m_plotShowerDock}, {m_plotShowerDock->height() + surplus}, Qt::Vertical);
+    // The drawing area itself, without the bar of view controls above it.
+    const int drawingHeight = m_viewerWidget->getGridLayout()->contentsRect().height();
+    const int asked = m_plotShowerDock->height() + drawingHeight - (height() + 1) / 2;
+    resizeDocks({m_plotShowerDock}, {asked}, Qt::Vertical);
     layout()->activate(); // now, not at the next event: the next resize measures this one
 }
 
 void Torvane::layOutDocks()
 {
+    // Tabs under the view go beside their docks: height is what those docks are short of, and
+    // a tab group is sized by its dock without a tab bar above or below it.
+    setTabPosition(Qt::BottomDockWidgetArea, QTabWidget::West);
     addDockWidget(Qt::LeftDockWidgetArea, m_actorListDock);
     addDockWidget(Qt::RightDockWidgetArea, m_actorOperationsDock);
     addDockWidget(Qt::BottomDockWidgetArea, m_timeLineDock);

@@ -91,8 +91,12 @@ protected:
 private:
     void createComponents();
     void layOutDocks();
-    // The plot dock gives or takes height so that the view has half the window's (as far as the
-    // docks' least heights allow).
+    // The default layout at the window's size: the view's drawing area has half the window's
+    // height, and where the plots would then be too short to read, the foot-contact editor
+    // shares a tab with them (and goes back below the time line when there is room again).
+    void fitDefaultLayout();
+    // The plot dock gives or takes height so that the view's drawing area has half the window's
+    // (as far as the docks' least heights allow).
     void giveTheViewHalfTheHeight();
     void registerTypesAndConnect();
     void connectRecorder();

@@ -123,7 +123,7 @@ void Torvane::onDefaultLayout()
                             ui->action_recordManager, ui->action_frameAmend, ui->action_Plot})
         toggle->setChecked(true);
     m_defaultLayoutKept = true;
-    giveTheViewHalfTheHeight();
+    fitDefaultLayout();
 }
 
 void Torvane::onControlActorList()

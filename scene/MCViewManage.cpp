@@ -173,6 +173,8 @@ void MCViewManage::checkOtherViewIsCreated()
 
 void MCViewManage::showOneView()
 {
+    // A four-view layout not placed yet would bring the secondary widgets back after this.
+    checkTimer.stop();
     for (int index = 1; index <= 3; ++index)
         removeView(index);
     QGridLayout *grid = viewerWidget->getGridLayout();
@@ -190,4 +192,6 @@ void MCViewManage::showOneView()
         if (widget)
             widget->deleteLater();
     }
+    // takeAt keeps the sizes of the emptied row and column: view 0 would stay in its quarter.
+    grid->invalidate();
 }

@@ -78,7 +78,17 @@ ActorOperationsDock::ActorOperationsDock(QWidget *parent)
     addPage(m_actorModelTabs, "boneTab", QStringLiteral("骨  骼"), m_bones);
     addPage(m_actorModelTabs, "kineTab", QStringLiteral("动力学"), m_kinematics);
     m_actorModelTabs->setCurrentIndex(0);
+    sizeToCurrentPage(0);
+    connect(m_actorModelTabs, &QTabWidget::currentChanged, this, &ActorOperationsDock::sizeToCurrentPage);
     setWidget(contents);
+}
+
+void ActorOperationsDock::sizeToCurrentPage(int index)
+{
+    for (int page = 0; page < m_actorModelTabs->count(); ++page) {
+        const QSizePolicy::Policy policy = page == index ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        m_actorModelTabs->widget(page)->setSizePolicy(policy, policy);
+    }
 }
 
 ActorOperationsDock::~ActorOperationsDock() = default;

@@ -46,6 +46,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Only the page in front asks for room: the scroll area then scrolls no page for the sake
+    // of a taller one behind it.
+    void sizeToCurrentPage(int index);
+
     QScrollArea *m_scrollArea;
     QTabWidget *m_actorModelTabs;
     StandPosWidget *m_standPos;

@@ -20,6 +20,7 @@
 
 class ActorItem;
 class ActorModel;
+class FittingPictureLabel;
 class QCheckBox;
 class QLabel;
 class QProgressBar;
@@ -148,7 +149,7 @@ private:
     std::unique_ptr<timerMainThread> m_timers;
     QPixmap warningPixmap;
 
-    QLabel *pictureLabel = nullptr;
+    FittingPictureLabel *pictureLabel = nullptr;
     QCheckBox *m_stdCalibration = nullptr;
     QCheckBox *m_armCalibration = nullptr;
     std::map<Pose, QProgressBar *> m_progressBars;

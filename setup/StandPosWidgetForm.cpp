@@ -9,6 +9,7 @@
 #include "actor/solver/PositionSolver.h"
 #include "animation/AnimationReplay.h"
 #include "scene/MainView.h"
+#include "setup/FittingPictureLabel.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -55,7 +56,8 @@ bool inReplayMode()
 void StandPosWidget::setupForm()
 {
     resize(432, 710);
-    pictureLabel = new QLabel(this);
+    // The pose picture yields the room that the controls below it need on a short panel.
+    pictureLabel = new FittingPictureLabel(this);
     pictureLabel->setObjectName(QStringLiteral("pictureLabel"));
     pictureLabel->setAlignment(Qt::AlignCenter);
     showPicture("actor1.png");
@@ -164,7 +166,7 @@ void StandPosWidget::setupForm()
     m_statusTips->hide();
 
     auto *page = new QVBoxLayout(this);
-    page->addWidget(pictureLabel);
+    page->addWidget(pictureLabel, 1);
     page->addLayout(controls);
     page->addWidget(properties);
     page->addWidget(m_statusTitle);
@@ -176,7 +178,7 @@ void StandPosWidget::setupForm()
 
 void StandPosWidget::showPicture(const char *file)
 {
-    pictureLabel->setPixmap(QPixmap(QStringLiteral("Resources/Images/") + QString::fromLatin1(file)));
+    pictureLabel->setPicture(QPixmap(QStringLiteral("Resources/Images/") + QString::fromLatin1(file)));
 }
 
 void StandPosWidget::onShowUnity3DChecked(int state)

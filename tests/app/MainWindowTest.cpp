@@ -16,7 +16,9 @@
 #include "scene/SceneAnimationManager.h"
 #include "animation/exportData.h"
 #include "app/FaceTrackDock.h"
+#include "app/PlotAreaMgr.h"
 #include "app/PlotShowerDock.h"
+#include "app/PlotWidget.h"
 #include "app/Startup.h"
 #include "app/StatusBarWidget.h"
 #include "app/TimeLineDock.h"
@@ -33,8 +35,9 @@
 
 #include <QApplication>
 #include <QMenu>
-#include <QScopeGuard>
+#include <QScrollArea>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTest>
@@ -44,6 +47,45 @@
 namespace {
 
 using MainWindow = MainWindowFixture;
+
+// The window as the program shows it, in its theme and font, at a size of the test's choosing
+// rather than maximised.
+class ShownMainWindow : public MainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        Startup::applyTheme(*qApp);
+        Startup::applyApplicationFont(*qApp);
+    }
+    void TearDown() override
+    {
+        MainWindowFixture::TearDown();
+        qApp->setStyleSheet(QString());
+        QApplication::setFont(m_font);
+    }
+
+    Torvane &openShown()
+    {
+        Torvane &w = open();
+        w.setWindowState(Qt::WindowNoState);
+        w.show();
+        EXPECT_TRUE(waitFor([&] { return w.isVisible(); }));
+        return w;
+    }
+    // Resizes the window as a window manager would and lets the layout settle; the size in words.
+    std::string resizeTo(const QSize &size)
+    {
+        window->resize(size);
+        EXPECT_TRUE(waitFor([&] { return window->size() == size; }));
+        QCoreApplication::processEvents();
+        return std::to_string(size.width()) + "x" + std::to_string(size.height());
+    }
+
+private:
+    const QFont m_font = QApplication::font();
+};
 
 TEST_F(MainWindow, EveryComponentIsRegisteredRightAfterItsCreation)
 {
@@ -143,43 +185,116 @@ TEST_F(MainWindow, DocksSitInTheirAreasWithTheActorPanelInFront)
     EXPECT_LT(amend, plots);
 }
 
-// The default layout leaves the 3D view at least half the window's height, the plots taking
-// what the docks under it leave, until the user moves the plots' edge; "默认布局" restores it.
-TEST_F(MainWindow, DefaultLayoutGivesTheViewHalfTheHeight)
+// The default layout gives the 3D drawing area itself at least half the window's height, and the
+// plots the height at which their angle axis and its name read whole on the usual screens, until
+// the user moves the plots' edge; "默认布局" restores it. Where the docks under the view cannot
+// all have their room, the foot-contact editor shares a tab with the plots.
+TEST_F(ShownMainWindow, DefaultLayoutGivesTheViewHalfTheHeightAndThePlotsTheirs)
 {
-    // Sized as the program shows them: in its theme and font.
-    Startup::applyTheme(*qApp);
-    const QFont font = QApplication::font();
-    Startup::applyApplicationFont(*qApp);
-    const auto plain = qScopeGuard([&] {
-        qApp->setStyleSheet(QString());
-        QApplication::setFont(font);
-    });
-    Torvane &w = open();
-    w.setWindowState(Qt::WindowNoState);
-    w.show();
-    ASSERT_TRUE(waitFor([&] { return w.isVisible(); }));
-    QWidget *view = w.centralWidget(); // the 3D view with its bar of view controls
+    Torvane &w = openShown();
+    QWidget *view = w.findChild<QWidget *>(QStringLiteral("LEFTUP_VIEW")); // the GL drawing area
+    ASSERT_TRUE(view);
     auto *plots = child<PlotShowerDock>();
+    auto *amend = child<FrameAmendDock>();
+    PlotWidget *plot = plots->plotArea(0)->plotWidget();
     const auto viewHasHalf = [&] { return view->height() * 2 >= w.height(); };
-    for (const QSize size : {QSize(1366, 749), QSize(1920, 1050), QSize(1366, 760)}) {
-        w.resize(size);
-        ASSERT_TRUE(waitFor([&] { return w.size() == size; }));
-        EXPECT_TRUE(viewHasHalf()) << size.height() << ": the view has " << view->height();
-        EXPECT_LE(view->height() * 2, w.height() + 2) << size.height() << ": the plots take the rest";
+    const auto plotReads = [&] {
+        // The angle axis's name at the plot's own font, along an axis at least as long.
+        return plot->yAxis->labelFont() == plot->font()
+               && plot->axisRect()->height() >= QFontMetrics(plot->font()).horizontalAdvance(plot->yAxis->label());
+    };
+    const struct
+    {
+        QSize size;
+        bool plotsRead;    // not asked of a 768-pixel screen less a title bar
+        bool amendStacked; // below the time line, or a tab beside the plots
+    } sizes[] = {{{1366, 768}, true, false},
+                 {{1366, 749}, false, false},
+                 {{1920, 1080}, true, true},
+                 {{1920, 1050}, true, true},
+                 {{1366, 768}, true, false}};
+    for (const auto &[size, plotsRead, amendStacked] : sizes) {
+        const std::string at = resizeTo(size);
+        EXPECT_TRUE(viewHasHalf()) << at << ": the drawing area has " << view->height();
+        EXPECT_LE(view->height() * 2, w.height() + 2) << at << ": the docks below take the rest";
+        if (plotsRead) {
+            EXPECT_TRUE(plotReads()) << at << ": the plot is " << plot->height() << " high, its axis "
+                                     << plot->axisRect()->height();
+        }
+        EXPECT_EQ(w.dockWidgetArea(amend), Qt::BottomDockWidgetArea) << at;
+        EXPECT_FALSE(amend->isHidden()) << at;
+        EXPECT_FALSE(plots->visibleRegion().isEmpty()) << at << ": the plots in front";
+        EXPECT_EQ(w.tabifiedDockWidgets(plots).contains(amend), !amendStacked) << at;
+        if (amendStacked) {
+            EXPECT_GT(amend->geometry().top(), child<TimeLineDock>()->geometry().top()) << at;
+            EXPECT_GT(plots->geometry().top(), amend->geometry().top()) << at;
+            EXPECT_EQ(amend->height(), FrameAmendDock::StripHeight) << at;
+        }
     }
 
     // An edge the user drags stays through a resize of the window; the default layout comes back.
-    const QPoint edge(view->geometry().center().x(), view->geometry().bottom() + 2);
+    QWidget *panel = w.centralWidget();
+    const QPoint edge(panel->geometry().center().x(), panel->geometry().bottom() + 2);
     QTest::mousePress(&w, Qt::LeftButton, {}, edge);
     w.resizeDocks({plots}, {500}, Qt::Vertical);
     QTest::mouseRelease(&w, Qt::LeftButton, {}, edge);
     ASSERT_TRUE(waitFor([&] { return !viewHasHalf(); }));
-    w.resize(1366, 749);
-    ASSERT_TRUE(waitFor([&] { return w.height() == 749; }));
+    resizeTo(QSize(1366, 749));
     EXPECT_FALSE(viewHasHalf()) << "the user's layout is kept";
     action("resetWindowAction")->trigger();
     ASSERT_TRUE(waitFor(viewHasHalf)) << "the view has " << view->height() << " of " << w.height();
+    resizeTo(QSize(1366, 768));
+    EXPECT_TRUE(viewHasHalf());
+    EXPECT_TRUE(plotReads()) << "the plot is " << plot->height() << " high";
+}
+
+// On the usual screens the calibration page shows its start button, countdown and progress bars
+// without scrolling, and on a 1920 by 1080 screen its groups whole.
+TEST_F(ShownMainWindow, CalibrationPageShowsItsControlsAtTheUsualSizes)
+{
+    openShown();
+    auto *panel = child<ActorOperationsDock>();
+    auto *area = panel->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+    ASSERT_TRUE(area);
+    QList<QWidget *> controls{panel->findChild<QWidget *>(QStringLiteral("PB_autoStartCalibration")),
+                              panel->findChild<QWidget *>(QStringLiteral("label_standardStatusTime"))};
+    for (const char *bar : {"progressBar_ZPos", "progressBar_IPos", "progressBar_TPos", "progressBar_SPos"})
+        controls << panel->findChild<QWidget *>(QLatin1String(bar));
+    QWidget *properties = panel->findChild<QWidget *>(QStringLiteral("propertyGroupBox"));
+    ASSERT_FALSE(controls.contains(nullptr) || !properties);
+    const auto inView = [&](QWidget *widget) {
+        return area->viewport()->rect().contains(QRect(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size()));
+    };
+    for (const QSize size : {QSize(1366, 768), QSize(1366, 749), QSize(1920, 1080), QSize(1920, 1050)}) {
+        const std::string at = resizeTo(size);
+        for (QWidget *control : controls)
+            EXPECT_TRUE(inView(control)) << at << ": " << control->objectName().toStdString();
+        if (size.width() == 1920) {
+            EXPECT_TRUE(inView(properties)) << at;
+        }
+    }
+}
+
+// The view panel's menu buttons are as wide as their texts and menu arrows need in the program's
+// theme and font, whichever mode the mode button names.
+TEST_F(ShownMainWindow, ViewPanelButtonsShowTheirTextsWhole)
+{
+    openShown();
+    resizeTo(QSize(1366, 768));
+    auto *view = child<MainView>();
+    auto *mode = view->findChild<QPushButton *>(QStringLiteral("modeButton"));
+    auto *style = view->findChild<QPushButton *>(QStringLiteral("viewStyleBtn"));
+    ASSERT_TRUE(mode && style);
+    const auto expectWhole = [&] {
+        QCoreApplication::processEvents();
+        EXPECT_GE(mode->width(), mode->sizeHint().width()) << mode->text().toStdString();
+        EXPECT_GE(style->width(), style->sizeHint().width());
+    };
+    expectWhole(); // " 实时模式", from the form
+    for (const bool replay : {true, false}) {
+        view->setReplayMode(replay);
+        expectWhole();
+    }
 }
 
 TEST_F(MainWindow, StartsMaximisedWithTitleTogglesAndDisabledActions)

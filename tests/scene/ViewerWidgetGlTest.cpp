@@ -29,6 +29,17 @@
 #include <sched.h>
 #include <unistd.h>
 
+// Geometries in failure messages as x, y, width by height, not as their bytes.
+static void PrintTo(const QRect &rect, std::ostream *os)
+{
+    *os << rect.x() << ", " << rect.y() << ", " << rect.width() << " by " << rect.height();
+}
+
+static void PrintTo(const QSize &size, std::ostream *os)
+{
+    *os << size.width() << " by " << size.height();
+}
+
 namespace {
 
 const QColor clearColour(51, 51, 51);
@@ -196,15 +207,51 @@ TEST_F(ViewerGl, CornerAxisFollowsTheCameraRotationButNotItsPosition)
 TEST_F(ViewerGl, FourViewsTwiceThenOneView)
 {
     MCViewManage &views = *viewer->getViewManage();
-    for (int round = 0; round < 2; ++round) {
+    QGridLayout *grid = viewer->getGridLayout();
+    const auto showFourViews = [&](int round) {
         views.showFourViews();
         // The view manager lays the four views out from a timer once they exist.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->getGridLayout()->count() == 4; }, 10000)) << round;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return grid->count() == 4; }, 10000)) << round;
         EXPECT_EQ(viewer->getNumViews(), 4u) << round;
         EXPECT_EQ(gridItemsNamed("LEFTUP_VIEW", 0, 0) + gridItemsNamed("RIGHTUP_VIEW", 0, 1)
                       + gridItemsNamed("LEFTDOWN_VIEW", 1, 0) + gridItemsNamed("RIGHTDOWN_VIEW", 1, 1),
-                  4);
-    }
+                  4)
+            << round;
+        // As the user sees them: shown, which Qt does from the event loop too.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return std::all_of(std::begin(names::viewNames), std::end(names::viewNames),
+                                   [&](const char *name) { return viewWidget(name)->isVisible(); });
+            },
+            10000))
+            << round;
+    };
+    // Back to one view, the single view takes the whole panel again, at once and after the panel
+    // is resized.
+    const auto showOneView = [&](const char *after) {
+        QPointer<QWidget> secondary = viewWidget("RIGHTUP_VIEW");
+        views.showOneView();
+        // The three widgets go from the event loop, as they do in the program.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return secondary.isNull(); }, 10000)) << after;
+        EXPECT_EQ(viewer->getNumViews(), 1u) << after;
+        EXPECT_EQ(grid->count(), 1) << after;
+        for (const QSize size : {QSize(400, 300), QSize(520, 360)}) {
+            viewer->resize(size);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(viewWidget("LEFTUP_VIEW")->geometry(), grid->contentsRect()) << after << ", " << size.width();
+        }
+        const QImage one = render("LEFTUP_VIEW");
+        EXPECT_EQ(one.size(), grid->contentsRect().size() * viewWidget("LEFTUP_VIEW")->devicePixelRatioF()) << after;
+        EXPECT_TRUE(near(one.pixelColor(2, 2), clearColour)) << after;
+        EXPECT_TRUE(near(one.pixelColor(one.width() - 3, one.height() - 3), clearColour)) << after;
+        viewer->resize(400, 300);
+    };
+
+    showFourViews(0);
+    showOneView("four views once");
+
+    for (int round = 1; round <= 2; ++round)
+        showFourViews(round);
     const QImage side = render("RIGHTDOWN_VIEW");
     ASSERT_FALSE(side.isNull());
     EXPECT_TRUE(near(side.pixelColor(side.width() - 3, 2), clearColour));
@@ -214,14 +261,7 @@ TEST_F(ViewerGl, FourViewsTwiceThenOneView)
     osgViewer::View *top = views.findView(2);
     ASSERT_TRUE(top);
     EXPECT_NEAR(top->getCameraManipulator()->getMatrix().getTrans().z(), 4.0, 1e-6);
-
-    QPointer<QWidget> secondary = viewWidget("RIGHTUP_VIEW");
-    views.showOneView();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(viewer->getNumViews(), 1u);
-    EXPECT_EQ(viewer->getGridLayout()->count(), 1);
-    EXPECT_TRUE(secondary.isNull());
-    EXPECT_TRUE(near(render("LEFTUP_VIEW").pixelColor(2, 2), clearColour));
+    showOneView("four views twice");
 }
 
 // The template actor of the run tree, copied into the scene as a live actor: its silhouette is

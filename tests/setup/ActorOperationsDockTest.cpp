@@ -4,13 +4,16 @@
 #include "QStringPrinter.h"
 
 #include "setup/CalibrationNoticeDialog.h"
+#include "setup/FittingPictureLabel.h"
 #include "setup/KineTreeModel.h"
 #include "setup/StandPosWidget.h"
 #include "setup/kinematicsTreeView.h"
 #include "setup/setBoneWidget.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 
 #include <utility>
@@ -52,6 +55,40 @@ TEST_F(ActorPanel, CalibrationControlsShowTheirTextsWhole)
         QFont font = pose->font();
         font.setPixelSize(pixelSize);
         EXPECT_GE(pose->width(), QFontMetrics(font).horizontalAdvance(QString::fromLatin1(text))) << text;
+    }
+}
+
+// On a short panel the pose picture shrinks, in proportion, and the calibration controls below
+// it stay in view without scrolling; with room enough the picture has its own size.
+TEST_F(ActorPanel, CalibrationControlsStayInViewOnAShortPanel)
+{
+    auto *area = operations.findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+    auto *picture = operations.findChild<FittingPictureLabel *>(QStringLiteral("pictureLabel"));
+    ASSERT_TRUE(area && picture);
+    QList<QWidget *> controls{operations.findChild<QPushButton *>(QStringLiteral("PB_autoStartCalibration")),
+                              operations.findChild<QLabel *>(QStringLiteral("label_standardStatusTime"))};
+    for (const char *bar : {"progressBar_ZPos", "progressBar_IPos", "progressBar_TPos", "progressBar_SPos"})
+        controls << operations.findChild<QProgressBar *>(QLatin1String(bar));
+    ASSERT_FALSE(controls.contains(nullptr));
+    const QSize full(220, 260); // "actor1.png"
+    operations.show();
+    for (const int height : {686, 400, 330}) {
+        operations.resize(400, height);
+        QCoreApplication::processEvents();
+        for (QWidget *control : controls) {
+            const QRect inView(control->mapTo(area->viewport(), QPoint(0, 0)), control->size());
+            EXPECT_TRUE(area->viewport()->rect().contains(inView))
+                << height << ": " << control->objectName().toStdString() << " at " << inView.left() << ", "
+                << inView.top() << ", " << inView.width() << " by " << inView.height() << " in "
+                << area->viewport()->width() << " by " << area->viewport()->height();
+        }
+        const QRect shown = picture->pictureRect();
+        EXPECT_GT(shown.height(), 0) << height;
+        EXPECT_LE(shown.height(), full.height()) << height;
+        EXPECT_NEAR(double(shown.width()) / shown.height(), double(full.width()) / full.height(), 0.02) << height;
+        if (height == 686) {
+            EXPECT_EQ(shown.size(), full) << "room enough for the whole picture";
+        }
     }
 }
 

@@ -1,7 +1,10 @@
+#include "DistantFaces.h"
 #include "LandmarkModel.h"
+#include "PngPicture.h"
 
 #include "facetrack/camera/SyntheticFaceSession.h"
 
+#include <QBuffer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,6 +43,14 @@ protected:
     {
         const QString path = m_dir.filePath(QLatin1String(name));
         EXPECT_TRUE(image.save(path));
+        return path;
+    }
+
+    QString write(const QByteArray &bytes, const char *name)
+    {
+        const QString path = m_dir.filePath(QLatin1String(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
         return path;
     }
 
@@ -84,6 +95,71 @@ TEST_F(FaceProbeTest, PrintsOneLinePerPictureWithWhatItFound)
 
     EXPECT_EQ(run.lines[2].value("image").toString(), notAPicture);
     EXPECT_TRUE(run.lines[2].contains("error"));
+}
+
+struct DamageCase
+{
+    const char *name;
+    const char *format;
+    double kept; // the part of the file left
+    const char *error;
+};
+
+class DamagedPictureTest : public FaceProbeTest, public ::testing::WithParamInterface<DamageCase>
+{
+};
+
+// A cut-off picture decodes to what was there plus filling; the probe says it is damaged and
+// goes on with the next picture.
+TEST_P(DamagedPictureTest, IsRefusedAndTheNextPictureStillSearched)
+{
+    REQUIRE_LANDMARK_MODEL();
+    const QString whole = save(SyntheticFaceSession::pictureAt(0), "face.png");
+    QBuffer encoded;
+    encoded.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(SyntheticFaceSession::pictureAt(0).save(&encoded, GetParam().format));
+    const QByteArray bytes = encoded.data();
+    const QString damaged = write(bytes.left(int(bytes.size() * GetParam().kept)), "damaged");
+
+    const ProbeRun run = probe({damaged, whole});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.lines.size(), 2) << run.errors.toStdString();
+    EXPECT_EQ(run.lines[0].value("image").toString(), damaged);
+    EXPECT_TRUE(run.lines[0].value("error").toString().contains(QLatin1String(GetParam().error)))
+        << run.lines[0].value("error").toString().toStdString();
+    EXPECT_FALSE(run.lines[0].contains("faces"));
+    EXPECT_EQ(run.lines[1].value("faces").toInt(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(FaceProbe, DamagedPictureTest,
+                         ::testing::Values(DamageCase{"JpegCutInItsPixels", "JPG", 0.6, "damaged picture"},
+                                           DamageCase{"JpegCutEarly", "JPG", 0.1, "damaged picture"},
+                                           DamageCase{"PngCutInItsPixels", "PNG", 0.6, "cannot read the picture"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(FaceProbeTest, RefusesAPictureTooLargeToDecode)
+{
+    const QString huge = write(blackPng(20000, 20000), "huge.png");
+    const ProbeRun run = probe({huge});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.lines.size(), 1) << run.errors.toStdString();
+    EXPECT_TRUE(run.lines[0].value("error").toString().contains(QStringLiteral("20000 x 20000")))
+        << run.lines[0].value("error").toString().toStdString();
+}
+
+TEST_F(FaceProbeTest, CountsEveryFaceOfAGroupAndDescribesTheLargest)
+{
+    REQUIRE_LANDMARK_MODEL();
+    const std::vector<DistantFaces::Face> group = DistantFaces::group();
+    const ProbeRun run = probe({save(DistantFaces::picture(group), "group.png")});
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.lines.size(), 1) << run.errors.toStdString();
+    EXPECT_EQ(run.lines[0].value("faces").toInt(), 6);
+    const QJsonArray box = run.lines[0].value("box").toArray();
+    ASSERT_EQ(box.size(), 4);
+    const QRect found(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt());
+    EXPECT_TRUE(DistantFaces::box(group[DistantFaces::kLargestInGroup]).contains(found.center()));
+    EXPECT_EQ(run.lines[0].value("landmarks").toArray().size(), 68);
 }
 
 TEST_F(FaceProbeTest, EndsWithAReasonWithoutModelOrPictures)

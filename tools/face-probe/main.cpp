@@ -10,6 +10,7 @@
 #include "PictureReader.h"
 
 #include "facetrack/tracker/DlibFaceTracker.h"
+#include "platform/UnwatchedQtThreadPool.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -69,6 +70,7 @@ void print(const QJsonObject &line)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    unwatchQtThreadPool();
     QCoreApplication::setApplicationName(QStringLiteral("face-probe"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Runs the face tracker on pictures and prints JSON lines."));

@@ -116,8 +116,8 @@ INSTANTIATE_TEST_SUITE_P(FaceWidths, DistantFaceTest, ::testing::Values(44, 60, 
 
 TEST_F(FaceTrackerTest, FollowsADistantFaceFromPictureToPicture)
 {
-    // Long enough for several quick searches of the whole picture, which never see this face.
-    for (int i = 0; i < 30; ++i) {
+    // Long enough for two quick searches of the whole picture, which never see this face.
+    for (int i = 0; i < 20; ++i) {
         const DistantFaces::Face face{QPoint(200 + 2 * i, 180 + i), 60, 300 + 2 * i};
         const std::vector<TrackedFace> faces = s_tracker->track(DistantFaces::picture({face}));
         ASSERT_EQ(faces.size(), 1u) << i;

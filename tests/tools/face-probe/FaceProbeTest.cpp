@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <iterator>
+
 namespace {
 
 struct ProbeRun
@@ -54,6 +56,22 @@ protected:
         return path;
     }
 
+    static QByteArray encoded(const QImage &image, const char *format)
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&buffer, format));
+        return buffer.data();
+    }
+
+    static QRect boxOf(const QJsonObject &line)
+    {
+        const QJsonArray box = line.value("box").toArray();
+        if (box.size() != 4)
+            return {};
+        return QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt());
+    }
+
     QTemporaryDir m_dir;
 };
 
@@ -64,15 +82,13 @@ TEST_F(FaceProbeTest, PrintsOneLinePerPictureWithWhatItFound)
     wall.fill(QColor(40, 44, 52));
     const QString empty = save(wall, "wall.png");
     const QString face = save(SyntheticFaceSession::pictureAt(0), "face.png");
-    const QString notAPicture = m_dir.filePath(QStringLiteral("notes.txt"));
-    QFile notes(notAPicture);
-    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
-    notes.write("no pixels here");
-    notes.close();
+    const std::vector<DistantFaces::Face> group = DistantFaces::group();
+    const QString groupPhoto = save(DistantFaces::picture(group), "group.png");
+    const QString notAPicture = write("no pixels here", "notes.txt");
 
-    const ProbeRun run = probe({empty, face, notAPicture});
+    const ProbeRun run = probe({empty, face, groupPhoto, notAPicture});
     EXPECT_EQ(run.exitCode, 1) << "a picture could not be read";
-    ASSERT_EQ(run.lines.size(), 3) << run.errors.toStdString();
+    ASSERT_EQ(run.lines.size(), 4) << run.errors.toStdString();
 
     EXPECT_EQ(run.lines[0].value("image").toString(), empty);
     EXPECT_EQ(run.lines[0].value("faces").toInt(-1), 0);
@@ -81,10 +97,8 @@ TEST_F(FaceProbeTest, PrintsOneLinePerPictureWithWhatItFound)
 
     const QJsonObject found = run.lines[1];
     EXPECT_EQ(found.value("faces").toInt(), 1);
-    const QJsonArray box = found.value("box").toArray();
-    ASSERT_EQ(box.size(), 4);
     const QRect truth = *SyntheticFaceSession::truthAt(0).boundingRect;
-    EXPECT_TRUE(truth.contains(QRect(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt()).center()));
+    EXPECT_TRUE(truth.contains(boxOf(found).center()));
     const QJsonArray landmarks = found.value("landmarks").toArray();
     ASSERT_EQ(landmarks.size(), 68);
     for (const QJsonValue &point : landmarks)
@@ -93,73 +107,49 @@ TEST_F(FaceProbeTest, PrintsOneLinePerPictureWithWhatItFound)
     EXPECT_TRUE(found.value("pose").toObject().contains("yaw"));
     EXPECT_GT(found.value("ms").toDouble(), 0);
 
-    EXPECT_EQ(run.lines[2].value("image").toString(), notAPicture);
-    EXPECT_TRUE(run.lines[2].contains("error"));
+    // Every face of a group is counted; the box and landmarks are the largest one's.
+    EXPECT_EQ(run.lines[2].value("faces").toInt(), 6);
+    EXPECT_TRUE(DistantFaces::box(group[DistantFaces::kLargestInGroup]).contains(boxOf(run.lines[2]).center()));
+    EXPECT_EQ(run.lines[2].value("landmarks").toArray().size(), 68);
+
+    EXPECT_EQ(run.lines[3].value("image").toString(), notAPicture);
+    EXPECT_TRUE(run.lines[3].contains("error"));
 }
 
-struct DamageCase
-{
-    const char *name;
-    const char *format;
-    double kept; // the part of the file left
-    const char *error;
-};
-
-class DamagedPictureTest : public FaceProbeTest, public ::testing::WithParamInterface<DamageCase>
-{
-};
-
-// A cut-off picture decodes to what was there plus filling; the probe says it is damaged and
-// goes on with the next picture.
-TEST_P(DamagedPictureTest, IsRefusedAndTheNextPictureStillSearched)
+// A cut-off picture decodes to what was there plus filling, and a huge one would take gigabytes:
+// each gets its reason instead of a search, and the next picture is still searched.
+TEST_F(FaceProbeTest, RefusesDamagedAndHugePicturesAndGoesOn)
 {
     REQUIRE_LANDMARK_MODEL();
-    const QString whole = save(SyntheticFaceSession::pictureAt(0), "face.png");
-    QBuffer encoded;
-    encoded.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(SyntheticFaceSession::pictureAt(0).save(&encoded, GetParam().format));
-    const QByteArray bytes = encoded.data();
-    const QString damaged = write(bytes.left(int(bytes.size() * GetParam().kept)), "damaged");
+    const QByteArray jpeg = encoded(SyntheticFaceSession::pictureAt(0), "JPG");
+    const QByteArray png = encoded(SyntheticFaceSession::pictureAt(0), "PNG");
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *error;
+    } refused[] = {
+        {"jpeg-cut-in-its-pixels.jpg", jpeg.left(jpeg.size() * 6 / 10), "damaged picture"},
+        {"jpeg-cut-early.jpg", jpeg.left(jpeg.size() / 10), "damaged picture"},
+        {"png-cut-in-its-pixels.png", png.left(png.size() * 6 / 10), "cannot read the picture"},
+        {"huge.png", blackPng(20000, 20000), "20000 x 20000"},
+    };
+    QStringList pictures;
+    for (const auto &picture : refused)
+        pictures << write(picture.bytes, picture.name);
+    pictures << save(SyntheticFaceSession::pictureAt(0), "face.png");
 
-    const ProbeRun run = probe({damaged, whole});
+    const ProbeRun run = probe(pictures);
     EXPECT_EQ(run.exitCode, 1);
-    ASSERT_EQ(run.lines.size(), 2) << run.errors.toStdString();
-    EXPECT_EQ(run.lines[0].value("image").toString(), damaged);
-    EXPECT_TRUE(run.lines[0].value("error").toString().contains(QLatin1String(GetParam().error)))
-        << run.lines[0].value("error").toString().toStdString();
-    EXPECT_FALSE(run.lines[0].contains("faces"));
-    EXPECT_EQ(run.lines[1].value("faces").toInt(), 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(FaceProbe, DamagedPictureTest,
-                         ::testing::Values(DamageCase{"JpegCutInItsPixels", "JPG", 0.6, "damaged picture"},
-                                           DamageCase{"JpegCutEarly", "JPG", 0.1, "damaged picture"},
-                                           DamageCase{"PngCutInItsPixels", "PNG", 0.6, "cannot read the picture"}),
-                         [](const auto &info) { return std::string(info.param.name); });
-
-TEST_F(FaceProbeTest, RefusesAPictureTooLargeToDecode)
-{
-    const QString huge = write(blackPng(20000, 20000), "huge.png");
-    const ProbeRun run = probe({huge});
-    EXPECT_EQ(run.exitCode, 1);
-    ASSERT_EQ(run.lines.size(), 1) << run.errors.toStdString();
-    EXPECT_TRUE(run.lines[0].value("error").toString().contains(QStringLiteral("20000 x 20000")))
-        << run.lines[0].value("error").toString().toStdString();
-}
-
-TEST_F(FaceProbeTest, CountsEveryFaceOfAGroupAndDescribesTheLargest)
-{
-    REQUIRE_LANDMARK_MODEL();
-    const std::vector<DistantFaces::Face> group = DistantFaces::group();
-    const ProbeRun run = probe({save(DistantFaces::picture(group), "group.png")});
-    EXPECT_EQ(run.exitCode, 0);
-    ASSERT_EQ(run.lines.size(), 1) << run.errors.toStdString();
-    EXPECT_EQ(run.lines[0].value("faces").toInt(), 6);
-    const QJsonArray box = run.lines[0].value("box").toArray();
-    ASSERT_EQ(box.size(), 4);
-    const QRect found(box[0].toInt(), box[1].toInt(), box[2].toInt(), box[3].toInt());
-    EXPECT_TRUE(DistantFaces::box(group[DistantFaces::kLargestInGroup]).contains(found.center()));
-    EXPECT_EQ(run.lines[0].value("landmarks").toArray().size(), 68);
+    ASSERT_EQ(run.lines.size(), pictures.size()) << run.errors.toStdString();
+    for (size_t i = 0; i < std::size(refused); ++i) {
+        const QJsonObject &line = run.lines[int(i)];
+        EXPECT_EQ(line.value("image").toString(), pictures[int(i)]);
+        EXPECT_TRUE(line.value("error").toString().contains(QLatin1String(refused[i].error)))
+            << refused[i].name << ": " << line.value("error").toString().toStdString();
+        EXPECT_FALSE(line.contains("faces")) << refused[i].name;
+    }
+    EXPECT_EQ(run.lines.last().value("faces").toInt(), 1);
 }
 
 TEST_F(FaceProbeTest, EndsWithAReasonWithoutModelOrPictures)

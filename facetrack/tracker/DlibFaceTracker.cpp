@@ -19,9 +19,10 @@ namespace {
 const char kDebianModel[] = "/usr/share/dlib/shape_predictor_68_face_landmarks.dat";
 // The detector finds faces from about 80 pixels across. A whole-picture search first runs on the
 // picture scaled down to this width (faces from about 110 pixels in a 640 x 480 picture); only
-// when that finds nothing is the picture searched at its own size (from 80 pixels) and then
-// scaled up twice (from about 40 pixels: a performer a few metres from a webcam). A search near
-// the last face runs on the neighbourhood scaled so the face is this wide, whatever its size.
+// when that finds nothing is the picture searched at its own size (from 80 pixels), then scaled
+// up to twice its size (from about 40 pixels: a performer a few metres from a webcam), on about
+// 1.8 and 7 times as many pixels. A search near the last face runs on the neighbourhood scaled
+// so the face is this wide, whatever its size.
 constexpr double kWholeSearchWidth = 480;
 constexpr double kNearFaceWidth = 100;
 // Scaled up, a picture takes four times the memory and time; beyond this size its faces of
@@ -42,6 +43,11 @@ GreyImage toGrey(const QImage &image)
         std::copy(row, row + grey.width(), &out[y][0]);
     }
     return out;
+}
+
+double shrinkFor(const GreyImage &grey)
+{
+    return std::min(1.0, kWholeSearchWidth / grey.nc());
 }
 
 dlib::rectangle scaled(const dlib::rectangle &r, double factor, const dlib::point &offset)
@@ -98,17 +104,22 @@ struct DlibFaceTracker::Search
         return detect(grey, near, kNearFaceWidth / box.width());
     }
 
+    // The quickest search of the whole picture.
+    std::optional<Found> detectShrunk(const GreyImage &grey)
+    {
+        return detect(grey, dlib::get_rect(grey), shrinkFor(grey));
+    }
+
     // The whole picture, searched ever finer until a face shows: `shrunkSearched` when its
     // quickest search has just found nothing.
     std::optional<Found> detectWhole(const GreyImage &grey, bool shrunkSearched)
     {
-        const dlib::rectangle whole = dlib::get_rect(grey);
-        const double shrink = std::min(1.0, kWholeSearchWidth / grey.nc());
         if (!shrunkSearched) {
-            if (auto found = detect(grey, whole, shrink))
+            if (auto found = detectShrunk(grey))
                 return found;
         }
-        if (shrink < 1) {
+        const dlib::rectangle whole = dlib::get_rect(grey);
+        if (shrinkFor(grey) < 1) {
             if (auto found = detect(grey, whole, 1))
                 return found;
         }
@@ -126,7 +137,7 @@ struct DlibFaceTracker::Search
             } else {
                 sinceWholeSearch = 0;
                 shrunkSearched = true;
-                if (auto found = detect(grey, dlib::get_rect(grey), std::min(1.0, kWholeSearchWidth / grey.nc())))
+                if (auto found = detectShrunk(grey))
                     return found;
             }
             // A face too small for the quick whole-picture search is still followed here.

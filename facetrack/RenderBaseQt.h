@@ -21,9 +21,8 @@ class VMXManager;
 // finds the faces on them; every 20 ms the GUI thread takes the latest result, draws each face's
 // landmark marks onto the picture, hands the landmarks to the recorder and keeps the picture and
 // the faces' rectangles for the live view, which draws the rectangles over the picture at its
-// own scale. Results are taken whether or not the view is on
-// screen, so recording goes on behind another tab. When the camera cannot be opened or stops,
-// the view says why.
+// own scale. Results are taken whether or not the view is on screen, so recording goes on
+// behind another tab. When the camera cannot be opened or stops, the view says why.
 class RenderBaseQt : public QObject
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "app/Torvane.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/TerminationRequests.h"
+#include "platform/UnwatchedQtThreadPool.h"
 
 #include <QApplication>
 #include <QThread>
@@ -47,6 +48,7 @@ int main(int argc, char *argv[])
     // A view moved to its own window keeps its OpenGL context only when contexts are shared.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    unwatchQtThreadPool();
     // Numbers written to files never follow the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     Startup::installTranslator(app);

@@ -2,23 +2,24 @@
 
 #include <QPainter>
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 
 namespace FaceDrawing {
 
-void drawFitted(QPainter &painter, const QPixmap &picture, const QSize &area)
+QRect drawFitted(QPainter &painter, const QPixmap &picture, const QSize &area)
 {
     if (picture.isNull() || area.isEmpty())
-        return;
+        return {};
     const QPixmap scaled = picture.scaled(area, Qt::KeepAspectRatio, Qt::FastTransformation);
     if (scaled.isNull())
-        return;
+        return {};
     const double pictureAspect = double(scaled.width()) / scaled.height();
     const double areaAspect = double(area.width()) / area.height();
-    if (pictureAspect > areaAspect)
-        painter.drawPixmap(0, (area.height() - scaled.height()) / 2, scaled);
-    else
-        painter.drawPixmap((area.width() - scaled.width()) / 2, 0, scaled);
+    const QPoint at = pictureAspect > areaAspect ? QPoint(0, (area.height() - scaled.height()) / 2)
+                                                 : QPoint((area.width() - scaled.width()) / 2, 0);
+    painter.drawPixmap(at, scaled);
+    return QRect(at, scaled.size());
 }
 
 void drawMark(QPainter &painter, const QPoint &baseline, const QColor &colour)

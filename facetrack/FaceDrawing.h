@@ -12,8 +12,9 @@ class QString;
 namespace FaceDrawing {
 
 // Draws `picture` scaled into `area` keeping its aspect ratio, centred along the side with room
-// to spare. The picture itself is left as it is, so every paint scales from the source.
-void drawFitted(QPainter &painter, const QPixmap &picture, const QSize &area);
+// to spare, and returns where it landed (empty when nothing was drawn). The picture itself is
+// left as it is, so every paint scales from the source.
+QRect drawFitted(QPainter &painter, const QPixmap &picture, const QSize &area);
 
 // A landmark's mark: "*" with its baseline at `baseline`, in crisp pixels of `colour`.
 void drawMark(QPainter &painter, const QPoint &baseline, const QColor &colour);

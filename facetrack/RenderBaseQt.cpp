@@ -10,6 +10,7 @@
 #include "facetrack/tracker/FaceTrackingWorker.h"
 
 #include <QPainter>
+#include <QTransform>
 #include <QWidget>
 
 namespace {
@@ -85,24 +86,41 @@ void RenderBaseQt::onUpdateTimer()
 void RenderBaseQt::renderFaces(const FaceCameraFrame &frame)
 {
     QPixmap work = QPixmap::fromImage(frame.image.convertToFormat(QImage::Format_RGB32));
+    std::vector<FaceBox> boxes;
     if (!work.isNull()) {
         QPainter painter(&work);
         for (const TrackedFace &face : frame.faces) {
-            drawFaceRect(painter, face);
+            if (face.boundingRect)
+                boxes.push_back({*face.boundingRect, face.userId});
             drawLandmarks(painter, face);
         }
     }
     m_shownPixmap = work;
+    m_shownBoxes = std::move(boxes);
 }
 
-void RenderBaseQt::drawFaceRect(QPainter &painter, const TrackedFace &face) const
+// Drawn into the picture, a 2-pixel line is scaled down with it and all but vanishes in the
+// docked panel; drawn over it, the line keeps its width on the screen.
+void RenderBaseQt::drawFaceRects(QPainter &painter, const QRect &shownAt) const
 {
-    if (!face.boundingRect)
+    if (shownAt.isEmpty() || m_shownBoxes.empty())
         return;
-    painter.setPen(QPen(kRectColour, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    QTransform toView;
+    toView.translate(shownAt.x(), shownAt.y());
+    toView.scale(double(shownAt.width()) / m_shownPixmap.width(), double(shownAt.height()) / m_shownPixmap.height());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen(kRectColour, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+    pen.setCosmetic(true);
+    painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(*face.boundingRect);
-    painter.drawText(face.boundingRect->topLeft(), QString::number(face.userId));
+    for (const FaceBox &face : m_shownBoxes) {
+        painter.setTransform(toView);
+        painter.drawRect(face.box);
+        painter.resetTransform();
+        painter.drawText(toView.map(face.box.topLeft()), QString::number(face.userId));
+    }
+    painter.restore();
 }
 
 void RenderBaseQt::drawLandmarks(QPainter &painter, const TrackedFace &face)
@@ -130,7 +148,7 @@ void RenderBaseQt::paintFrame(QWidget *view) const
 {
     QPainter painter(view);
     painter.setRenderHint(QPainter::Antialiasing);
-    FaceDrawing::drawFitted(painter, m_shownPixmap, view->size());
+    drawFaceRects(painter, FaceDrawing::drawFitted(painter, m_shownPixmap, view->size()));
     if (!m_notice.isEmpty())
         FaceDrawing::drawNotice(painter, m_notice, view->rect(), !m_shownPixmap.isNull());
 }

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 class FaceTracker;
 class FaceTrackingWorker;
@@ -18,10 +19,10 @@ class VMXManager;
 
 // The live side of the panel. While tracking, a worker thread takes the camera's pictures and
 // finds the faces on them; every 20 ms the GUI thread takes the latest result, draws each face's
-// rectangle, user id and landmark marks onto the picture, hands the landmarks to the recorder
-// and keeps the picture for the live view. Results are taken whether or not the view is on
-// screen, so recording goes on behind another tab. When the camera cannot be opened or stops,
-// the view says why.
+// landmark marks onto the picture, hands the landmarks to the recorder and keeps the picture and
+// the faces' rectangles for the live view, which draws the rectangles over the picture at its
+// own scale. Results are taken whether or not the view is on screen, so recording goes on
+// behind another tab. When the camera cannot be opened or stops, the view says why.
 class RenderBaseQt : public QObject
 {
     Q_OBJECT
@@ -56,11 +57,19 @@ public slots:
 private:
     bool initSenseManager();
     void renderFaces(const FaceCameraFrame &frame);
-    void drawFaceRect(QPainter &painter, const TrackedFace &face) const;
+    void drawFaceRects(QPainter &painter, const QRect &shownAt) const;
     void drawLandmarks(QPainter &painter, const TrackedFace &face);
 
+    // A face's rectangle as the live view draws it.
+    struct FaceBox
+    {
+        QRect box; // in the picture's pixels
+        int userId;
+    };
+
     QTimer m_frameTimer;
-    QPixmap m_shownPixmap; // the camera picture with its faces drawn, at the camera's size
+    QPixmap m_shownPixmap;             // the camera picture with its landmark marks, at the camera's size
+    std::vector<FaceBox> m_shownBoxes; // the rectangles of the faces on it
     QString m_notice;
     int m_framesDrawn = 0;
     VMXManager *m_manager = nullptr;

@@ -17,11 +17,17 @@
 namespace {
 
 const char kDebianModel[] = "/usr/share/dlib/shape_predictor_68_face_landmarks.dat";
-// The detector finds faces from about 80 pixels across: a whole-picture search runs on the
-// picture scaled down to this width (faces from about 110 pixels in a 640 x 480 picture), a
-// search near the last face on the neighbourhood scaled so the face is this wide.
+// The detector finds faces from about 80 pixels across. A whole-picture search first runs on the
+// picture scaled down to this width (faces from about 110 pixels in a 640 x 480 picture); only
+// when that finds nothing is the picture searched at its own size (from 80 pixels), then scaled
+// up to twice its size (from about 40 pixels: a performer a few metres from a webcam), on about
+// 1.8 and 7 times as many pixels. A search near the last face runs on the neighbourhood scaled
+// so the face is this wide, whatever its size.
 constexpr double kWholeSearchWidth = 480;
 constexpr double kNearFaceWidth = 100;
+// Scaled up, a picture takes four times the memory and time; beyond this size its faces of
+// under 80 pixels are too small a part of it to be worth that.
+constexpr double kUpsampledSearchMaxPixels = 4'000'000;
 // Pictures searched near the face between two searches of the whole picture, which catch a
 // larger face coming in.
 constexpr int kWholeSearchEvery = 8;
@@ -37,6 +43,11 @@ GreyImage toGrey(const QImage &image)
         std::copy(row, row + grey.width(), &out[y][0]);
     }
     return out;
+}
+
+double shrinkFor(const GreyImage &grey)
+{
+    return std::min(1.0, kWholeSearchWidth / grey.nc());
 }
 
 dlib::rectangle scaled(const dlib::rectangle &r, double factor, const dlib::point &offset)
@@ -55,41 +66,86 @@ QString tr(const char *text)
 
 struct DlibFaceTracker::Search
 {
+    struct Found
+    {
+        dlib::rectangle largest;
+        int count = 0;
+    };
+
     dlib::frontal_face_detector detector;
     dlib::shape_predictor landmarks;
     std::optional<dlib::rectangle> lastBox;
     int sinceWholeSearch = 0;
     int userId = 0;
+    int facesFound = 0;
 
-    // The largest face the detector finds on `area` of `grey`, scaled by `factor` first.
-    std::optional<dlib::rectangle> detect(const GreyImage &grey, const dlib::rectangle &area, double factor)
+    // The faces the detector finds on `area` of `grey`, scaled by `factor` first; nothing when
+    // there are none.
+    std::optional<Found> detect(const GreyImage &grey, const dlib::rectangle &area, double factor)
     {
-        GreyImage small(std::lround(area.height() * factor), std::lround(area.width() * factor));
-        if (small.size() == 0)
+        GreyImage scaledArea(std::lround(area.height() * factor), std::lround(area.width() * factor));
+        if (scaledArea.size() == 0)
             return std::nullopt;
-        dlib::resize_image(dlib::sub_image(grey, area), small);
+        dlib::resize_image(dlib::sub_image(grey, area), scaledArea);
         std::vector<std::pair<double, dlib::rectangle>> found;
-        detector(small, found);
+        detector(scaledArea, found);
         const auto largest = std::max_element(found.begin(), found.end(), [](const auto &a, const auto &b) {
             return a.second.area() < b.second.area();
         });
         if (largest == found.end())
             return std::nullopt;
-        return scaled(largest->second, 1 / factor, area.tl_corner());
+        return Found{scaled(largest->second, 1 / factor, area.tl_corner()), int(found.size())};
     }
 
-    std::optional<dlib::rectangle> findFace(const GreyImage &grey)
+    std::optional<Found> detectNear(const GreyImage &grey, const dlib::rectangle &box)
     {
+        const dlib::rectangle near =
+            dlib::centered_rect(dlib::center(box), 2 * box.width(), 2 * box.height()).intersect(dlib::get_rect(grey));
+        return detect(grey, near, kNearFaceWidth / box.width());
+    }
+
+    // The quickest search of the whole picture.
+    std::optional<Found> detectShrunk(const GreyImage &grey)
+    {
+        return detect(grey, dlib::get_rect(grey), shrinkFor(grey));
+    }
+
+    // The whole picture, searched ever finer until a face shows: `shrunkSearched` when its
+    // quickest search has just found nothing.
+    std::optional<Found> detectWhole(const GreyImage &grey, bool shrunkSearched)
+    {
+        if (!shrunkSearched) {
+            if (auto found = detectShrunk(grey))
+                return found;
+        }
         const dlib::rectangle whole = dlib::get_rect(grey);
-        if (lastBox && sinceWholeSearch < kWholeSearchEvery) {
-            ++sinceWholeSearch;
-            const dlib::rectangle near =
-                dlib::centered_rect(dlib::center(*lastBox), 2 * lastBox->width(), 2 * lastBox->height()).intersect(whole);
-            if (auto box = detect(grey, near, kNearFaceWidth / lastBox->width()))
-                return box;
+        if (shrinkFor(grey) < 1) {
+            if (auto found = detect(grey, whole, 1))
+                return found;
+        }
+        if (double(grey.size()) <= kUpsampledSearchMaxPixels)
+            return detect(grey, whole, 2);
+        return std::nullopt;
+    }
+
+    std::optional<Found> findFace(const GreyImage &grey)
+    {
+        bool shrunkSearched = false;
+        if (lastBox) {
+            if (sinceWholeSearch < kWholeSearchEvery) {
+                ++sinceWholeSearch;
+            } else {
+                sinceWholeSearch = 0;
+                shrunkSearched = true;
+                if (auto found = detectShrunk(grey))
+                    return found;
+            }
+            // A face too small for the quick whole-picture search is still followed here.
+            if (auto found = detectNear(grey, *lastBox))
+                return found;
         }
         sinceWholeSearch = 0;
-        return detect(grey, whole, std::min(1.0, kWholeSearchWidth / grey.nc()));
+        return detectWhole(grey, shrunkSearched);
     }
 };
 
@@ -137,6 +193,12 @@ void DlibFaceTracker::restart()
     m_search->lastBox.reset();
     m_search->sinceWholeSearch = 0;
     m_search->userId = 0;
+    m_search->facesFound = 0;
+}
+
+int DlibFaceTracker::facesFound() const
+{
+    return m_search ? m_search->facesFound : 0;
 }
 
 std::vector<TrackedFace> DlibFaceTracker::track(const QImage &image)
@@ -144,16 +206,18 @@ std::vector<TrackedFace> DlibFaceTracker::track(const QImage &image)
     if (!m_search || image.isNull())
         return {};
     const GreyImage grey = toGrey(image);
-    const std::optional<dlib::rectangle> box = m_search->findFace(grey);
-    if (!box) {
+    const std::optional<Search::Found> found = m_search->findFace(grey);
+    m_search->facesFound = found ? found->count : 0;
+    if (!found) {
         m_search->lastBox.reset();
         return {};
     }
     if (!m_search->lastBox)
         ++m_search->userId;
+    const dlib::rectangle box = found->largest;
     m_search->lastBox = box;
 
-    const dlib::full_object_detection shape = m_search->landmarks(grey, *box);
+    const dlib::full_object_detection shape = m_search->landmarks(grey, box);
     std::vector<CameraLandmark> landmarks;
     for (unsigned long i = 0; i < shape.num_parts(); ++i) {
         const dlib::point p = shape.part(i);
@@ -162,7 +226,7 @@ std::vector<TrackedFace> DlibFaceTracker::track(const QImage &image)
     }
     TrackedFace face;
     face.userId = m_search->userId;
-    face.boundingRect = QRect(int(box->left()), int(box->top()), int(box->width()), int(box->height()));
+    face.boundingRect = QRect(int(box.left()), int(box.top()), int(box.width()), int(box.height()));
     face.pose = HeadPose::fromLandmarks(landmarks, image.size());
     face.landmarks = std::move(landmarks);
     return {face};

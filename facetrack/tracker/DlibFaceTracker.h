@@ -7,7 +7,8 @@
 // Faces found by dlib's HOG face detector, with the 68 landmarks of dlib's shape predictor and
 // the head pose they give. Only the largest face is kept. The whole picture is searched every
 // few pictures and whenever the face is lost; in between only the neighbourhood of the face's
-// last box, which costs a fraction.
+// last box, which costs a fraction. A picture without a face costs the most: it is searched
+// again at finer scales for a distant face.
 class DlibFaceTracker : public FaceTracker
 {
 public:
@@ -24,6 +25,9 @@ public:
     QString prepare() override;
     void restart() override;
     std::vector<TrackedFace> track(const QImage &image) override;
+    // How many faces the detector found on the last picture, in the search that found the one
+    // kept: the whole picture's after a restart().
+    int facesFound() const;
 
 private:
     struct Search;

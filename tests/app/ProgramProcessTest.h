@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChildSanitizerLog.h"
 #include "TestPaths.h"
 
 #include <QDir>
@@ -12,7 +13,8 @@
 
 #include <memory>
 
-// Starts the staged program in a scratch working directory with its own runtime folder.
+// Starts the staged program in a scratch working directory with its own runtime folder. In the
+// ThreadSanitizer build a test fails on every report of the programs it started.
 class ProgramProcessTest : public testing::Test
 {
 protected:
@@ -22,7 +24,10 @@ protected:
         env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", runtime.path());
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        sanitizerLog.applyTo(env);
     }
+
+    void TearDown() override { EXPECT_EQ(sanitizerLog.reports().toStdString(), ""); }
 
     // `outputFile`, `errorFile`: where its standard output and error go (read through the
     // process when empty).
@@ -78,5 +83,6 @@ protected:
 
     QTemporaryDir work;
     QTemporaryDir runtime;
+    ChildSanitizerLog sanitizerLog;
     QProcessEnvironment env;
 };

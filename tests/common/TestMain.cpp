@@ -1,5 +1,6 @@
 #include "RecordingPrompter.h"
-#include "UnwatchedQtThreadPool.h"
+
+#include "platform/UnwatchedQtThreadPool.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -73,6 +73,57 @@ TEST_F(FaceRenderTest, RectangleAndMarksShowOnTheLiveView)
     EXPECT_EQ(readRecording(recordings()[0]), "150,153,0,,,,\r\n");
 }
 
+// How many pixels of `colour` lie on the line from `from`, `length` pixels long in `step`'s
+// direction.
+int runOf(const QImage &image, QPoint from, const QPoint &step, int length, const QColor &colour)
+{
+    int count = 0;
+    for (int i = 0; i < length; ++i, from += step)
+        count += image.rect().contains(from) && image.pixelColor(from) == colour;
+    return count;
+}
+
+class DockedViewTest : public FaceRenderTest, public ::testing::WithParamInterface<QSize>
+{
+};
+
+// The docked panel shows the picture at half its size or less; the rectangle's lines stay two
+// pixels wide on the screen however far the picture is scaled down.
+TEST_P(DockedViewTest, RectangleKeepsItsWidthOnTheScreen)
+{
+    const QRect box(100, 80, 200, 240);
+    startWithFrame({ScriptedCamera::picture(QColor(60, 60, 60)), {face(box, {})}});
+    const QSize view = GetParam();
+    const QImage image = grabView(view);
+    const double scale = std::min(view.width() / 640.0, view.height() / 480.0);
+    const QPointF offset((view.width() - 640 * scale) / 2, (view.height() - 480 * scale) / 2);
+    const auto onView = [&](double x, double y) { return (QPointF(x, y) * scale + offset).toPoint(); };
+    // Across each side, at points along it, from a few pixels outside to a few inside.
+    for (double along = 0.1; along < 0.95; along += 0.1) {
+        const double x = box.left() + along * box.width();
+        const double y = box.top() + along * box.height();
+        const struct
+        {
+            QPoint at;
+            QPoint across;
+        } sides[] = {{onView(box.left(), y), QPoint(1, 0)},
+                     {onView(box.left() + box.width(), y), QPoint(1, 0)},
+                     {onView(x, box.top()), QPoint(0, 1)},
+                     {onView(x, box.top() + box.height()), QPoint(0, 1)}};
+        for (const auto &side : sides) {
+            EXPECT_GE(runOf(image, side.at - 4 * side.across, side.across, 9, kRectColour), 2)
+                << "at " << side.at.x() << "," << side.at.y();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, DockedViewTest,
+                         ::testing::Values(QSize(640, 480), QSize(348, 400), QSize(320, 240), QSize(240, 180),
+                                           QSize(160, 120)),
+                         [](const auto &info) {
+                             return std::to_string(info.param.width()) + "x" + std::to_string(info.param.height());
+                         });
+
 TEST_F(FaceRenderTest, PanelsOwnViewShowsThePicture)
 {
     startWithFrame({ScriptedCamera::picture(QColor(60, 60, 60)), {face(QRect(0, 0, 640, 480), {})}});

@@ -1,5 +1,6 @@
 // dlib's tracker on the synthetic camera's pictures, where the face's true box and pose are
 // known. These tests read the landmark model of libdlib-data (REQUIRE_LANDMARK_MODEL).
+#include "DistantFaces.h"
 #include "LandmarkModel.h"
 #include "PanelFixture.h"
 
@@ -90,6 +91,48 @@ TEST_F(FaceTrackerTest, FollowsTheFaceFromPictureToPicture)
         ++searched;
     }
     EXPECT_EQ(searched, 100);
+}
+
+class DistantFaceTest : public FaceTrackerTest, public ::testing::WithParamInterface<int>
+{
+};
+
+// A performer a few metres from a webcam: a face too small for the quick search of the shrunk
+// picture is found on the picture at its own size, or scaled up.
+TEST_P(DistantFaceTest, FindsTheFaceOnTheWholePicture)
+{
+    const DistantFaces::Face face{QPoint(300, 200), GetParam()};
+    const QRect truth = DistantFaces::box(face);
+    const std::vector<TrackedFace> faces = s_tracker->track(DistantFaces::picture({face}));
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_GT(overlap(*faces[0].boundingRect, truth), 0.5);
+    const int slack = GetParam() / 10;
+    for (const CameraLandmark &landmark : *faces[0].landmarks)
+        EXPECT_TRUE(truth.adjusted(-slack, -slack, slack, slack).contains(landmark.image.toPoint()));
+    EXPECT_EQ(s_tracker->facesFound(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(FaceWidths, DistantFaceTest, ::testing::Values(44, 60, 75, 95, 130));
+
+TEST_F(FaceTrackerTest, FollowsADistantFaceFromPictureToPicture)
+{
+    // Long enough for two quick searches of the whole picture, which never see this face.
+    for (int i = 0; i < 20; ++i) {
+        const DistantFaces::Face face{QPoint(200 + 2 * i, 180 + i), 60, 300 + 2 * i};
+        const std::vector<TrackedFace> faces = s_tracker->track(DistantFaces::picture({face}));
+        ASSERT_EQ(faces.size(), 1u) << i;
+        EXPECT_EQ(faces[0].userId, 1) << i;
+        EXPECT_GT(overlap(*faces[0].boundingRect, DistantFaces::box(face)), 0.5) << i;
+    }
+}
+
+TEST_F(FaceTrackerTest, CountsEveryFaceAndKeepsTheLargest)
+{
+    const std::vector<DistantFaces::Face> group = DistantFaces::group();
+    const std::vector<TrackedFace> faces = s_tracker->track(DistantFaces::picture(group));
+    ASSERT_EQ(faces.size(), 1u);
+    EXPECT_GT(overlap(*faces[0].boundingRect, DistantFaces::box(group[DistantFaces::kLargestInGroup])), 0.5);
+    EXPECT_EQ(s_tracker->facesFound(), 6);
 }
 
 TEST_F(FaceTrackerTest, NoFaceOnAPictureWithoutOne)

@@ -1,10 +1,16 @@
 // face-probe: runs the panel's face tracker on still pictures and prints one JSON line per
-// picture: the faces found (the tracker keeps the largest), its box, its 68 landmarks, the
-// head pose and the milliseconds the tracking took (the model load not counted).
+// picture: the number of faces found, the box of the largest (the one the tracker keeps), its
+// 68 landmarks, the head pose and the milliseconds the tracking took (the model load not
+// counted).
 //   face-probe [--model FILE] IMAGE...
-// Exits 1 when a picture cannot be read or the model cannot be loaded.
+// A picture that cannot be read, is damaged or is larger than PictureReader::kMaxPixels gets a
+// line with its error instead. Exits 1 when a picture had an error or the model cannot be
+// loaded.
+
+#include "PictureReader.h"
 
 #include "facetrack/tracker/DlibFaceTracker.h"
+#include "platform/UnwatchedQtThreadPool.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -25,9 +31,9 @@ int wholeDegrees(double degrees)
     return int(std::lround(degrees));
 }
 
-QJsonObject describe(const std::vector<TrackedFace> &faces)
+QJsonObject describe(const std::vector<TrackedFace> &faces, int found)
 {
-    QJsonObject out{{QStringLiteral("faces"), int(faces.size())}};
+    QJsonObject out{{QStringLiteral("faces"), found}};
     if (faces.empty())
         return out;
     const TrackedFace &face = faces.front();
@@ -64,6 +70,7 @@ void print(const QJsonObject &line)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    unwatchQtThreadPool();
     QCoreApplication::setApplicationName(QStringLiteral("face-probe"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Runs the face tracker on pictures and prints JSON lines."));
@@ -84,14 +91,16 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "face-probe: %s\n", qPrintable(notReady));
         return 1;
     }
+    const PictureReader reader;
     int exitCode = 0;
     for (const QString &path : images) {
-        const QImage image(path);
-        if (image.isNull()) {
-            print({{QStringLiteral("image"), path}, {QStringLiteral("error"), QStringLiteral("cannot read the picture")}});
+        const PictureReader::Result picture = reader.read(path);
+        if (picture.image.isNull()) {
+            print({{QStringLiteral("image"), path}, {QStringLiteral("error"), picture.error}});
             exitCode = 1;
             continue;
         }
+        const QImage &image = picture.image;
         tracker.restart(); // every picture is searched whole
         QElapsedTimer clock;
         clock.start();
@@ -99,7 +108,7 @@ int main(int argc, char **argv)
         // Tenths of a millisecond, as an exact decimal in the JSON.
         const double ms = std::round(clock.nsecsElapsed() / 1e5) / 10;
         QJsonObject line{{QStringLiteral("image"), path}};
-        const QJsonObject found = describe(faces);
+        const QJsonObject found = describe(faces, tracker.facesFound());
         for (auto it = found.begin(); it != found.end(); ++it)
             line.insert(it.key(), it.value());
         line.insert(QStringLiteral("ms"), ms);

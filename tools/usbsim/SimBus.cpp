@@ -2,8 +2,10 @@
 
 SimBus& SimBus::instance()
 {
-    static SimBus bus;
-    return bus;
+    // Never destroyed: a host's USB threads may call in until its process ends, as they may into
+    // the C library this stands in for, which has nothing torn down at exit.
+    static SimBus *const bus = new SimBus;
+    return *bus;
 }
 
 SimDevice* SimBus::find(int id)

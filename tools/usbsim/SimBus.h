@@ -29,7 +29,6 @@ class SimBus
 {
 public:
     static SimBus& instance();
-    ~SimBus() { reset(); }
 
     std::mutex mutex;
     std::condition_variable changed;  // data, devices or settings changed: transfers look again

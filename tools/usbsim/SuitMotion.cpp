@@ -202,25 +202,26 @@ SuitMotion::SuitMotion(const Frame &stand, std::vector<Frame> leadIn, std::vecto
 {
 }
 
+// The motions are never destroyed: a host's USB threads may sample them until its process ends.
 const SuitMotion *SuitMotion::of(int kind)
 {
     switch (kind) {
     case USBSIM_MOTION_STAND: {
-        static const SuitMotion stand(standFrame(), {}, {standFrame()});
-        return &stand;
+        static const SuitMotion *const stand = new SuitMotion(standFrame(), {}, {standFrame()});
+        return stand;
     }
     case USBSIM_MOTION_WALK: {
-        static const SuitMotion walk = [] {
+        static const SuitMotion *const walk = [] {
             const CircleWalk circle;
             std::vector<Frame> frames = circle.frames();
             const auto loopStart = frames.begin() + CircleWalk::LoopStart * circle.halfStepFrames();
-            return SuitMotion(standFrame(), {frames.begin(), loopStart}, {loopStart, frames.end()});
+            return new SuitMotion(standFrame(), {frames.begin(), loopStart}, {loopStart, frames.end()});
         }();
-        return &walk;
+        return walk;
     }
     case USBSIM_MOTION_ARMSWING: {
-        static const SuitMotion swing(standFrame(), {}, armSwing(standFrame()));
-        return &swing;
+        static const SuitMotion *const swing = new SuitMotion(standFrame(), {}, armSwing(standFrame()));
+        return swing;
     }
     default:
         return nullptr;

@@ -130,4 +130,12 @@ BENCHMARK_CAPTURE(BM_TrackWholeSearch, no_face, Distance::NoFace)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3);
 
+// Time: worker-thread CPU per picture, on average, while nobody is in view: the quick search on
+// every picture, the finer ones on a few. Target: 33 ms, as while following.
+void BM_TrackEmptyView(benchmark::State &state)
+{
+    track(state, Distance::NoFace, false);
+}
+BENCHMARK(BM_TrackEmptyView)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+
 } // namespace

@@ -76,6 +76,10 @@ struct DlibFaceTracker::Search
     dlib::shape_predictor landmarks;
     std::optional<dlib::rectangle> lastBox;
     int sinceWholeSearch = 0;
+    // Pictures left before the finer searches of the whole picture run again: while nobody is in
+    // view they would cost every picture several times the quick search, and the live picture
+    // would slow to a few a second.
+    int finerSearchWait = 0;
     int userId = 0;
     int facesFound = 0;
 
@@ -118,6 +122,11 @@ struct DlibFaceTracker::Search
             if (auto found = detectShrunk(grey))
                 return found;
         }
+        if (finerSearchWait > 0) {
+            --finerSearchWait;
+            return std::nullopt;
+        }
+        finerSearchWait = kFinerSearchEvery - 1;
         const dlib::rectangle whole = dlib::get_rect(grey);
         if (shrinkFor(grey) < 1) {
             if (auto found = detect(grey, whole, 1))
@@ -192,6 +201,7 @@ void DlibFaceTracker::restart()
         return;
     m_search->lastBox.reset();
     m_search->sinceWholeSearch = 0;
+    m_search->finerSearchWait = 0;
     m_search->userId = 0;
     m_search->facesFound = 0;
 }
@@ -212,6 +222,8 @@ std::vector<TrackedFace> DlibFaceTracker::track(const QImage &image)
         m_search->lastBox.reset();
         return {};
     }
+    // Should the face be lost, it may have gone off to a distance: the finer searches look at once.
+    m_search->finerSearchWait = 0;
     if (!m_search->lastBox)
         ++m_search->userId;
     const dlib::rectangle box = found->largest;

@@ -126,6 +126,25 @@ TEST_F(FaceTrackerTest, FollowsADistantFaceFromPictureToPicture)
     }
 }
 
+// While nobody is in view the finer searches run on one picture in kFinerSearchEvery, so the
+// live picture keeps its pace; a performer who then walks in at a distance is found within that
+// many pictures, and found at once when the view had been empty only since the last restart.
+TEST_F(FaceTrackerTest, ADistantFaceComingIntoAnEmptyViewIsFoundWithinTheFinerSearchesPeriod)
+{
+    QImage wall(640, 480, QImage::Format_RGB32);
+    wall.fill(QColor(40, 44, 52));
+    const DistantFaces::Face face{QPoint(300, 200), 60};
+    const QImage distant = DistantFaces::picture({face});
+    EXPECT_TRUE(s_tracker->track(wall).empty());
+    int pictures = 1;
+    while (s_tracker->track(distant).empty() && pictures <= DlibFaceTracker::kFinerSearchEvery)
+        ++pictures;
+    EXPECT_EQ(pictures, DlibFaceTracker::kFinerSearchEvery);
+
+    s_tracker->restart();
+    EXPECT_EQ(s_tracker->track(distant).size(), 1u);
+}
+
 TEST_F(FaceTrackerTest, CountsEveryFaceAndKeepsTheLargest)
 {
     const std::vector<DistantFaces::Face> group = DistantFaces::group();

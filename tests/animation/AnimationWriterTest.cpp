@@ -47,10 +47,20 @@ int fbxFrames(const std::string &path)
 struct WriterCase
 {
     const char *name;
-    std::unique_ptr<AnimationWriter> (*make)();
+    // The FBX writer format; none for BVH.
+    const char *fbxType;
     const char *extension;
     int (*framesIn)(const std::string &path);
 };
+
+std::unique_ptr<AnimationWriter> writerOf(const WriterCase &c)
+{
+    if (!c.fbxType)
+        return std::make_unique<bvhWriter>();
+    auto writer = std::make_unique<fbxWriter>();
+    writer->setType(c.fbxType);
+    return writer;
+}
 
 void PrintTo(const WriterCase &c, std::ostream *out)
 {
@@ -68,7 +78,7 @@ protected:
         ASSERT_TRUE(replayed);
         std::string error;
         ASSERT_TRUE(skeleton.capture(*actor, error)) << error;
-        writer = GetParam().make();
+        writer = writerOf(GetParam());
     }
 
     std::string base(const char *name) const { return QDir(dir.path()).filePath(name).toStdString(); }
@@ -135,21 +145,9 @@ TEST_P(WriterContract, AFolderThatTakesNoFileFailsAtOpenInTheUsersWords)
 }
 
 const WriterCase writers[] = {
-    {"Bvh", [] { return std::unique_ptr<AnimationWriter>(new bvhWriter); }, "bvh", bvhFrames},
-    {"FbxBinary",
-     [] {
-         auto writer = std::make_unique<fbxWriter>();
-         writer->setType("FBX binary");
-         return std::unique_ptr<AnimationWriter>(std::move(writer));
-     },
-     "fbx", fbxFrames},
-    {"FbxAscii",
-     [] {
-         auto writer = std::make_unique<fbxWriter>();
-         writer->setType("FBX ascii");
-         return std::unique_ptr<AnimationWriter>(std::move(writer));
-     },
-     "fbx", fbxFrames},
+    {"Bvh", nullptr, "bvh", bvhFrames},
+    {"FbxBinary", "FBX binary", "fbx", fbxFrames},
+    {"FbxAscii", "FBX ascii", "fbx", fbxFrames},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, WriterContract, testing::ValuesIn(writers),

@@ -34,18 +34,18 @@ const std::array<const char *, 5> &ExportSkeleton::endBoneNames()
 
 bool ExportSkeleton::capture(const ActorModel &model, std::string &error)
 {
-    joints_.clear();
+    m_joints.clear();
     const auto read = [&](const std::string &name) {
         if (!model.findBone(name))
             return false;
-        joints_[name] = Joint{valueOr(model.boneTranslations(), name, osg::Vec3f()), model.getBoneQuat(name),
-                              valueOr(model.boneLocalQuats(), name, osg::Quat())};
+        m_joints[name] = Joint{valueOr(model.boneTranslations(), name, osg::Vec3f()), model.getBoneQuat(name),
+                               valueOr(model.boneLocalQuats(), name, osg::Quat())};
         return true;
     };
     for (const char *name : jointNames()) {
         if (!read(name)) {
             error = std::string("the actor has no joint ") + name;
-            joints_.clear();
+            m_joints.clear();
             return false;
         }
     }
@@ -56,6 +56,6 @@ bool ExportSkeleton::capture(const ActorModel &model, std::string &error)
 
 const ExportSkeleton::Joint *ExportSkeleton::find(const std::string &name) const
 {
-    const auto it = joints_.find(name);
-    return it == joints_.end() ? nullptr : &it->second;
+    const auto it = m_joints.find(name);
+    return it == m_joints.end() ? nullptr : &it->second;
 }

@@ -34,5 +34,5 @@ public:
     const Joint *find(const std::string &name) const;
 
 private:
-    std::map<std::string, Joint> joints_;
+    std::map<std::string, Joint> m_joints;
 };

@@ -24,9 +24,9 @@ std::unique_ptr<RawTakeFile> RawTakeFile::create(const std::string &path, const 
         return nullptr;
     }
     std::unique_ptr<RawTakeFile> take(new RawTakeFile(fd, path));
-    take->pending_ = rawtake::encodeHeader(header);
+    take->m_pending = rawtake::encodeHeader(header);
     if (!take->flush()) {
-        error = take->error_;
+        error = take->m_error;
         take->close();
         ::unlink(path.c_str()); // ours, and holding no frame
         return nullptr;
@@ -34,7 +34,7 @@ std::unique_ptr<RawTakeFile> RawTakeFile::create(const std::string &path, const 
     return take;
 }
 
-RawTakeFile::RawTakeFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+RawTakeFile::RawTakeFile(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
 
 RawTakeFile::~RawTakeFile()
 {
@@ -43,49 +43,49 @@ RawTakeFile::~RawTakeFile()
 
 void RawTakeFile::close()
 {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
 }
 
 bool RawTakeFile::fail(const char *what)
 {
-    error_ = std::string(what) + ": " + std::strerror(errno);
+    m_error = std::string(what) + ": " + std::strerror(errno);
     return false;
 }
 
 bool RawTakeFile::flush()
 {
     std::size_t done = 0;
-    while (done < pending_.size()) {
-        const ssize_t n = ::write(fd_, pending_.data() + done, pending_.size() - done);
+    while (done < m_pending.size()) {
+        const ssize_t n = ::write(m_fd, m_pending.data() + done, m_pending.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             if (n == 0)
                 errno = EIO;
-            pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(done));
+            m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(done));
             return fail("write");
         }
         done += std::size_t(n);
-        written_ += std::uint64_t(n);
+        m_written += std::uint64_t(n);
     }
-    pending_.clear();
+    m_pending.clear();
     return true;
 }
 
 bool RawTakeFile::writeSolverState(const SolverState &state)
 {
     const std::vector<std::uint8_t> block = rawtake::encodeSolverState(state);
-    pending_.insert(pending_.end(), block.begin(), block.end());
-    framesStart_ = written_ + pending_.size();
+    m_pending.insert(m_pending.end(), block.begin(), block.end());
+    m_framesStart = m_written + m_pending.size();
     return flush();
 }
 
 bool RawTakeFile::writeForcedContact(const ifDerivation &bytes)
 {
     const std::array<std::uint8_t, 7> record = rawtake::encodeForcedContact(bytes);
-    const ssize_t n = ::pwrite(fd_, record.data(), record.size(), 0);
+    const ssize_t n = ::pwrite(m_fd, record.data(), record.size(), 0);
     if (n == ssize_t(record.size()))
         return true;
     if (n >= 0)
@@ -95,53 +95,53 @@ bool RawTakeFile::writeForcedContact(const ifDerivation &bytes)
 
 bool RawTakeFile::appendFrame(const KeyFrameData &frame)
 {
-    const std::size_t at = pending_.size();
-    pending_.resize(at + rawtake::frameRecordSize);
-    rawtake::encodeFrame(frame, pending_.data() + at);
-    ++frames_;
-    lastFrameTime_ = frame.time;
-    return pending_.size() < flushThreshold || flush();
+    const std::size_t at = m_pending.size();
+    m_pending.resize(at + rawtake::frameRecordSize);
+    rawtake::encodeFrame(frame, m_pending.data() + at);
+    ++m_frames;
+    m_lastFrameTime = frame.time;
+    return m_pending.size() < flushThreshold || flush();
 }
 
 bool RawTakeFile::finish(double duration)
 {
-    if (framesStart_ == 0) {
+    if (m_framesStart == 0) {
         const std::vector<std::uint8_t> empty = rawtake::encodeSolverState(SolverState{});
-        pending_.insert(pending_.end(), empty.begin(), empty.end());
-        framesStart_ = written_ + pending_.size();
+        m_pending.insert(m_pending.end(), empty.begin(), empty.end());
+        m_framesStart = m_written + m_pending.size();
     }
     const auto tail = rawtake::encodeDuration(duration);
-    pending_.insert(pending_.end(), tail.begin(), tail.end());
+    m_pending.insert(m_pending.end(), tail.begin(), tail.end());
     if (!flush())
         return false;
-    const int fd = fd_;
-    fd_ = -1;
+    const int fd = m_fd;
+    m_fd = -1;
     return ::close(fd) == 0 || fail("close");
 }
 
 void RawTakeFile::abandon()
 {
-    pending_.clear();
-    if (fd_ < 0)
+    m_pending.clear();
+    if (m_fd < 0)
         return;
     // What lies beyond the last whole record (or the whole state block) is cut off.
     std::uint64_t keep = rawtake::stateOffset;
-    if (framesStart_ != 0 && written_ >= framesStart_)
-        keep = framesStart_ + (written_ - framesStart_) / rawtake::frameRecordSize * rawtake::frameRecordSize;
+    if (m_framesStart != 0 && m_written >= m_framesStart)
+        keep = m_framesStart + (m_written - m_framesStart) / rawtake::frameRecordSize * rawtake::frameRecordSize;
     else
-        framesStart_ = 0;
-    if (::ftruncate(fd_, off_t(keep)) == 0)
-        written_ = keep;
-    frames_ = framesStart_ == 0 ? 0 : std::size_t((written_ - framesStart_) / rawtake::frameRecordSize);
-    lastFrameTime_ = 0.0;
+        m_framesStart = 0;
+    if (::ftruncate(m_fd, off_t(keep)) == 0)
+        m_written = keep;
+    m_frames = m_framesStart == 0 ? 0 : std::size_t((m_written - m_framesStart) / rawtake::frameRecordSize);
+    m_lastFrameTime = 0.0;
     std::uint8_t time[8];
-    if (frames_ > 0 && ::pread(fd_, time, sizeof time, off_t(written_ - rawtake::frameRecordSize)) == sizeof time)
-        lastFrameTime_ = takeio::getF64(time);
-    const std::uint64_t kept = written_;
-    if (::lseek(fd_, off_t(kept), SEEK_SET) < 0 || !finish(rawtake::roundDuration(lastFrameTime_))) {
+    if (m_frames > 0 && ::pread(m_fd, time, sizeof time, off_t(m_written - rawtake::frameRecordSize)) == sizeof time)
+        m_lastFrameTime = takeio::getF64(time);
+    const std::uint64_t kept = m_written;
+    if (::lseek(m_fd, off_t(kept), SEEK_SET) < 0 || !finish(rawtake::roundDuration(m_lastFrameTime))) {
         // No room for the duration either: readers take it from the last frame.
-        if (fd_ >= 0 && ::ftruncate(fd_, off_t(kept)) == 0)
-            written_ = kept;
+        if (m_fd >= 0 && ::ftruncate(m_fd, off_t(kept)) == 0)
+            m_written = kept;
         close();
     }
 }

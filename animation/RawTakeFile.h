@@ -38,25 +38,25 @@ public:
     // disk still allows, with the time of that frame as duration, and closes it.
     void abandon();
 
-    const std::string &path() const { return path_; }
+    const std::string &path() const { return m_path; }
     // Why the last write failed.
-    const std::string &error() const { return error_; }
+    const std::string &error() const { return m_error; }
     // Frames in the take (after abandon(): those kept).
-    std::size_t frameCount() const { return frames_; }
+    std::size_t frameCount() const { return m_frames; }
     // Seconds of the last frame appended (after abandon(): of the last one kept).
-    double lastFrameTime() const { return lastFrameTime_; }
+    double lastFrameTime() const { return m_lastFrameTime; }
 
 private:
     RawTakeFile(int fd, std::string path);
     [[nodiscard]] bool fail(const char *what);
     void close();
 
-    int fd_;
-    std::string path_;
-    std::vector<std::uint8_t> pending_;
-    std::uint64_t written_ = 0;     // bytes known to be in the file
-    std::uint64_t framesStart_ = 0; // offset of the first frame record; 0 before the state block
-    std::size_t frames_ = 0;
-    double lastFrameTime_ = 0.0;
-    std::string error_;
+    int m_fd;
+    std::string m_path;
+    std::vector<std::uint8_t> m_pending;
+    std::uint64_t m_written = 0;     // bytes known to be in the file
+    std::uint64_t m_framesStart = 0; // offset of the first frame record; 0 before the state block
+    std::size_t m_frames = 0;
+    double m_lastFrameTime = 0.0;
+    std::string m_error;
 };

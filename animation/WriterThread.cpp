@@ -2,10 +2,10 @@
 
 #include <system_error>
 
-WriterThread::WriterThread(std::size_t maxWaiting) : maxWaiting_(maxWaiting == 0 ? 1 : maxWaiting)
+WriterThread::WriterThread(std::size_t maxWaiting) : m_maxWaiting(maxWaiting == 0 ? 1 : maxWaiting)
 {
     try {
-        thread_ = std::thread(&WriterThread::run, this);
+        m_thread = std::thread(&WriterThread::run, this);
     } catch (const std::system_error &) {
         // No thread to be had: post runs each job itself.
     }
@@ -13,41 +13,41 @@ WriterThread::WriterThread(std::size_t maxWaiting) : maxWaiting_(maxWaiting == 0
 
 WriterThread::~WriterThread()
 {
-    if (!thread_.joinable())
+    if (!m_thread.joinable())
         return;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        ending_ = true;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_ending = true;
     }
-    changed_.notify_all();
-    thread_.join();
+    m_changed.notify_all();
+    m_thread.join();
 }
 
 void WriterThread::post(std::function<void()> job)
 {
-    if (!thread_.joinable()) {
+    if (!m_thread.joinable()) {
         job();
         return;
     }
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return jobs_.size() < maxWaiting_; });
-        jobs_.push_back(std::move(job));
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_jobs.size() < m_maxWaiting; });
+        m_jobs.push_back(std::move(job));
     }
-    changed_.notify_all();
+    m_changed.notify_all();
 }
 
 void WriterThread::run()
 {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        changed_.wait(lock, [this] { return !jobs_.empty() || ending_; });
-        if (jobs_.empty())
+        m_changed.wait(lock, [this] { return !m_jobs.empty() || m_ending; });
+        if (m_jobs.empty())
             return; // ending, nothing left
-        std::function<void()> job = std::move(jobs_.front());
-        jobs_.pop_front();
+        std::function<void()> job = std::move(m_jobs.front());
+        m_jobs.pop_front();
         lock.unlock();
-        changed_.notify_all(); // room for the next job
+        m_changed.notify_all(); // room for the next job
         job();
         lock.lock();
     }

@@ -26,10 +26,10 @@ public:
 private:
     void run();
 
-    const std::size_t maxWaiting_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::function<void()>> jobs_;
-    bool ending_ = false;
-    std::thread thread_; // started last, once the rest is ready
+    const std::size_t m_maxWaiting;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_ending = false;
+    std::thread m_thread; // started last, once the rest is ready
 };

@@ -79,9 +79,9 @@ osg::Vec3d toFile(const osg::Vec3d &v)
 
 } // namespace
 
-bvhWriter::bvhWriter() : pending_(new char[flushSize + maxFrameChars])
+bvhWriter::bvhWriter() : m_pending(new char[flushSize + maxFrameChars])
 {
-    setRotationOrder(rotationOrder_);
+    setRotationOrder(m_rotationOrder);
 }
 
 bvhWriter::~bvhWriter()
@@ -93,22 +93,34 @@ void bvhWriter::setRotationOrder(int order)
 {
     if (order < 0 || order > 5)
         return;
-    rotationOrder_ = order;
-    channelText_ = channelTexts[order];
+    m_rotationOrder = order;
+    m_channelText = channelTexts[order];
 }
 
-bool bvhWriter::open(const std::string &path, std::string &error)
+bool bvhWriter::open(const std::string &path, Failure &failure)
 {
     discard();
-    invalidJoint_.clear();
-    path_ = path + ".bvh";
-    file_ = std::make_unique<ReplacingFile>(path_);
-    if (!file_->error().empty()) {
-        error = file_->error();
-        file_.reset();
+    m_invalidJoint.clear();
+    m_path = path + ".bvh";
+    m_file = std::make_unique<ReplacingFile>(m_path);
+    if (!m_file->error().empty()) {
+        failure = cannotCreate(m_file->error());
+        m_file.reset();
         return false;
     }
-    batches_ = std::make_unique<WriterBatches<Frame>>([this](const std::vector<Frame> &frames) { writeLines(frames); });
+    m_batches =
+        std::make_unique<WriterBatches<Frame>>([this](const std::vector<Frame> &frames) { writeLines(frames); });
+    return true;
+}
+
+bool bvhWriter::describe(const ExportSkeleton &skeleton, const std::vector<boneSample> &begin, int frameCount,
+                         double step, Failure &failure)
+{
+    if (!writeHeader(skeleton, frameCount, step, failure.detail)) {
+        failure.reason = QStringLiteral("无法写入骨骼结构（模型缺少骨骼，或文件无法写入）");
+        return false;
+    }
+    writeFrame(begin);
     return true;
 }
 
@@ -117,8 +129,8 @@ bool bvhWriter::writeHeader(const ExportSkeleton &skeleton, int frameCount, doub
     const auto &joints = ExportSkeleton::jointNames();
     for (std::size_t i = 0; i < joints.size(); ++i) {
         const ExportSkeleton::Joint *joint = skeleton.find(joints[i]);
-        restRotations_[i] = joint ? joint->skeletonRotation : osg::Quat();
-        restInverses_[i] = restRotations_[i].inverse();
+        m_restRotations[i] = joint ? joint->skeletonRotation : osg::Quat();
+        m_restInverses[i] = m_restRotations[i].inverse();
     }
     std::string header = "HIERARCHY\n";
     for (const BvhRecord &record : hierarchy) {
@@ -156,16 +168,16 @@ bool bvhWriter::writeHeader(const ExportSkeleton &skeleton, int frameCount, doub
         } else {
             appendTabs(header, record.depth + 1);
             header += record.parent ? "CHANNELS 3 " : "CHANNELS 6 Xposition Yposition Zposition ";
-            header += channelText_;
+            header += m_channelText;
             header += '\n';
         }
     }
     header += "MOTION\nFrames: " + std::to_string(frameCount) + "\nFrame Time: ";
     appendNumber(header, step);
-    if (file_ && !file_->write(header.data(), header.size()))
-        fail(file_->error());
-    if (!failure_.empty()) {
-        error = failure_;
+    if (m_file && !m_file->write(header.data(), header.size()))
+        fail(m_file->error());
+    if (!m_failure.empty()) {
+        error = m_failure;
         return false;
     }
     return true;
@@ -173,10 +185,10 @@ bool bvhWriter::writeHeader(const ExportSkeleton &skeleton, int frameCount, doub
 
 void bvhWriter::writeFrame(const std::vector<boneSample> &samples)
 {
-    if (!batches_)
+    if (!m_batches)
         return;
     Frame frame;
-    const std::size_t joints = std::min(samples.size(), restRotations_.size());
+    const std::size_t joints = std::min(samples.size(), m_restRotations.size());
     for (std::size_t i = 0; i < joints; ++i) {
         if (i == 0) {
             const osg::Vec3d p = toFile(osg::Vec3d(samples[0].position));
@@ -185,72 +197,72 @@ void bvhWriter::writeFrame(const std::vector<boneSample> &samples)
         }
         // The rotation that turns the joint's rest frame into its pose, seen from skeleton
         // space: rest ⊗ sample ⊗ rest⁻¹ (osg's products apply left to right).
-        const osg::Quat q = (restInverses_[i] * samples[i].rotation) * restRotations_[i];
-        for (float angle : quatToEulerDegrees(osg::Quat(q.x(), q.z(), -q.y(), q.w()), rotationOrder_))
+        const osg::Quat q = (m_restInverses[i] * samples[i].rotation) * m_restRotations[i];
+        for (float angle : quatToEulerDegrees(osg::Quat(q.x(), q.z(), -q.y(), q.w()), m_rotationOrder))
             frame.numbers[frame.count++] = angle;
     }
-    batches_->add(frame);
+    m_batches->add(frame);
 }
 
 void bvhWriter::writeLines(const std::vector<Frame> &frames)
 {
     for (const Frame &frame : frames) {
-        if (!failure_.empty())
+        if (!m_failure.empty())
             return;
         // The line is written in place after what is pending; the buffer has room for one more.
-        char *out = pending_.get() + pendingSize_;
+        char *out = m_pending.get() + m_pendingSize;
         *out++ = '\n';
         for (std::size_t k = 0; k < frame.count; ++k) {
             // The three numbers of the Hips position come first, then three angles per joint.
             if (k >= 3 && !std::isfinite(frame.numbers[k])) {
-                invalidJoint_ = ExportSkeleton::jointNames()[(k - 3) / 3];
-                fail("a rotation of " + invalidJoint_ + " is not a number");
+                m_invalidJoint = ExportSkeleton::jointNames()[(k - 3) / 3];
+                fail("a rotation of " + m_invalidJoint + " is not a number");
                 return;
             }
             out = writeBvhNumber(out, double(frame.numbers[k]));
             *out++ = ' ';
         }
-        pendingSize_ = std::size_t(out - pending_.get());
-        if (pendingSize_ >= flushSize)
+        m_pendingSize = std::size_t(out - m_pending.get());
+        if (m_pendingSize >= flushSize)
             flushPending();
     }
 }
 
 void bvhWriter::flushPending()
 {
-    if (file_ && pendingSize_ > 0 && !file_->write(pending_.get(), pendingSize_))
-        fail(file_->error());
-    pendingSize_ = 0;
+    if (m_file && m_pendingSize > 0 && !m_file->write(m_pending.get(), m_pendingSize))
+        fail(m_file->error());
+    m_pendingSize = 0;
 }
 
 void bvhWriter::fail(const std::string &reason)
 {
-    if (failure_.empty())
-        failure_ = reason;
+    if (m_failure.empty())
+        m_failure = reason;
 }
 
-bool bvhWriter::finish(std::string &error)
+bool bvhWriter::finish(Failure &failure)
 {
-    if (batches_) {
-        batches_->flush();
-        batches_.reset(); // every line written, the thread ended
+    if (m_batches) {
+        m_batches->flush();
+        m_batches.reset(); // every line written, the thread ended
     }
-    if (!file_ && failure_.empty())
-        failure_ = "no file was open";
+    if (!m_file && m_failure.empty())
+        m_failure = "no file was open";
     flushPending();
-    if (failure_.empty() && file_->commit()) {
-        file_.reset();
+    if (m_failure.empty() && m_file->commit()) {
+        m_file.reset();
         return true;
     }
-    error = failure_.empty() ? file_->error() : failure_;
+    failure = notFinished(m_invalidJoint, m_failure.empty() ? m_file->error() : m_failure);
     discard();
     return false;
 }
 
 void bvhWriter::discard()
 {
-    batches_.reset(); // before the file: the lines handed over are still being written to it
-    file_.reset();    // an uncommitted file removes what it wrote
-    pendingSize_ = 0;
-    failure_.clear();
+    m_batches.reset(); // before the file: the lines handed over are still being written to it
+    m_file.reset();    // an uncommitted file removes what it wrote
+    m_pendingSize = 0;
+    m_failure.clear();
 }

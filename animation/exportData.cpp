@@ -6,18 +6,6 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
-
-// The frame rate of a step, whole when it is one within rounding.
-double rateOf(double step)
-{
-    const double rate = 1.0 / step;
-    const double whole = std::round(rate);
-    return std::fabs(rate - whole) < 1e-6 ? whole : rate;
-}
-
-} // namespace
-
 exportData::exportData(QObject *parent) : QObject(parent)
 {
     // Queued once the object lives on the export thread: the preparation is complete before
@@ -41,11 +29,6 @@ void exportData::setTarget(const QString &type, const QString &path)
     m_targetPath = path.toStdString();
 }
 
-QString exportData::outputFile() const
-{
-    return QString::fromStdString(m_targetPath + (m_targetType.find("FBX") == std::string::npos ? ".bvh" : ".fbx"));
-}
-
 bool exportData::exportAnimation(const ActorModel *model, std::shared_ptr<const Take> take, double begin, double end,
                                  double step)
 {
@@ -63,13 +46,12 @@ bool exportData::exportAnimation(const ActorModel *model, std::shared_ptr<const 
     m_begin = begin;
     m_end = end;
     m_step = step;
-    std::string error;
-    QString reason;
+    AnimationWriter::Failure failure;
     const Take *exported = take.get();
-    if (!prepare(*model, std::move(take), reason, error)) {
+    if (!prepare(*model, std::move(take), failure)) {
         discard();
         lock.unlock();
-        report(QStringLiteral("导出未能开始：") + reason, error);
+        report(QStringLiteral("导出未能开始：") + failure.reason, failure.detail);
         return false;
     }
     m_state = State::Prepared;
@@ -80,65 +62,36 @@ bool exportData::exportAnimation(const ActorModel *model, std::shared_ptr<const 
     return true;
 }
 
-bool exportData::prepare(const ActorModel &model, std::shared_ptr<const Take> take, QString &reason, std::string &error)
+AnimationWriter &exportData::writerFor(const std::string &type)
 {
+    if (type.find("FBX") == std::string::npos)
+        return m_bvhWriter;
+    m_fbxWriter.setType(type);
+    return m_fbxWriter;
+}
+
+bool exportData::prepare(const ActorModel &model, std::shared_ptr<const Take> take, AnimationWriter::Failure &failure)
+{
+    m_writer = &writerFor(m_targetType);
     if (!(m_step > 0.0) || !std::isfinite(m_begin) || !std::isfinite(m_end)) {
-        reason = QStringLiteral("导出的时间范围或帧率无效");
-        error = "the range or the rate is not valid";
+        failure = {QStringLiteral("导出的时间范围或帧率无效"), "the range or the rate is not valid"};
         return false;
     }
-    m_bvh = m_targetType.find("FBX") == std::string::npos;
-    const QString missingBone = QStringLiteral("回放模型缺少导出所需的骨骼");
-    if (!m_skeleton.capture(model, error)) {
-        reason = missingBone;
+    if (!m_skeleton.capture(model, failure.detail)) {
+        failure.reason = QStringLiteral("回放模型缺少导出所需的骨骼");
         return false;
     }
     // The begin pose, then every sample of the loop.
     const int frames = ExportSampler::sampleCount(m_begin, m_end, m_step) + 1;
     m_sampler.capture(std::move(take), ReplayKeys(model), m_skeleton, m_begin);
     if (!m_sampler.hasFrames()) {
-        reason = QStringLiteral("该录制文件没有动画帧");
-        error = "the take holds no frames";
+        failure = {QStringLiteral("该录制文件没有动画帧"), "the take holds no frames"};
         return false;
     }
     // The pose at the begin is every file's first frame: frame i of either file is then the pose
     // at begin + i steps, where its readers play it.
     m_sampler.sampleAt(m_begin, m_samples);
-    const QString noFile = QStringLiteral("无法在所选目录中创建文件");
-    if (m_bvh) {
-        if (!m_bvhWriter.open(m_targetPath, error)) {
-            reason = noFile;
-            return false;
-        }
-        if (!m_bvhWriter.writeHeader(m_skeleton, frames, m_step, error)) {
-            reason = QStringLiteral("无法写入骨骼结构（模型缺少骨骼，或文件无法写入）");
-            return false;
-        }
-        m_bvhWriter.writeFrame(m_samples);
-        return true;
-    }
-    m_fbxWriter.setType(m_targetType);
-    if (!m_fbxWriter.loadTemplateScene(error)) {
-        reason = QStringLiteral("无法读取FBX导出模板");
-        return false;
-    }
-    if (!m_fbxWriter.open(m_targetPath + ".fbx", error)) {
-        reason = noFile;
-        return false;
-    }
-    if (!m_fbxWriter.initBoneCurves(m_skeleton, m_samples, frames, error)) {
-        reason = QStringLiteral("FBX导出模板缺少骨骼或动画层");
-        return false;
-    }
-    return true;
-}
-
-QString exportData::finishReason() const
-{
-    const std::string &joint = m_bvh ? m_bvhWriter.invalidJoint() : m_fbxWriter.invalidJoint();
-    if (!joint.empty())
-        return QStringLiteral("关节 %1 的旋转不是有效数值").arg(QString::fromStdString(joint));
-    return QStringLiteral("文件无法写入或保存，原有文件保持不变");
+    return m_writer->open(m_targetPath, failure) && m_writer->describe(m_skeleton, m_samples, frames, m_step, failure);
 }
 
 void exportData::onExportData(double beginTime, const double &engTime, const double &frameRate)
@@ -156,10 +109,7 @@ void exportData::onExportData(double beginTime, const double &engTime, const dou
     while (!m_stopRequested) {
         t += frameRate;
         m_sampler.sampleAt(t, m_samples);
-        if (m_bvh)
-            m_bvhWriter.writeFrame(m_samples);
-        else
-            m_fbxWriter.writeBoneKeys(m_samples);
+        m_writer->writeFrame(m_samples);
         if (t >= engTime) {
             reachedEnd = true;
             break;
@@ -171,12 +121,12 @@ void exportData::onExportData(double beginTime, const double &engTime, const dou
             emit onSendProgressBarValue(percent);
         }
     }
-    std::string error;
-    const bool written = reachedEnd && finish(error);
+    AnimationWriter::Failure failure;
+    const bool written = reachedEnd && m_writer->finish(failure);
     if (!reachedEnd)
-        discard();
+        m_writer->discard();
     m_sampler.release();
-    const QString path = QString::fromStdString(m_bvh ? m_bvhWriter.path() : m_fbxWriter.path());
+    const QString path = QString::fromStdString(m_writer->path());
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_state = State::Idle;
@@ -190,23 +140,14 @@ void exportData::onExportData(double beginTime, const double &engTime, const dou
         return;
     }
     if (reachedEnd)
-        report(QStringLiteral("导出文件未能写完：") + finishReason(), error);
+        report(QStringLiteral("导出文件未能写完：") + failure.reason, failure.detail);
     emit onSendProgressBarValue(0);
-}
-
-bool exportData::finish(std::string &error)
-{
-    if (m_bvh)
-        return m_bvhWriter.finish(error);
-    const bool written = m_fbxWriter.exportScene(rateOf(m_step), error);
-    m_fbxWriter.clearCurves();
-    return written;
 }
 
 void exportData::discard()
 {
-    m_bvhWriter.discard();
-    m_fbxWriter.clearCurves();
+    if (m_writer)
+        m_writer->discard();
     m_sampler.release();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "animation/AnimationWriter.h"
 #include "animation/BoneSample.h"
 #include "animation/ExportSampler.h"
 #include "animation/ExportSkeleton.h"
@@ -54,8 +55,6 @@ public:
     bool isExporting(const Take *take);
 
     void setFbxTemplatePath(const std::string &path) { m_fbxWriter.setTemplatePath(path); }
-    // The file the current or last export writes, with its extension.
-    QString outputFile() const;
 
 signals:
     // Carries the export from the GUI thread to the loop; the third value is the step.
@@ -72,11 +71,10 @@ public slots:
 private:
     enum class State { Idle, Prepared, Running };
 
-    // False with why, in the user's words (`reason`) and in detail for the log (`error`).
-    bool prepare(const ActorModel &model, std::shared_ptr<const Take> take, QString &reason, std::string &error);
-    // Why a finished loop's file could not be written, in the user's words.
-    QString finishReason() const;
-    bool finish(std::string &error);
+    // The writer of the chosen type, ready for it.
+    AnimationWriter &writerFor(const std::string &type);
+    [[nodiscard]] bool prepare(const ActorModel &model, std::shared_ptr<const Take> take,
+                               AnimationWriter::Failure &failure);
     void discard();
     void report(const QString &summary, const std::string &detail);
 
@@ -90,13 +88,16 @@ private:
     std::string m_targetType = "Biovision BVH";
     std::string m_targetPath;
 
+    // One writer per format, kept from one export to the next: a long FBX export leaves its
+    // key memory to the next one.
+    bvhWriter m_bvhWriter;
+    fbxWriter m_fbxWriter;
+
     // The export under way: fixed by exportAnimation, then used by the loop alone.
-    bool m_bvh = true;
+    AnimationWriter *m_writer = nullptr;
     double m_begin = 0.0;
     double m_end = 0.0;
     double m_step = 0.0;
-    bvhWriter m_bvhWriter;
-    fbxWriter m_fbxWriter;
     ExportSkeleton m_skeleton;
     ExportSampler m_sampler;
     std::vector<boneSample> m_samples;

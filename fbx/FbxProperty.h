@@ -47,7 +47,6 @@ public:
     char typeCode() const;
     bool isArray() const;
     bool isNumber() const;
-    bool isString() const { return std::holds_alternative<std::string>(m_value); }
 
     // Numeric scalars convert between their types; anything else gives the fallback.
     double toDouble(double fallback = 0.0) const;

@@ -186,15 +186,6 @@ std::vector<FbxScene::ObjectId> FbxScene::sourcesOf(ObjectId parent, const std::
     return sources(parent, type, {});
 }
 
-std::vector<FbxScene::ObjectId> FbxScene::destinationsOf(ObjectId child, const std::string &type) const
-{
-    std::vector<ObjectId> result;
-    for (const Link &link : m_links)
-        if (link.child == child && link.property.empty() && objectType(link.parent) == type)
-            result.push_back(link.parent);
-    return result;
-}
-
 std::vector<FbxScene::ObjectId> FbxScene::childModels(ObjectId parent) const
 {
     return sources(parent, "Model", {});

@@ -62,8 +62,6 @@ public:
     std::vector<ObjectId> objectsOfType(const std::string &type) const;
     // Objects of a type linked to `parent` (object-to-object links), in connection order.
     std::vector<ObjectId> sourcesOf(ObjectId parent, const std::string &type) const;
-    // Objects of a type that `child` is linked to (object-to-object links).
-    std::vector<ObjectId> destinationsOf(ObjectId child, const std::string &type) const;
 
 private:
     struct Link

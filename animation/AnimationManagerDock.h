@@ -43,7 +43,7 @@ public:
     void setExportDialog(QDialog *dialog);
 
     // Paths of the takes loaded for replay, in the order they were added.
-    QStringList playList() const { return playListPaths; }
+    QStringList playList() const { return m_playListPaths; }
     // The take of a row: its absolute path.
     static QString pathOf(const QTreeWidgetItem *row);
 
@@ -111,12 +111,12 @@ private:
     bool isInPlayList(const QString &path);
     void setPlayListState(bool inPlayList);
 
-    std::unique_ptr<Ui_AnimationManagerDock> ui;
-    QIcon playIcon;
-    QIcon stopIcon;
-    QString currentPath;                 // take of the current row, kept across a rescan
-    QTreeWidgetItem *currentRow = nullptr; // not owned; cleared on rescan
-    QStringList playListPaths;
-    QPointer<QDialog> exportDialog;
+    std::unique_ptr<Ui_AnimationManagerDock> m_ui;
+    QIcon m_playIcon;
+    QIcon m_stopIcon;
+    QString m_currentPath;                   // take of the current row, kept across a rescan
+    QTreeWidgetItem *m_currentRow = nullptr; // not owned; cleared on rescan
+    QStringList m_playListPaths;
+    QPointer<QDialog> m_exportDialog;
     QString m_refusedTake; // the last take the replay refused, while a load request runs
 };

@@ -1,6 +1,5 @@
 #include "animation/AnimationManagerDock.h"
 
-#include "actor/AppContext.h"
 #include "actor/NameTables.h"
 #include "animation/AnimationFileInfo.h"
 #include "animation/AnimationRecordManage.h"
@@ -11,7 +10,6 @@
 #include "platform/Prompter.h"
 #include "scene/MainView.h"
 #include "scene/SceneAnimationManager.h"
-#include "scene/ViewerWidget.h"
 #include "ui_AnimationManagerDock.h"
 
 #include <QCloseEvent>
@@ -43,14 +41,15 @@ QString durationText(double seconds)
 
 } // namespace
 
-AnimationManagerDock::AnimationManagerDock(QWidget *parent)
-    : QDockWidget(parent), m_ui(std::make_unique<Ui_AnimationManagerDock>())
+AnimationManagerDock::AnimationManagerDock(const AnimationRecordManage *recorder, SceneAnimationManager *clock,
+                                           MainView *view, QWidget *parent)
+    : QDockWidget(parent), m_clock(clock), m_view(view), m_ui(std::make_unique<Ui_AnimationManagerDock>())
 {
     m_ui->setupUi(this);
     m_playIcon = QIcon(QStringLiteral("./Resources/Images/play.png"));
     m_stopIcon = QIcon(QStringLiteral("./Resources/Images/stop.png"));
     initHeader();
-    initConnections();
+    initConnections(recorder);
     loadAnimationList();
 }
 
@@ -76,7 +75,7 @@ void AnimationManagerDock::initHeader()
         m_ui->treeWidget->setColumnWidth(column, std::max(widths[column], columns->sectionSizeHint(column)));
 }
 
-void AnimationManagerDock::initConnections()
+void AnimationManagerDock::initConnections(const AnimationRecordManage *recorder)
 {
     const std::pair<QAction *, void (AnimationManagerDock::*)()> actions[] = {
         {m_ui->_refreshActon, &AnimationManagerDock::onRefreshList},
@@ -109,7 +108,7 @@ void AnimationManagerDock::initConnections()
     connect(tree, &QTreeWidget::currentItemChanged, this, &AnimationManagerDock::onCurrentItemChanged);
 
     // Takes are announced from the record thread, so the row is added queued, on this thread.
-    if (AnimationRecordManage *recorder = AppContext::instance()->animationRecordManage)
+    if (recorder)
         connect(recorder->writer(), &AnimationRecordToRaw::sendAnimationName, this,
                 &AnimationManagerDock::onNewAnimation);
 }
@@ -259,8 +258,8 @@ void AnimationManagerDock::onAddPlayList()
     m_currentRow = row;
     const QString path = pathOf(row);
     if (!m_playListPaths.contains(path)) {
-        if (ViewerWidget *viewer = AppContext::instance()->viewerWidget)
-            viewer->getSceneAnimationManager()->stopPlayAnimation();
+        if (m_clock)
+            m_clock->stopPlayAnimation();
         if (loadTake(true, path)) {
             row->setIcon(IconColumn, m_playIcon);
             m_playListPaths.append(path);
@@ -281,8 +280,8 @@ bool AnimationManagerDock::openRow(QTreeWidgetItem *row)
     unloadAllBut(path);
     row->setIcon(IconColumn, m_playIcon);
     m_playListPaths = QStringList{path};
-    if (MainView *view = AppContext::instance()->mainView)
-        view->setReplayMode(true);
+    if (m_view)
+        m_view->setReplayMode(true);
     emit timeLineResetRequested();
     onCurrentItemChanged(row, row);
     return true;

@@ -119,7 +119,7 @@ void Torvane::createComponents()
 
     m_plotShowerDock = new PlotShowerDock(this);
 
-    m_replay = std::make_unique<AnimationReplay>();
+    m_replay = std::make_unique<AnimationReplay>(m_viewerWidget, m_recorder.get());
     context->animationReplay = m_replay.get();
     m_mainView->setReplay(m_replay.get());
     startWorker(m_replay.get(), m_replayThread);
@@ -141,11 +141,13 @@ void Torvane::createComponents()
     m_updateNodeDialog = new UpdateNodeDialog(this);
     m_updateNodeDialog->hide();
 
-    m_animationManagerDock = new AnimationManagerDock(this);
+    m_animationManagerDock =
+        new AnimationManagerDock(m_recorder.get(), m_viewerWidget->getSceneAnimationManager().get(), m_mainView, this);
     context->animationManagerDock = m_animationManagerDock;
 
     m_frameAmendDock = new FrameAmendDock(this);
     context->frameAmendDock = m_frameAmendDock;
+    m_replay->setFootContactEditor(m_frameAmendDock);
     connect(m_timeLineDock, &TimeLineDock::sigCurPlayFrameNoRange, m_frameAmendDock,
             &FrameAmendDock::onSetPlayFrameRange);
     connect(m_timeLineDock, &TimeLineDock::setPlayTimeToAmend, m_frameAmendDock, &FrameAmendDock::onCurFrameTime);

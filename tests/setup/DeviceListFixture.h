@@ -29,7 +29,11 @@ class DeviceListFixture : public ::testing::Test
 {
 protected:
     explicit DeviceListFixture(const QStringList &without = {}, std::unique_ptr<dvusb> library = nullptr)
-        : work(without), usb(std::move(library)), devices(usb.get()), operations()
+        : work(without),
+          replay(panel.viewerWidget, &recorder),
+          usb(std::move(library)),
+          devices(usb.get()),
+          operations()
     {
         RecordingPrompter::current().prompts.clear();
         qRegisterMetaType<uint32_t>("uint32_t"); // as the main window does

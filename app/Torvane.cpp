@@ -134,6 +134,19 @@ void Torvane::createComponents()
 
     m_udpSocket = std::make_unique<UdpSocket>();
     context->udpSocket = m_udpSocket.get();
+    // The calibration page, made with the actor panel, gets its collaborators once the last of
+    // them, the forwarding switch's sender, exists.
+    dvusb *usb = m_usb.get();
+    StandPosWidget::Collaborators calibration;
+    calibration.devices = m_actorListDock;
+    calibration.sendCalibration = [usb](uint32_t suitNumber, const _cali_TypeDef &payload) {
+        return usb->allNodes2Calibration(suitNumber, payload);
+    };
+    calibration.recorder = m_recorder.get();
+    calibration.view = m_mainView;
+    calibration.replay = m_replay.get();
+    calibration.forwarding = m_udpSocket.get();
+    m_actorOperationsDock->standPosWidget()->setCollaborators(calibration);
     // What every live actor's update publishes to, from the placeholder on.
     m_actorListDock->setActorPublishers(
         ActorPublishers(m_viewerWidget->getActorScene(), m_udpSocket.get(), m_recorder.get(), m_debugOutputLog.get()));

@@ -2,6 +2,7 @@
 // nodes' frames entering through its connection as the read thread delivers them, and the
 // procedure's timer table run by hand, 50 ms at a time.
 
+#include "CalibrationFrames.h"
 #include "TestPaths.h"
 #include "TestRig.h"
 
@@ -11,8 +12,6 @@
 #include "actor/LiveActor.h"
 #include "actor/ModelConnection.h"
 #include "device/CaliTypeDef.h"
-#include "device/SensorFrame.h"
-#include "platform/TickCount.h"
 #include "setup/CalibrationProcedure.h"
 #include "setup/timerMainThread.h"
 
@@ -61,18 +60,8 @@ protected:
     // or not, facing the view (heading 180°) with the reference vector up.
     void deliverFrames(uint8_t entered, uint8_t magnetic = 0, int first = 0, int last = 16)
     {
-        for (int node = first; node <= last; ++node) {
-            SensorFrame frame{};
-            frame.packageWord = (suit << 8) | uint32_t(node);
-            frame.receiveTimeMs = TickCount::nowMs();
-            frame.setQuaternion({1, 0, 0, 0});
-            const float up[3] = {0, 0, 1};
-            std::memcpy(reinterpret_cast<char *>(&frame) + offsetof(SensorFrame, vectorA), up, sizeof up);
-            frame.angle = 180.0f;
-            frame.calibrating = entered;
-            frame.magnetic = magnetic;
-            connection().processSensorFrame(frame);
-        }
+        for (int node = first; node <= last; ++node)
+            connection().processSensorFrame(calibrationframes::standing(suit, node, entered, magnetic));
     }
     // 50 ms of the timer table, fresh frames first: the ticks that came due go to the procedure,
     // as the page hands them on. While it calibrates, one step of the pose sequence.

@@ -2,6 +2,7 @@
 // frames entering through the actor's connection as the read thread delivers them. The page
 // works with what it is handed: nothing of it is registered in the application context.
 
+#include "CalibrationFrames.h"
 #include "DeviceListFixture.h"
 #include "QStringPrinter.h"
 
@@ -10,8 +11,6 @@
 #include "actor/UdpSocket.h"
 #include "actor/solver/PositionSolver.h"
 #include "device/CaliTypeDef.h"
-#include "device/SensorFrame.h"
-#include "platform/TickCount.h"
 #include "setup/CalibrationWait.h"
 #include "setup/StandPosWidget.h"
 
@@ -64,18 +63,8 @@ public:
     // One frame from every node: entered calibration or not, disturbed or not.
     void deliverFrames(uint8_t entered, uint8_t magnetic = 0, int firstNode = 0, int lastNode = 16)
     {
-        for (int node = firstNode; node <= lastNode; ++node) {
-            SensorFrame frame{};
-            frame.packageWord = (suit << 8) | uint32_t(node);
-            frame.receiveTimeMs = TickCount::nowMs();
-            frame.setQuaternion({1, 0, 0, 0});
-            const float up[3] = {0, 0, 1};
-            std::memcpy(reinterpret_cast<char *>(&frame) + offsetof(SensorFrame, vectorA), up, sizeof up);
-            frame.angle = 180.0f;
-            frame.calibrating = entered;
-            frame.magnetic = magnetic;
-            connection->processSensorFrame(frame);
-        }
+        for (int node = firstNode; node <= lastNode; ++node)
+            connection->processSensorFrame(calibrationframes::standing(suit, node, entered, magnetic));
     }
     // Runs `steps` 50 ms steps of the pose sequence, fresh frames before each, and the status
     // checks of the first 3 s.

@@ -1,6 +1,5 @@
 #include "animation/AnimationManagerDock.h"
 
-#include "actor/AppContext.h"
 #include "actor/NameTables.h"
 #include "animation/AnimationFileInfo.h"
 #include "animation/AnimationRecordManage.h"
@@ -11,7 +10,6 @@
 #include "platform/Prompter.h"
 #include "scene/MainView.h"
 #include "scene/SceneAnimationManager.h"
-#include "scene/ViewerWidget.h"
 #include "ui_AnimationManagerDock.h"
 
 #include <QCloseEvent>
@@ -43,65 +41,66 @@ QString durationText(double seconds)
 
 } // namespace
 
-AnimationManagerDock::AnimationManagerDock(QWidget *parent)
-    : QDockWidget(parent), ui(std::make_unique<Ui_AnimationManagerDock>())
+AnimationManagerDock::AnimationManagerDock(const AnimationRecordManage *recorder, SceneAnimationManager *clock,
+                                           MainView *view, QWidget *parent)
+    : QDockWidget(parent), m_clock(clock), m_view(view), m_ui(std::make_unique<Ui_AnimationManagerDock>())
 {
-    ui->setupUi(this);
-    playIcon = QIcon(QStringLiteral("./Resources/Images/play.png"));
-    stopIcon = QIcon(QStringLiteral("./Resources/Images/stop.png"));
+    m_ui->setupUi(this);
+    m_playIcon = QIcon(QStringLiteral("./Resources/Images/play.png"));
+    m_stopIcon = QIcon(QStringLiteral("./Resources/Images/stop.png"));
     initHeader();
-    initConnections();
+    initConnections(recorder);
     loadAnimationList();
 }
 
 AnimationManagerDock::~AnimationManagerDock()
 {
-    if (exportDialog)
-        exportDialog->close();
+    if (m_exportDialog)
+        m_exportDialog->close();
 }
 
 void AnimationManagerDock::initHeader()
 {
-    QTreeWidgetItem *header = ui->treeWidget->headerItem();
+    QTreeWidgetItem *header = m_ui->treeWidget->headerItem();
     header->setTextAlignment(IconColumn, Qt::AlignCenter);
     header->setTextAlignment(DurationColumn, Qt::AlignRight | Qt::AlignVCenter);
     // The creation time only orders the rows.
-    ui->treeWidget->setColumnHidden(CreationColumn, true);
-    ui->treeWidget->setColumnWidth(CreationColumn, 0);
+    m_ui->treeWidget->setColumnHidden(CreationColumn, true);
+    m_ui->treeWidget->setColumnWidth(CreationColumn, 0);
     const int widths[] = {24, 155, 50, 55};
     // Each column at least as wide as its header text at the program's font ("时长(s)").
-    QHeaderView *columns = ui->treeWidget->header();
+    QHeaderView *columns = m_ui->treeWidget->header();
     columns->ensurePolished();
     for (int column = IconColumn; column < CreationColumn; ++column)
-        ui->treeWidget->setColumnWidth(column, std::max(widths[column], columns->sectionSizeHint(column)));
+        m_ui->treeWidget->setColumnWidth(column, std::max(widths[column], columns->sectionSizeHint(column)));
 }
 
-void AnimationManagerDock::initConnections()
+void AnimationManagerDock::initConnections(const AnimationRecordManage *recorder)
 {
     const std::pair<QAction *, void (AnimationManagerDock::*)()> actions[] = {
-        {ui->_refreshActon, &AnimationManagerDock::onRefreshList},
-        {ui->openAction, &AnimationManagerDock::onOpenAnimation},
-        {ui->deleteAction, &AnimationManagerDock::onDeleteAnimat},
-        {ui->_addplayListAction, &AnimationManagerDock::onAddPlayList},
-        {ui->_removeListAction, &AnimationManagerDock::onRemoveFromList},
-        {ui->renameAction, &AnimationManagerDock::onRenameAnimation},
-        {ui->openFolderAction, &AnimationManagerDock::onOpenFileFolder},
-        {ui->_exportData, &AnimationManagerDock::onExportData},
+        {m_ui->_refreshActon, &AnimationManagerDock::onRefreshList},
+        {m_ui->openAction, &AnimationManagerDock::onOpenAnimation},
+        {m_ui->deleteAction, &AnimationManagerDock::onDeleteAnimat},
+        {m_ui->_addplayListAction, &AnimationManagerDock::onAddPlayList},
+        {m_ui->_removeListAction, &AnimationManagerDock::onRemoveFromList},
+        {m_ui->renameAction, &AnimationManagerDock::onRenameAnimation},
+        {m_ui->openFolderAction, &AnimationManagerDock::onOpenFileFolder},
+        {m_ui->_exportData, &AnimationManagerDock::onExportData},
     };
     for (const auto &[action, slot] : actions)
         connect(action, &QAction::triggered, this, slot);
     const std::pair<QPushButton *, void (AnimationManagerDock::*)()> buttons[] = {
-        {ui->refreshTreeBtn, &AnimationManagerDock::onRefreshList},
-        {ui->openFileBtn, &AnimationManagerDock::onOpenAnimation},
-        {ui->deleteFileBtn, &AnimationManagerDock::onDeleteAnimat},
-        {ui->addTolistBtn, &AnimationManagerDock::onAddPlayList},
-        {ui->takeFromListBtn, &AnimationManagerDock::onRemoveFromList},
-        {ui->renameBtn, &AnimationManagerDock::onRenameAnimation},
+        {m_ui->refreshTreeBtn, &AnimationManagerDock::onRefreshList},
+        {m_ui->openFileBtn, &AnimationManagerDock::onOpenAnimation},
+        {m_ui->deleteFileBtn, &AnimationManagerDock::onDeleteAnimat},
+        {m_ui->addTolistBtn, &AnimationManagerDock::onAddPlayList},
+        {m_ui->takeFromListBtn, &AnimationManagerDock::onRemoveFromList},
+        {m_ui->renameBtn, &AnimationManagerDock::onRenameAnimation},
     };
     for (const auto &[button, slot] : buttons)
         connect(button, &QPushButton::clicked, this, slot);
 
-    AnimationTree *tree = ui->treeWidget;
+    AnimationTree *tree = m_ui->treeWidget;
     connect(tree, &AnimationTree::listUpdate, this, &AnimationManagerDock::onRefreshList);
     connect(tree, &QWidget::customContextMenuRequested, this, &AnimationManagerDock::onConnectionListMenu);
     connect(tree, &QTreeWidget::itemClicked, this, &AnimationManagerDock::onItemClicked);
@@ -109,7 +108,7 @@ void AnimationManagerDock::initConnections()
     connect(tree, &QTreeWidget::currentItemChanged, this, &AnimationManagerDock::onCurrentItemChanged);
 
     // Takes are announced from the record thread, so the row is added queued, on this thread.
-    if (AnimationRecordManage *recorder = AppContext::instance()->animationRecordManage)
+    if (recorder)
         connect(recorder->writer(), &AnimationRecordToRaw::sendAnimationName, this,
                 &AnimationManagerDock::onNewAnimation);
 }
@@ -121,8 +120,8 @@ QString AnimationManagerDock::pathOf(const QTreeWidgetItem *row)
 
 QTreeWidgetItem *AnimationManagerDock::rowOf(const QString &path) const
 {
-    for (int i = 0; i < ui->treeWidget->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *row = ui->treeWidget->topLevelItem(i);
+    for (int i = 0; i < m_ui->treeWidget->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = m_ui->treeWidget->topLevelItem(i);
         if (pathOf(row) == path)
             return row;
     }
@@ -133,7 +132,7 @@ void AnimationManagerDock::loadAnimationList()
 {
     const QString folder = QString::fromLatin1(names::recordingDir);
     // The current take is the one to find again, whatever row the filling tree makes current.
-    QSignalBlocker quiet(ui->treeWidget);
+    QSignalBlocker quiet(m_ui->treeWidget);
     // Each take left out, by its reason.
     QMap<QString, QStringList> leftOut;
     if (QDir(folder).exists()) {
@@ -150,7 +149,7 @@ void AnimationManagerDock::loadAnimationList()
                     << QFileInfo(info.path).fileName();
         }
     }
-    ui->treeWidget->sortItems(CreationColumn, Qt::DescendingOrder);
+    m_ui->treeWidget->sortItems(CreationColumn, Qt::DescendingOrder);
     quiet.unblock();
     selectCurrentOrTop();
     noticeLeftOut(leftOut);
@@ -171,11 +170,11 @@ void AnimationManagerDock::noticeLeftOut(const QMap<QString, QStringList> &leftO
                                  take.toLocal8Bit().constData());
         }
     }
-    ui->animationNoticeLabel->setText(
+    m_ui->animationNoticeLabel->setText(
         QStringLiteral("%1个文件未列出：%2").arg(count).arg(QStringList(leftOut.keys()).join(QStringLiteral("、"))));
-    ui->animationNoticeLabel->setToolTip(lines.join(QLatin1Char('\n')));
-    ui->animationNoticeLabel->setWordWrap(true);
-    ui->animationNoticeLabel->setStyleSheet(QStringLiteral("QLabel#animationNoticeLabel {color: red;}"));
+    m_ui->animationNoticeLabel->setToolTip(lines.join(QLatin1Char('\n')));
+    m_ui->animationNoticeLabel->setWordWrap(true);
+    m_ui->animationNoticeLabel->setStyleSheet(QStringLiteral("QLabel#animationNoticeLabel {color: red;}"));
 }
 
 void AnimationManagerDock::addAnimationItem(const AnimationFileInfo &info)
@@ -190,25 +189,25 @@ void AnimationManagerDock::addAnimationItem(const AnimationFileInfo &info)
     }
     auto *row = new QTreeWidgetItem(QStringList{QString(), info.name, duration, info.format, info.creationTime});
     row->setData(NameColumn, pathRole, path);
-    row->setIcon(IconColumn, playListPaths.contains(path) ? playIcon : stopIcon);
+    row->setIcon(IconColumn, m_playListPaths.contains(path) ? m_playIcon : m_stopIcon);
     row->setTextAlignment(DurationColumn, Qt::AlignRight | Qt::AlignVCenter);
-    ui->treeWidget->insertTopLevelItem(0, row);
-    if (path == currentPath)
-        currentRow = row;
+    m_ui->treeWidget->insertTopLevelItem(0, row);
+    if (path == m_currentPath)
+        m_currentRow = row;
 }
 
 void AnimationManagerDock::selectCurrentOrTop()
 {
-    if (currentRow)
-        ui->treeWidget->setCurrentItem(currentRow);
-    else if (ui->treeWidget->topLevelItemCount() > 0)
-        ui->treeWidget->setCurrentItem(ui->treeWidget->topLevelItem(0));
+    if (m_currentRow)
+        m_ui->treeWidget->setCurrentItem(m_currentRow);
+    else if (m_ui->treeWidget->topLevelItemCount() > 0)
+        m_ui->treeWidget->setCurrentItem(m_ui->treeWidget->topLevelItem(0));
 }
 
 void AnimationManagerDock::onRefreshList()
 {
-    currentRow = nullptr;
-    ui->treeWidget->clear();
+    m_currentRow = nullptr;
+    m_ui->treeWidget->clear();
     loadAnimationList();
 }
 
@@ -221,16 +220,16 @@ void AnimationManagerDock::onNewAnimation(const QString &animationName, double t
 
 void AnimationManagerDock::unloadAllBut(const QString &kept)
 {
-    for (const QString &path : QStringList(playListPaths)) {
+    for (const QString &path : QStringList(m_playListPaths)) {
         if (path == kept)
             continue;
-        playListPaths.removeAll(path);
+        m_playListPaths.removeAll(path);
         emit takeUnloadRequested(path);
     }
-    for (int i = 0; i < ui->treeWidget->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *row = ui->treeWidget->topLevelItem(i);
+    for (int i = 0; i < m_ui->treeWidget->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = m_ui->treeWidget->topLevelItem(i);
         if (pathOf(row) != kept)
-            row->setIcon(IconColumn, stopIcon);
+            row->setIcon(IconColumn, m_stopIcon);
     }
 }
 
@@ -248,22 +247,22 @@ void AnimationManagerDock::onTakeRefused(const QString &path)
 
 void AnimationManagerDock::onAddPlayList()
 {
-    if (playListPaths.size() >= playListLimit) {
-        ui->animationNoticeLabel->setText(QStringLiteral("播放列表中最多含有5个文件"));
-        ui->animationNoticeLabel->setStyleSheet(QStringLiteral("QLabel#animationNoticeLabel {color: red;}"));
+    if (m_playListPaths.size() >= playListLimit) {
+        m_ui->animationNoticeLabel->setText(QStringLiteral("播放列表中最多含有5个文件"));
+        m_ui->animationNoticeLabel->setStyleSheet(QStringLiteral("QLabel#animationNoticeLabel {color: red;}"));
         return;
     }
-    QTreeWidgetItem *row = ui->treeWidget->currentItem();
+    QTreeWidgetItem *row = m_ui->treeWidget->currentItem();
     if (!row)
         return;
-    currentRow = row;
+    m_currentRow = row;
     const QString path = pathOf(row);
-    if (!playListPaths.contains(path)) {
-        if (ViewerWidget *viewer = AppContext::instance()->viewerWidget)
-            viewer->getSceneAnimationManager()->stopPlayAnimation();
+    if (!m_playListPaths.contains(path)) {
+        if (m_clock)
+            m_clock->stopPlayAnimation();
         if (loadTake(true, path)) {
-            row->setIcon(IconColumn, playIcon);
-            playListPaths.append(path);
+            row->setIcon(IconColumn, m_playIcon);
+            m_playListPaths.append(path);
         }
     }
     onCurrentItemChanged(row, row);
@@ -271,7 +270,7 @@ void AnimationManagerDock::onAddPlayList()
 
 bool AnimationManagerDock::openRow(QTreeWidgetItem *row)
 {
-    currentRow = row;
+    m_currentRow = row;
     const QString path = pathOf(row);
     // The take is read first: one that cannot be read leaves the play list as it was.
     if (!loadTake(false, path)) {
@@ -279,10 +278,10 @@ bool AnimationManagerDock::openRow(QTreeWidgetItem *row)
         return false;
     }
     unloadAllBut(path);
-    row->setIcon(IconColumn, playIcon);
-    playListPaths = QStringList{path};
-    if (MainView *view = AppContext::instance()->mainView)
-        view->setReplayMode(true);
+    row->setIcon(IconColumn, m_playIcon);
+    m_playListPaths = QStringList{path};
+    if (m_view)
+        m_view->setReplayMode(true);
     emit timeLineResetRequested();
     onCurrentItemChanged(row, row);
     return true;
@@ -290,7 +289,7 @@ bool AnimationManagerDock::openRow(QTreeWidgetItem *row)
 
 void AnimationManagerDock::onOpenAnimation()
 {
-    if (QTreeWidgetItem *row = ui->treeWidget->currentItem())
+    if (QTreeWidgetItem *row = m_ui->treeWidget->currentItem())
         openRow(row);
 }
 
@@ -299,7 +298,7 @@ void AnimationManagerDock::onItemDoubleClicked(QTreeWidgetItem *item, int)
     if (!item)
         return;
     const QString path = pathOf(item);
-    if (playListPaths.contains(path)) {
+    if (m_playListPaths.contains(path)) {
         unloadAllBut(path);
         emit takeSelected(path);
         return;
@@ -315,18 +314,18 @@ void AnimationManagerDock::onItemClicked(QTreeWidgetItem *item, int)
 
 void AnimationManagerDock::removeFromPlayList(QTreeWidgetItem *row)
 {
-    currentRow = row;
+    m_currentRow = row;
     const QString path = pathOf(row);
-    row->setIcon(IconColumn, stopIcon);
-    playListPaths.removeOne(path);
+    row->setIcon(IconColumn, m_stopIcon);
+    m_playListPaths.removeOne(path);
     emit takeUnloadRequested(path);
-    if (playListPaths.isEmpty())
+    if (m_playListPaths.isEmpty())
         emit timeLineResetRequested();
 }
 
 void AnimationManagerDock::onRemoveFromList()
 {
-    QTreeWidgetItem *row = ui->treeWidget->currentItem();
+    QTreeWidgetItem *row = m_ui->treeWidget->currentItem();
     if (!row)
         return;
     removeFromPlayList(row);
@@ -335,7 +334,7 @@ void AnimationManagerDock::onRemoveFromList()
 
 void AnimationManagerDock::onDeleteAnimat()
 {
-    QTreeWidgetItem *row = ui->treeWidget->currentItem();
+    QTreeWidgetItem *row = m_ui->treeWidget->currentItem();
     if (!row)
         return;
     const QString path = pathOf(row);
@@ -352,16 +351,16 @@ void AnimationManagerDock::onDeleteAnimat()
         return;
     }
     QFile::remove(takeCachePath(path));
-    currentRow = nullptr; // the next row becomes current as this one goes
+    m_currentRow = nullptr; // the next row becomes current as this one goes
     delete row;
 }
 
 void AnimationManagerDock::onRenameAnimation()
 {
-    QTreeWidgetItem *row = ui->treeWidget->currentItem();
+    QTreeWidgetItem *row = m_ui->treeWidget->currentItem();
     if (!row)
         return;
-    currentRow = row;
+    m_currentRow = row;
     const QString oldPath = pathOf(row);
     AnimationRename dialog;
     dialog.setFilePath(oldPath);
@@ -369,22 +368,22 @@ void AnimationManagerDock::onRenameAnimation()
     const QString newPath = dialog.getNewFilePath();
     if (newPath == oldPath)
         return;
-    currentPath = newPath;
+    m_currentPath = newPath;
     row->setData(NameColumn, pathRole, newPath);
     row->setText(NameColumn, QFileInfo(newPath).completeBaseName());
-    playListPaths.replaceInStrings(oldPath, newPath);
+    m_playListPaths.replaceInStrings(oldPath, newPath);
     emit takeRenamed(oldPath, newPath);
 }
 
 void AnimationManagerDock::onOpenFileFolder()
 {
-    if (QTreeWidgetItem *row = ui->treeWidget->currentItem())
+    if (QTreeWidgetItem *row = m_ui->treeWidget->currentItem())
         FolderOpener::open(QFileInfo(pathOf(row)).absolutePath());
 }
 
 void AnimationManagerDock::setExportDialog(QDialog *dialog)
 {
-    exportDialog = dialog;
+    m_exportDialog = dialog;
     if (dialog) {
         dialog->setParent(this, dialog->windowFlags());
         dialog->hide();
@@ -393,18 +392,18 @@ void AnimationManagerDock::setExportDialog(QDialog *dialog)
 
 void AnimationManagerDock::toggleExportDialog()
 {
-    if (!exportDialog)
+    if (!m_exportDialog)
         return;
-    if (exportDialog->isVisible()) {
-        exportDialog->hide();
+    if (m_exportDialog->isVisible()) {
+        m_exportDialog->hide();
         return;
     }
-    QTreeWidgetItem *row = ui->treeWidget->currentItem();
+    QTreeWidgetItem *row = m_ui->treeWidget->currentItem();
     if (!row)
         return;
     // The take of the row itself, wherever it lies, and never another take of the same name.
     emit exportTakeChosen(pathOf(row), row->text(NameColumn), row->text(DurationColumn).toDouble());
-    exportDialog->show();
+    m_exportDialog->show();
 }
 
 void AnimationManagerDock::onExportData()
@@ -425,46 +424,46 @@ void AnimationManagerDock::onExportTimeFile()
 
 void AnimationManagerDock::onConnectionListMenu(const QPoint &pos)
 {
-    QTreeWidgetItem *row = ui->treeWidget->itemAt(pos);
+    QTreeWidgetItem *row = m_ui->treeWidget->itemAt(pos);
     if (!row)
         return;
-    ui->treeWidget->setCurrentItem(row);
+    m_ui->treeWidget->setCurrentItem(row);
     QMenu menu(this);
-    menu.addActions({ui->openAction, ui->deleteAction, ui->renameAction, ui->_addplayListAction,
-                     ui->_removeListAction, ui->openFolderAction, ui->_exportData, ui->_refreshActon});
+    menu.addActions({m_ui->openAction, m_ui->deleteAction, m_ui->renameAction, m_ui->_addplayListAction,
+                     m_ui->_removeListAction, m_ui->openFolderAction, m_ui->_exportData, m_ui->_refreshActon});
     menu.exec(QCursor::pos());
 }
 
 void AnimationManagerDock::onCurrentItemChanged(QTreeWidgetItem *current, QTreeWidgetItem *)
 {
-    ui->animationNoticeLabel->clear();
+    m_ui->animationNoticeLabel->clear();
     if (current)
         updateActionState(current);
 }
 
 void AnimationManagerDock::updateActionState(QTreeWidgetItem *row)
 {
-    currentRow = row;
-    currentPath = pathOf(row);
-    setPlayListState(isInPlayList(currentPath));
+    m_currentRow = row;
+    m_currentPath = pathOf(row);
+    setPlayListState(isInPlayList(m_currentPath));
 }
 
 bool AnimationManagerDock::isInPlayList(const QString &path)
 {
-    const bool inPlayList = playListPaths.contains(path);
+    const bool inPlayList = m_playListPaths.contains(path);
     emit sendExportStatus(inPlayList);
     return inPlayList;
 }
 
 void AnimationManagerDock::setPlayListState(bool inPlayList)
 {
-    for (QAction *action : {ui->openAction, ui->deleteAction, ui->renameAction, ui->_addplayListAction})
+    for (QAction *action : {m_ui->openAction, m_ui->deleteAction, m_ui->renameAction, m_ui->_addplayListAction})
         action->setEnabled(!inPlayList);
-    for (QPushButton *button : {ui->openFileBtn, ui->deleteFileBtn, ui->renameBtn, ui->addTolistBtn})
+    for (QPushButton *button : {m_ui->openFileBtn, m_ui->deleteFileBtn, m_ui->renameBtn, m_ui->addTolistBtn})
         button->setEnabled(!inPlayList);
-    for (QAction *action : {ui->_removeListAction, ui->_exportData})
+    for (QAction *action : {m_ui->_removeListAction, m_ui->_exportData})
         action->setEnabled(inPlayList);
-    ui->takeFromListBtn->setEnabled(inPlayList);
+    m_ui->takeFromListBtn->setEnabled(inPlayList);
 }
 
 void AnimationManagerDock::onOpenAction()
@@ -482,10 +481,10 @@ void AnimationManagerDock::openFile(const QString &path)
     QTreeWidgetItem *row = rowOf(takeKey(path));
     if (!row)
         return;
-    ui->treeWidget->setCurrentItem(row);
+    m_ui->treeWidget->setCurrentItem(row);
     // A take that cannot be played is not listed either, unless a scan had found it.
     if (!openRow(row) && !listed) {
-        currentRow = nullptr;
+        m_currentRow = nullptr;
         delete row;
     }
 }

@@ -9,8 +9,11 @@
 
 #include <memory>
 
+class AnimationRecordManage;
+class MainView;
 class QDialog;
 class QTreeWidgetItem;
+class SceneAnimationManager;
 class Ui_AnimationManagerDock;
 struct AnimationFileInfo;
 
@@ -30,7 +33,12 @@ public:
     // Longest take a scan lists, seconds.
     static constexpr double longestTake = 3600.0;
 
-    explicit AnimationManagerDock(QWidget *parent = nullptr);
+    // The takes `recorder` writes are listed as they are finished; `clock` is stopped before a
+    // take joins the play list, and `view` switches to the takes when one is opened. Each may be
+    // null: the dock then does without.
+    explicit AnimationManagerDock(const AnimationRecordManage *recorder = nullptr,
+                                  SceneAnimationManager *clock = nullptr, MainView *view = nullptr,
+                                  QWidget *parent = nullptr);
     ~AnimationManagerDock() override;
 
     // Appends a row for every take under the recording folder that lasts more than 0 and at
@@ -43,7 +51,7 @@ public:
     void setExportDialog(QDialog *dialog);
 
     // Paths of the takes loaded for replay, in the order they were added.
-    QStringList playList() const { return playListPaths; }
+    QStringList playList() const { return m_playListPaths; }
     // The take of a row: its absolute path.
     static QString pathOf(const QTreeWidgetItem *row);
 
@@ -93,7 +101,7 @@ protected:
 
 private:
     void initHeader();
-    void initConnections();
+    void initConnections(const AnimationRecordManage *recorder);
     void addAnimationItem(const AnimationFileInfo &info);
     // Asks for the take to be loaded; false when the replay refused it.
     bool loadTake(bool keepLoaded, const QString &path);
@@ -111,12 +119,14 @@ private:
     bool isInPlayList(const QString &path);
     void setPlayListState(bool inPlayList);
 
-    std::unique_ptr<Ui_AnimationManagerDock> ui;
-    QIcon playIcon;
-    QIcon stopIcon;
-    QString currentPath;                 // take of the current row, kept across a rescan
-    QTreeWidgetItem *currentRow = nullptr; // not owned; cleared on rescan
-    QStringList playListPaths;
-    QPointer<QDialog> exportDialog;
+    SceneAnimationManager *m_clock;
+    MainView *m_view;
+    std::unique_ptr<Ui_AnimationManagerDock> m_ui;
+    QIcon m_playIcon;
+    QIcon m_stopIcon;
+    QString m_currentPath;                   // take of the current row, kept across a rescan
+    QTreeWidgetItem *m_currentRow = nullptr; // not owned; cleared on rescan
+    QStringList m_playListPaths;
+    QPointer<QDialog> m_exportDialog;
     QString m_refusedTake; // the last take the replay refused, while a load request runs
 };

@@ -25,61 +25,63 @@ constexpr std::chrono::milliseconds passInterval{20};
 } // namespace
 
 AnimationRecordManage::AnimationRecordManage(QObject *parent)
-    : QObject(parent), rawWriter(std::make_unique<AnimationRecordToRaw>()), guiSide(std::make_unique<QObject>()),
-      passTimer(new QTimer(this))
+    : QObject(parent),
+      m_rawWriter(std::make_unique<AnimationRecordToRaw>()),
+      m_guiSide(std::make_unique<QObject>()),
+      m_passTimer(new QTimer(this))
 {
-    AppContext::instance()->animationRecordToRaw = rawWriter.get();
+    AppContext::instance()->animationRecordToRaw = m_rawWriter.get();
     // Queued even while the recorder shares the caller's thread: the record loop never runs
     // inside startRecord or stopRecord.
     connect(this, &AnimationRecordManage::onStartRAWRecordSignal, this, &AnimationRecordManage::onStartRecordData,
             Qt::QueuedConnection);
     connect(this, &AnimationRecordManage::onEndRAWRecordSignal, this, &AnimationRecordManage::onEndRecordRAWData,
             Qt::QueuedConnection);
-    passTimer->setInterval(passInterval);
-    connect(passTimer, &QTimer::timeout, this, &AnimationRecordManage::onReadAnimationData);
-    connect(rawWriter.get(), &AnimationRecordToRaw::recordWarning, this, &AnimationRecordManage::sigRecordWarning,
+    m_passTimer->setInterval(passInterval);
+    connect(m_passTimer, &QTimer::timeout, this, &AnimationRecordManage::onReadAnimationData);
+    connect(m_rawWriter.get(), &AnimationRecordToRaw::recordWarning, this, &AnimationRecordManage::sigRecordWarning,
             Qt::DirectConnection);
 }
 
 AnimationRecordManage::~AnimationRecordManage()
 {
     {
-        std::lock_guard<std::mutex> lock(ringsMutex);
-        acceptingFrames = false;
+        std::lock_guard<std::mutex> lock(m_ringsMutex);
+        m_acceptingFrames = false;
     }
     // What the rings still hold goes into the takes, which are then finished, never deleted.
-    if (recording || finishing)
+    if (m_recording || m_finishing)
         onEndRecordRAWData();
-    if (AppContext::instance()->animationRecordToRaw == rawWriter.get())
+    if (AppContext::instance()->animationRecordToRaw == m_rawWriter.get())
         AppContext::instance()->animationRecordToRaw = nullptr;
-    rawWriter.reset();
+    m_rawWriter.reset();
 }
 
 void AnimationRecordManage::addConnection(const QWeakPointer<ModelConnection> &connection)
 {
-    std::lock_guard<std::mutex> lock(connectionsMutex);
-    connectionList.append(connection);
+    std::lock_guard<std::mutex> lock(m_connectionsMutex);
+    m_connectionList.append(connection);
 }
 
 void AnimationRecordManage::removeConnection(const QWeakPointer<ModelConnection> &connection)
 {
-    std::lock_guard<std::mutex> lock(connectionsMutex);
-    connectionList.removeOne(connection);
+    std::lock_guard<std::mutex> lock(m_connectionsMutex);
+    m_connectionList.removeOne(connection);
 }
 
 QList<QWeakPointer<ModelConnection>> AnimationRecordManage::connections() const
 {
-    std::lock_guard<std::mutex> lock(connectionsMutex);
-    return connectionList;
+    std::lock_guard<std::mutex> lock(m_connectionsMutex);
+    return m_connectionList;
 }
 
 FrameRingBuffer *AnimationRecordManage::getActorBuffer(ActorModel *actor)
 {
-    std::lock_guard<std::mutex> lock(ringsMutex);
-    if (!acceptingFrames)
+    std::lock_guard<std::mutex> lock(m_ringsMutex);
+    if (!m_acceptingFrames)
         return nullptr;
-    const auto it = rings.find(actor);
-    return it == rings.end() ? nullptr : it->second.get();
+    const auto it = m_rings.find(actor);
+    return it == m_rings.end() ? nullptr : it->second.get();
 }
 
 osg::ref_ptr<ActorModel> AnimationRecordManage::calibratedActor(const QWeakPointer<ModelConnection> &weak, int mode)
@@ -122,21 +124,21 @@ QString AnimationRecordManage::startRefusal() const
 
 void AnimationRecordManage::startRecord()
 {
-    if (recording)
+    if (m_recording)
         return;
     emit sigRecordChecked(true);
-    if (finishing) {
-        startPending = true;
+    if (m_finishing) {
+        m_startPending = true;
         return;
     }
     bool started = false;
     for (const QWeakPointer<ModelConnection> &weak : connections()) {
         const osg::ref_ptr<ActorModel> actor = calibratedActor(weak);
-        if (!actor || !rawWriter->createRawFile(actor.get()))
+        if (!actor || !m_rawWriter->createRawFile(actor.get()))
             continue;
         {
-            std::lock_guard<std::mutex> lock(ringsMutex);
-            rings[actor.get()] = std::make_unique<FrameRingBuffer>();
+            std::lock_guard<std::mutex> lock(m_ringsMutex);
+            m_rings[actor.get()] = std::make_unique<FrameRingBuffer>();
         }
         if (const osg::ref_ptr<ActorModelCallback> callback = actor->getCallback())
             callback->setRecordFlag(1);
@@ -145,22 +147,22 @@ void AnimationRecordManage::startRecord()
     if (!started)
         return;
     {
-        std::lock_guard<std::mutex> lock(ringsMutex);
-        acceptingFrames = true;
+        std::lock_guard<std::mutex> lock(m_ringsMutex);
+        m_acceptingFrames = true;
     }
-    ++session;
-    recording = true;
+    ++m_session;
+    m_recording = true;
     emit onStartRAWRecordSignal();
 }
 
 void AnimationRecordManage::stopRecord()
 {
-    if (startPending) {
-        startPending = false;
+    if (m_startPending) {
+        m_startPending = false;
         emit sigRecordChecked(false);
         return;
     }
-    if (!recording)
+    if (!m_recording)
         return;
     emit sigRecordChecked(false);
     for (const QWeakPointer<ModelConnection> &weak : connections()) {
@@ -170,19 +172,19 @@ void AnimationRecordManage::stopRecord()
             callback->setRecordFlag(0);
     }
     {
-        std::lock_guard<std::mutex> lock(ringsMutex);
-        acceptingFrames = false;
+        std::lock_guard<std::mutex> lock(m_ringsMutex);
+        m_acceptingFrames = false;
     }
-    recording = false;
-    finishing = true;
+    m_recording = false;
+    m_finishing = true;
     emit onEndRAWRecordSignal();
 }
 
 void AnimationRecordManage::finishRecording()
 {
-    startPending = false;
+    m_startPending = false;
     stopRecord();
-    if (!finishing)
+    if (!m_finishing)
         return;
     QThread *recordThread = thread();
     if (recordThread == QThread::currentThread())
@@ -191,36 +193,36 @@ void AnimationRecordManage::finishRecording()
         QMetaObject::invokeMethod(this, [] {}, Qt::BlockingQueuedConnection); // after the end of the recording
     else
         onEndRecordRAWData(); // nothing else will run it
-    finishing = false;
+    m_finishing = false;
 }
 
 std::vector<AnimationRecordManage::Recorded> AnimationRecordManage::recordedActors() const
 {
-    std::lock_guard<std::mutex> lock(ringsMutex);
+    std::lock_guard<std::mutex> lock(m_ringsMutex);
     std::vector<Recorded> list;
-    for (const auto &[actor, ring] : rings)
+    for (const auto &[actor, ring] : m_rings)
         list.push_back({actor, ring.get()});
     return list;
 }
 
 void AnimationRecordManage::onStartRecordData()
 {
-    recorded = recordedActors();
-    loopSession = session;
-    stopRequested = false;
-    passTimer->start();
+    m_recorded = recordedActors();
+    m_loopSession = m_session;
+    m_stopRequested = false;
+    m_passTimer->start();
 }
 
 void AnimationRecordManage::onReadAnimationData()
 {
-    for (const Recorded &actor : recorded) {
+    for (const Recorded &actor : m_recorded) {
         while (writeNext(actor)) {
         }
     }
-    rawWriter->flushRawFiles();
+    m_rawWriter->flushRawFiles();
     // Every take stopped by a failed write (a full disk): nothing is recorded any more, and the
     // window must not go on showing a recording.
-    if (!recorded.empty() && !rawWriter->hasOpenTakes())
+    if (!m_recorded.empty() && !m_rawWriter->hasOpenTakes())
         requestStop();
 }
 
@@ -232,37 +234,37 @@ bool AnimationRecordManage::writeNext(const Recorded &actor)
             return false;
         SolverState state;
         ring.savedState(state.values, state.flags);
-        rawWriter->onWriteConvertBasicDataToFile(actor.actor, state.values, state.flags);
-        rawWriter->onWriteFrameAmendDataToFile(actor.actor, ring.forcedContact());
+        m_rawWriter->onWriteConvertBasicDataToFile(actor.actor, state.values, state.flags);
+        m_rawWriter->onWriteFrameAmendDataToFile(actor.actor, ring.forcedContact());
         ring.headerWritten = true;
     }
-    if (!ring.pop(frame))
+    if (!ring.pop(m_frame))
         return false;
-    frame.time -= ring.firstFrameTime();
-    if (frame.time > recordLimitSeconds) {
+    m_frame.time -= ring.firstFrameTime();
+    if (m_frame.time > recordLimitSeconds) {
         requestStop();
         return true;
     }
-    if (frame.time - lastReportedSecond >= 1.0) {
-        emit onRecordTime(int(frame.time));
-        lastReportedSecond = frame.time;
+    if (m_frame.time - m_lastReportedSecond >= 1.0) {
+        emit onRecordTime(int(m_frame.time));
+        m_lastReportedSecond = m_frame.time;
     }
-    rawWriter->onWriteBoneDataToFile(actor.actor, frame);
+    m_rawWriter->onWriteBoneDataToFile(actor.actor, m_frame);
     return true;
 }
 
 void AnimationRecordManage::requestStop()
 {
-    if (stopRequested)
+    if (m_stopRequested)
         return;
-    stopRequested = true;
+    m_stopRequested = true;
     // The GUI thread stops as the user does, so no update callback pushes into a ring that is
     // about to go; frames past the limit are not written meanwhile.
-    const int stopping = loopSession;
+    const int stopping = m_loopSession;
     QMetaObject::invokeMethod(
-        guiSide.get(),
+        m_guiSide.get(),
         [this, stopping] {
-            if (session == stopping && recording)
+            if (m_session == stopping && m_recording)
                 stopRecord();
         },
         Qt::QueuedConnection);
@@ -270,35 +272,36 @@ void AnimationRecordManage::requestStop()
 
 void AnimationRecordManage::onEndRecordRAWData()
 {
-    passTimer->stop();
+    m_passTimer->stop();
     // The frames pushed before the stop are part of the take; a reader that fell a whole ring
     // behind has lost some, which the user learns.
-    recorded = recordedActors();
+    m_recorded = recordedActors();
     onReadAnimationData();
-    for (const Recorded &actor : recorded) {
+    for (const Recorded &actor : m_recorded) {
         if (const int dropped = actor.ring->droppedFrames()) {
             const QString message = QStringLiteral("录制 %1 丢失了 %2 帧：录制线程没有跟上。")
-                                        .arg(QFileInfo(rawWriter->pathOf(actor.actor)).fileName())
+                                        .arg(QFileInfo(m_rawWriter->pathOf(actor.actor)).fileName())
                                         .arg(dropped);
             std::printf("[WARN]%s\r\n", message.toLocal8Bit().constData());
             emit sigRecordWarning(message);
         }
     }
-    recorded.clear();
-    rawWriter->finishRawFiles();
+    m_recorded.clear();
+    m_rawWriter->finishRawFiles();
     {
-        std::lock_guard<std::mutex> lock(ringsMutex);
-        rings.clear();
+        std::lock_guard<std::mutex> lock(m_ringsMutex);
+        m_rings.clear();
     }
-    lastReportedSecond = 0.0;
-    QMetaObject::invokeMethod(guiSide.get(), [this] { onRecordingFinished(); }, Qt::QueuedConnection);
+    m_lastReportedSecond = 0.0;
+    QMetaObject::invokeMethod(
+        m_guiSide.get(), [this] { onRecordingFinished(); }, Qt::QueuedConnection);
 }
 
 void AnimationRecordManage::onRecordingFinished()
 {
-    finishing = false;
-    if (startPending) {
-        startPending = false;
+    m_finishing = false;
+    if (m_startPending) {
+        m_startPending = false;
         startRecord();
     }
 }

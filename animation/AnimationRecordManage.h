@@ -47,7 +47,7 @@ public:
     // Stops a recording and returns once the record thread has finished every take: the last
     // call before the program ends.
     void finishRecording();
-    bool isRecording() const { return recording; }
+    bool isRecording() const { return m_recording; }
     // Whether startRecord would record anyone: a live connection whose frames drive its
     // calibrated actor; not one ignoring them, nor one feeding a calibration.
     bool hasCalibratedActor() const;
@@ -64,7 +64,7 @@ public:
     // The ring of `actor` while it is being recorded, else null. Only waits for the table lock.
     [[nodiscard]] FrameRingBuffer *getActorBuffer(ActorModel *actor) override;
 
-    AnimationRecordToRaw *writer() const { return rawWriter.get(); }
+    AnimationRecordToRaw *writer() const { return m_rawWriter.get(); }
 
 signals:
     void onStartRAWRecordSignal();
@@ -100,27 +100,27 @@ private:
     void requestStop();
     void onRecordingFinished();
 
-    mutable std::mutex connectionsMutex;
-    QList<QWeakPointer<ModelConnection>> connectionList;
-    std::unique_ptr<AnimationRecordToRaw> rawWriter;
-    std::atomic<bool> recording{false};
-    std::atomic<int> session{0};
+    mutable std::mutex m_connectionsMutex;
+    QList<QWeakPointer<ModelConnection>> m_connectionList;
+    std::unique_ptr<AnimationRecordToRaw> m_rawWriter;
+    std::atomic<bool> m_recording{false};
+    std::atomic<int> m_session{0};
 
     // GUI thread only.
-    bool finishing = false;    // stopped, the record thread not done yet
-    bool startPending = false; // a start waiting for it
-    std::unique_ptr<QObject> guiSide; // stays on the GUI thread: the record thread's calls to it
+    bool m_finishing = false;           // stopped, the record thread not done yet
+    bool m_startPending = false;        // a start waiting for it
+    std::unique_ptr<QObject> m_guiSide; // stays on the GUI thread: the record thread's calls to it
 
     // Record thread only.
-    QTimer *passTimer;
-    std::vector<Recorded> recorded;
-    double lastReportedSecond = 0.0;
-    int loopSession = 0;
-    bool stopRequested = false;
-    KeyFrameData frame;
+    QTimer *m_passTimer;
+    std::vector<Recorded> m_recorded;
+    double m_lastReportedSecond = 0.0;
+    int m_loopSession = 0;
+    bool m_stopRequested = false;
+    KeyFrameData m_frame;
 
     // The rings of the current recording; handed out while frames are accepted.
-    mutable std::mutex ringsMutex;
-    std::map<ActorModel *, std::unique_ptr<FrameRingBuffer>> rings;
-    bool acceptingFrames = false;
+    mutable std::mutex m_ringsMutex;
+    std::map<ActorModel *, std::unique_ptr<FrameRingBuffer>> m_rings;
+    bool m_acceptingFrames = false;
 };

@@ -1,7 +1,6 @@
 #include "animation/AnimationReplay.h"
 
 #include "actor/ActorModel.h"
-#include "actor/AppContext.h"
 #include "actor/FinderVisitors.h"
 #include "actor/ModelConnection.h"
 #include "animation/AnimationRecordManage.h"
@@ -16,65 +15,8 @@
 
 #include <cmath>
 
-namespace {
-
-void showActor(ActorModel &actor, bool show)
-{
-    if (actor.model())
-        actor.model()->setNodeMask(show ? 1u : 0u);
-    ViewerWidget *viewer = AppContext::instance()->viewerWidget;
-    if (!viewer)
-        return;
-    osg::Node *skeleton = actor.getSkeleton().get();
-    if (show) {
-        viewer->enableGravityPoint(skeleton);
-        viewer->enableTrack(skeleton);
-    } else {
-        viewer->disableGravityPoint(skeleton);
-        viewer->disableTrack(skeleton);
-    }
-}
-
-SceneAnimationManager *replayClock()
-{
-    ViewerWidget *viewer = AppContext::instance()->viewerWidget;
-    return viewer ? viewer->getSceneAnimationManager().get() : nullptr;
-}
-
-bool recording()
-{
-    const AnimationRecordManage *recorder = AppContext::instance()->animationRecordManage;
-    return recorder && recorder->isRecording();
-}
-
-void tellFrameAmend(const std::shared_ptr<ReplayedTake> &take, const QString &path)
-{
-    if (FrameAmendDock *editor = AppContext::instance()->frameAmendDock)
-        editor->setCurPalyActorModel(take, path);
-}
-
-// The paths of the toes over the take, for the 3D view's foot tracks.
-void showToeTracks(const ReplayedTake &replayed)
-{
-    ViewerWidget *viewer = AppContext::instance()->viewerWidget;
-    if (!viewer)
-        return;
-    const KeyFrameList &frames = replayed.take().convertedFrames();
-    osg::ref_ptr<osg::Vec3Array> leftTrack = new osg::Vec3Array;
-    osg::ref_ptr<osg::Vec3Array> rightTrack = new osg::Vec3Array;
-    leftTrack->reserve(frames.size());
-    rightTrack->reserve(frames.size());
-    for (const KeyFrameData &frame : frames) {
-        const auto &toe = frame.toePoints;
-        leftTrack->push_back(osg::Vec3(toe[0], toe[1], toe[2]));
-        rightTrack->push_back(osg::Vec3(toe[3], toe[4], toe[5]));
-    }
-    viewer->updateTrack(replayed.actor()->getSkeleton().get(), leftTrack.get(), rightTrack.get());
-}
-
-} // namespace
-
-AnimationReplay::AnimationReplay(QObject *parent) : QObject(parent)
+AnimationReplay::AnimationReplay(ViewerWidget *viewer, const AnimationRecordManage *recorder, QObject *parent)
+    : QObject(parent), m_viewer(viewer), m_recorder(recorder)
 {
     m_blinkTimer.setInterval(500);
     connect(&m_blinkTimer, &QTimer::timeout, &m_blinkTimer, [this] { onSetModelLightTimer(); });
@@ -90,6 +32,55 @@ AnimationReplay::~AnimationReplay()
 std::string AnimationReplay::key(const QString &path)
 {
     return path.toUtf8().toStdString();
+}
+
+bool AnimationReplay::recording() const
+{
+    return m_recorder && m_recorder->isRecording();
+}
+
+SceneAnimationManager *AnimationReplay::replayClock() const
+{
+    return m_viewer ? m_viewer->getSceneAnimationManager().get() : nullptr;
+}
+
+void AnimationReplay::showActor(ActorModel &actor, bool show) const
+{
+    if (actor.model())
+        actor.model()->setNodeMask(show ? 1u : 0u);
+    if (!m_viewer)
+        return;
+    osg::Node *skeleton = actor.getSkeleton().get();
+    if (show) {
+        m_viewer->enableGravityPoint(skeleton);
+        m_viewer->enableTrack(skeleton);
+    } else {
+        m_viewer->disableGravityPoint(skeleton);
+        m_viewer->disableTrack(skeleton);
+    }
+}
+
+void AnimationReplay::showToeTracks(const ReplayedTake &replayed) const
+{
+    if (!m_viewer)
+        return;
+    const KeyFrameList &frames = replayed.take().convertedFrames();
+    osg::ref_ptr<osg::Vec3Array> leftTrack = new osg::Vec3Array;
+    osg::ref_ptr<osg::Vec3Array> rightTrack = new osg::Vec3Array;
+    leftTrack->reserve(frames.size());
+    rightTrack->reserve(frames.size());
+    for (const KeyFrameData &frame : frames) {
+        const auto &toe = frame.toePoints;
+        leftTrack->push_back(osg::Vec3(toe[0], toe[1], toe[2]));
+        rightTrack->push_back(osg::Vec3(toe[3], toe[4], toe[5]));
+    }
+    m_viewer->updateTrack(replayed.actor()->getSkeleton().get(), leftTrack.get(), rightTrack.get());
+}
+
+void AnimationReplay::tellFootContactEditor(const std::shared_ptr<ReplayedTake> &take, const QString &path) const
+{
+    if (m_footContactEditor)
+        m_footContactEditor->setCurPalyActorModel(take, path);
 }
 
 void AnimationReplay::addConnection(const QSharedPointer<ModelConnection> &connection)
@@ -186,8 +177,7 @@ std::shared_ptr<Take> AnimationReplay::readTake(const QString &path)
 void AnimationReplay::install(std::shared_ptr<Take> take, const QString &path)
 {
     setReplayMode(false);
-    ViewerWidget *viewer = AppContext::instance()->viewerWidget;
-    const osg::ref_ptr<osg::Node> copy = viewer ? viewer->addActorModel(QStringLiteral("Import"), 1) : nullptr;
+    const osg::ref_ptr<osg::Node> copy = m_viewer ? m_viewer->addActorModel(QStringLiteral("Import"), 1) : nullptr;
     osg::ref_ptr<ActorModel> actor = new ActorModel(copy.get());
     actor->initGlobalQuat();
     buildAnimation(actor, std::move(take), path);
@@ -200,7 +190,8 @@ void AnimationReplay::install(std::shared_ptr<Take> take, const QString &path)
         manager->link(actor->model());
     if (SceneAnimationManager *clock = replayClock()) {
         // Posed by the clock, the actor moves its centre-of-gravity marker in the viewer's scene.
-        actor->setPublishers(ActorPublishers(viewer ? viewer->getActorScene() : nullptr, nullptr, nullptr, nullptr));
+        actor->setPublishers(
+            ActorPublishers(m_viewer ? m_viewer->getActorScene() : nullptr, nullptr, nullptr, nullptr));
         clock->m_actors.push_back(actor.get());
     }
     m_blinkCount = 0;
@@ -236,7 +227,7 @@ bool AnimationReplay::removeReplayFile(const QString &path)
     std::shared_ptr<Take> take = it->second->sharedTake();
     m_takes.erase(it);
     recycle(std::move(take));
-    tellFrameAmend(nullptr, path);
+    tellFootContactEditor(nullptr, path);
     if (m_takes.empty())
         emit currentAnimationTotalTime(-1.0);
     return true;
@@ -290,13 +281,13 @@ void AnimationReplay::selectReplayFile(const QString &path)
 {
     const auto it = m_takes.find(key(path));
     if (it == m_takes.end()) {
-        tellFrameAmend(nullptr, path);
+        tellFootContactEditor(nullptr, path);
         return;
     }
     m_blinkCount = 0;
     m_current = it->second.get();
     m_blinkTimer.start();
-    tellFrameAmend(it->second, path);
+    tellFootContactEditor(it->second, path);
 }
 
 void AnimationReplay::setCurrentByPath(const QString &path)

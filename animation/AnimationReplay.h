@@ -18,9 +18,13 @@
 #include <vector>
 
 class ActorModel;
+class AnimationRecordManage;
+class FrameAmendDock;
 class ModelConnection;
 class ReplayedTake;
+class SceneAnimationManager;
 class Take;
+class ViewerWidget;
 
 // Replay of recorded takes: each loaded take gets a replay actor, a copy of the template model
 // whose animation "newAnimation" is keyed from the take, played by the replay clock. Keeps the
@@ -36,7 +40,10 @@ public:
     // Loaded takes by recording path (UTF-8).
     using TakeMap = std::map<std::string, std::shared_ptr<ReplayedTake>>;
 
-    explicit AnimationReplay(QObject *parent = nullptr);
+    // The replay actors go into `viewer`'s scene and onto its clock; `recorder` is asked whether
+    // a recording runs. Without a viewer no take is shown, without a recorder none is recorded.
+    explicit AnimationReplay(ViewerWidget *viewer = nullptr, const AnimationRecordManage *recorder = nullptr,
+                             QObject *parent = nullptr);
     // Unloads every take.
     ~AnimationReplay() override;
 
@@ -72,6 +79,9 @@ public:
     using ExportCheck = std::function<bool(const Take *take)>;
     void setExportCheck(ExportCheck check) { m_exportCheck = std::move(check); }
     bool isExporting(const Take *take) const { return m_exportCheck && m_exportCheck(take); }
+    // The foot-contact editor follows the current take; made after the replay, it is handed over
+    // once it exists.
+    void setFootContactEditor(FrameAmendDock *editor) { m_footContactEditor = editor; }
 
 signals:
     // The duration (seconds) of the take just loaded; -1 when the last one was unloaded.
@@ -91,6 +101,13 @@ public slots:
 
 private:
     static std::string key(const QString &path);
+    bool recording() const;
+    SceneAnimationManager *replayClock() const;
+    // Shows the actor with its centre-of-gravity marker and foot tracks, or hides them.
+    void showActor(ActorModel &actor, bool show) const;
+    // The paths of the toes over the take, for the 3D view's foot tracks.
+    void showToeTracks(const ReplayedTake &replayed) const;
+    void tellFootContactEditor(const std::shared_ptr<ReplayedTake> &take, const QString &path) const;
     // The take read from `path`; null, with the user told why, when it cannot be read or a
     // recording runs.
     std::shared_ptr<Take> readTake(const QString &path);
@@ -106,6 +123,9 @@ private:
     // Keeps an unloaded take for the next load to read into, when nothing else holds it.
     void recycle(std::shared_ptr<Take> take);
 
+    ViewerWidget *m_viewer;
+    const AnimationRecordManage *m_recorder;
+    FrameAmendDock *m_footContactEditor = nullptr;
     QList<QWeakPointer<ModelConnection>> m_connections;
     TakeMap m_takes;
     // What the next load reads into: a take unloaded or refused earlier, whose memory the load

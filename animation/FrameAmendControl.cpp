@@ -21,17 +21,17 @@ QPen linePen(const QColor &colour)
 
 } // namespace
 
-FrameAmendControl::FrameAmendControl(QWidget *parent) : QWidget(parent), menu(new QMenu(this))
+FrameAmendControl::FrameAmendControl(QWidget *parent) : QWidget(parent), m_menu(new QMenu(this))
 {
     setObjectName(QStringLiteral("FrameAmendControl"));
     setWindowTitle(QStringLiteral("FrameAmendControl"));
     resize(593, 53);
-    current.reserve(2000);
-    loaded.reserve(2000);
-    connect(menu->addAction(QStringLiteral("触地")), &QAction::triggered, this, &FrameAmendControl::onActionContact);
-    connect(menu->addAction(QStringLiteral("不触地")), &QAction::triggered, this,
+    m_current.reserve(2000);
+    m_loaded.reserve(2000);
+    connect(m_menu->addAction(QStringLiteral("触地")), &QAction::triggered, this, &FrameAmendControl::onActionContact);
+    connect(m_menu->addAction(QStringLiteral("不触地")), &QAction::triggered, this,
             &FrameAmendControl::onActionNoContact);
-    connect(menu->addAction(QStringLiteral("默认")), &QAction::triggered, this, &FrameAmendControl::onActionDefault);
+    connect(m_menu->addAction(QStringLiteral("默认")), &QAction::triggered, this, &FrameAmendControl::onActionDefault);
 }
 
 int FrameAmendControl::frameAt(const std::vector<FrameState> &frames, double time)
@@ -53,61 +53,61 @@ int FrameAmendControl::frameAt(const std::vector<FrameState> &frames, double tim
 
 void FrameAmendControl::clearFrames()
 {
-    current.clear();
-    loaded.clear();
+    m_current.clear();
+    m_loaded.clear();
 }
 
 void FrameAmendControl::appendFrame(const FrameState &currentState, const FrameState &loadedState)
 {
-    current.push_back(currentState);
-    loaded.push_back(loadedState);
+    m_current.push_back(currentState);
+    m_loaded.push_back(loadedState);
 }
 
 void FrameAmendControl::setPlayRange(float start, float end)
 {
-    rangeStart = start < 0 ? 0.0f : start;
-    rangeEnd = end;
+    m_rangeStart = start < 0 ? 0.0f : start;
+    m_rangeEnd = end;
     update();
 }
 
 void FrameAmendControl::setCurrentTime(float time)
 {
-    currentTime = time;
+    m_currentTime = time;
     update();
 }
 
 float FrameAmendControl::timeAtX(double x) const
 {
-    return float(rangeStart + (rangeEnd - rangeStart) * x / std::max(1, width()));
+    return float(m_rangeStart + (m_rangeEnd - m_rangeStart) * x / std::max(1, width()));
 }
 
 int FrameAmendControl::xOf(double time) const
 {
-    return int((time - rangeStart) / (rangeEnd - rangeStart) * width() + 0.5);
+    return int((time - m_rangeStart) / (m_rangeEnd - m_rangeStart) * width() + 0.5);
 }
 
 bool FrameAmendControl::event(QEvent *e)
 {
-    if (current.empty() || loaded.empty())
+    if (m_current.empty() || m_loaded.empty())
         return QWidget::event(e);
-    const auto limited = [this](float t) { return std::clamp(t, rangeStart, std::max(rangeStart, rangeEnd)); };
+    const auto limited = [this](float t) { return std::clamp(t, m_rangeStart, std::max(m_rangeStart, m_rangeEnd)); };
     const auto *mouse = dynamic_cast<QMouseEvent *>(e);
     if (e->type() == QEvent::MouseButtonPress && mouse->button() == Qt::RightButton) {
-        dragging = true;
-        selectionStart = selectionEnd = timeAtX(mouse->localPos().x());
-        emit sigSetFrameTime(selectionStart);
+        m_dragging = true;
+        m_selectionStart = m_selectionEnd = timeAtX(mouse->localPos().x());
+        emit sigSetFrameTime(m_selectionStart);
     } else if (e->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::RightButton) {
-        dragging = false;
-        selectionEnd = limited(timeAtX(mouse->localPos().x()));
-        emit sigSetFrameTime(selectionEnd);
+        m_dragging = false;
+        m_selectionEnd = limited(timeAtX(mouse->localPos().x()));
+        emit sigSetFrameTime(m_selectionEnd);
         update();
-        if (std::fabs(selectionEnd - selectionStart) >= 0.001f)
-            menu->exec(QCursor::pos());
-        selectionStart = selectionEnd = -1.0f;
+        if (std::fabs(m_selectionEnd - m_selectionStart) >= 0.001f)
+            m_menu->exec(QCursor::pos());
+        m_selectionStart = m_selectionEnd = -1.0f;
         update();
-    } else if (e->type() == QEvent::MouseMove && dragging) {
-        selectionEnd = limited(timeAtX(mouse->localPos().x()));
-        emit sigSetFrameTime(selectionEnd);
+    } else if (e->type() == QEvent::MouseMove && m_dragging) {
+        m_selectionEnd = limited(timeAtX(mouse->localPos().x()));
+        emit sigSetFrameTime(m_selectionEnd);
         update();
     }
     return QWidget::event(e);
@@ -130,21 +130,21 @@ void FrameAmendControl::onActionDefault()
 
 void FrameAmendControl::setSelection(int status)
 {
-    const int first = frameAt(current, std::min(selectionStart, selectionEnd));
-    const int last = frameAt(current, std::max(selectionStart, selectionEnd));
+    const int first = frameAt(m_current, std::min(m_selectionStart, m_selectionEnd));
+    const int last = frameAt(m_current, std::max(m_selectionStart, m_selectionEnd));
     // A lower end with no frame changes nothing either; the range sent on is then empty.
     for (int k = std::max(first, 0); first >= 0 && k <= last; ++k)
-        current[std::size_t(k)].status = status == 2 ? loaded[std::size_t(k)].status : status;
+        m_current[std::size_t(k)].status = status == 2 ? m_loaded[std::size_t(k)].status : status;
     emit sigChangeFrame(first, last, status);
     update();
 }
 
 void FrameAmendControl::paintEvent(QPaintEvent *)
 {
-    if (rangeStart < 0 || rangeEnd < 0 || current.empty())
+    if (m_rangeStart < 0 || m_rangeEnd < 0 || m_current.empty())
         return;
-    const int first = frameAt(current, rangeStart);
-    const int last = frameAt(current, rangeEnd);
+    const int first = frameAt(m_current, m_rangeStart);
+    const int last = frameAt(m_current, m_rangeEnd);
     if (first < 0 || last < 0)
         return;
     QPainter painter(this);
@@ -153,10 +153,10 @@ void FrameAmendControl::paintEvent(QPaintEvent *)
         painter.fillRect(QRect(from, 0, to - from, height()),
                          status == 1 ? contactColour : noContactColour);
     };
-    int runStart = xOf(rangeStart);
-    int runStatus = current[std::size_t(first)].status;
+    int runStart = xOf(m_rangeStart);
+    int runStatus = m_current[std::size_t(first)].status;
     for (int k = first + 1; k <= last; ++k) {
-        const FrameState &frame = current[std::size_t(k)];
+        const FrameState &frame = m_current[std::size_t(k)];
         if (frame.status != runStatus) {
             const int x = xOf(frame.time);
             fill(runStart, x, runStatus);
@@ -166,22 +166,22 @@ void FrameAmendControl::paintEvent(QPaintEvent *)
     }
     fill(runStart, width(), runStatus);
 
-    if (selectionStart >= 0 && selectionEnd >= 0) {
+    if (m_selectionStart >= 0 && m_selectionEnd >= 0) {
         const auto inRange = [&](float t) {
-            const int k = std::clamp(frameAt(current, t), first, last);
-            return xOf(current[std::size_t(k)].time);
+            const int k = std::clamp(frameAt(m_current, t), first, last);
+            return xOf(m_current[std::size_t(k)].time);
         };
-        const int from = inRange(std::min(selectionStart, selectionEnd));
-        const int to = inRange(std::max(selectionStart, selectionEnd));
+        const int from = inRange(std::min(m_selectionStart, m_selectionEnd));
+        const int to = inRange(std::max(m_selectionStart, m_selectionEnd));
         painter.fillRect(QRect(from, 0, to - from, height()), selectionColour);
     }
 
     painter.setPen(linePen(QColor(15, 20, 20)));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(rect());
-    if (currentTime) {
+    if (m_currentTime) {
         painter.setPen(linePen(QColor(255, 0, 0)));
-        const int x = int(float(width()) * (*currentTime - rangeStart) / (rangeEnd - rangeStart));
+        const int x = int(float(width()) * (*m_currentTime - m_rangeStart) / (m_rangeEnd - m_rangeStart));
         painter.drawLine(x, 0, x, height());
     }
 }

@@ -32,11 +32,10 @@ public:
 
     void clearFrames();
     void appendFrame(const FrameState &current, const FrameState &loaded);
-    const std::vector<FrameState> &currentStates() const { return current; }
+    const std::vector<FrameState> &currentStates() const { return m_current; }
     // Seconds; a negative start is shown from 0.
     void setPlayRange(float start, float end);
     void setCurrentTime(float time);
-    QMenu *contextMenu() const { return menu; }
 
 signals:
     // A time in seconds picked by a press or drag.
@@ -59,13 +58,13 @@ private:
     float timeAtX(double x) const;
     int xOf(double time) const;
 
-    std::vector<FrameState> current;
-    std::vector<FrameState> loaded;
-    QMenu *menu;
-    float rangeStart = -1.0f;
-    float rangeEnd = -1.0f;
-    std::optional<float> currentTime;
-    bool dragging = false;
-    float selectionStart = -1.0f;
-    float selectionEnd = -1.0f;
+    std::vector<FrameState> m_current;
+    std::vector<FrameState> m_loaded;
+    QMenu *m_menu;
+    float m_rangeStart = -1.0f;
+    float m_rangeEnd = -1.0f;
+    std::optional<float> m_currentTime;
+    bool m_dragging = false;
+    float m_selectionStart = -1.0f;
+    float m_selectionEnd = -1.0f;
 };

@@ -119,7 +119,7 @@ void Torvane::createComponents()
 
     m_plotShowerDock = new PlotShowerDock(this);
 
-    m_replay = std::make_unique<AnimationReplay>();
+    m_replay = std::make_unique<AnimationReplay>(m_viewerWidget, m_recorder.get());
     context->animationReplay = m_replay.get();
     m_mainView->setReplay(m_replay.get());
     startWorker(m_replay.get(), m_replayThread);
@@ -134,6 +134,19 @@ void Torvane::createComponents()
 
     m_udpSocket = std::make_unique<UdpSocket>();
     context->udpSocket = m_udpSocket.get();
+    // The calibration page, made with the actor panel, gets its collaborators once the last of
+    // them, the forwarding switch's sender, exists.
+    dvusb *usb = m_usb.get();
+    StandPosWidget::Collaborators calibration;
+    calibration.devices = m_actorListDock;
+    calibration.sendCalibration = [usb](uint32_t suitNumber, const _cali_TypeDef &payload) {
+        return usb->allNodes2Calibration(suitNumber, payload);
+    };
+    calibration.recorder = m_recorder.get();
+    calibration.view = m_mainView;
+    calibration.replay = m_replay.get();
+    calibration.forwarding = m_udpSocket.get();
+    m_actorOperationsDock->standPosWidget()->setCollaborators(calibration);
     // What every live actor's update publishes to, from the placeholder on.
     m_actorListDock->setActorPublishers(
         ActorPublishers(m_viewerWidget->getActorScene(), m_udpSocket.get(), m_recorder.get(), m_debugOutputLog.get()));
@@ -141,11 +154,13 @@ void Torvane::createComponents()
     m_updateNodeDialog = new UpdateNodeDialog(this);
     m_updateNodeDialog->hide();
 
-    m_animationManagerDock = new AnimationManagerDock(this);
+    m_animationManagerDock =
+        new AnimationManagerDock(m_recorder.get(), m_viewerWidget->getSceneAnimationManager().get(), m_mainView, this);
     context->animationManagerDock = m_animationManagerDock;
 
     m_frameAmendDock = new FrameAmendDock(this);
     context->frameAmendDock = m_frameAmendDock;
+    m_replay->setFootContactEditor(m_frameAmendDock);
     connect(m_timeLineDock, &TimeLineDock::sigCurPlayFrameNoRange, m_frameAmendDock,
             &FrameAmendDock::onSetPlayFrameRange);
     connect(m_timeLineDock, &TimeLineDock::setPlayTimeToAmend, m_frameAmendDock, &FrameAmendDock::onCurFrameTime);

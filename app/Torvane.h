@@ -26,10 +26,11 @@ class dvusb;
 class exportData;
 
 // The main window. Its constructor builds every long-lived component in a fixed order, storing
-// each in AppContext right after creating it, gives the recorder, the replay and the exporter
-// their threads, wires the components, lays out the docks, then loads the actor template,
-// opens the USB library and creates the placeholder live actor. Closing it ends the process
-// once what is being written is finished.
+// each in AppContext right after creating it for the readers that look it up there, hands the
+// replay, the take manager and the calibration page the components they work with, gives the
+// recorder, the replay and the exporter their threads, wires the components, lays out the
+// docks, then loads the actor template, opens the USB library and creates the placeholder live
+// actor. Closing it ends the process once what is being written is finished.
 class Torvane : public QMainWindow
 {
     Q_OBJECT

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "actor/ModelConnection.h"
-#include "actor/solver/BoneRecords.h"
-#include "device/SensorFrame.h"
-#include "setup/CalibrationSamples.h"
+#include "setup/CalibrationProcedure.h"
 
 #include <QPixmap>
 #include <QSharedPointer>
@@ -11,44 +8,53 @@
 
 #include <osg/ref_ptr>
 
-#include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 
 class ActorItem;
+class ActorListDock;
 class ActorModel;
+class AnimationRecordManage;
+class AnimationReplay;
 class FittingPictureLabel;
+class MainView;
 class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSlider;
+class UdpSocket;
 class timerMainThread;
-struct _cali_TypeDef;
 
-// The calibration page, first tab of the actor operations dock. It tells the current actor's
-// nodes to enter calibration, leads the performer through timed poses (Z and I for the body, T
-// and S for the arms) on 50 ms steps of its own timer thread, samples the nodes' raw frames in
-// the middle of each pose, turns the samples into the actor's calibration and restarts the
-// actor's animation so that live frames drive it. Below, the forwarding switch, the bone
+// The calibration page, first tab of the actor operations dock. It drives the calibration of
+// the current actor (CalibrationProcedure) on 50 ms steps of its own timer thread and shows it:
+// the pose to take, the countdown, a bar per pose. Below, the forwarding switch, the bone
 // display, the incline angle and the way back to the origin. GUI thread only.
 class StandPosWidget : public QWidget
 {
     Q_OBJECT
 public:
+    // What the page works with, handed over where the program is put together; a page without
+    // one does without what it gives.
+    struct Collaborators
+    {
+        ActorListDock *devices = nullptr;                        // the actors to calibrate
+        CalibrationProcedure::CalibrationSender sendCalibration; // to a suit's nodes
+        const AnimationRecordManage *recorder = nullptr;         // no calibration while it records
+        MainView *view = nullptr;                                // left for real time before a calibration
+        AnimationReplay *replay = nullptr;                       // the replayed actors' bones and skin
+        UdpSocket *forwarding = nullptr;                         // the forwarding switch
+    };
+
     explicit StandPosWidget(QWidget *parent = nullptr);
     ~StandPosWidget() override;
 
+    void setCollaborators(const Collaborators &collaborators) { m_with = collaborators; }
     // Called by the dock whenever its current actor changes; refused during a calibration.
     void setCurrentActor(const uint32_t &suitNumber, const QString &actorName);
-    bool isCalibrating() const { return calibrating; }
-    // Where the calibration command goes; the USB library's suit by default. A negative result
-    // means the command could not be sent.
-    using CalibrationSender = std::function<int(uint32_t suitNumber, const _cali_TypeDef &payload)>;
-    void setCalibrationSender(CalibrationSender sender) { m_calibrationSender = std::move(sender); }
+    bool isCalibrating() const { return m_procedure.isCalibrating(); }
     uint32_t currentSuit() const { return suitNumber; }
     // "回到原点" is refused while a take is being recorded, whose root would jump.
     void setBackToOriginEnabled(bool enabled);
@@ -75,78 +81,28 @@ public slots:
     void onBackToOrigin();
 
 private:
-    using Pose = CalibrationSamples::Pose;
-
-    // The actor's calibration as it was at the start, put back when a calibration fails.
-    struct Snapshot
-    {
-        struct EntryRotations
-        {
-            std::array<float, 3> zPoseVector;
-            std::array<float, 3> iPoseVector;
-            osg::Quat poseReading;
-            osg::Quat fileRotation;
-            osg::Quat coordConversion;
-        };
-        int mode = ModelConnection::Idle;
-        std::vector<EntryRotations> entries;
-        ArmPose tPose{};
-        ArmPose sPose{};
-    };
+    using Pose = CalibrationProcedure::Pose;
 
     void setupForm();
     void connectSignals();
     void setPoseLabel(const QString &text, int pixelSize, bool highlighted);
     void showMessage(const QString &text,
                      const QString &buttonStyle = QStringLiteral("QPushButton { width:40px; height:20px; }"));
-    void resetCalibrationState();
-    void finishCalibration();
-    void finishZPose();
-    void finishIPose();
-    void finishTPose();
-    void finishSPose();
-    // Nothing without a connection for the current suit.
-    std::optional<ArmPose> computeArmPoseQuats();
-    QList<ModelConnection::Entry *> currentEntries() const;
-    QSharedPointer<ModelConnection> currentConnection() const;
-
-    // The pose sequence, counted in 50 ms steps from the start.
-    std::vector<Pose> poseSequence() const;
-    void runPoseStep(int t);
-    void endPose(Pose pose);
-    void samplePose(Pose pose);
-    // Copies the suit's stored raw frames into frameBuffer; the number copied.
-    int copyFrames();
-    bool sendCalibration(uint32_t sendTick);
-    QString failureText() const;
-    Snapshot takeSnapshot(const ModelConnection &connection) const;
-    void restoreSnapshot(const QSharedPointer<ModelConnection> &connection);
+    void showCue(const CalibrationProcedure::Cue &cue);
+    void showProgress(Pose pose, int percent);
+    // The pose to take next; none: standing at rest.
+    void showPicturedPose(std::optional<Pose> pose);
+    bool inReplayMode() const;
     void showForwardListEmptyWarning();
     void clearForwardWarning();
     void showPicture(const char *file);
 
+    Collaborators m_with;
     QSharedPointer<ActorItem> currentItem;
     osg::ref_ptr<ActorModel> actorModel;
     uint32_t suitNumber = 0;
-    bool bodyChosen = true;
-    bool armChosen = false;
-    bool calibrating = false;
-    int waitMs = 3000;
-    int tickCount = 0;
-    uint32_t startTick = 0;
-    uint16_t tickLow = 0;
-    int mainTimerId = 0;
-    int statusTimerId = 0;
-    std::array<SensorFrame, 17> frameBuffer{};
-    CalibrationSamples m_samples;
-    std::map<uint32_t, int> enteredFlags; // by package word
-    // What decides whether a calibration succeeded.
-    bool m_commandsSent = false;
-    bool m_framesSeen = false;
-    bool m_nodeEntered = false;
-    Snapshot m_snapshot;
-    CalibrationSender m_calibrationSender;
     std::unique_ptr<timerMainThread> m_timers;
+    CalibrationProcedure m_procedure;
     QPixmap warningPixmap;
 
     FittingPictureLabel *pictureLabel = nullptr;

@@ -4,11 +4,9 @@
 
 #include "actor/ActorModel.h"
 #include "actor/ActorModelCallback.h"
-#include "actor/AppContext.h"
 #include "actor/UdpSocket.h"
 #include "actor/solver/PositionSolver.h"
 #include "animation/AnimationReplay.h"
-#include "scene/MainView.h"
 #include "setup/FittingPictureLabel.h"
 
 #include <QCheckBox>
@@ -43,12 +41,6 @@ int poseLabelWidth(const QFont &font)
         widest = std::max(widest, QFontMetrics(sized).horizontalAdvance(text));
     }
     return widest + 8;
-}
-
-bool inReplayMode()
-{
-    const MainView *view = AppContext::instance()->mainView;
-    return view && view->replayMode != 0;
 }
 
 } // namespace
@@ -183,7 +175,7 @@ void StandPosWidget::showPicture(const char *file)
 
 void StandPosWidget::onShowUnity3DChecked(int state)
 {
-    UdpSocket *sender = AppContext::instance()->udpSocket;
+    UdpSocket *sender = m_with.forwarding;
     if (!sender)
         return;
     sender->sendSwitchPacket();
@@ -212,8 +204,8 @@ void StandPosWidget::onShowBoneChecked(int state)
     const bool show = state == Qt::Checked;
     if (inReplayMode()) {
         // The replayed takes' bones; their skin stays as it is.
-        if (AnimationReplay *replay = AppContext::instance()->animationReplay)
-            replay->showBone(show);
+        if (m_with.replay)
+            m_with.replay->showBone(show);
         return;
     }
     if (!actorModel)
@@ -225,8 +217,8 @@ void StandPosWidget::onShowBoneChecked(int state)
 void StandPosWidget::onShowSkinChecked(bool show)
 {
     if (inReplayMode()) {
-        if (AnimationReplay *replay = AppContext::instance()->animationReplay)
-            replay->showSkin(show);
+        if (m_with.replay)
+            m_with.replay->showSkin(show);
     } else if (actorModel) {
         actorModel->showSkin(show);
     }

@@ -65,9 +65,9 @@ SolverStateList &SolverStateList::operator=(const SolverStateList &other)
 {
     if (this == &other)
         return *this;
-    reset(other.count, other.valueRoom, other.flagRoom);
-    if (count != 0)
-        std::memcpy(record(0), other.record(0), count * stride);
+    reset(other.m_count, other.m_valueRoom, other.m_flagRoom);
+    if (m_count != 0)
+        std::memcpy(record(0), other.record(0), m_count * m_stride);
     return *this;
 }
 
@@ -85,47 +85,47 @@ SolverStateList &SolverStateList::operator=(SolverStateList &&other) noexcept
 
 void SolverStateList::swap(SolverStateList &other) noexcept
 {
-    region.swap(other.region);
-    std::swap(count, other.count);
-    std::swap(valueRoom, other.valueRoom);
-    std::swap(flagRoom, other.flagRoom);
-    std::swap(stride, other.stride);
+    m_region.swap(other.m_region);
+    std::swap(m_count, other.m_count);
+    std::swap(m_valueRoom, other.m_valueRoom);
+    std::swap(m_flagRoom, other.m_flagRoom);
+    std::swap(m_stride, other.m_stride);
 }
 
 std::uint8_t *SolverStateList::record(std::size_t k) const
 {
-    return static_cast<std::uint8_t *>(region.data()) + k * stride;
+    return static_cast<std::uint8_t *>(m_region.data()) + k * m_stride;
 }
 
 void SolverStateList::reset(std::size_t newCount, std::size_t values, std::size_t flags)
 {
-    count = 0;
-    valueRoom = values;
-    flagRoom = flags;
-    stride = strideOf(values, flags);
+    m_count = 0;
+    m_valueRoom = values;
+    m_flagRoom = flags;
+    m_stride = strideOf(values, flags);
     if (capacity() < newCount)
-        region = HugePageRegion(newCount * stride);
+        m_region = HugePageRegion(newCount * m_stride);
     resize(newCount);
 }
 
 void SolverStateList::resize(std::size_t newCount)
 {
     if (newCount > capacity())
-        reshape(std::max(newCount, 2 * count), valueRoom, flagRoom);
-    for (std::size_t k = count; k < newCount; ++k)
+        reshape(std::max(newCount, 2 * m_count), m_valueRoom, m_flagRoom);
+    for (std::size_t k = m_count; k < newCount; ++k)
         setCounts(record(k), 0, 0);
-    count = newCount;
+    m_count = newCount;
 }
 
 void SolverStateList::reshape(std::size_t records, std::size_t values, std::size_t flags)
 {
     SolverStateList wider;
-    wider.valueRoom = values;
-    wider.flagRoom = flags;
-    wider.stride = strideOf(values, flags);
-    wider.region = HugePageRegion(std::max<std::size_t>(records, 1) * wider.stride);
-    wider.count = count;
-    for (std::size_t k = 0; k < count; ++k) {
+    wider.m_valueRoom = values;
+    wider.m_flagRoom = flags;
+    wider.m_stride = strideOf(values, flags);
+    wider.m_region = HugePageRegion(std::max<std::size_t>(records, 1) * wider.m_stride);
+    wider.m_count = m_count;
+    for (std::size_t k = 0; k < m_count; ++k) {
         const SolverStateView s = (*this)[k];
         const Slot to = wider.write(k, s.valueCount, s.flagCount);
         std::copy_n(s.values, s.valueCount, to.values);
@@ -138,16 +138,16 @@ SolverStateView SolverStateList::operator[](std::size_t k) const
 {
     const std::uint8_t *r = record(k);
     const std::size_t values = countAt(r, 0);
-    return {reinterpret_cast<const float *>(r + countsSize), values, r + countsSize + 4 * valueRoom, countAt(r, 1)};
+    return {reinterpret_cast<const float *>(r + countsSize), values, r + countsSize + 4 * m_valueRoom, countAt(r, 1)};
 }
 
 SolverStateList::Slot SolverStateList::write(std::size_t k, std::size_t valueCount, std::size_t flagCount)
 {
-    if (valueCount > valueRoom || flagCount > flagRoom)
-        reshape(count, std::max(valueCount, valueRoom), std::max(flagCount, flagRoom));
+    if (valueCount > m_valueRoom || flagCount > m_flagRoom)
+        reshape(m_count, std::max(valueCount, m_valueRoom), std::max(flagCount, m_flagRoom));
     std::uint8_t *r = record(k);
     setCounts(r, valueCount, flagCount);
-    return {reinterpret_cast<float *>(r + countsSize), r + countsSize + 4 * valueRoom};
+    return {reinterpret_cast<float *>(r + countsSize), r + countsSize + 4 * m_valueRoom};
 }
 
 void SolverStateList::assign(std::size_t k, const SolverState &state)
@@ -166,6 +166,6 @@ void SolverStateList::assign(std::size_t k, SolverStateView state)
 
 void SolverStateList::push_back(const SolverState &state)
 {
-    resize(count + 1);
-    assign(count - 1, state);
+    resize(m_count + 1);
+    assign(m_count - 1, state);
 }

@@ -48,12 +48,12 @@ public:
     // Keeps the first states and adds empty ones after them.
     void resize(std::size_t count);
     void clear() { resize(0); }
-    std::size_t size() const { return count; }
-    bool empty() const { return count == 0; }
+    std::size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
 
     SolverStateView operator[](std::size_t k) const;
     SolverStateView front() const { return (*this)[0]; }
-    SolverStateView back() const { return (*this)[count - 1]; }
+    SolverStateView back() const { return (*this)[m_count - 1]; }
 
     // Replaces state k with a copy; a state larger than the room of the records makes room for
     // it by moving every record once.
@@ -65,18 +65,18 @@ public:
 
     void swap(SolverStateList &other) noexcept;
     // Bytes of memory the list holds.
-    std::size_t memoryBytes() const { return region.size(); }
+    std::size_t memoryBytes() const { return m_region.size(); }
 
 private:
     // Record k: value count, flag count (u32 each), the values, the flags.
     std::uint8_t *record(std::size_t k) const;
     // Room for `records` records of `values` values and `flags` flags, the states kept.
     void reshape(std::size_t records, std::size_t values, std::size_t flags);
-    std::size_t capacity() const { return stride == 0 ? 0 : region.size() / stride; }
+    std::size_t capacity() const { return m_stride == 0 ? 0 : m_region.size() / m_stride; }
 
-    HugePageRegion region;
-    std::size_t count = 0;
-    std::size_t valueRoom = 0;
-    std::size_t flagRoom = 0;
-    std::size_t stride = 0;
+    HugePageRegion m_region;
+    std::size_t m_count = 0;
+    std::size_t m_valueRoom = 0;
+    std::size_t m_flagRoom = 0;
+    std::size_t m_stride = 0;
 };

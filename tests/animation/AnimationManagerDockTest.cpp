@@ -1,8 +1,13 @@
 #include "FileDockFixture.h"
 
 #include "animation/AnimationManagerDock.h"
+#include "animation/AnimationRecordManage.h"
+#include "animation/AnimationRecordToRaw.h"
 #include "animation/AnimationTree.h"
 #include "platform/FolderOpener.h"
+#include "scene/MainView.h"
+#include "scene/SceneAnimationManager.h"
+#include "scene/ViewerWidget.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -87,6 +92,27 @@ TEST_F(FileDock, ScanListsTakesOfMoreThanNothingUpToAnHour)
     EXPECT_EQ(shown, expected) << "the crashed take is listed with the time of its last whole frame";
     EXPECT_EQ(row(work.filePath("ExportAnimation/day2/lower.raw"))->text(3), "raw");
     EXPECT_EQ(tree()->currentItem(), tree()->topLevelItem(0));
+}
+
+// The dock works with what it is handed: the takes its recorder finishes are listed, and
+// opening one switches the view it was handed to the takes.
+TEST_F(FileDock, ListsTheRecordersTakesAndSwitchesItsViewToThem)
+{
+    AnimationRecordManage recorder;
+    MainView view;
+    dock =
+        std::make_unique<AnimationManagerDock>(&recorder, view.viewerWidget->getSceneAnimationManager().get(), &view);
+    const QString take = writeTake("ExportAnimation/20240101_120000_Actor1(Live).RAW", 2.5);
+    ASSERT_EQ(row(take), nullptr) << "listed by the recorder, not by a scan";
+    emit recorder.writer()->sendAnimationName(take, 2.5);
+    ASSERT_NE(row(take), nullptr);
+    EXPECT_EQ(row(take)->text(2), "2.50");
+
+    makeCurrent(take);
+    ASSERT_EQ(view.replayMode, 0);
+    dock->onOpenAnimation();
+    EXPECT_EQ(view.replayMode, 1);
+    EXPECT_EQ(dock->playList(), QStringList{take});
 }
 
 TEST_F(FileDock, MissingRecordingFolderLeavesTheTreeEmpty)

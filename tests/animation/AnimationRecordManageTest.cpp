@@ -3,7 +3,6 @@
 #include "TakeSamples.h"
 
 #include "actor/ActorModelCallback.h"
-#include "actor/AppContext.h"
 #include "actor/BodyDimensions.h"
 #include "actor/ModelConnection.h"
 #include "actor/SegmentRecords.h"
@@ -391,9 +390,8 @@ TEST_F(Recorder, FramesReachTheDiskWhileRecording)
 TEST_F(Recorder, ReplayDisplayIsRefusedWhileRecording)
 {
     addActor(1);
-    AppContext::instance()->animationRecordManage = recorder.get();
     RecordingPrompter::current().prompts.clear();
-    AnimationReplay replay;
+    AnimationReplay replay(nullptr, recorder.get());
     startWithFirstFrame();
     ASSERT_TRUE(recorder->isRecording());
 
@@ -407,7 +405,6 @@ TEST_F(Recorder, ReplayDisplayIsRefusedWhileRecording)
     recorder->stopRecord();
     runQueued();
     EXPECT_TRUE(replay.setReplayMode(false));
-    AppContext::instance()->animationRecordManage = nullptr;
 }
 
 } // namespace

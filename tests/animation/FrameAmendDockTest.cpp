@@ -50,7 +50,7 @@ protected:
     {
         panel->setReplay(&replay);
         AppContext::instance()->animationReplay = &replay;
-        AppContext::instance()->frameAmendDock = &dock;
+        replay.setFootContactEditor(&dock);
         RecordingPrompter::current().prompts.clear();
         SyntheticGait gait;
         gait.walk({});
@@ -60,7 +60,6 @@ protected:
     }
     ~FrameAmendEditing() override
     {
-        AppContext::instance()->frameAmendDock = nullptr;
         AppContext::instance()->animationReplay = nullptr;
         panel->setReplay(nullptr);
     }
@@ -73,7 +72,7 @@ protected:
         return texts;
     }
 
-    AnimationReplay replay;
+    AnimationReplay replay{viewer};
     FrameAmendDock dock;
     QString path;
 };

@@ -67,7 +67,7 @@ protected:
         return std::find(actors.begin(), actors.end(), actor) != actors.end();
     }
 
-    AnimationReplay replay;
+    AnimationReplay replay{viewer};
     std::size_t written = 0;
 };
 
@@ -161,6 +161,27 @@ TEST_F(ReplayInScene, ThePosedTakeMovesItsCentreOfGravityMarker)
     viewer->getSceneAnimationManager()->setAnimationAtTime(0.5);
     EXPECT_NE(ball->getPosition(), unposed);
     replay.clearReplayModels();
+}
+
+// The replay shows its takes in the view it was handed, whatever the application context holds:
+// the actor in the scene and on the view's clock, the toes' tracks, then gone again.
+TEST_F(ReplayInScene, TakesGoIntoTheViewHandedToTheReplay)
+{
+    AppContext::instance()->viewerWidget = nullptr;
+    const unsigned before = viewer->getModelGroup()->getNumChildren();
+    const QString path = writeTake("20240101_120000_Actor1(Live).RAW", 120);
+    ASSERT_TRUE(replay.loadAnimationFile(path));
+    ActorModel *actor = currentActor();
+    ASSERT_TRUE(actor && actor->model());
+    EXPECT_EQ(viewer->getModelGroup()->getNumChildren(), before + 1);
+    EXPECT_TRUE(clockHas(actor));
+    osg::Node *skeleton = actor->getSkeleton().get();
+    ASSERT_TRUE(track(skeleton));
+    EXPECT_GT(strip(skeleton, 0)->size(), 1u) << "the toe's path over the take";
+
+    ASSERT_TRUE(replay.removeReplayFile(path));
+    EXPECT_FALSE(clockHas(actor));
+    EXPECT_EQ(viewer->getModelGroup()->getNumChildren(), before);
 }
 
 // A take that cannot be read is refused with its reason, and the take that was open plays on,

@@ -83,7 +83,7 @@ TEST_F(PlotRoad, ASegmentFollowsTheSolvedFramesOfTheDeviceListsActor)
     WorkingDirectory work;
     MainView panel;
     AnimationRecordManage recorder;
-    AnimationReplay replay;
+    AnimationReplay replay(panel.viewerWidget, &recorder);
     AppContext *context = AppContext::instance();
     context->mainView = &panel;
     context->viewerWidget = panel.viewerWidget;

@@ -39,6 +39,7 @@ protected:
         usbsim_reset();
         router = usbsim_add_device(USBSIM_VENDOR, USBSIM_PRODUCT_ROUTER, 1, 4, 4);
         AppContext::instance()->settingsBag->setProperty("ActorConfig/WaitTime", 1);
+        page.setCollaborators(calibrationCollaborators());
     }
     ~CalibrationRoad() override
     {

@@ -13,6 +13,7 @@
 #include "scene/ViewerWidget.h"
 #include "setup/ActorListDock.h"
 #include "setup/ActorOperationsDock.h"
+#include "setup/StandPosWidget.h"
 #include "setup/deviceTreeModel.h"
 
 #include <QTreeView>
@@ -29,7 +30,11 @@ class DeviceListFixture : public ::testing::Test
 {
 protected:
     explicit DeviceListFixture(const QStringList &without = {}, std::unique_ptr<dvusb> library = nullptr)
-        : work(without), usb(std::move(library)), devices(usb.get()), operations()
+        : work(without),
+          replay(panel.viewerWidget, &recorder),
+          usb(std::move(library)),
+          devices(usb.get()),
+          operations()
     {
         RecordingPrompter::current().prompts.clear();
         qRegisterMetaType<uint32_t>("uint32_t"); // as the main window does
@@ -44,6 +49,7 @@ protected:
         devices.setActorPublishers(ActorPublishers(panel.viewerWidget->getActorScene(), nullptr, &recorder, nullptr));
         panel.viewerWidget->loadDefaultModel(QStringLiteral("Resources/Models/KaActorRig.fbx"));
         QObject::connect(&devices, &ActorListDock::suitSelected, &operations, &ActorOperationsDock::onCurrentActor);
+        operations.standPosWidget()->setCollaborators(calibrationCollaborators());
         if (usb)
             QObject::connect(usb.get(), &dvusb::newSuitCreated, &devices, &ActorListDock::onNewSuitCreated);
     }
@@ -57,6 +63,21 @@ protected:
         context->animationReplay = nullptr;
         context->actorListDock = nullptr;
         context->dvusb = nullptr;
+    }
+
+    // What the main window hands a calibration page: the device list, the USB library (when
+    // there is one), the recorder, the view panel and the replay.
+    StandPosWidget::Collaborators calibrationCollaborators()
+    {
+        StandPosWidget::Collaborators with;
+        with.devices = &devices;
+        with.sendCalibration = [this](uint32_t suitNumber, const _cali_TypeDef &payload) {
+            return usb ? usb->allNodes2Calibration(suitNumber, payload) : -1;
+        };
+        with.recorder = &recorder;
+        with.view = &panel;
+        with.replay = &replay;
+        return with;
     }
 
     deviceTreeModel &rows() const { return *devices.model(); }

@@ -67,6 +67,7 @@ protected:
         recorder.moveToThread(&recordThread);
         recordThread.start();
         panel.show(); // the view's frames run the live actor's updates
+        page.setCollaborators(calibrationCollaborators());
     }
     ~LiveTakeReplay() override
     {

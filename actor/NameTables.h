@@ -10,6 +10,7 @@
 namespace names {
 
 // Bones that receive rotation keys; index = bone index of the pose datagram, replay and export.
+// clang-format off
 inline constexpr std::array<const char *, 23> modelBoneNames = {
     "Spine", "Spine1", "Spine2", "Spine3", "Spine4", "Neck", "Head",
     "RightShoulder", "RightArm", "RightForeArm", "RightHand",
@@ -39,6 +40,7 @@ inline constexpr std::array<const char *, 22> jointNames = {
     "LeftC7Shoulder", "LeftShoulder", "LeftElbow", "LeftWrist",
     "RightHip", "RightKnee", "RightAnkle", "RightBallFoot",
     "LeftHip", "LeftKnee", "LeftAnkle", "LeftBallFoot"};
+// clang-format on
 
 // Where each node of a suit is worn (UTF-8); index = node position, left limbs before right.
 inline constexpr std::array<const char *, 17> sensorPlaceNames = {

@@ -51,6 +51,7 @@ std::array<float, 3> quatToEulerDegrees(const osg::Quat &q, int order)
     // Rounding can push a quarter turn's sine just past 1, where asin has no value.
     const auto asinClamped = [](double v) { return std::asin(std::clamp(v, -1.0, 1.0)); };
     double a = 0, b = 0, c = 0;
+    // clang-format off
     switch (order) {
     case 0: a = std::atan2(-R(1, 2), R(2, 2)); b = asinClamped(R(0, 2)); c = std::atan2(-R(0, 1), R(0, 0)); break;
     case 1: a = std::atan2(R(2, 1), R(1, 1)); b = asinClamped(-R(0, 1)); c = std::atan2(R(0, 2), R(0, 0)); break;
@@ -60,6 +61,7 @@ std::array<float, 3> quatToEulerDegrees(const osg::Quat &q, int order)
     case 5: a = std::atan2(R(1, 0), R(0, 0)); b = asinClamped(-R(2, 0)); c = std::atan2(R(2, 1), R(2, 2)); break;
     default: return {0.0f, 0.0f, 0.0f};
     }
+    // clang-format on
     return {degrees(a), degrees(b), degrees(c)};
 }
 

@@ -78,6 +78,7 @@ struct SensorFrame
     static constexpr std::size_t packetLength(uint16_t flags, char form)
     {
         std::size_t n = headerSize(form);
+        // clang-format off
         if (flags & HasQuat) n += form == ShortForm ? 8 : 16;
         if (flags & HasBlock9) n += 18;
         for (uint16_t bit : {HasVectorA, HasVectorB, HasVectorC, HasVectorD, HasLocation})
@@ -85,6 +86,7 @@ struct SensorFrame
         if (flags & HasAngle) n += 4;
         if (flags & HasBattery) n += 1;
         if (flags & HasRawWord) n += 4;
+        // clang-format on
         return n;
     }
 

@@ -576,6 +576,9 @@ void PositionSolver::solveUpperBody(std::vector<boneInput> &inputs, std::vector<
     in(SegT8) = quatSlerp(in(SegPelvis), in(SegT12), 1.25f);
     in(SegL3) = quatSlerp(in(SegPelvis), in(SegT12), 0.5f);
 
+    // clang-format takes the lambda `in` for the keyword of a for-in loop and glues `in(k) * O(k)`
+    // into `in(k)*O(k)`.
+    // clang-format off
     out[SegL3].position = out[SegPelvis].position + rotate(out[SegPelvis].rotationA, {0.0f, 0.0f, pelvisToL3});
     out[SegL3].rotationA = in(SegL3) * O(SegL3);
     out[SegT12].position = out[SegL3].position + rotate(out[SegL3].rotationA, {0.0f, 0.0f, len(SegL3)});
@@ -587,6 +590,7 @@ void PositionSolver::solveUpperBody(std::vector<boneInput> &inputs, std::vector<
     out[SegNeck].rotationA = in(SegNeck) * O(SegNeck);
     out[SegHead].position = out[SegNeck].position + rotate(out[SegNeck].rotationA, {0.0f, 0.0f, len(SegNeck)});
     out[SegHead].rotationA = in(SegHead) * O(SegHead);
+    // clang-format on
 
     in(SegLeftShoulder) = synthesizeShoulder(LimbSide::Left, len(SegLeftShoulder), in(SegT8), in(SegLeftShoulder));
     in(SegRightShoulder) =
@@ -602,6 +606,7 @@ void PositionSolver::solveUpperBody(std::vector<boneInput> &inputs, std::vector<
         float direction;     // the arm extends along −x (right) or +x (left)
         std::size_t limb;    // first of the two calibrated segments
     } arms[] = {{LimbSide::Right, SegRightShoulder, -1.0f, 0}, {LimbSide::Left, SegLeftShoulder, 1.0f, 2}};
+    // clang-format off
     for (const auto &arm : arms) {
         const std::size_t sh = arm.shoulder;
         out[sh].position = shoulderBase;
@@ -612,7 +617,8 @@ void PositionSolver::solveUpperBody(std::vector<boneInput> &inputs, std::vector<
             SolverQuat q = in(k);
             if (m_limbCalibrated[limb])
                 q = correctLimb(arm.side, in(SegT12), in(k), m_limbCalibration[limb], m_limbAxis[limb]);
-            out[k].position = out[k - 1].position + rotate(out[k - 1].rotationA, {arm.direction * len(k - 1), 0.0f, 0.0f});
+            out[k].position =
+                out[k - 1].position + rotate(out[k - 1].rotationA, {arm.direction * len(k - 1), 0.0f, 0.0f});
             out[k].rotationA = q * O(k);
         }
         const std::size_t hand = sh + 3;
@@ -620,6 +626,7 @@ void PositionSolver::solveUpperBody(std::vector<boneInput> &inputs, std::vector<
             out[hand - 1].position + rotate(out[hand - 1].rotationA, {arm.direction * len(hand - 1), 0.0f, 0.0f});
         out[hand].rotationA = in(hand) * O(hand);
     }
+    // clang-format on
 }
 
 void PositionSolver::computeGlobalQuats(std::vector<boneOutput> &outputs) const

@@ -55,9 +55,11 @@ Matrix3 rotation(const Parameters &p)
         return r;
     const Vector3 k = axis / angle;
     Matrix3 cross;
+    // clang-format off
     cross = 0, -k(2), k(1),
             k(2), 0, -k(0),
             -k(1), k(0), 0;
+    // clang-format on
     return r + std::sin(angle) * cross + (1 - std::cos(angle)) * cross * cross;
 }
 
@@ -101,8 +103,10 @@ std::optional<FacePose> fromLandmarks(const std::vector<CameraLandmark> &landmar
     const QPointF nose = landmarks[30].image;
     const double distance = camera.focal * kModelEyeSpan / eyeSpan;
     Parameters p;
+    // clang-format off
     p = 0, 0, 0, (nose.x() - camera.cx) * distance / camera.focal, (nose.y() - camera.cy) * distance / camera.focal,
         distance, 1;
+    // clang-format on
     dlib::solve_least_squares_lm(dlib::objective_delta_stop_strategy(1e-6, 50), residual, dlib::derivative(residual),
                                  observations, p);
     if (!dlib::is_finite(p) || p(5) <= 0)

@@ -21,6 +21,7 @@ TEST(BodyDimensions, MeasuredOnTheLeftSideOfTheBoneLengthMap)
     };
     BodyDimensions v;
     convertBoneLengthsToParams(map, v);
+    // clang-format off
     const float expected[15] = {
         (8 + 40 + 45) + (10 + 5 + 12 + 13 + 14) + 10 + 20, // height
         8 + 40 + 45, 10 + 5 + 12 + 13 + 14, 10, 20,       // crotch, torso, neck, head
@@ -29,6 +30,7 @@ TEST(BodyDimensions, MeasuredOnTheLeftSideOfTheBoneLengthMap)
         21, 8, 40, 45,                                    // foot, ankle, shin, thigh
         17, 25, 30, 15,                                   // hand, forearm, upper arm, shoulder
     };
+    // clang-format on
     ASSERT_EQ(v.size(), 15u);
     for (int i = 0; i < 15; ++i)
         EXPECT_NEAR(v[i], expected[i], 1e-4) << "index " << i;

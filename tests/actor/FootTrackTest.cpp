@@ -23,11 +23,13 @@ struct SampleCase
 TEST(FootTrack, InterpolatesBetweenThePairAroundTheTime)
 {
     const SampleCase cases[] = {
+        // clang-format off
         {1.5, 0, {0.5f, 1.0f, 1.5f}},
         {1.0, 0, {0, 0, 0}},
         {1.000005, 0, {0, 0, 0}},       // within 1e-5 of the older sample
         {1.75, 0, {0.75f, 1.5f, 2.25f}},
         {2.0, 0, {0.75f, 1.5f, 2.25f}}, // no newer sample: the last position, flag 0
+        // clang-format on
     };
     FootTrack track;
     track.append(sample(1.0, 0, 0, 0, 0));

@@ -76,6 +76,7 @@ TEST_P(LiveQuatKeysSample, GivesOsgAnimationsValueBitForBit)
     }
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, LiveQuatKeysSample,
     ::testing::Values(KeysCase{"two keys", {0.0, 0.08}, true},
@@ -84,6 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeysCase{"repeated times", {0.0, 0.08, 0.1, 0.1, 0.1, 0.2, 0.2, 0.3}, true},
                       KeysCase{"a key stepping back", {0.0, 0.08, 0.1, 0.2, 0.15, 0.3, 0.4}, false},
                       KeysCase{"a first key after the second", {0.5, 0.08, 0.6, 0.7}, false}));
+// clang-format on
 
 TEST(LiveQuatKeys, TrimDroppingTheKeyOutOfOrderPutsTheKeysBackInOrder)
 {

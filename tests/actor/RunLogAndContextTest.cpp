@@ -88,11 +88,13 @@ TEST_P(AppContextWaitTime, ReadFromSettingsFile)
     EXPECT_EQ(waitTime, GetParam().expected);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Settings, AppContextWaitTime,
                          testing::Values(WaitTimeCase{"[ActorConfig]\nWaitTime=7\n", 7},
                                          WaitTimeCase{nullptr, 3},
                                          WaitTimeCase{"[Other]\nX=1\n", 3},
                                          WaitTimeCase{"[ActorConfig]\nWaitTime=abc\n", 0}));
+// clang-format on
 
 // One registry for the process: what a component stores there, every other caller finds, on
 // any thread.

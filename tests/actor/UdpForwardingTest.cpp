@@ -86,12 +86,14 @@ TEST_P(AddressListParse, KeepsTheValidEntriesInOrder)
     EXPECT_EQ(ports, GetParam().ports);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, AddressListParse,
     ::testing::Values(ListCase{"127.0.0.1:5001;127.0.0.1:5002;", {5001, 5002}},
                       ListCase{"127.0.0.1:5001;host.example:5002;", {5001}},
                       ListCase{"127.0.0.1:5;127.0.0.1:5003", {5003}},
                       ListCase{"127.0.0.1:99999;;127.0.0.1:6000;", {6000}},
                       ListCase{"", {}}));
+// clang-format on
 
 QString writeSettings(const QTemporaryDir &dir, const QList<QPair<QString, QString>> &values)
 {
@@ -138,6 +140,7 @@ TEST_P(HandWrittenAddressList, ReachesEveryTarget)
     EXPECT_EQ(ports, GetParam().ports) << GetParam().line;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, HandWrittenAddressList,
     ::testing::Values(HandWrittenCase{"AddressList=127.0.0.1:40123;127.0.0.1:40124;", {40123, 40124}},
                       HandWrittenCase{"AddressList=\"127.0.0.1:40123;127.0.0.1:40124;\"", {40123, 40124}},
@@ -146,6 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HandWrittenAddressList,
                       HandWrittenCase{"AddressList=127.0.0.1:40123, 127.0.0.1:40124", {}},
                       HandWrittenCase{"; AddressList=127.0.0.1:40123;", {}},
                       HandWrittenCase{"AddressList=", {}}));
+// clang-format on
 
 // The shipped settings file writes its list the way the settings library reads it whole.
 TEST(UdpSocketSettings, ShippedFileQuotesItsAddressList)
@@ -169,10 +173,12 @@ TEST(UdpSocketSettings, ReadsRulesAxisOrderAndTargets)
         int targets;
     };
     const Case cases[] = {
+        // clang-format off
         {{}, true, true, true, 0, 0},
         {{{"TransUDP/Quat", "false"}, {"TransUDP/Euler", "0"}, {"TransUDP/AxisOrder", "ZYX"}}, false, false, true, 5, 0},
         {{{"TransUDP/AxisOrder", "YZX"}, {"TransUDP/BoneLen", "false"}}, true, true, false, 3, 0},
         {{{"TransUDP/AxisOrder", "xyz"}, {"NetUDP/AddressList", "127.0.0.1:5001;1.2.3.4:80;"}}, true, true, true, 0, 2},
+        // clang-format on
     };
     for (const Case &c : cases) {
         QFile::remove(dir.filePath(QStringLiteral("config.ini")));

@@ -330,12 +330,14 @@ TEST_F(MainWindow, MenusListTheirCommandsInOrder)
         const char *title;
         QStringList commands; // "" is a separator
     } menus[] = {
+        // clang-format off
         {"menu_f", "文件(&F)", {"action_open", "action_Export", "action_ExportTime", "action_SaveFramesAmend", "exitAction"}},
         {"menu_A", "动作(&A)", {"standardizingAct", "RecordMotionAct", "EndRecordAct", "", "MoveTrajectory", "Gravity"}},
         {"menu", "设置(&S)", {"nodeCalibrationAction", "action_Operations"}},
         {"menu_2", "窗口(&W)", {"resetWindowAction", "actionListAction", "actorDetailAction", "timeControlAction",
                               "action_Plot", "action_FaceTrack", "action_recordManager", "action_frameAmend"}},
         {"menu_H", "帮助(&H)", {"action_About", "action_Update", "guideLinesAction", "actionTestAction"}},
+        // clang-format on
     };
     const QList<QAction *> bar = w.menuBar()->actions();
     ASSERT_EQ(bar.size(), 5);
@@ -426,6 +428,7 @@ TEST_F(MainWindow, EveryConnectionIsMadeOnce)
         return QObject::disconnect(action(name), &QAction::triggered, &w, slot);
     };
 
+    // clang-format off
     const std::vector<std::pair<const char *, std::function<bool()>>> wires = {
         {"E1", [&] { return QObject::disconnect(list, &ActorListDock::suitSelected, operations, &ActorOperationsDock::onCurrentActor); }},
         {"E2", [&] { return QObject::disconnect(timeLine, &TimeLineDock::sigCurPlayFrameNoRange, amend, &FrameAmendDock::onSetPlayFrameRange); }},
@@ -489,6 +492,7 @@ TEST_F(MainWindow, EveryConnectionIsMadeOnce)
         {"R2", [&] { return QObject::disconnect(recorder, &AnimationRecordManage::onEndRAWRecordSignal, timeLine, &TimeLineDock::onStopTimer); }},
         {"R3", [&] { return QObject::disconnect(recorder, &AnimationRecordManage::sigRecordChecked, timeLine, &TimeLineDock::setRecordChecked); }},
     };
+    // clang-format on
     for (const auto &[name, disconnect] : wires) {
         EXPECT_TRUE(disconnect()) << name << " is missing";
         EXPECT_FALSE(disconnect()) << name << " is made twice";

@@ -35,8 +35,11 @@ TEST_F(TerminationE2eTest, EachTerminationSignalClosesTheProgramAsItsWindowDoes)
         SCOPED_TRACE(signalNumber);
         // The program inherits an ignored signal and leaves it ignored: however the tests were
         // started, it gets the default.
+        // clang-format would take these for definitions of a struct and spread their braces over three lines.
+        // clang-format off
         struct sigaction inherited {};
         struct sigaction byDefault {};
+        // clang-format on
         byDefault.sa_handler = SIG_DFL;
         sigaction(signalNumber, &byDefault, &inherited);
         // With the run tree's files, so that the window is made without a question to answer.

@@ -59,6 +59,7 @@ TEST_P(QuaternionScale, ScalesByForm)
     EXPECT_EQ(f.quaternion(), GetParam().quat);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(SensorFrameTest, QuaternionScale,
     testing::Values(
         // Long: four 32-bit values times 2^-30.
@@ -67,7 +68,8 @@ INSTANTIATE_TEST_SUITE_P(SensorFrameTest, QuaternionScale,
                  {-1, 0.5f, 0, -1.0f / 1073741824.0f}},
         // Short: four 16-bit values times 2^-13, no counter.
         QuatCase{"Short", "11 07000000 0100 0040 00e0 0010 0000", {2, -1, 0.5f, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(SensorFrameTest, ShortPacketHasNoCounter)
 {
@@ -128,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(SensorFrameTest, VectorBlock,
                     VectorCase{"C", SensorFrame::HasVectorC, offsetof(SensorFrame, vectorC)},
                     VectorCase{"D", SensorFrame::HasVectorD, offsetof(SensorFrame, vectorD)},
                     VectorCase{"Location", SensorFrame::HasLocation, offsetof(SensorFrame, location)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SensorFrameTest, AngleBatteryAndRawWordFollowInOrder)
 {

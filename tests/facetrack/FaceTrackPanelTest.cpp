@@ -62,6 +62,7 @@ TEST_P(ButtonStateTest, ButtonsFollowWhatRuns)
     EXPECT_EQ(isTracking(), c.tracking);
 }
 
+// clang-format off
 const ButtonCase kButtonCases[] = {
     {"RecWithoutCamera", false, false, {Act::Rec}, false, false, false, false},
     {"StartWithoutCamera", false, false, {Act::Start}, false, false, false, false},
@@ -76,6 +77,7 @@ const ButtonCase kButtonCases[] = {
     {"StartOffEndsRecording", true, false, {Act::Rec, Act::Start}, false, false, false, false},
     {"StartAgainAfterStop", true, false, {Act::Start, Act::Start, Act::Start}, true, false, false, true},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Panel, ButtonStateTest, ::testing::ValuesIn(kButtonCases),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -57,11 +57,13 @@ TEST_P(HeadPoseTest, TurnIsFoundFromSixLandmarks)
 }
 
 // The head's proportions differ a little from the solver's, as a real one's do.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(HeadPose, HeadPoseTest,
                          ::testing::Values(PoseCase{{0, 0, 0}, 2}, PoseCase{{25, 0, 0}, 3}, PoseCase{{-25, 0, 0}, 3},
                                            PoseCase{{0, 15, 0}, 3}, PoseCase{{0, -15, 0}, 3},
                                            PoseCase{{0, 0, 12}, 2}, PoseCase{{0, 0, -12}, 2},
                                            PoseCase{{20, -10, 6}, 4}));
+// clang-format on
 
 TEST(HeadPose, NoPoseWithoutAFullSetOfLandmarks)
 {

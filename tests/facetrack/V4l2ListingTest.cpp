@@ -67,6 +67,7 @@ const QString kBus1 = QStringLiteral("usb-0000:00:14.0-1");
 const QString kBus2 = QStringLiteral("usb-0000:00:14.0-2");
 const QString kNone = QStringLiteral("未找到摄像头");
 
+// clang-format off
 const ListingCase kListingCases[] = {
     {"NoNodes", {}, {}, kNone},
     {"WebcamWithMetadataNode", webcam("HD Webcam", kBus1, 0), {{"HD Webcam", kBus1, "/dev/video0"}}, {}},
@@ -99,6 +100,7 @@ const ListingCase kListingCases[] = {
      {{"HD Webcam", kBus1, "/dev/video1"}},
      {}},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(V4l2, ListingTest, ::testing::ValuesIn(kListingCases),
                          [](const auto &info) { return std::string(info.param.name); });

@@ -12,7 +12,10 @@ using Handler = void (*)(int);
 
 Handler currentHandler(int signalNumber)
 {
+    // clang-format would take this for a definition of a struct and spread its braces over three lines.
+    // clang-format off
     struct sigaction action {};
+    // clang-format on
     sigaction(signalNumber, nullptr, &action);
     return action.sa_handler;
 }
@@ -24,7 +27,9 @@ class SignalAction
 public:
     SignalAction(int signalNumber, Handler handler) : signalNumber(signalNumber)
     {
+        // clang-format off
         struct sigaction action {};
+        // clang-format on
         action.sa_handler = handler;
         sigaction(signalNumber, &action, &saved);
     }
@@ -32,7 +37,9 @@ public:
 
 private:
     int signalNumber;
+    // clang-format off
     struct sigaction saved {};
+    // clang-format on
 };
 
 class TerminationRequestsTest : public testing::TestWithParam<int>

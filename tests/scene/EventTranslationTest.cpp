@@ -88,6 +88,7 @@ TEST_P(MouseTranslation, ReachesTheQueueWithButtonModifiersAndPosition)
     EXPECT_NEAR(ea->getYnormalized(), c.yNormalized, 1e-6);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, MouseTranslation,
     ::testing::Values(
@@ -110,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         MouseCase{"DoubleClick", QEvent::MouseButtonDblClick, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier,
                   {99.5, 49.5}, GUIEventAdapter::DOUBLECLICK, GUIEventAdapter::LEFT_MOUSE_BUTTON, GUIEventAdapter::LEFT_MOUSE_BUTTON, 0, 0.0f, 0.0f}),
     [](const ::testing::TestParamInfo<MouseCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST_F(EventTranslation, MoveWithAButtonDownIsADrag)
 {

@@ -81,10 +81,12 @@ TEST_P(BoneGeometry, PyramidFromOriginToChild)
     EXPECT_EQ(v[1], v[5]); // the fan closes on its first corner
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, BoneGeometry,
                          testing::Values(BoneCase{{0, 0.5, 0}, {0, 1, 0}},
                                          BoneCase{{0.2, 0, 0}, {1, 0, 0}},
                                          BoneCase{{0, 0, -0.3}, {0, 0, -1}}));
+// clang-format on
 
 TEST(ToolkitDraw, BoneNodeIsATwentyCentimetreBoneAlongX)
 {

@@ -144,6 +144,7 @@ TEST_F(Notice, CellsFollowLinkMagneticFlagAndCalibration)
         uint8_t link, magnetic, calibration;
         const char *before, *after;
     } cases[] = {
+        // clang-format off
         {0, 0, 3, "√", ""},   // not linked, whatever else it reports
         {1, 1, 3, "", "M"},   // disturbed, calibrated or not
         {1, 1, 0, "", "M"},
@@ -151,6 +152,7 @@ TEST_F(Notice, CellsFollowLinkMagneticFlagAndCalibration)
         {1, 0, 0, "", "×"},
         {1, 0, 2, "", "×"},
         {1, 2, 3, "×", "×"},  // an unknown magnetic flag leaves the cell alone
+        // clang-format on
     };
     open();
     for (const Case &c : cases) {
@@ -286,11 +288,13 @@ TEST_F(Notice, ClearingANodeRepeatsWhileItShowsCalibrated)
         uint64_t checkMs; // between two checks
         size_t sends;
     } cases[] = {
+        // clang-format off
         {'x', 0, 20, 1},   // never calibrated: the first send only
         {'M', 0, 20, 1},
         {'c', 3, 20, 3},   // stops sending once the node no longer shows "√"
         {'c', 0, 20, 51},  // at once, then on each 20 ms mark up to 1000 ms
         {'c', 0, 100, 11}, // a slow GUI thread: fewer checks in the same second, not a longer time
+        // clang-format on
     };
     for (const Case &c : cases) {
         const SteppedTick tick(c.checkMs);

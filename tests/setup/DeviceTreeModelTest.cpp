@@ -72,8 +72,10 @@ TEST_F(DeviceTree, ActorRowsHoldSeventeenNamedNodesOfTheirSuit)
     // Node 4 of Actor1(Live), suit 7: kind 1, the row, 255, the suit number, the name, zeros.
     const std::unique_ptr<QMimeData> dragged(model.mimeData({node(0, 4, 1)}));
     ASSERT_TRUE(dragged);
+    // clang-format off
     const QByteArray expected = QByteArray::fromHex("01000000" "04" "ff" "07000000") + QByteArray("Actor1(Live)")
                                 + QByteArray(20, '\0');
+    // clang-format on
     EXPECT_EQ(dragged->data(QString::fromLatin1(SelItem::mimeType)).toHex(), expected.toHex());
     EXPECT_EQ(model.mimeData({}), nullptr);
 

@@ -69,12 +69,14 @@ TEST_F(JointTree, RowsStandForSegmentsOrJoints)
         uint8_t row;
     };
     const Case cases[] = {
-        {named(0, 9), SelItem::SkeletonSegment, 9}, // RightForeArm
+        // clang-format off
+        {named(0, 9), SelItem::SkeletonSegment, 9},   // RightForeArm
         {named(0, 22), SelItem::SkeletonSegment, 22}, // LeftToe
         {named(1, 19), SelItem::Joint, 19},           // LeftKnee
         {actor(), SelItem::SkeletonSegment, 0},
         {group(0), SelItem::SkeletonSegment, 0},
         {group(1), SelItem::SkeletonSegment, 1},
+        // clang-format on
     };
     for (const Case &c : cases) {
         const SelItem source = model.sourceOf(c.index, 3, QStringLiteral("Actor1(Live)"));

@@ -11,8 +11,10 @@ namespace {
 TEST(SelItem, ANodeRowIsTheDocumentedBytes)
 {
     const SelItem item = SelItem::make(SelItem::SensorNode, 4, 7, QStringLiteral("Actor1(Live)"));
-    const QByteArray expected = QByteArray::fromHex("01000000" "04" "ff" "07000000") + QByteArray("Actor1(Live)") +
-                                QByteArray(20, '\0');
+    // clang-format off
+    const QByteArray expected = QByteArray::fromHex("01000000" "04" "ff" "07000000") + QByteArray("Actor1(Live)")
+                                + QByteArray(20, '\0');
+    // clang-format on
     EXPECT_EQ(item.encode(), expected);
 
     const std::unique_ptr<QMimeData> data(item.toMimeData());

@@ -13,12 +13,14 @@ namespace {
 
 // Where each node is worn, in the suit's node order, as the segment the standard connection
 // drives with it.
+// clang-format off
 constexpr std::array<std::size_t, SuitMotion::NodeCount> kNodeSegments = {
     SegPelvis,        SegT12,          SegHead,
     SegLeftShoulder,  SegLeftUpperArm, SegLeftForearm,   SegLeftHand,
     SegRightShoulder, SegRightUpperArm, SegRightForearm, SegRightHand,
     SegLeftUpperLeg,  SegLeftLowerLeg, SegLeftFoot,
     SegRightUpperLeg, SegRightLowerLeg, SegRightFoot};
+// clang-format on
 enum Node { Pelvis = 0, UpperBack = 1, Head = 2, LeftShoulder = 3, LeftUpperArm = 4, LeftForearm = 5,
             LeftHand = 6, RightShoulder = 7, RightUpperArm = 8, RightForearm = 9, RightHand = 10,
             LeftThigh = 11, LeftShank = 12, LeftFoot = 13, RightThigh = 14, RightShank = 15, RightFoot = 16 };

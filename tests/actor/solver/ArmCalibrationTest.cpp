@@ -169,6 +169,7 @@ TEST_P(PosePair, IsRefusedWhenTooAlike)
 const SolverQuat kLean = degreesAbout(0, 10.0);
 const SolverQuat kTilt = degreesAbout(0, 3.3) * degreesAbout(1, 1.65);
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, PosePair,
     testing::Values(
@@ -183,6 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         PosePairCase{"hangingInFirst", {}, SolverQuat{}, limbTowards(60, 270), false},
         PosePairCase{"raisedInFirst", {}, SolverQuat{0.0f, 0.0f, 1.0f, 0.0f}, limbTowards(60, 270), false}),
     [](const testing::TestParamInfo<PosePairCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(ArmCalibration, RefusalStatesTheBound)
 {

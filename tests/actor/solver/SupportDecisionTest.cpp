@@ -106,6 +106,7 @@ TEST_P(SupportDecision, PicksTheSupportFoot)
 }
 
 // Contacts, heights, tips, side, moving, roll -> marks, side after.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, SupportDecision,
     testing::Values(
@@ -129,6 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         SupportCase{"noContactLeftTipBelow", false, false, kDown, kDown, -0.01f, 0.0f, true, false, 0.0, {0, 1}, false},
         SupportCase{"noContactMovingFollowsSwing", false, false, kDown, kDown, 0.0f, 0.0f, true, true, 0.0, {0, 0}, true}),
     [](const testing::TestParamInfo<SupportCase> &info) { return std::string(info.param.name); });
+// clang-format on
 
 // Both feet in contact and down, not moving: the free heel takes the support only when it is
 // below the ground, not when it stands on it. Legs of binary lengths with rotations of none

@@ -56,6 +56,7 @@ TEST_P(ToeBendAngle, BendsOnlyBelowGround)
     EXPECT_NEAR(u, c.angle, 1e-6f);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, ToeBendAngle,
     testing::Values(ToeCase{0.02f, -0.01f, 0.05f, std::acos(0.4f) - std::acos(0.6f)},
@@ -64,6 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ToeCase{-0.06f, -0.07f, 0.05f, 0.0f},          // base lower than the toe is long
                     ToeCase{0.02f, -0.1f, 0.05f, std::acos(0.4f)},  // tip further down than the toe reaches
                     ToeCase{0.0f, -0.01f, 0.0f, 0.0f}));
+// clang-format on
 
 class IdentityPose : public testing::Test
 {

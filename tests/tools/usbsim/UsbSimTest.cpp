@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(UsbSimTest, Hotplug,
                                 {Arrived}, {}},
                     HotplugCase{"LaterArrival", 0, false, true, false, {}, {Arrived}},
                     HotplugCase{"LaterDeparture", 0, true, false, true, {}, {Left}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 libusb_device_handle* openAt(uint8_t address, int* rc = nullptr)
 {
@@ -196,6 +196,7 @@ TEST_P(ScriptedFault, HitsTheDeviceAtItsPlace)
     EXPECT_EQ(results, c.results);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(UsbSimTest, ScriptedFault,
     testing::Values(
         FaultCase{"InPipeTwice", "fault bus=1 port=2 address=5 in=pipe count=2\n", Op::In,
@@ -208,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(UsbSimTest, ScriptedFault,
         FaultCase{"OpenDeniedThenAllowed", "fault bus=1 port=2 address=5 open=access\nfault bus=1 port=2 address=5 open=none\n",
                   Op::Open, {LIBUSB_SUCCESS}},
         FaultCase{"ClaimBusy", "fault bus=1 port=2 address=5 claim=busy\n", Op::Claim, {LIBUSB_ERROR_BUSY}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 struct BadLine
 {
@@ -238,6 +240,6 @@ INSTANTIATE_TEST_SUITE_P(UsbSimTest, BadFault,
                     BadLine{"NoneIsNoTransferFault", "fault address=5 out=none", "unknown error 'none' for out"},
                     BadLine{"NoFault", "fault address=5", "a fault needs in=, out=, open= or claim="},
                     BadLine{"ZeroCount", "fault address=5 in=pipe count=0", "bad bus, port, address, at_ms or count"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

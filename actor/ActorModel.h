@@ -74,8 +74,6 @@ public:
     QWeakPointer<ActorPosBuffer> getPosBuffer() const { return m_posBuffer; }
     // The actor's name is the node's own (osg::Object::getName, setName): "Actor<n>(Live)" for a
     // live actor, set by its creator.
-    uint32_t suitNumber() const { return m_suitNumber; }
-    void setSuitNumber(uint32_t suitNumber) { m_suitNumber = suitNumber; }
     QWeakPointer<ModelConnection> getConnection() const { return m_connection; }
     osg::ref_ptr<ActorModelCallback> getCallback() const;
     PositionSolver *solver() const { return m_solver.get(); }
@@ -184,7 +182,6 @@ private:
     int32_t m_footReportersAdded = 0;
     osg::ref_ptr<osgAnimation::BasicAnimationManager> m_animationManager;
     QSharedPointer<ActorPosBuffer> m_posBuffer;
-    uint32_t m_suitNumber = 0;
     QuatMap m_targetQuats; // each channel's solved rotation; never erased from, the update keeps its entries
     const QStringList m_fixedBones{QStringLiteral("Spine1"),       QStringLiteral("Spine2"),
                                    QStringLiteral("Spine4"),       QStringLiteral("Neck"),

@@ -36,7 +36,7 @@ TEST_F(DeviceList, ActorsAreNamedByTheirCountAndThePlaceholderLeavesEverywhere)
     const osg::ref_ptr<ActorModel> placeholder = devices.getActorModel(0);
     ASSERT_TRUE(placeholder);
     EXPECT_EQ(placeholder->getName(), "Actor1(Live)");
-    EXPECT_EQ(placeholder->suitNumber(), 0u);
+    EXPECT_EQ(placeholder->getConnection().toStrongRef()->getSuitNumber(), 0u);
     EXPECT_EQ(actorsInScene(), before + 1);
     EXPECT_EQ(decorations(), decorated + 2);
     EXPECT_EQ(recorder.connections().size(), 1);

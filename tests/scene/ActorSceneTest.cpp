@@ -10,6 +10,7 @@
 #include <osgText/Text>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,11 @@ struct TrackCase
     std::vector<osg::Vec3> points;
     std::vector<osg::Vec3> kept;
 };
+
+void PrintTo(const TrackCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class TrackRule : public ActorsInScene, public ::testing::WithParamInterface<TrackCase>
 {

@@ -17,10 +17,8 @@ public:
     ActorItem(QObject *parent, int suitNumber, const QString &name);
 
     void setConnection(const QSharedPointer<ModelConnection> &connection);
-    // Weak: empty once the connection has been released. The device list calls it getModel,
-    // the calibration page getConnection.
+    // Weak: empty once the connection has been released.
     QWeakPointer<ModelConnection> getConnection() const { return m_connection; }
-    QWeakPointer<ModelConnection> getModel() const { return m_connection; }
     QString getStatus() const { return m_status; }
     void setStatus(const QString &text) { m_status = text; }
     int getSuitNumber() const { return m_suitNumber; }

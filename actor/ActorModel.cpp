@@ -2,6 +2,7 @@
 
 #include "actor/ActorModelCallback.h"
 #include "actor/ActorPosBuffer.h"
+#include "actor/ActorScene.h"
 #include "actor/FinderVisitors.h"
 #include "actor/ModelConnection.h"
 #include "actor/NameTables.h"
@@ -9,11 +10,7 @@
 
 #include <QDebug>
 
-#include <osg/AutoTransform>
-
 #include <atomic>
-#include <cinttypes>
-#include <cstdio>
 
 namespace {
 
@@ -40,9 +37,8 @@ ActorModel::ActorModel(osg::Node *modelCopy)
     }
     FindSkeletonVisitor findSkeleton(&m_skeleton);
     m_model->accept(findSkeleton);
-    m_callback = new ActorModelCallback(this, &m_targetQuats);
+    m_callback = new ActorModelCallback(this);
     m_posBuffer = QSharedPointer<ActorPosBuffer>::create(this);
-    setGravityPosition(osg::Vec3d());
     m_solver = std::make_unique<PositionSolver>();
     initSegmentBoneMap();
 }
@@ -52,14 +48,6 @@ ActorModel::~ActorModel()
     // The scene may keep the model copy; its update must not reach a freed actor.
     if (m_model && m_callback)
         m_model->removeUpdateCallback(m_callback.get());
-}
-
-std::string ActorModel::decorationKey(const osgAnimation::Skeleton *skeleton)
-{
-    char text[2 * sizeof(std::uintptr_t) + 1];
-    std::snprintf(text, sizeof text, "%0*" PRIxPTR, int(2 * sizeof(std::uintptr_t)),
-                  reinterpret_cast<std::uintptr_t>(skeleton));
-    return text;
 }
 
 void ActorModel::setTickSource(TickSource source)
@@ -78,6 +66,11 @@ osg::ref_ptr<ActorModelCallback> ActorModel::getCallback() const
     return m_callback;
 }
 
+const ActorModel::QuatMap &ActorModel::targetQuats() const
+{
+    return m_callback->boneQuatMap();
+}
+
 void ActorModel::initSegmentBoneMap()
 {
     for (std::size_t i = 0; i < names::segmentNames.size(); ++i)
@@ -93,19 +86,8 @@ osg::Node *ActorModel::findNamed(const std::string &nodeName) const
 
 void ActorModel::removeFromScene()
 {
-    const std::string key = decorationKey(m_skeleton.get());
-    // The decorations hang in the scene beside the model, so they are searched from its roots.
-    for (const osg::NodePath &path : m_model->getParentalNodePaths()) {
-        if (path.empty())
-            continue;
-        for (const char *suffix : {"gravity", "track"}) {
-            FinderNodeVister finder(key + suffix);
-            finder.setNodeMaskOverride(~0u); // hidden groups hold decorations too
-            path.front()->accept(finder);
-            if (osg::Node *decoration = finder.getNode())
-                detachFromParents(decoration);
-        }
-    }
+    if (ActorScene *scene = m_publishers.scene())
+        scene->removeDecorations(m_skeleton.get());
     detachFromParents(m_model.get());
 }
 
@@ -171,6 +153,6 @@ std::string ActorModel::getSegmentNameOfBone(const std::string &bone) const
 
 void ActorModel::setGravityPosition(const osg::Vec3d &position)
 {
-    if (auto *marker = dynamic_cast<osg::AutoTransform *>(findNamed("gravity")))
-        marker->setPosition(position);
+    if (ActorScene *scene = m_publishers.scene())
+        scene->placeGravityMarker(m_skeleton.get(), position);
 }

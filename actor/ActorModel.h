@@ -58,15 +58,12 @@ public:
 
     explicit ActorModel(osg::Node *modelCopy);
 
-    // Scene key of the actor's track and centre-of-gravity nodes: the skeleton's address in
-    // full hexadecimal, so no two actors share one.
-    static std::string decorationKey(const osgAnimation::Skeleton *skeleton);
     // Replaces the clock of the actor timers (tests); null restores osg's.
     static void setTickSource(TickSource source);
     static osg::Timer_t tick();
 
-    // Takes the actor's copy out of the scene: its track and centre-of-gravity nodes (found by
-    // the decoration key) and the model itself from every parent.
+    // Takes the actor's copy out of the scene: its decorations, through the scene of its
+    // publishers, and the model itself from every parent.
     void removeFromScene();
 
     osg::Group *model() const { return m_model.get(); }
@@ -74,8 +71,6 @@ public:
     QWeakPointer<ActorPosBuffer> getPosBuffer() const { return m_posBuffer; }
     // The actor's name is the node's own (osg::Object::getName, setName): "Actor<n>(Live)" for a
     // live actor, set by its creator.
-    uint32_t suitNumber() const { return m_suitNumber; }
-    void setSuitNumber(uint32_t suitNumber) { m_suitNumber = suitNumber; }
     QWeakPointer<ModelConnection> getConnection() const { return m_connection; }
     osg::ref_ptr<ActorModelCallback> getCallback() const;
     PositionSolver *solver() const { return m_solver.get(); }
@@ -87,15 +82,14 @@ public:
     void setConnection(const QSharedPointer<ModelConnection> &conn);
     void buildBoneMap();
     osgAnimation::Bone *getBoneNodeByName(const std::string &bone) const;
-    const std::map<std::string, osgAnimation::Bone *> &boneNodes() const { return m_boneNodes; }
-    const std::map<std::string, std::string> &segmentBones() const { return m_segmentBones; }
     osgAnimation::Bone *findBone(const std::string &bone) const;
     osg::Quat getBoneQuat(const std::string &bone) const;
     std::string getBoneNameOfSegment(const std::string &segment) const;
     std::string getSegmentNameOfBone(const std::string &bone) const;
+    // Places the actor's centre-of-gravity marker in the scene of its publishers.
     void setGravityPosition(const osg::Vec3d &position);
     // Each channel's target and the rotation the update last gave it.
-    const QuatMap &targetQuats() const { return m_targetQuats; }
+    const QuatMap &targetQuats() const;
 
     // Live animation (re)built when a calibration finishes; restarts the actor time at 0.
     void startNewAnimation(const QWeakPointer<ModelConnection> &conn);
@@ -107,10 +101,7 @@ public:
     void addBoneKeyframe(uint32_t sensorType, uint32_t counter, const osg::Quat &rotation,
                          const std::optional<osg::Quat> &footTurn, uint8_t footFlag, const osg::Vec3f &location);
     const LiveChannels &liveChannels() const { return m_live; }
-    const LiveChannels::Channels &channels() const { return m_live.channels(); }
     FootTrackBuffer *footTracks() const { return m_live.footTracks(); }
-    osgAnimation::BasicAnimationManager *animationManager() const { return m_animationManager.get(); }
-    osgAnimation::Animation *animation() const { return m_live.animation(); }
     // The bone's stacked-transform matrix and skeleton-space matrix before the call; appends an
     // identity "MCQuaternion" element to the bone.
     std::pair<osg::Matrixd, osg::Matrixd> getBoneStackMatrix(const std::string &bone);
@@ -133,17 +124,8 @@ public:
 
     // Bone geometry for the solver, editing of body dimensions, set-up rotations.
     const BodyGeometry &body() const { return m_body; }
-    const BoneLengthMap &boneLengths() const { return m_body.boneLengths(); }
-    uint32_t bodyRevision() const { return m_body.revision(); }
-    const QuatMap &boneGlobalQuats() const { return m_body.globalQuats(); }
-    const QuatMap &boneStackQuats() const { return m_body.stackQuats(); }
     const QuatMap &boneLocalQuats() const { return m_body.localQuats(); }
     const Vec3Map &boneTranslations() const { return m_body.translations(); }
-    const Vec3Map &boneScales() const { return m_body.scales(); }
-    const osg::Quat &rootQuat() const { return m_body.rootQuat(); }
-    // A bone's set-up rotations given rather than taken from the model.
-    void setBoneGlobalQuat(const std::string &bone, const osg::Quat &q) { m_body.setGlobalQuat(bone, q); }
-    void setBoneLocalQuat(const std::string &bone, const osg::Quat &q) { m_body.setLocalQuat(bone, q); }
     void computeBoneLength();
     void updateBoneLength(BoneFactors factors, float hipsChange);
     void applyBoneScales(const BoneFactors &factors, float hipsChange);
@@ -158,7 +140,6 @@ public:
     void addReporter(const std::string &bone);
     void addFootReporters();
     bool bonesShown() const { return m_bonesShown; }
-    int32_t boneShapesDrawn() const { return m_boneShapesDrawn; }
     int32_t footReportersAdded() const { return m_footReportersAdded; }
 
 protected:
@@ -184,8 +165,6 @@ private:
     int32_t m_footReportersAdded = 0;
     osg::ref_ptr<osgAnimation::BasicAnimationManager> m_animationManager;
     QSharedPointer<ActorPosBuffer> m_posBuffer;
-    uint32_t m_suitNumber = 0;
-    QuatMap m_targetQuats; // each channel's solved rotation; never erased from, the update keeps its entries
     const QStringList m_fixedBones{QStringLiteral("Spine1"),       QStringLiteral("Spine2"),
                                    QStringLiteral("Spine4"),       QStringLiteral("Neck"),
                                    QStringLiteral("RightToeBase"), QStringLiteral("LeftToeBase")};

@@ -6,7 +6,6 @@
 #include "actor/ActorScene.h"
 #include "actor/BoneMeasureVisitors.h"
 #include "actor/DebugOutputLog.h"
-#include "actor/DecorationHandle.h"
 #include "actor/FootTrackBuffer.h"
 #include "actor/FrameRingBuffer.h"
 #include "actor/LiveChannels.h"
@@ -17,10 +16,6 @@
 #include "actor/solver/GravityCenter.h"
 #include "actor/solver/PositionSolver.h"
 
-#include <osg/AutoTransform>
-#include <osg/Geode>
-#include <osg/Geometry>
-#include <osg/MatrixTransform>
 #include <osgAnimation/Bone>
 #include <osgAnimation/Channel>
 
@@ -59,10 +54,7 @@ void registerBoneOutputVectorMetaType()
 
 } // namespace
 
-ActorModelCallback::ActorModelCallback(ActorModel *model, std::map<std::string, osg::Quat> *boneQuatMap)
-    : m_model(model), m_boneQuatMap(boneQuatMap), m_blankOutputs(makeSolverOutputs())
-{
-}
+ActorModelCallback::ActorModelCallback(ActorModel *model) : m_model(model), m_blankOutputs(makeSolverOutputs()) {}
 
 void ActorModelCallback::operator()(osg::Node *node, osg::NodeVisitor *nv)
 {
@@ -164,7 +156,7 @@ void ActorModelCallback::poseBones(const std::vector<boneOutput> &outputs)
         if (link.quat != nullptr)
             link.quat->getTargetTyped()->update(0.0f, rotation, 0);
         if (link.solved == nullptr)
-            link.solved = &(*m_boneQuatMap)[link.channel->getTargetName()];
+            link.solved = &m_boneQuatMap[link.channel->getTargetName()];
         *link.solved = rotation;
     }
 }
@@ -189,9 +181,11 @@ void ActorModelCallback::placeRoot(const std::vector<boneOutput> &outputs, osgAn
 
 void ActorModelCallback::publishToView(ActorScene *scene, const osgAnimation::Skeleton *skeleton)
 {
-    updateGravityCenter(scene);
-    updateFootTracks(scene);
-    if (scene != nullptr && skeleton != nullptr) {
+    if (scene == nullptr)
+        return;
+    updateGravityCenter();
+    updateFootTracks();
+    if (skeleton != nullptr) {
         const osg::Vec3d displacement = skeleton->getMatrix().getTrans() - m_followOrigin;
         scene->followActor(osg::Vec3f(displacement));
     }
@@ -200,7 +194,7 @@ void ActorModelCallback::publishToView(ActorScene *scene, const osgAnimation::Sk
 void ActorModelCallback::refreshChannelLinks()
 {
     // Channels change only when the animation is restarted, on this thread.
-    const LiveChannels::Channels &channels = m_model->channels();
+    const LiveChannels::Channels &channels = m_model->liveChannels().channels();
     bool same = m_links.size() == channels.size();
     for (size_t c = 0; same && c < m_links.size(); ++c)
         same = m_links[c].channel.get() == channels[c].get();
@@ -305,7 +299,7 @@ osg::Vec3f ActorModelCallback::rightToePosition()
 
 void ActorModelCallback::storeGlobalQuats(std::vector<boneOutput> &outputs)
 {
-    const uint32_t revision = m_model->bodyRevision();
+    const uint32_t revision = m_model->body().revision();
     bool same = m_outputGlobalsRevision == revision && m_outputGlobalNames.size() == outputs.size();
     for (size_t i = 0; same && i < outputs.size(); ++i)
         same = m_outputGlobalNames[i] == outputs[i].name;
@@ -325,11 +319,10 @@ void ActorModelCallback::storeGlobalQuats(std::vector<boneOutput> &outputs)
     }
 }
 
-void ActorModelCallback::updateGravityCenter(ActorScene *scene)
+void ActorModelCallback::updateGravityCenter()
 {
-    osgAnimation::Skeleton *skeleton = m_model->getSkeleton().get();
-    osg::MatrixTransform *transform = scene != nullptr ? m_gravityMarker.in(scene->gravityGroup(), skeleton) : nullptr;
-    if (transform == nullptr)
+    const osgAnimation::Skeleton *skeleton = m_model->getSkeleton().get();
+    if (m_model->publishers().scene() == nullptr || skeleton == nullptr)
         return;
     const osg::Vec3f r(skeleton->getMatrix().getTrans());
     findGravityJoints();
@@ -339,17 +332,8 @@ void ActorModelCallback::updateGravityCenter(ActorScene *scene)
         m_gravityPoints.push_back(SolverVec3{p.x(), p.y(), p.z()});
     }
     SolverVec3 c;
-    if (!GravityCenter().calculate(m_gravityPoints, c))
-        return;
-    for (unsigned k = 0; k < transform->getNumChildren(); ++k) {
-        auto *marker = dynamic_cast<osg::AutoTransform *>(transform->getChild(k));
-        if (marker == nullptr)
-            continue;
-        if (marker->getName() == "gravity")
-            marker->setPosition(osg::Vec3d(c.x + r.x(), c.y + r.y(), c.z + r.z()));
-        else if (marker->getName() == "gravityPt")
-            marker->setPosition(osg::Vec3d(c.x + r.x(), c.y + r.y(), 0.0));
-    }
+    if (GravityCenter().calculate(m_gravityPoints, c))
+        m_model->setGravityPosition(osg::Vec3d(c.x + r.x(), c.y + r.y(), c.z + r.z()));
 }
 
 void ActorModelCallback::findGravityJoints()
@@ -371,33 +355,9 @@ void ActorModelCallback::findGravityJoints()
     m_gravityJointsFound = true;
 }
 
-void ActorModelCallback::updateFootTracks(ActorScene *scene)
+void ActorModelCallback::updateFootTracks()
 {
-    osg::MatrixTransform *transform = scene != nullptr && scene->trajectoryOn()
-                                          ? m_footTrack.in(scene->trackGroup(), m_model->getSkeleton().get())
-                                          : nullptr;
-    osg::Geode *geode = transform != nullptr ? transform->getChild(0)->asGeode() : nullptr;
-    if (geode == nullptr)
-        return;
-    for (unsigned d = 0; d < geode->getNumDrawables(); ++d) {
-        osg::Geometry *geometry = geode->getDrawable(d)->asGeometry();
-        if (geometry == nullptr || geometry->getNumPrimitiveSets() == 0)
-            continue;
-        osg::Vec3f p;
-        if (geometry->getName() == "geomLeftTrack")
-            p = leftToePosition();
-        else if (geometry->getName() == "geomRightTrack")
-            p = rightToePosition();
-        else
-            continue;
-        auto *vertices = dynamic_cast<osg::Vec3Array *>(geometry->getVertexArray());
-        auto *strip = dynamic_cast<osg::DrawArrays *>(geometry->getPrimitiveSet(0));
-        if (vertices == nullptr || strip == nullptr)
-            continue;
-        if (!vertices->empty() && (p - vertices->back()).length() <= 0.02f)
-            continue;
-        vertices->push_back(p);
-        strip->setCount(strip->getCount() + 1);
-        geometry->setVertexArray(vertices);
-    }
+    ActorScene *scene = m_model->publishers().scene();
+    if (scene != nullptr && scene->trajectoryOn())
+        scene->extendFootTracks(m_model->getSkeleton().get(), leftToePosition(), rightToePosition());
 }

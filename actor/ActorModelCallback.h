@@ -1,6 +1,5 @@
 #pragma once
 
-#include "actor/DecorationHandle.h"
 #include "actor/solver/BoneRecords.h"
 #include "actor/solver/GravityCenter.h"
 
@@ -41,7 +40,7 @@ class ActorModelCallback : public QObject, public osg::NodeCallback
 {
     Q_OBJECT
 public:
-    ActorModelCallback(ActorModel *model, std::map<std::string, osg::Quat> *boneQuatMap);
+    explicit ActorModelCallback(ActorModel *model);
 
     void operator()(osg::Node *node, osg::NodeVisitor *nv) override;
 
@@ -58,8 +57,13 @@ public:
     osg::Vec3f rightToePosition();
     // The solved rotations turned from the solver's frame into each bone's skeleton frame.
     void storeGlobalQuats(std::vector<boneOutput> &outputs);
-    void updateGravityCenter(ActorScene *scene);
-    void updateFootTracks(ActorScene *scene);
+    // Places the actor's centre-of-gravity marker in the scene of its publishers, at the centre
+    // of mass of its skeleton as posed now.
+    void updateGravityCenter();
+    // Extends the actor's foot tracks to its toes while the scene's trajectories are on.
+    void updateFootTracks();
+    // Each bone's rotation as the update last gave it to the bone's channel.
+    const std::map<std::string, osg::Quat> &boneQuatMap() const { return m_boneQuatMap; }
 
     // 1 while the recorder records this actor; written by the recorder on the GUI thread.
     int recordFlag() const { return m_recordFlag; }
@@ -103,8 +107,9 @@ private:
         osg::Quat *solved = nullptr; // the channel's entry in m_boneQuatMap, once written
     };
 
-    ActorModel *m_model;                             // the actor, which owns this callback
-    std::map<std::string, osg::Quat> *m_boneQuatMap; // the actor's targetQuats
+    ActorModel *m_model; // the actor, which owns this callback
+    // Never erased from: the channel links hold its entries.
+    std::map<std::string, osg::Quat> m_boneQuatMap;
     osg::Vec3d m_followOrigin;
     int m_recordFlag = 0;
     int m_disabled = 1;
@@ -131,7 +136,4 @@ private:
     bool m_gravityJointsFound = false;
     osg::observer_ptr<osgAnimation::Bone> m_leftToe;
     osg::observer_ptr<osgAnimation::Bone> m_rightToe;
-    // The actor's decorations in the view, found by name once and then held.
-    DecorationHandle m_gravityMarker{"gravity"};
-    DecorationHandle m_footTrack{"track"};
 };

@@ -8,7 +8,7 @@
 
 #include <map>
 
-ActorPosBuffer::ActorPosBuffer(ActorModel *m_model) : m_model(m_model), m_buffer(pose::bufferSize, 0) {}
+ActorPosBuffer::ActorPosBuffer(ActorModel *model) : m_model(model), m_buffer(pose::bufferSize, 0) {}
 
 void ActorPosBuffer::setFrame(uint32_t frameNumber, uint32_t suitNumber, const std::vector<boneOutput> &outputs,
                               const UdpSocket *forwarder)

@@ -115,18 +115,6 @@ void BodyGeometry::takeSetUpRotations(osg::Node &model)
     model.accept(globalRotations);
 }
 
-void BodyGeometry::setGlobalQuat(const std::string &bone, const osg::Quat &rotation)
-{
-    ++m_revision;
-    m_globalQuats[bone] = rotation;
-}
-
-void BodyGeometry::setLocalQuat(const std::string &bone, const osg::Quat &rotation)
-{
-    ++m_revision;
-    m_localQuats[bone] = rotation;
-}
-
 osg::Quat BodyGeometry::globalQuat(const std::string &bone) const
 {
     const auto it = m_globalQuats.find(bone);

@@ -39,10 +39,6 @@ public:
 
     // Takes the set-up rotations from the bones of `model` as they stand now.
     void takeSetUpRotations(osg::Node &model);
-    // One bone's set-up rotation in skeleton space, or of its stacked transform, given rather
-    // than taken from a model.
-    void setGlobalQuat(const std::string &bone, const osg::Quat &rotation);
-    void setLocalQuat(const std::string &bone, const osg::Quat &rotation);
     const QuatMap &globalQuats() const { return m_globalQuats; }
     const QuatMap &stackQuats() const { return m_stackQuats; }
     const QuatMap &localQuats() const { return m_localQuats; }

@@ -12,14 +12,14 @@ osgAnimation::StackedTransform *stackedTransformOf(osgAnimation::Bone &bone)
 }
 
 EveryBoneVisitor::EveryBoneVisitor(std::function<void(osgAnimation::Bone &)> visit)
-    : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), visit_(std::move(visit))
+    : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), m_visit(std::move(visit))
 {
 }
 
 void EveryBoneVisitor::apply(osg::Transform &node)
 {
     if (auto *bone = dynamic_cast<osgAnimation::Bone *>(&node))
-        visit_(*bone);
+        m_visit(*bone);
     traverse(node);
 }
 

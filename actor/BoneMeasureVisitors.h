@@ -29,7 +29,7 @@ public:
     void apply(osg::Transform &node) override;
 
 private:
-    std::function<void(osgAnimation::Bone &)> visit_;
+    std::function<void(osgAnimation::Bone &)> m_visit;
 };
 
 // Per bone: translation of its matrix in skeleton space.

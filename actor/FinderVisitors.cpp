@@ -13,13 +13,13 @@ void FindSkeletonVisitor::apply(osg::Transform &node)
 }
 
 NamedTransformVisitor::NamedTransformVisitor(std::string name, std::function<bool(osg::Transform &)> found)
-    : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), m_name(std::move(name)), found_(std::move(found))
+    : osg::NodeVisitor(TRAVERSE_ALL_CHILDREN), m_name(std::move(name)), m_found(std::move(found))
 {
 }
 
 void NamedTransformVisitor::apply(osg::Transform &node)
 {
-    if (node.getName() == m_name && found_(node))
+    if (node.getName() == m_name && m_found(node))
         return;
     traverse(node);
 }

@@ -22,7 +22,7 @@ public:
 
 private:
     std::string m_name;
-    std::function<bool(osg::Transform &)> found_;
+    std::function<bool(osg::Transform &)> m_found;
 };
 
 // The last skeleton met (an actor has one).

@@ -69,7 +69,6 @@ std::unique_ptr<LiveActor> LiveActor::adopt(osg::Node *model, uint32_t suitNumbe
     // The device list's order: the rotations set up, then the connection.
     live->m_actor = new ActorModel(model);
     live->m_actor->setName(name.toStdString());
-    live->m_actor->setSuitNumber(suitNumber);
     live->m_actor->setPublishers(publishers);
     live->m_actor->initGlobalQuat();
     live->m_connection->setActorModel(live->m_actor.get());

@@ -26,10 +26,11 @@ constexpr int maxNameSuffix = 999;
 rawtake::Header headerOf(const ActorModel &actor)
 {
     rawtake::Header header;
-    convertBoneLengthsToParams(actor.boneLengths(), header.bodyDimensions);
+    const BoneLengthMap &lengths = actor.body().boneLengths();
+    convertBoneLengthsToParams(lengths, header.bodyDimensions);
 
     std::vector<boneInput> segments;
-    buildSegmentList(segments, actor.boneLengths());
+    buildSegmentList(segments, lengths);
     float *geometry = header.geometry.data();
     for (const boneInput &segment : segments) {
         *geometry++ = segment.segmentVector.x;
@@ -37,10 +38,10 @@ rawtake::Header headerOf(const ActorModel &actor)
         *geometry++ = segment.segmentVector.z;
         *geometry++ = segment.length;
     }
-    *geometry++ = boneLengthOf(actor.boneLengths(), "Spine")[3] + boneLengthOf(actor.boneLengths(), "Spine1Spine2")[3];
-    const std::array<float, 4> neck = boneLengthOf(actor.boneLengths(), "NeckLeftShoulder");
+    *geometry++ = boneLengthOf(lengths, "Spine")[3] + boneLengthOf(lengths, "Spine1Spine2")[3];
+    const std::array<float, 4> neck = boneLengthOf(lengths, "NeckLeftShoulder");
     geometry = std::copy_n(neck.begin(), 3, geometry);
-    const std::array<float, 4> hips = boneLengthOf(actor.boneLengths(), "Hips");
+    const std::array<float, 4> hips = boneLengthOf(lengths, "Hips");
     std::copy(hips.begin(), hips.end(), geometry);
 
     float *pose = header.pose.data();

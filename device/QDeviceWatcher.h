@@ -27,7 +27,6 @@ public:
 
     [[nodiscard]] bool start();
     void stop();
-    bool usesHotplug() const { return m_hotplugHandle != 0; }
 
 signals:
     void deviceAdded(const QString& dev);

@@ -7,9 +7,14 @@
 #include <osgText/Text>
 
 #include <cfloat>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 
 namespace {
+
+// Points of a foot track closer than this to its last vertex add nothing to it.
+constexpr float trackStep = 0.02f;
 
 const osg::Vec4 gravityColour(237.0f / 255.0f, 28.0f / 255.0f, 36.0f / 255.0f, 1.0f);
 
@@ -65,6 +70,14 @@ osg::ref_ptr<osg::Geode> makeGroundDisk()
 
 } // namespace
 
+std::string ActorDecorations::nameOf(const osgAnimation::Skeleton *skeleton, const char *suffix)
+{
+    char key[2 * sizeof(std::uintptr_t) + 1];
+    std::snprintf(key, sizeof key, "%0*" PRIxPTR, int(2 * sizeof(std::uintptr_t)),
+                  reinterpret_cast<std::uintptr_t>(skeleton));
+    return key + std::string(suffix);
+}
+
 osg::ref_ptr<osg::AutoTransform> ActorDecorations::createNameText(const osg::Vec3f &position,
                                                                   const std::wstring &text, float characterSize,
                                                                   const std::string &fontFile)
@@ -92,8 +105,9 @@ osg::ref_ptr<osg::AutoTransform> ActorDecorations::createNameText(const osg::Vec
     return transform;
 }
 
-osg::ref_ptr<osg::MatrixTransform> ActorDecorations::createTrack(const std::string &key, osg::Vec3Array *left,
-                                                                 osg::Vec3Array *right, unsigned int visible)
+osg::ref_ptr<osg::MatrixTransform> ActorDecorations::createTrack(const osgAnimation::Skeleton *skeleton,
+                                                                 osg::Vec3Array *left, osg::Vec3Array *right,
+                                                                 unsigned int visible)
 {
     osg::ref_ptr<osg::Vec3Array> normals = new osg::Vec3Array;
     normals->push_back(osg::Vec3(0.0f, 0.0f, 1.0f));
@@ -103,13 +117,13 @@ osg::ref_ptr<osg::MatrixTransform> ActorDecorations::createTrack(const std::stri
     geode->addDrawable(makeStrip("geomRightTrack", right, osg::Vec4(0.43f, 0.66f, 0.71f, 1.0f), normals));
 
     osg::ref_ptr<osg::MatrixTransform> transform = new osg::MatrixTransform;
-    transform->setName(key + "track");
+    transform->setName(nameOf(skeleton, trackSuffix));
     transform->setNodeMask(visible);
     transform->addChild(geode);
     return transform;
 }
 
-osg::ref_ptr<osg::MatrixTransform> ActorDecorations::createGravityPoint(const std::string &key)
+osg::ref_ptr<osg::MatrixTransform> ActorDecorations::createGravityPoint(const osgAnimation::Skeleton *skeleton)
 {
     osg::ref_ptr<osg::ShapeDrawable> sphere =
         new osg::ShapeDrawable(new osg::Sphere(osg::Vec3(0.0f, 0.0f, 0.0f), 0.07f));
@@ -127,17 +141,31 @@ osg::ref_ptr<osg::MatrixTransform> ActorDecorations::createGravityPoint(const st
     ground->addChild(makeGroundDisk());
 
     osg::ref_ptr<osg::MatrixTransform> transform = new osg::MatrixTransform;
-    transform->setName(key + "gravity");
+    transform->setName(nameOf(skeleton, markerSuffix));
     transform->addChild(ball);
     transform->addChild(ground);
     return transform;
 }
 
-osg::Geometry *ActorDecorations::strip(osg::MatrixTransform *track, const char *name)
+void ActorDecorations::placeGravityMarker(osg::MatrixTransform &marker, const osg::Vec3d &centre)
+{
+    for (unsigned int i = 0; i < marker.getNumChildren(); ++i) {
+        auto *part = dynamic_cast<osg::AutoTransform *>(marker.getChild(i));
+        if (!part)
+            continue;
+        if (part->getName() == "gravity")
+            part->setPosition(centre);
+        else if (part->getName() == "gravityPt")
+            part->setPosition(osg::Vec3d(centre.x(), centre.y(), 0.0));
+    }
+}
+
+osg::Geometry *ActorDecorations::strip(osg::MatrixTransform *track, Foot foot)
 {
     osg::Geode *geode = track && track->getNumChildren() > 0 ? track->getChild(0)->asGeode() : nullptr;
     if (!geode)
         return nullptr;
+    const char *name = foot == Foot::Left ? "geomLeftTrack" : "geomRightTrack";
     for (unsigned int i = 0; i < geode->getNumDrawables(); ++i) {
         osg::Geometry *geometry = geode->getDrawable(i)->asGeometry();
         if (geometry && geometry->getName() == name && geometry->getNumPrimitiveSets() > 0)
@@ -146,18 +174,18 @@ osg::Geometry *ActorDecorations::strip(osg::MatrixTransform *track, const char *
     return nullptr;
 }
 
-void ActorDecorations::appendPoints(osg::Geometry *strip, const osg::Vec3Array &points)
+void ActorDecorations::extendStrip(osg::Geometry *strip, const osg::Vec3f *points, std::size_t count)
 {
-    auto *vertices = dynamic_cast<osg::Vec3Array *>(strip->getVertexArray());
-    if (!vertices || points.empty())
+    auto *vertices = strip ? dynamic_cast<osg::Vec3Array *>(strip->getVertexArray()) : nullptr;
+    if (!vertices)
         return;
-    const osg::Vec3 first = points.front();
-    vertices->push_back(first);
-    for (const osg::Vec3 &point : points) {
-        if ((point - first).length() > 0.02f)
-            vertices->push_back(point);
+    const std::size_t before = vertices->size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (vertices->empty() || (points[i] - vertices->back()).length() > trackStep)
+            vertices->push_back(points[i]);
     }
-    syncCount(strip, vertices);
+    if (vertices->size() != before)
+        syncCount(strip, vertices);
 }
 
 void ActorDecorations::clearStrip(osg::Geometry *strip)

@@ -32,8 +32,6 @@ public:
     void showFourViews();
     void createSecondaryView(int index);
 
-    const std::vector<osg::ref_ptr<osgViewer::View>> &viewList() const { return views; }
-
 public slots:
     void checkOtherViewIsCreated();
 

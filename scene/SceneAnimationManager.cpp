@@ -130,9 +130,15 @@ void SceneAnimationManager::poseActors(double time)
                 }
             }
         }
-        if (const osg::ref_ptr<ActorModelCallback> callback = actor->getCallback())
-            callback->updateGravityCenter(actor->publishers().scene());
+        updateGravityCenter(*actor);
     }
+}
+
+void SceneAnimationManager::updateGravityCenter(ActorModel &actor)
+{
+    // The marker is placed as the live update places it, in the scene of the actor's publishers.
+    if (const osg::ref_ptr<ActorModelCallback> callback = actor.getCallback())
+        callback->updateGravityCenter();
 }
 
 void SceneAnimationManager::stopPlayAnimation()

@@ -76,6 +76,7 @@ private:
     // there, the actors posed and the position reported.
     void reachEnd(bool forward);
     void poseActors(double time);
+    void updateGravityCenter(ActorModel &actor);
 
     PlaybackControls *m_controls = nullptr;
 };

@@ -2,13 +2,13 @@
 
 #include "actor/ActorModel.h"
 #include "actor/AppContext.h"
-#include "actor/DecorationHandle.h"
 #include "actor/FinderVisitors.h"
 #include "actor/NameTables.h"
 #include "fbx/osg/ReaderWriterFBX.h"
 #include "platform/Prompter.h"
 #include "scene/ActorDecorations.h"
 #include "scene/CullDrawnBones.h"
+#include "scene/DecorationHandle.h"
 #include "scene/HUDAxis.h"
 #include "scene/MCManipulator.h"
 #include "scene/MCViewManage.h"
@@ -325,77 +325,77 @@ osg::ref_ptr<osg::Node> ViewerWidget::addActorModel(const QString &name, int kin
     return copy;
 }
 
-osg::MatrixTransform *ViewerWidget::findDecoration(osg::Group *group, osg::Node *skeleton, const char *suffix) const
+osg::MatrixTransform *ViewerWidget::findDecoration(osg::Group *group, const osg::Node *skeleton,
+                                                   const char *suffix) const
 {
     const auto *bones = dynamic_cast<const osgAnimation::Skeleton *>(skeleton);
     if (!bones)
         return nullptr;
     // Only the marker must hold its ball and disk to count.
     const bool needsChild = group == gravityGroup.get();
-    return DecorationHandle::find(group, ActorModel::decorationKey(bones) + suffix, needsChild);
+    return DecorationHandle::find(group, ActorDecorations::nameOf(bones, suffix), needsChild);
 }
 
-void ViewerWidget::setDecorationMask(osg::Group *group, osg::Node *skeleton, const char *suffix, unsigned mask) const
+void ViewerWidget::setDecorationMask(osg::Group *group, const osg::Node *skeleton, const char *suffix,
+                                     unsigned mask) const
 {
     if (osg::MatrixTransform *decoration = findDecoration(group, skeleton, suffix))
         decoration->setNodeMask(mask);
 }
 
-void ViewerWidget::createTrack(osg::Node *skeleton, osg::Vec3Array *left, osg::Vec3Array *right, int visible)
+void ViewerWidget::createTrack(const osg::Node *skeleton, osg::Vec3Array *left, osg::Vec3Array *right, int visible)
 {
     const auto *bones = dynamic_cast<const osgAnimation::Skeleton *>(skeleton);
     if (!bones || !left || !right)
         return;
-    trackGroup->addChild(
-        ActorDecorations::createTrack(ActorModel::decorationKey(bones), left, right, visible ? 1u : 0u));
+    trackGroup->addChild(ActorDecorations::createTrack(bones, left, right, visible ? 1u : 0u));
 }
 
-void ViewerWidget::updateTrack(osg::Node *skeleton, const osg::Vec3Array *left, const osg::Vec3Array *right)
+void ViewerWidget::updateTrack(const osg::Node *skeleton, const osg::Vec3Array *left, const osg::Vec3Array *right)
 {
     if (!left || !right || left->empty() || right->empty())
         return;
-    osg::MatrixTransform *track = findDecoration(trackGroup.get(), skeleton, "track");
-    if (osg::Geometry *strip = ActorDecorations::strip(track, "geomLeftTrack"))
-        ActorDecorations::appendPoints(strip, *left);
-    if (osg::Geometry *strip = ActorDecorations::strip(track, "geomRightTrack"))
-        ActorDecorations::appendPoints(strip, *right);
+    osg::MatrixTransform *track = findDecoration(trackGroup.get(), skeleton, ActorDecorations::trackSuffix);
+    ActorDecorations::extendStrip(ActorDecorations::strip(track, ActorDecorations::Foot::Left), &left->front(),
+                                  left->size());
+    ActorDecorations::extendStrip(ActorDecorations::strip(track, ActorDecorations::Foot::Right), &right->front(),
+                                  right->size());
 }
 
-void ViewerWidget::enableTrack(osg::Node *skeleton)
+void ViewerWidget::enableTrack(const osg::Node *skeleton)
 {
-    setDecorationMask(trackGroup.get(), skeleton, "track", 1u);
+    setDecorationMask(trackGroup.get(), skeleton, ActorDecorations::trackSuffix, 1u);
 }
 
-void ViewerWidget::disableTrack(osg::Node *skeleton)
+void ViewerWidget::disableTrack(const osg::Node *skeleton)
 {
-    setDecorationMask(trackGroup.get(), skeleton, "track", 0u);
+    setDecorationMask(trackGroup.get(), skeleton, ActorDecorations::trackSuffix, 0u);
 }
 
-void ViewerWidget::removeTrack(osg::Node *skeleton)
+void ViewerWidget::removeTrack(const osg::Node *skeleton)
 {
-    trackGroup->removeChild(findDecoration(trackGroup.get(), skeleton, "track"));
+    trackGroup->removeChild(findDecoration(trackGroup.get(), skeleton, ActorDecorations::trackSuffix));
 }
 
-void ViewerWidget::createGravityPoint(osg::Node *skeleton)
+void ViewerWidget::createGravityPoint(const osg::Node *skeleton)
 {
-    const auto *bones = dynamic_cast<const osgAnimation::Skeleton *>(skeleton);
-    if (bones)
-        gravityGroup->addChild(ActorDecorations::createGravityPoint(ActorModel::decorationKey(bones)));
+    if (const auto *bones = dynamic_cast<const osgAnimation::Skeleton *>(skeleton))
+        gravityGroup->addChild(ActorDecorations::createGravityPoint(bones));
 }
 
-void ViewerWidget::enableGravityPoint(osg::Node *skeleton)
+void ViewerWidget::enableGravityPoint(const osg::Node *skeleton)
 {
-    setDecorationMask(gravityGroup.get(), skeleton, "gravity", 1u);
+    setDecorationMask(gravityGroup.get(), skeleton, ActorDecorations::markerSuffix, 1u);
 }
 
-void ViewerWidget::disableGravityPoint(osg::Node *skeleton)
+void ViewerWidget::disableGravityPoint(const osg::Node *skeleton)
 {
-    setDecorationMask(gravityGroup.get(), skeleton, "gravity", 0u);
+    setDecorationMask(gravityGroup.get(), skeleton, ActorDecorations::markerSuffix, 0u);
 }
 
-void ViewerWidget::removeGravityPoint(osg::Node *skeleton)
+void ViewerWidget::removeGravityPoint(const osg::Node *skeleton)
 {
-    gravityGroup->removeChild(findDecoration(gravityGroup.get(), skeleton, "gravity"));
+    gravityGroup->removeChild(findDecoration(gravityGroup.get(), skeleton, ActorDecorations::markerSuffix));
 }
 
 void ViewerWidget::clearTracks()
@@ -406,15 +406,15 @@ void ViewerWidget::clearTracks()
     if (m_replay) {
         for (const ActorModel *actor : m_replay->replayedActors()) {
             if (actor->getSkeleton())
-                replayed.insert(ActorModel::decorationKey(actor->getSkeleton().get()) + "track");
+                replayed.insert(ActorDecorations::nameOf(actor->getSkeleton().get(), ActorDecorations::trackSuffix));
         }
     }
     for (unsigned int i = 0; i < trackGroup->getNumChildren(); ++i) {
         auto *track = dynamic_cast<osg::MatrixTransform *>(trackGroup->getChild(i));
         if (!track || replayed.count(track->getName()) > 0)
             continue;
-        for (const char *name : {"geomLeftTrack", "geomRightTrack"}) {
-            if (osg::Geometry *strip = ActorDecorations::strip(track, name))
+        for (const ActorDecorations::Foot foot : {ActorDecorations::Foot::Left, ActorDecorations::Foot::Right}) {
+            if (osg::Geometry *strip = ActorDecorations::strip(track, foot))
                 ActorDecorations::clearStrip(strip);
         }
     }

@@ -62,15 +62,17 @@ public:
 
     // The per-actor decorations, found by the key of the actor's skeleton; a null skeleton or
     // a missing decoration changes nothing.
-    void createTrack(osg::Node *skeleton, osg::Vec3Array *left, osg::Vec3Array *right, int visible);
-    void updateTrack(osg::Node *skeleton, const osg::Vec3Array *left, const osg::Vec3Array *right);
-    void enableTrack(osg::Node *skeleton);
-    void disableTrack(osg::Node *skeleton);
-    void removeTrack(osg::Node *skeleton);
-    void createGravityPoint(osg::Node *skeleton);
-    void enableGravityPoint(osg::Node *skeleton);
-    void disableGravityPoint(osg::Node *skeleton);
-    void removeGravityPoint(osg::Node *skeleton);
+    void createTrack(const osg::Node *skeleton, osg::Vec3Array *left, osg::Vec3Array *right, int visible);
+    // Extends the strips by a take's foot paths, by the rule the live actors' tracks grow by;
+    // nothing when either path is empty.
+    void updateTrack(const osg::Node *skeleton, const osg::Vec3Array *left, const osg::Vec3Array *right);
+    void enableTrack(const osg::Node *skeleton);
+    void disableTrack(const osg::Node *skeleton);
+    void removeTrack(const osg::Node *skeleton);
+    void createGravityPoint(const osg::Node *skeleton);
+    void enableGravityPoint(const osg::Node *skeleton);
+    void disableGravityPoint(const osg::Node *skeleton);
+    void removeGravityPoint(const osg::Node *skeleton);
     // Hides the trajectories and empties those of the live actors; replayed takes keep theirs.
     void clearTracks();
     // The replay, which tells the replayed actors; not owned, nullptr removes it.
@@ -136,8 +138,8 @@ private:
     void toolButtonPressed(QMouseEvent *e, bool MCManipulator::*latch);
     void toolButtonReleased(bool MCManipulator::*latch);
     bool pressPointSet() const;
-    osg::MatrixTransform *findDecoration(osg::Group *group, osg::Node *skeleton, const char *suffix) const;
-    void setDecorationMask(osg::Group *group, osg::Node *skeleton, const char *suffix, unsigned mask) const;
+    osg::MatrixTransform *findDecoration(osg::Group *group, const osg::Node *skeleton, const char *suffix) const;
+    void setDecorationMask(osg::Group *group, const osg::Node *skeleton, const char *suffix, unsigned mask) const;
     bool everyViewHoldsLastFrame();
 
     QTimer m_frameClock;

@@ -113,7 +113,10 @@ ActorItem *ActorListDock::createLiveActor(uint32_t suitNumber)
     std::unique_ptr<LiveActor> live =
         LiveActor::adopt(model.get(), suitNumber, name, connectionFile, m_publishers, &error);
     if (!live) {
-        osg::ref_ptr<ActorModel>(new ActorModel(model.get()))->removeFromScene();
+        // The copy is decorated in the view already: taken out with its decorations.
+        const osg::ref_ptr<ActorModel> unused = new ActorModel(model.get());
+        unused->setPublishers(m_publishers);
+        unused->removeFromScene();
         Prompter::instance().warning(
             this, QStringLiteral("提示"),
             QStringLiteral("连接模板“%1”无法读取，无法创建人物：%2").arg(connectionFile, error));

@@ -78,8 +78,8 @@ void setBoneWidget::setActorModel(osg::ref_ptr<ActorModel> model)
 {
     actorModel = std::move(model);
     actorModel->computeBoneLength();
-    convertBoneLengthsToParams(actorModel->boneLengths(), m_rules.m_values);
-    m_rules.m_footSlope = BodyDimensionRules::footSlopeOf(actorModel->boneLengths());
+    convertBoneLengthsToParams(actorModel->body().boneLengths(), m_rules.m_values);
+    m_rules.m_footSlope = BodyDimensionRules::footSlopeOf(actorModel->body().boneLengths());
     refreshTable();
     invalid = false;
 }
@@ -216,12 +216,12 @@ void setBoneWidget::onApply()
     }
     BodyDimensionRules::BoneScales scales;
     QString error;
-    if (!BodyDimensionRules::tableToBoneScales(m_rules.m_values, actorModel->boneLengths(), scales, error)) {
+    if (!BodyDimensionRules::tableToBoneScales(m_rules.m_values, actorModel->body().boneLengths(), scales, error)) {
         showResult(error, false);
         return;
     }
     actorModel->updateBoneLength(scales.factors, scales.hipsChange);
-    convertBoneLengthsToParams(actorModel->boneLengths(), m_rules.m_values);
+    convertBoneLengthsToParams(actorModel->body().boneLengths(), m_rules.m_values);
     refreshTable();
     showResult(succeeded, true);
 }

@@ -12,12 +12,6 @@ SolverQuat axisRotationDegrees(int axis, double degrees)
     return q;
 }
 
-SolverQuat axisAngle(const SolverVec3 &axis, float radians)
-{
-    const float s = std::sin(radians * 0.5f);
-    return {std::cos(radians * 0.5f), axis.x * s, axis.y * s, axis.z * s};
-}
-
 float clampedAcos(float c)
 {
     if (c >= 1.0f)

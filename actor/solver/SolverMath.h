@@ -97,8 +97,6 @@ inline SolverVec3 rotateInverse(const SolverQuat &q, const SolverVec3 &v)
 // Rotation of `degrees` about x (axis 0), y (1) or z (2); the half angle is formed as the
 // solver's table needs it (radians in double, rounded to float, halved in float).
 SolverQuat axisRotationDegrees(int axis, double degrees);
-// Rotation of `radians` about a unit axis.
-SolverQuat axisAngle(const SolverVec3 &axis, float radians);
 
 // Inverse cosine and square root that rounding cannot push out of their domain.
 float clampedAcos(float c);

@@ -135,12 +135,12 @@ TEST_F(ActorChannels, LayoutAndFixedChannelsAndSecondRebuild)
 {
     ActorModel &actor = *live.actor;
     // Sensor channels in entry order, then the six fixed bones.
-    ASSERT_EQ(actor.channels().size(), entries.size() + 6);
-    EXPECT_EQ(actor.channels()[0]->getTargetName(), "LeftArm");
-    EXPECT_EQ(actor.channels()[1]->getTargetName(), "LeftFoot");
-    EXPECT_EQ(actor.channels()[2]->getTargetName(), "Spine1");
-    EXPECT_EQ(actor.channels().back()->getTargetName(), "LeftToeBase");
-    for (const auto &channel : actor.channels())
+    ASSERT_EQ(actor.liveChannels().channels().size(), entries.size() + 6);
+    EXPECT_EQ(actor.liveChannels().channels()[0]->getTargetName(), "LeftArm");
+    EXPECT_EQ(actor.liveChannels().channels()[1]->getTargetName(), "LeftFoot");
+    EXPECT_EQ(actor.liveChannels().channels()[2]->getTargetName(), "Spine1");
+    EXPECT_EQ(actor.liveChannels().channels().back()->getTargetName(), "LeftToeBase");
+    for (const auto &channel : actor.liveChannels().channels())
         EXPECT_EQ(channel->getName(), "MCQuaternion");
     EXPECT_EQ(actor.getCallback()->disabled(), 0);
 
@@ -149,8 +149,9 @@ TEST_F(ActorChannels, LayoutAndFixedChannelsAndSecondRebuild)
         key(arm, i);
         key(leftFoot, i);
     }
-    for (std::size_t c = entries.size(); c < actor.channels().size(); ++c) {
-        auto *fixed = dynamic_cast<osgAnimation::QuatSphericalLinearChannel *>(actor.channels()[c].get());
+    for (std::size_t c = entries.size(); c < actor.liveChannels().channels().size(); ++c) {
+        auto *fixed =
+            dynamic_cast<osgAnimation::QuatSphericalLinearChannel *>(actor.liveChannels().channels()[c].get());
         ASSERT_NE(fixed, nullptr);
         const auto &keys = *fixed->getSamplerTyped()->getKeyframeContainerTyped();
         ASSERT_EQ(keys.size(), 3u);
@@ -159,8 +160,10 @@ TEST_F(ActorChannels, LayoutAndFixedChannelsAndSecondRebuild)
     }
 
     actor.startNewAnimation(live.connection);
-    EXPECT_EQ(actor.animationManager()->getAnimationList().size(), 1u);
-    EXPECT_EQ(actor.channels().size(), entries.size() + 6);
+    auto *manager = dynamic_cast<osgAnimation::BasicAnimationManager *>(actor.model()->getUpdateCallback());
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(manager->getAnimationList().size(), 1u);
+    EXPECT_EQ(actor.liveChannels().channels().size(), entries.size() + 6);
     EXPECT_EQ(keysOf(actor, arm).size(), 2u);
     // Each rebuild gives a fixed bone one more element for its channel.
     osgAnimation::StackedTransform *spine1 = stackedTransformOf(*actor.findBone("Spine1"));

@@ -60,7 +60,7 @@ TEST(ActorConcurrency, KeyingSamplingAndClearingFootTracks)
     clearer.join();
     calibration.join();
     EXPECT_GT(samples, 0);
-    EXPECT_EQ(rotations.size(), actor.channels().size());
+    EXPECT_EQ(rotations.size(), actor.liveChannels().channels().size());
     EXPECT_LT(actor.liveChannels().keyCount(5), ActorModel::keyLimit);
     EXPECT_GE(actor.liveChannels().keyCount(5), 4002u);
 }

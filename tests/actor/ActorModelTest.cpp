@@ -1,7 +1,9 @@
 #include "ActorFixture.h"
+#include "RecordingScene.h"
 
 #include "actor/ActorModelCallback.h"
 #include "actor/FootTrackBuffer.h"
+#include "actor/NameTables.h"
 
 #include <gtest/gtest.h>
 #include <osg/AutoTransform>
@@ -22,10 +24,11 @@ TEST(ActorModel, ConstructionFindsSkeletonAndLeavesCallbackDisabled)
     EXPECT_EQ(actor->getCallback()->model(), actor.get());
     EXPECT_FALSE(actor->footTracks());
     EXPECT_EQ(actor->calibrated(), 0);
-    EXPECT_EQ(actor->rootQuat(), osg::Quat());
-    EXPECT_EQ(actor->segmentBones().size(), 23u);
-    // The centre-of-gravity marker starts at the origin.
-    EXPECT_EQ(dynamic_cast<osg::AutoTransform *>(actor->model()->getChild(1))->getPosition(), osg::Vec3d());
+    EXPECT_EQ(actor->body().rootQuat(), osg::Quat());
+    for (std::size_t i = 0; i < names::segmentNames.size(); ++i) {
+        EXPECT_EQ(actor->getBoneNameOfSegment(names::segmentNames[i]), names::modelBoneNames[i]);
+        EXPECT_EQ(actor->getSegmentNameOfBone(names::modelBoneNames[i]), names::segmentNames[i]);
+    }
 
     // Not a group: the model is wrapped so the actor still has a root.
     osg::ref_ptr<ActorModel> wrapped = new ActorModel(new osg::Node);
@@ -56,14 +59,17 @@ TEST(ActorModel, ConnectionBuildsBoneMapAndFootTracks)
     ASSERT_TRUE(live.connection);
     ActorModel &actor = *live.actor;
     EXPECT_TRUE(actor.footTracks());
-    EXPECT_EQ(actor.boneNodes().size(), 2u); // two entries on one bone leave one node
+    // Two entries on one bone leave its node; a bone the model lacks leaves none.
     EXPECT_EQ(actor.getBoneNodeByName("LeftArm"), actor.findBone("LeftArm"));
+    EXPECT_EQ(actor.getBoneNodeByName("LeftFoot"), actor.findBone("LeftFoot"));
+    EXPECT_EQ(actor.getBoneNodeByName("NoSuchBone"), nullptr);
+    EXPECT_EQ(actor.getBoneNodeByName("RightArm"), nullptr) << "a bone of no entry";
     EXPECT_EQ(actor.getConnection().toStrongRef(), live.connection);
 
     osg::ref_ptr<ActorModel> empty = new ActorModel(testrig::buildTemplate().get());
     empty->setConnection({});
     EXPECT_FALSE(empty->footTracks());
-    EXPECT_TRUE(empty->boneNodes().empty());
+    EXPECT_EQ(empty->getBoneNodeByName("LeftArm"), nullptr);
 }
 
 // The connection holds the actor; the actor's reference back is weak, so dropping the
@@ -81,40 +87,28 @@ TEST(ActorModel, DroppedConnectionFreesTheActor)
     EXPECT_FALSE(watchModel.valid());
 }
 
-TEST(ActorModel, DecorationKeyIsTheFullAddress)
+// The decorations are the scene's: the actor asks its scene to take away its own, then leaves
+// every parent.
+TEST(ActorModel, RemoveFromSceneTakesModelAndItsDecorations)
 {
-    const auto *low = reinterpret_cast<const osgAnimation::Skeleton *>(std::uintptr_t{0x12345678});
-    const auto *high = reinterpret_cast<const osgAnimation::Skeleton *>(std::uintptr_t{0x12345678} |
-                                                                        (std::uintptr_t{1} << (8 * sizeof(void *) - 4)));
-    EXPECT_NE(ActorModel::decorationKey(low), ActorModel::decorationKey(high));
-    EXPECT_EQ(ActorModel::decorationKey(low).size(), 2 * sizeof(void *));
-    EXPECT_EQ(ActorModel::decorationKey(low), std::string(2 * sizeof(void *) - 8, '0') + "12345678");
-}
-
-TEST(ActorModel, RemoveFromSceneTakesModelAndItsDecorationsOnly)
-{
+    RecordingScene scene;
     osg::ref_ptr<ActorModel> actor = new ActorModel(testrig::buildTemplate().get());
-    osg::ref_ptr<ActorModel> other = new ActorModel(testrig::buildTemplate().get());
-    osg::ref_ptr<osg::Group> root = new osg::Group;
+    actor->setPublishers(ActorPublishers(&scene, nullptr, nullptr, nullptr));
+    osg::ref_ptr<osg::Group> models = new osg::Group;
     osg::ref_ptr<osg::Group> lit = new osg::Group;
-    osg::ref_ptr<osg::Group> decorations = new osg::Group;
-    root->addChild(lit);
-    root->addChild(decorations);
+    models->addChild(actor->model());
     lit->addChild(actor->model());
-    lit->addChild(other->model());
-    for (ActorModel *a : {actor.get(), other.get()}) {
-        for (const char *suffix : {"track", "gravity"}) {
-            osg::ref_ptr<osg::MatrixTransform> node = new osg::MatrixTransform;
-            node->setName(ActorModel::decorationKey(a->getSkeleton().get()) + suffix);
-            decorations->addChild(node);
-        }
-    }
+
     actor->removeFromScene();
     EXPECT_EQ(actor->model()->getNumParents(), 0u);
-    EXPECT_EQ(lit->getNumChildren(), 1u);
-    ASSERT_EQ(decorations->getNumChildren(), 2u);
-    const std::string otherKey = ActorModel::decorationKey(other->getSkeleton().get());
-    EXPECT_EQ(decorations->getChild(0)->getName().rfind(otherKey, 0), 0u);
+    ASSERT_EQ(scene.removed.size(), 1u);
+    EXPECT_EQ(scene.removed[0], actor->getSkeleton().get());
+
+    // Without a scene only the model leaves.
+    osg::ref_ptr<ActorModel> bare = new ActorModel(testrig::buildTemplate().get());
+    lit->addChild(bare->model());
+    bare->removeFromScene();
+    EXPECT_EQ(lit->getNumChildren(), 0u);
 }
 
 TEST(ActorModel, NameLabelColourAndHeight)
@@ -140,15 +134,18 @@ TEST(ActorModel, NameLabelColourAndHeight)
     osg::ref_ptr<ActorModel> bare = new ActorModel(testrig::buildTemplate().get());
     bare->setNameLabelColor(1, 0, 0, 1);
     bare->resetNameLabelColor();
-    bare->setGravityPosition(osg::Vec3d(1, 2, 3));
 }
 
-TEST(ActorModel, GravityMarkerFollowsSetPosition)
+TEST(ActorModel, GravityPositionPlacesTheMarkerOfItsScene)
 {
-    osg::ref_ptr<ActorModel> actor = new ActorModel(testrig::buildDecoratedTemplate().get());
+    RecordingScene scene;
+    osg::ref_ptr<ActorModel> actor = new ActorModel(testrig::buildTemplate().get());
+    actor->setGravityPosition(osg::Vec3d(1, 2, 3)); // no scene yet: nowhere to place it
+    actor->setPublishers(ActorPublishers(&scene, nullptr, nullptr, nullptr));
     actor->setGravityPosition(osg::Vec3d(0.1, 0.2, 0.9));
-    auto *marker = dynamic_cast<osg::AutoTransform *>(actor->model()->getChild(1));
-    EXPECT_EQ(marker->getPosition(), osg::Vec3d(0.1, 0.2, 0.9));
+    ASSERT_EQ(scene.markers.size(), 1u);
+    EXPECT_EQ(scene.markers[0].skeleton, actor->getSkeleton().get());
+    EXPECT_EQ(scene.markers[0].centre, osg::Vec3d(0.1, 0.2, 0.9));
 }
 
 TEST(ActorModel, SetUpRotationsOfTheRig)
@@ -158,7 +155,7 @@ TEST(ActorModel, SetUpRotationsOfTheRig)
     osg::ref_ptr<ActorModel> actor = new ActorModel(rig.get());
     actor->initGlobalQuat();
     const osg::Quat expectedRoot(osg::PI_2, osg::Vec3(1, 0, 0));
-    EXPECT_NEAR((actor->rootQuat().asVec4() - expectedRoot.asVec4()).length(), 0.0, 1e-9);
+    EXPECT_NEAR((actor->body().rootQuat().asVec4() - expectedRoot.asVec4()).length(), 0.0, 1e-9);
     // Skeleton-space translations accumulate the rest offsets down the chain.
     const osg::Vec3f leftArm = actor->boneTranslations().at("LeftArm");
     const osg::Vec3 expected = testrig::restOffset("Hips") + testrig::restOffset("Spine") +
@@ -167,9 +164,9 @@ TEST(ActorModel, SetUpRotationsOfTheRig)
                                testrig::restOffset("Neck") + testrig::restOffset("LeftShoulder") +
                                testrig::restOffset("LeftArm");
     EXPECT_NEAR((leftArm - expected).length(), 0.0f, 1e-6f);
-    EXPECT_EQ(actor->boneScales().at("LeftArm"), osg::Vec3f(1, 1, 1));
+    EXPECT_EQ(actor->body().scales().at("LeftArm"), osg::Vec3f(1, 1, 1));
     EXPECT_EQ(actor->getBoneQuat("LeftArm"), osg::Quat());
-    EXPECT_EQ(actor->boneGlobalQuats().size(), actor->boneStackQuats().size());
+    EXPECT_EQ(actor->body().globalQuats().size(), actor->body().stackQuats().size());
 }
 
 } // namespace

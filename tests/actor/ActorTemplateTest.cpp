@@ -39,15 +39,15 @@ TEST(ActorTemplate, ActorMeasuresEverySegmentOfTheTemplate)
     EXPECT_TRUE(actor->findBone("Hips"));
 
     std::vector<boneInput> segments;
-    buildSegmentList(segments, actor->boneLengths());
+    buildSegmentList(segments, actor->body().boneLengths());
     ASSERT_EQ(segments.size(), 23u);
     for (const boneInput &segment : segments)
         EXPECT_GT(segment.length, 0.0f) << segment.name;
 
-    const auto &hips = actor->boneLengths().at(QStringLiteral("Hips"));
+    const auto &hips = actor->body().boneLengths().at(QStringLiteral("Hips"));
     EXPECT_NEAR(hips[2], 0.915775f, 1e-5f) << "Hips holds its own rest position, at the hip joints' height";
-    EXPECT_NEAR(actor->boneLengths().at(QStringLiteral("NeckHead"))[3], 0.09555f, 1e-5f);
-    EXPECT_NEAR(actor->boneLengths().at(QStringLiteral("LeftUpLeg"))[3], 0.4542244f, 1e-5f);
+    EXPECT_NEAR(actor->body().boneLengths().at(QStringLiteral("NeckHead"))[3], 0.09555f, 1e-5f);
+    EXPECT_NEAR(actor->body().boneLengths().at(QStringLiteral("LeftUpLeg"))[3], 0.4542244f, 1e-5f);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "LiveFixture.h"
 #include "OneActorRecorder.h"
+#include "RecordingScene.h"
 
 #include "actor/ActorModelCallback.h"
 #include "actor/ModelConnection.h"
@@ -194,7 +195,7 @@ TEST_F(ActorUpdate, RecordedFrameHoldsTheSampledRotationsAndFootInputs)
 
     // The solve does replace the L3 input for such a frame.
     std::vector<boneInput> inputs;
-    buildSegmentList(inputs, live->actor().boneLengths());
+    buildSegmentList(inputs, live->actor().body().boneLengths());
     std::vector<boneOutput> outputs;
     initSegmentNameList(outputs);
     for (size_t s = 0; s < inputs.size(); ++s) {
@@ -262,68 +263,6 @@ TEST_F(ActorUpdate, DatagramFollowsTheForwardingRules)
     }
 }
 
-} // namespace
-
-#include "actor/ActorScene.h"
-
-#include <osg/AutoTransform>
-#include <osg/Geode>
-#include <osg/Geometry>
-#include <osg/MatrixTransform>
-
-namespace {
-
-// The view's side of the update, built as the scene builds it for one actor.
-class FakeScene : public ActorScene
-{
-public:
-    explicit FakeScene(const std::string &key)
-    {
-        osg::ref_ptr<osg::MatrixTransform> track = new osg::MatrixTransform;
-        track->setName(key + "track");
-        osg::ref_ptr<osg::Geode> geode = new osg::Geode;
-        for (const char *name : {"geomLeftTrack", "geomRightTrack"}) {
-            osg::ref_ptr<osg::Geometry> strip = new osg::Geometry;
-            strip->setName(name);
-            strip->setVertexArray(new osg::Vec3Array);
-            strip->addPrimitiveSet(new osg::DrawArrays(GL_LINE_STRIP, 0, 0));
-            geode->addDrawable(strip);
-        }
-        track->addChild(geode);
-        tracks->addChild(track);
-
-        osg::ref_ptr<osg::MatrixTransform> gravity = new osg::MatrixTransform;
-        gravity->setName(key + "gravity");
-        for (const char *name : {"gravity", "gravityPt"}) {
-            osg::ref_ptr<osg::AutoTransform> marker = new osg::AutoTransform;
-            marker->setName(name);
-            marker->setPosition(osg::Vec3d(-9, -9, -9));
-            gravity->addChild(marker);
-        }
-        gravities->addChild(gravity);
-    }
-
-    osg::Group *gravityGroup() override { return gravities.get(); }
-    osg::Group *trackGroup() override { return tracks.get(); }
-    bool trajectoryOn() const override { return trajectory; }
-    void followActor(const osg::Vec3f &displacement) override { followed.push_back(displacement); }
-
-    osg::Vec3Array *strip(unsigned i)
-    {
-        auto *geode = tracks->getChild(0)->asGroup()->getChild(0)->asGeode();
-        return static_cast<osg::Vec3Array *>(geode->getDrawable(i)->asGeometry()->getVertexArray());
-    }
-    osg::Vec3d marker(unsigned i)
-    {
-        return static_cast<osg::AutoTransform *>(gravities->getChild(0)->asGroup()->getChild(i))->getPosition();
-    }
-
-    osg::ref_ptr<osg::Group> gravities = new osg::Group;
-    osg::ref_ptr<osg::Group> tracks = new osg::Group;
-    bool trajectory = true;
-    std::vector<osg::Vec3f> followed;
-};
-
 // The solver's records are kept between frames: a change of the body dimensions must still
 // reach the very next solve.
 TEST_F(ActorUpdate, BoneRescaleReachesTheNextSolve)
@@ -366,7 +305,7 @@ TEST_F(ActorUpdate, DecorationsFollowTheActor)
         advance(0.013);
     }
     live->update(1); // the solver's first solve sets it up
-    FakeScene scene(ActorModel::decorationKey(live->actor().getSkeleton().get()));
+    RecordingScene scene;
     live->actor().setPublishers(ActorPublishers(&scene, forwarder.get(), nullptr, nullptr));
     live->update(2);
     live->actor().getCallback()->setFollowCurModel(1);
@@ -374,18 +313,20 @@ TEST_F(ActorUpdate, DecorationsFollowTheActor)
     scene.trajectory = false;
     live->update(4);
 
-    // A standing actor: one vertex per foot, at the toe, not repeated while it stays put.
-    ASSERT_EQ(scene.strip(0)->size(), 1u);
-    ASSERT_EQ(scene.strip(1)->size(), 1u);
-    EXPECT_EQ((*scene.strip(0))[0], live->actor().getCallback()->leftToePosition());
-    EXPECT_EQ((*scene.strip(1))[0], live->actor().getCallback()->rightToePosition());
-    EXPECT_NE((*scene.strip(0))[0], (*scene.strip(1))[0]);
+    const osgAnimation::Skeleton *skeleton = live->actor().getSkeleton().get();
+    // The foot tracks reach the toes while trajectories are on.
+    ASSERT_EQ(scene.toes.size(), 2u);
+    for (const RecordingScene::Toes &toes : scene.toes) {
+        EXPECT_EQ(toes.skeleton, skeleton);
+        EXPECT_EQ(toes.left, live->actor().getCallback()->leftToePosition());
+        EXPECT_EQ(toes.right, live->actor().getCallback()->rightToePosition());
+        EXPECT_NE(toes.left, toes.right);
+    }
 
-    // The centre of gravity and its shadow on the floor.
-    const osg::Vec3d centre = scene.marker(0);
-    const osg::Vec3d floor = scene.marker(1);
-    EXPECT_GT(centre.z(), 0.3);
-    EXPECT_EQ(floor, osg::Vec3d(centre.x(), centre.y(), 0.0));
+    // The centre of gravity, every frame.
+    ASSERT_EQ(scene.markers.size(), 3u);
+    EXPECT_EQ(scene.markers.back().skeleton, skeleton);
+    EXPECT_GT(scene.markers.back().centre.z(), 0.3);
 
     // Camera follow: the displacement from the origin taken when follow was switched on.
     ASSERT_EQ(scene.followed.size(), 3u);

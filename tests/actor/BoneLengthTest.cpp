@@ -35,15 +35,15 @@ TEST(BoneLengths, EveryKeyOfTheTemplatePresentAndPositive)
 {
     osg::ref_ptr<ActorModel> actor = measuredActor();
     for (const char *key : requiredKeys) {
-        const auto it = actor->boneLengths().find(QString::fromLatin1(key));
-        ASSERT_NE(it, actor->boneLengths().end()) << key;
+        const auto it = actor->body().boneLengths().find(QString::fromLatin1(key));
+        ASSERT_NE(it, actor->body().boneLengths().end()) << key;
         const auto &v = it->second;
         EXPECT_GT(v[3], 0.0f) << key;
         EXPECT_NEAR(v[3], std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]), 1e-6f) << key;
     }
     // The root bone has no key of its own; "Hips" holds its rest position.
-    EXPECT_EQ(actor->boneLengths().count(QStringLiteral("Skeleton")), 0u);
-    const auto hips = actor->boneLengths().at(QStringLiteral("Hips"));
+    EXPECT_EQ(actor->body().boneLengths().count(QStringLiteral("Skeleton")), 0u);
+    const auto hips = actor->body().boneLengths().at(QStringLiteral("Hips"));
     EXPECT_FLOAT_EQ(hips[2], testrig::restOffset("Hips").z());
 }
 
@@ -51,7 +51,7 @@ TEST(BoneLengths, SpineTakesTheHipOffsetAndFeedsTheSolverOnce)
 {
     osg::ref_ptr<ActorModel> actor = measuredActor();
     const osg::Vec3 spine = testrig::restOffset("Spine1") + testrig::restOffset("RightUpLeg");
-    const auto measured = actor->boneLengths().at(QStringLiteral("Spine"));
+    const auto measured = actor->body().boneLengths().at(QStringLiteral("Spine"));
     EXPECT_NEAR(measured[0], spine.x(), 1e-6f);
     EXPECT_NEAR(measured[2], spine.z(), 1e-6f);
     EXPECT_NEAR(measured[3], spine.length(), 1e-6f);
@@ -61,7 +61,7 @@ TEST(BoneLengths, SpineTakesTheHipOffsetAndFeedsTheSolverOnce)
         EXPECT_NEAR(actor->solver()->neckBaseOffset[i], shoulder[int(i)], 1e-6f);
 
     actor->computeBoneLength(); // measured once: the spine is not extended again
-    EXPECT_EQ(actor->boneLengths().at(QStringLiteral("Spine")), measured);
+    EXPECT_EQ(actor->body().boneLengths().at(QStringLiteral("Spine")), measured);
 }
 
 TEST(SegmentRecords, BuiltFromTheMapInSegmentOrder)
@@ -116,7 +116,7 @@ class BoneScales : public testing::TestWithParam<ScaleCase>
 TEST_P(BoneScales, FactorReachesExactlyItsEntries)
 {
     osg::ref_ptr<ActorModel> actor = measuredActor();
-    const BoneLengthMap before = actor->boneLengths();
+    const BoneLengthMap before = actor->body().boneLengths();
     ActorModel::BoneFactors factors;
     for (const char *bone : names::modelBoneNames)
         factors[bone] = 1.0f;
@@ -129,7 +129,7 @@ TEST_P(BoneScales, FactorReachesExactlyItsEntries)
                                         [&key](const char *k) { return key == QLatin1String(k); });
         const float f = scaled ? GetParam().factor : 1.0f;
         for (std::size_t i = 0; i < 4; ++i)
-            EXPECT_FLOAT_EQ(actor->boneLengths().at(key)[i], values[i] * f) << key.toStdString();
+            EXPECT_FLOAT_EQ(actor->body().boneLengths().at(key)[i], values[i] * f) << key.toStdString();
     }
 }
 
@@ -148,10 +148,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BoneScales, HipsHeightChangeAndMissingFactor)
 {
     osg::ref_ptr<ActorModel> actor = measuredActor();
-    const auto head = actor->boneLengths().at(QStringLiteral("Head"));
+    const auto head = actor->body().boneLengths().at(QStringLiteral("Head"));
     actor->applyBoneScales({}, 0.05f); // no factors at all: entries keep their values
-    EXPECT_EQ(actor->boneLengths().at(QStringLiteral("Head")), head);
-    const auto hips = actor->boneLengths().at(QStringLiteral("Hips"));
+    EXPECT_EQ(actor->body().boneLengths().at(QStringLiteral("Head")), head);
+    const auto hips = actor->body().boneLengths().at(QStringLiteral("Hips"));
     EXPECT_FLOAT_EQ(hips[2], testrig::restOffset("Hips").z() + 0.05f);
     EXPECT_FLOAT_EQ(hips[3], std::sqrt(hips[0] * hips[0] + hips[1] * hips[1] + hips[2] * hips[2]));
 }
@@ -179,7 +179,7 @@ TEST(BoneScales, UpdateRescalesBonesCompensatesChildrenAndRequestsRescale)
     ASSERT_NE(hips, nullptr);
     EXPECT_EQ(hips->getTranslate(), osg::Vec3(0, 0, 0.02f));
     EXPECT_TRUE(actor->solver()->rescaleRequested);
-    EXPECT_FLOAT_EQ(actor->boneLengths().at(QStringLiteral("LeftUpLeg"))[3], 0.42f * 1.1f);
+    EXPECT_FLOAT_EQ(actor->body().boneLengths().at(QStringLiteral("LeftUpLeg"))[3], 0.42f * 1.1f);
 }
 
 } // namespace

@@ -108,7 +108,7 @@ TEST_F(FrameHandler, ItemWithoutConnectionOrConnectionWithoutActorDropsFrames)
     EXPECT_EQ(rawCount(5), 0);
 }
 
-// The item shares the connection and hands it out weakly, under both of its names.
+// The item shares the connection and hands it out weakly.
 TEST(ActorItem, HandsOutItsConnectionWeakly)
 {
     auto connection = QSharedPointer<ModelConnection>::create();
@@ -119,7 +119,6 @@ TEST(ActorItem, HandsOutItsConnectionWeakly)
     item.setConnection(connection);
     const QWeakPointer<ModelConnection> weak = item.getConnection();
     EXPECT_EQ(weak.toStrongRef(), connection);
-    EXPECT_EQ(item.getModel().toStrongRef(), connection);
     connection.reset();
     EXPECT_FALSE(weak.isNull()) << "the item keeps its share";
     item.setConnection({});

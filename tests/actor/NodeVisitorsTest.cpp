@@ -110,8 +110,9 @@ TEST(NodeVisitors, DrawBonesGivesSpherePyramidsAndAxes)
 TEST(NodeVisitors, ShowBonesHidesEverythingButBones)
 {
     osg::ref_ptr<ActorModel> actor = new ActorModel(testrig::buildDecoratedTemplate().get());
-    actor->showBone(false);
-    EXPECT_EQ(actor->boneShapesDrawn(), 1);
+    const unsigned bare = actor->findBone("Spine1")->getNumChildren();
+    actor->showBone(false); // drawn on the first call, hidden or not
+    EXPECT_GT(actor->findBone("Spine1")->getNumChildren(), bare);
     EXPECT_FALSE(actor->bonesShown());
     osgAnimation::Bone *hips = actor->findBone("Hips");
     for (unsigned i = 0; i < hips->getNumChildren(); ++i) {

@@ -39,8 +39,8 @@ TEST(TemplateBoneLengths, EveryKeyPresentAndPositive)
     actor->initGlobalQuat();
     actor->computeBoneLength();
     for (const char *key : requiredKeys) {
-        const auto it = actor->boneLengths().find(QString::fromLatin1(key));
-        ASSERT_NE(it, actor->boneLengths().end()) << key;
+        const auto it = actor->body().boneLengths().find(QString::fromLatin1(key));
+        ASSERT_NE(it, actor->body().boneLengths().end()) << key;
         EXPECT_GT(it->second[3], 0.0f) << key;
         EXPECT_TRUE(std::isfinite(it->second[0]) && std::isfinite(it->second[1]) && std::isfinite(it->second[2]))
             << key;
@@ -49,7 +49,7 @@ TEST(TemplateBoneLengths, EveryKeyPresentAndPositive)
         EXPECT_NE(actor->findBone(bone), nullptr) << bone;
 
     std::vector<boneInput> segments;
-    buildSegmentList(segments, actor->boneLengths());
+    buildSegmentList(segments, actor->body().boneLengths());
     for (const boneInput &segment : segments)
         EXPECT_GT(segment.length, 0.0f) << segment.name;
     EXPECT_GT(actor->solver()->pelvisToL3, 0.0f);
@@ -64,10 +64,10 @@ TEST(TemplateBoneLengths, PelvisRunsLevelFromHipJointToHipJoint)
     osg::ref_ptr<ActorModel> actor = new ActorModel(model.get());
     actor->computeBoneLength();
     std::vector<boneInput> segments;
-    buildSegmentList(segments, actor->boneLengths());
+    buildSegmentList(segments, actor->body().boneLengths());
     const SolverVec3 &pelvis = segments.front().segmentVector;
-    const auto &leftHip = actor->boneLengths().at(QStringLiteral("Spine1LeftUpLeg"));
-    const auto &rightHip = actor->boneLengths().at(QStringLiteral("Spine1RightUpLeg"));
+    const auto &leftHip = actor->body().boneLengths().at(QStringLiteral("Spine1LeftUpLeg"));
+    const auto &rightHip = actor->body().boneLengths().at(QStringLiteral("Spine1RightUpLeg"));
     EXPECT_NEAR(pelvis.z, 0.0f, 1e-6f);
     EXPECT_NEAR(2.0f * pelvis.x, rightHip[0] - leftHip[0], 1e-6f);
 }

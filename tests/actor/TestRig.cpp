@@ -138,10 +138,6 @@ osg::ref_ptr<osg::MatrixTransform> buildDecoratedTemplate()
         if (skeleton->getChild(i)->getName() == "Hips")
             skeleton->getChild(i)->asGroup()->addChild(label);
     }
-    osg::ref_ptr<osg::AutoTransform> gravity = new osg::AutoTransform;
-    gravity->setName("gravity");
-    gravity->setPosition(osg::Vec3d(5, 5, 5));
-    root->addChild(gravity);
     return root;
 }
 

@@ -15,8 +15,7 @@ namespace testrig {
 
 osg::ref_ptr<osg::MatrixTransform> buildTemplate();
 
-// The template with the scene's decorations: the name label "actorname" under "Hips" and the
-// centre-of-gravity marker "gravity".
+// The template with the name label "actorname" under "Hips", as the scene decorates a copy.
 osg::ref_ptr<osg::MatrixTransform> buildDecoratedTemplate();
 
 // Rest offset of a bone from its parent bone, as built.

@@ -78,7 +78,7 @@ int addRouter(uint8_t address, uint32_t suitNumber)
 std::vector<std::array<int, 4>> expectedBlocks(ActorModel &oracle, const NodeOrientations &nodes)
 {
     std::vector<boneInput> inputs;
-    buildSegmentList(inputs, oracle.boneLengths());
+    buildSegmentList(inputs, oracle.body().boneLengths());
     for (size_t node = 0; node < 17; ++node) {
         const auto &q = nodes[node];
         inputs[segmentOfNode[node]].rotation = SolverQuat{q[0], q[1], q[2], q[3]};

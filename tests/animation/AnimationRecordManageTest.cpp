@@ -66,15 +66,15 @@ TEST_F(Recorder, RecordsEveryFrameOnceAfterTheActorsHeader)
     EXPECT_EQ(rawtake::readDuration(done[0].path.toStdString()), done[0].duration);
 
     std::map<int, float> dimensions;
-    convertBoneLengthsToParams(live.actor().boneLengths(), dimensions);
+    convertBoneLengthsToParams(live.actor().body().boneLengths(), dimensions);
     EXPECT_EQ(take.header().bodyDimensions, dimensions);
     std::vector<boneInput> segments;
-    buildSegmentList(segments, live.actor().boneLengths());
+    buildSegmentList(segments, live.actor().body().boneLengths());
     for (std::size_t s = 0; s < segments.size(); ++s) {
         EXPECT_EQ(take.header().geometry[4 * s], segments[s].segmentVector.x);
         EXPECT_EQ(take.header().geometry[4 * s + 3], segments[s].length);
     }
-    EXPECT_EQ(take.header().geometry[96], live.actor().boneLengths().at(QStringLiteral("Hips"))[0]);
+    EXPECT_EQ(take.header().geometry[96], live.actor().body().boneLengths().at(QStringLiteral("Hips"))[0]);
     EXPECT_EQ(take.header().forcedContactLength, 3);
     EXPECT_EQ(take.startState().values.size(), 512u);
     EXPECT_EQ(take.startState().flags.size(), 22u);

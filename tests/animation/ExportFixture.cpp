@@ -63,7 +63,7 @@ Motion solvedWalk(const ActorModel &actor, double duration)
     };
     std::array<osg::Quat, 23> rest;
     for (std::size_t i = 0; i < rest.size(); ++i)
-        rest[i] = restOf(actor.boneGlobalQuats(), names::modelBoneNames[i]);
+        rest[i] = restOf(actor.body().globalQuats(), names::modelBoneNames[i]);
     const osg::Quat hipsRest = restOf(actor.boneLocalQuats(), "Hips");
 
     Motion motion;

@@ -153,7 +153,8 @@ TEST_F(ReplayInScene, LoadMakesTheTakeAReplayActorWithItsAnimation)
 TEST_F(ReplayInScene, ThePosedTakeMovesItsCentreOfGravityMarker)
 {
     ASSERT_TRUE(replay.loadAnimationFile(writeTake("20240101_120000_Actor1(Live).RAW", 120)));
-    osg::MatrixTransform *gravity = marker(currentActor()->getSkeleton().get());
+    osg::Node *skeleton = currentActor()->getSkeleton().get();
+    osg::MatrixTransform *gravity = marker(skeleton);
     ASSERT_TRUE(gravity && gravity->getNumChildren() > 0);
     auto *ball = dynamic_cast<osg::AutoTransform *>(gravity->getChild(0));
     ASSERT_TRUE(ball);
@@ -161,6 +162,8 @@ TEST_F(ReplayInScene, ThePosedTakeMovesItsCentreOfGravityMarker)
     viewer->getSceneAnimationManager()->setAnimationAtTime(0.5);
     EXPECT_NE(ball->getPosition(), unposed);
     replay.clearReplayModels();
+    EXPECT_FALSE(marker(skeleton)) << "the unloaded take takes its decorations along";
+    EXPECT_FALSE(track(skeleton));
 }
 
 // The replay shows its takes in the view it was handed, whatever the application context holds:

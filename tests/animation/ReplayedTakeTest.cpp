@@ -2,12 +2,15 @@
 #include "TestRig.h"
 
 #include "actor/ActorModel.h"
+#include "actor/BoneMeasureVisitors.h"
 #include "actor/NameTables.h"
 #include "actor/ReplayKeys.h"
 #include "animation/ReplayedTake.h"
 
 #include <osgAnimation/BasicAnimationManager>
 #include <osgAnimation/Channel>
+#include <osgAnimation/StackedQuaternionElement>
+#include <osgAnimation/StackedTransform>
 
 #include <gtest/gtest.h>
 
@@ -41,10 +44,11 @@ protected:
     ReplayedTakeKeys()
     {
         actor = new ActorModel(testrig::buildTemplate().get());
+        // A rig turned at its hips: every bone is turned at set-up, and its keys are the solved
+        // rotation seen from the bone's frame.
+        stackedTransformOf(*actor->findBone("Hips"))
+            ->push_back(new osgAnimation::StackedQuaternionElement("turn", setUpTurn));
         actor->initGlobalQuat();
-        // A bone turned at set-up: its keys are the solved rotation seen from the bone's frame.
-        actor->setBoneGlobalQuat("Spine1", spineSetUp);
-        actor->setBoneLocalQuat("Hips", osg::Quat(osg::PI_2, osg::Vec3d(0, 0, 1)));
     }
 
     const osgAnimation::ChannelList &channels() const
@@ -65,7 +69,7 @@ protected:
         return keysOf<osgAnimation::Vec4LinearChannel>(*channels()[std::size_t(24 + foot)]);
     }
 
-    const osg::Quat spineSetUp{osg::PI_2, osg::Vec3d(0, 0, 1)};
+    const osg::Quat setUpTurn{osg::PI_2, osg::Vec3d(0, 0, 1)};
     osg::ref_ptr<ActorModel> actor;
 };
 
@@ -80,9 +84,9 @@ TEST_F(ReplayedTakeKeys, KeysAreTheFramesSeenFromTheRestFrames)
     ASSERT_EQ(bone(1).size(), 2u);
     EXPECT_EQ(bone(1)[1].getTime(), 0.01);
     const osg::Quat solved(0.1f, 0, 0, 1);
-    const osg::Quat expected = spineSetUp * solved * spineSetUp.inverse();
+    const osg::Quat expected = setUpTurn * solved * setUpTurn.inverse();
     EXPECT_NEAR((bone(1)[1].getValue().asVec4() - expected.asVec4()).length(), 0.0, 1e-6);
-    EXPECT_EQ(bone(0)[1].getValue(), osg::Quat(0, 0, 0, 1));
+    EXPECT_NEAR((bone(0)[1].getValue().asVec4() - osg::Quat(0, 0, 0, 1).asVec4()).length(), 0.0, 1e-6);
     // Root position turned by the Hips set-up rotation (osg product order): (0.5, 0, 0.9) -> (0, -0.5, 0.9).
     const osg::Vec3 position = root()[1].getValue();
     EXPECT_NEAR(position.x(), 0.0f, 1e-6f);

@@ -44,7 +44,7 @@ protected:
     osg::ref_ptr<ActorModel> actorOf(uint32_t suitNumber) const
     {
         const QSharedPointer<ActorItem> item = devices().getActorItem(suitNumber);
-        const QSharedPointer<ModelConnection> connection = item ? item->getModel().toStrongRef() : nullptr;
+        const QSharedPointer<ModelConnection> connection = item ? item->getConnection().toStrongRef() : nullptr;
         return connection ? connection->getActorModel() : nullptr;
     }
     bool inScene(const ActorModel &actor) const

@@ -335,7 +335,7 @@ protected:
     void setActor(int mode, int calibrated)
     {
         const QSharedPointer<ModelConnection> connection =
-            child<ActorListDock>()->getActorItem(0)->getModel().toStrongRef();
+            child<ActorListDock>()->getActorItem(0)->getConnection().toStrongRef();
         ASSERT_TRUE(connection);
         connection->setMode(mode);
         connection->getActorModel()->setCalibrated(calibrated);

@@ -46,7 +46,7 @@ public:
     ActorModelCallback &addActor(uint32_t suitNumber)
     {
         auto &callback = callbacks[suitNumber];
-        callback = new ActorModelCallback(nullptr, nullptr);
+        callback = new ActorModelCallback(nullptr);
         return *callback;
     }
 

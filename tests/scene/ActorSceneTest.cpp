@@ -1,11 +1,17 @@
 #include "ActorsInScene.h"
 
+#include "actor/ActorScene.h"
+#include "scene/ActorDecorations.h"
 #include "scene/SceneAnimationManager.h"
 
 #include <osg/AutoTransform>
+#include <osg/io_utils>
 #include <osg/observer_ptr>
 #include <osgText/Text>
 
+#include <cstdint>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -120,26 +126,128 @@ INSTANTIATE_TEST_SUITE_P(ModesAndKinds, DecorationVisibility,
                          ::testing::Values(VisibilityCase{false, 0, 1}, VisibilityCase{false, 1, 0},
                                            VisibilityCase{true, 0, 0}, VisibilityCase{true, 1, 1}));
 
-TEST_F(ActorsInScene, TrackBatchesAreThinnedAgainstTheirFirstPoint)
+TEST(ActorDecorations, NamesCarryTheSkeletonsFullAddress)
+{
+    const auto *low = reinterpret_cast<const osgAnimation::Skeleton *>(std::uintptr_t{0x12345678});
+    const auto *high = reinterpret_cast<const osgAnimation::Skeleton *>(
+        std::uintptr_t{0x12345678} | (std::uintptr_t{1} << (8 * sizeof(void *) - 4)));
+    EXPECT_NE(ActorDecorations::nameOf(low, "track"), ActorDecorations::nameOf(high, "track"));
+    EXPECT_EQ(ActorDecorations::nameOf(low, "gravity"), std::string(2 * sizeof(void *) - 8, '0') + "12345678gravity");
+}
+
+// Either side of a take's paths empty: neither strip changes.
+TEST_F(ActorsInScene, TrackNeedsBothPaths)
 {
     osg::Node *skeleton = skeletonOf(viewer->addActorModel("A", 0));
-    // Either side empty: neither strip changes.
     viewer->updateTrack(skeleton, points({{0, 0, 0}}).get(), points({}).get());
+    viewer->updateTrack(skeleton, points({}).get(), points({{0, 0, 0}}).get());
     EXPECT_EQ(strip(skeleton, 0)->size(), 0u);
+    EXPECT_EQ(strip(skeleton, 1)->size(), 0u);
+}
 
-    // All within 0.02 of the first point: only the first is kept.
-    viewer->updateTrack(skeleton, points({{0, 0, 0}, {0.01f, 0, 0}, {0, 0.015f, 0}}).get(), points({{5, 5, 0}}).get());
-    EXPECT_EQ(strip(skeleton, 0)->size(), 1u);
-    EXPECT_EQ(strip(skeleton, 1)->size(), 1u);
+struct TrackCase
+{
+    const char *name;
+    std::vector<osg::Vec3> earlier; // already on the strip
+    std::vector<osg::Vec3> points;
+    std::vector<osg::Vec3> kept;
+};
 
-    // Out and back: far points stay however close together, the return near the start goes.
-    viewer->updateTrack(skeleton, points({{1, 0, 0}, {1.5f, 0, 0}, {1.5001f, 0, 0}, {1.01f, 0, 0}}).get(),
-                        points({{0, 0, 0}}).get());
-    const osg::Vec3Array &left = *strip(skeleton, 0);
-    ASSERT_EQ(left.size(), 4u);
-    EXPECT_EQ(left[1], osg::Vec3(1, 0, 0));
-    EXPECT_EQ(left[2], osg::Vec3(1.5f, 0, 0));
-    EXPECT_EQ(left[3], osg::Vec3(1.5001f, 0, 0));
+void PrintTo(const TrackCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TrackRule : public ActorsInScene, public ::testing::WithParamInterface<TrackCase>
+{
+};
+
+// One rule for every track: a point joins the strip when it lies farther than 0.02 from the
+// strip's last vertex. A take's paths (the replay) and the toes frame by frame (the live
+// update, through the actor scene) give the same strip.
+TEST_P(TrackRule, KeepsPointsFartherThanTheStepFromTheLastVertex)
+{
+    const TrackCase &c = GetParam();
+    const auto batch = [](const std::vector<osg::Vec3> &list) {
+        return osg::ref_ptr<osg::Vec3Array>(new osg::Vec3Array(list.begin(), list.end()));
+    };
+    auto *replayed = static_cast<osgAnimation::Skeleton *>(skeletonOf(viewer->addActorModel("Take", 1)));
+    auto *live = static_cast<osgAnimation::Skeleton *>(skeletonOf(viewer->addActorModel("Live", 0)));
+    if (!c.earlier.empty())
+        viewer->updateTrack(replayed, batch(c.earlier).get(), batch(c.earlier).get());
+    viewer->updateTrack(replayed, batch(c.points).get(), batch(c.points).get());
+    ActorScene *scene = viewer->getActorScene();
+    for (const std::vector<osg::Vec3> *list : {&c.earlier, &c.points}) {
+        for (const osg::Vec3 &point : *list)
+            scene->extendFootTracks(live, point, point + osg::Vec3(0, 0, 1));
+    }
+
+    std::vector<osg::Vec3> expected = c.kept;
+    EXPECT_EQ(std::vector<osg::Vec3>(strip(replayed, 0)->begin(), strip(replayed, 0)->end()), expected);
+    EXPECT_EQ(std::vector<osg::Vec3>(strip(replayed, 1)->begin(), strip(replayed, 1)->end()), expected);
+    EXPECT_EQ(std::vector<osg::Vec3>(strip(live, 0)->begin(), strip(live, 0)->end()), expected);
+    for (osg::Vec3 &point : expected)
+        point += osg::Vec3(0, 0, 1);
+    EXPECT_EQ(std::vector<osg::Vec3>(strip(live, 1)->begin(), strip(live, 1)->end()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, TrackRule,
+    ::testing::Values(
+        TrackCase{"StandingStill", {}, {{0, 0, 0}, {0.01f, 0, 0}, {0, 0.015f, 0}, {0.02f, 0, 0}}, {{0, 0, 0}}},
+        TrackCase{"SmallStepsAddUp",
+                  {},
+                  {{0, 0, 0}, {0.015f, 0, 0}, {0.03f, 0, 0}, {0.045f, 0, 0}, {0.06f, 0, 0}},
+                  {{0, 0, 0}, {0.03f, 0, 0}, {0.06f, 0, 0}}},
+        TrackCase{"OutAndBack",
+                  {},
+                  {{1, 0, 0}, {1.5f, 0, 0}, {1.5001f, 0, 0}, {1.01f, 0, 0}},
+                  {{1, 0, 0}, {1.5f, 0, 0}, {1.01f, 0, 0}}},
+        TrackCase{"GoesOnFromTheLastVertex",
+                  {{0, 0, 0}, {1, 0, 0}},
+                  {{1.01f, 0, 0}, {1.05f, 0, 0}},
+                  {{0, 0, 0}, {1, 0, 0}, {1.05f, 0, 0}}}),
+    [](const ::testing::TestParamInfo<TrackCase> &info) { return std::string(info.param.name); });
+
+TEST_F(ActorsInScene, MarkerIsPlacedWithItsGroundPoint)
+{
+    auto *first = static_cast<osgAnimation::Skeleton *>(skeletonOf(viewer->addActorModel("A", 0)));
+    auto *second = static_cast<osgAnimation::Skeleton *>(skeletonOf(viewer->addActorModel("B", 0)));
+    viewer->getActorScene()->placeGravityMarker(first, osg::Vec3d(0.25, -0.5, 0.9));
+    viewer->getActorScene()->placeGravityMarker(nullptr, osg::Vec3d(7, 7, 7));
+
+    const auto part = [this](osg::Node *skeleton, unsigned i) {
+        return static_cast<osg::AutoTransform *>(marker(skeleton)->getChild(i))->getPosition();
+    };
+    EXPECT_EQ(part(first, 0), osg::Vec3d(0.25, -0.5, 0.9));
+    EXPECT_EQ(part(first, 1), osg::Vec3d(0.25, -0.5, 0.0));
+    EXPECT_EQ(part(second, 0), osg::Vec3d(0.0, 0.0, 1.02));
+    EXPECT_EQ(part(second, 1), osg::Vec3d(0.0, 0.0, 0.0));
+
+    // A marker taken out and made again is found again.
+    viewer->removeGravityPoint(first);
+    viewer->createGravityPoint(first);
+    viewer->getActorScene()->placeGravityMarker(first, osg::Vec3d(1, 2, 3));
+    EXPECT_EQ(part(first, 0), osg::Vec3d(1, 2, 3));
+}
+
+TEST_F(ActorsInScene, ActorLeavesTheSceneWithItsDecorations)
+{
+    osg::ref_ptr<ActorModel> actor = new ActorModel(viewer->addActorModel("A", 0).get());
+    osg::ref_ptr<ActorModel> other = new ActorModel(viewer->addActorModel("B", 0).get());
+    for (ActorModel *a : {actor.get(), other.get()})
+        a->setPublishers(ActorPublishers(viewer->getActorScene(), nullptr, nullptr, nullptr));
+    osg::Node *skeleton = actor->getSkeleton().get();
+    viewer->getActorScene()->extendFootTracks(actor->getSkeleton().get(), osg::Vec3f(), osg::Vec3f());
+    viewer->getGravityGroup()->setNodeMask(0); // hidden groups lose theirs too
+
+    actor->removeFromScene();
+    EXPECT_EQ(actor->model()->getNumParents(), 0u);
+    EXPECT_FALSE(track(skeleton));
+    EXPECT_FALSE(marker(skeleton));
+    EXPECT_TRUE(track(other->getSkeleton().get()));
+    EXPECT_TRUE(marker(other->getSkeleton().get()));
+    EXPECT_TRUE(viewer->getModelGroup()->containsNode(other->model()));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "actor/ActorModel.h"
 #include "actor/AppContext.h"
+#include "scene/ActorDecorations.h"
 #include "scene/MainView.h"
 #include "scene/ViewerWidget.h"
 
@@ -55,8 +56,7 @@ protected:
     }
     static osg::MatrixTransform *find(osg::Group *group, osg::Node *skeleton, const char *suffix)
     {
-        const std::string name =
-            ActorModel::decorationKey(static_cast<osgAnimation::Skeleton *>(skeleton)) + suffix;
+        const std::string name = ActorDecorations::nameOf(static_cast<osgAnimation::Skeleton *>(skeleton), suffix);
         for (unsigned int i = 0; i < group->getNumChildren(); ++i) {
             if (group->getChild(i)->getName() == name)
                 return group->getChild(i)->asTransform()->asMatrixTransform();

@@ -36,7 +36,7 @@ TEST_F(DeviceList, ActorsAreNamedByTheirCountAndThePlaceholderLeavesEverywhere)
     const osg::ref_ptr<ActorModel> placeholder = devices.getActorModel(0);
     ASSERT_TRUE(placeholder);
     EXPECT_EQ(placeholder->getName(), "Actor1(Live)");
-    EXPECT_EQ(placeholder->suitNumber(), 0u);
+    EXPECT_EQ(placeholder->getConnection().toStrongRef()->getSuitNumber(), 0u);
     EXPECT_EQ(actorsInScene(), before + 1);
     EXPECT_EQ(decorations(), decorated + 2);
     EXPECT_EQ(recorder.connections().size(), 1);
@@ -246,6 +246,11 @@ protected:
 TEST_F(DeviceListWithoutTemplate, MissingOrBrokenConnectionTemplateMakesNoActorAndSaysWhy)
 {
     const unsigned before = actorsInScene();
+    const auto decorations = [this] {
+        return panel.viewerWidget->getGravityGroup()->getNumChildren()
+               + panel.viewerWidget->getTrackGroup()->getNumChildren();
+    };
+    const unsigned decorated = decorations();
     EXPECT_EQ(devices.createLiveActor(0), nullptr);
     ASSERT_EQ(prompts().size(), 1);
     EXPECT_TRUE(prompts().front().text.contains(QString::fromLatin1(ActorListDock::connectionTemplate)));
@@ -263,6 +268,7 @@ TEST_F(DeviceListWithoutTemplate, MissingOrBrokenConnectionTemplateMakesNoActorA
     EXPECT_FALSE(devices.getActorItem(7));
     EXPECT_EQ(rows().rowCount(), 0);
     EXPECT_EQ(actorsInScene(), before) << "the template's copy leaves the view again";
+    EXPECT_EQ(decorations(), decorated) << "with its marker and track";
     EXPECT_TRUE(recorder.connections().isEmpty());
     EXPECT_TRUE(replay.connections().isEmpty());
 }

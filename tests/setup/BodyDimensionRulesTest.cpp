@@ -136,10 +136,10 @@ protected:
     {
         actor = setupfixtures::templateActor();
         ASSERT_TRUE(actor);
-        convertBoneLengthsToParams(actor->boneLengths(), measured);
+        convertBoneLengthsToParams(actor->body().boneLengths(), measured);
     }
 
-    float length(const char *key) const { return actor->boneLengths().at(QString::fromLatin1(key))[3]; }
+    float length(const char *key) const { return actor->body().boneLengths().at(QString::fromLatin1(key))[3]; }
 
     osg::ref_ptr<ActorModel> actor;
     BodyDimensions measured;
@@ -149,9 +149,9 @@ TEST_F(ApplyRule, UnchangedDimensionsKeepTheSkeleton)
 {
     BodyDimensionRules::BoneScales scales;
     QString error;
-    ASSERT_TRUE(BodyDimensionRules::tableToBoneScales(measured, actor->boneLengths(), scales, error))
+    ASSERT_TRUE(BodyDimensionRules::tableToBoneScales(measured, actor->body().boneLengths(), scales, error))
         << error.toStdString();
-    const float toe = std::fabs(actor->boneLengths().at("LeftToeBase")[1]) / length("LeftToeBase");
+    const float toe = std::fabs(actor->body().boneLengths().at("LeftToeBase")[1]) / length("LeftToeBase");
     for (const auto &[bone, factor] : scales.factors) {
         if (bone == "LeftToeBase" || bone == "RightToeBase")
             EXPECT_NEAR(factor, toe, 1e-5) << bone;
@@ -170,11 +170,12 @@ TEST_F(ApplyRule, TorsoRestIsSharedByTheUpperSpineAndHipsFollowTheCrotch)
     target[1] = measured[1] + 4;
     BodyDimensionRules::BoneScales scales;
     QString error;
-    ASSERT_TRUE(BodyDimensionRules::tableToBoneScales(target, actor->boneLengths(), scales, error));
+    ASSERT_TRUE(BodyDimensionRules::tableToBoneScales(target, actor->body().boneLengths(), scales, error));
     EXPECT_FLOAT_EQ(scales.factors["Spine1"], 2.0f);
     EXPECT_FLOAT_EQ(scales.factors["Spine"], 2.0f);
     // The doubled pelvis takes its own share of the torso; the three upper bones the rest.
-    const float pelvis = (length("Spine1Spine2") + std::fabs(actor->boneLengths().at("Spine1LeftUpLeg")[2])) * 100 * 2;
+    const float pelvis =
+        (length("Spine1Spine2") + std::fabs(actor->body().boneLengths().at("Spine1LeftUpLeg")[2])) * 100 * 2;
     const float upper = scales.factors["Spine2"] * length("Spine2") + scales.factors["Spine3"] * length("Spine3")
                         + scales.factors["Spine4"] * length("Spine4");
     EXPECT_NEAR(upper * 100, target[2] - pelvis, 1e-3);
@@ -205,7 +206,8 @@ TEST_F(ApplyRule, RefusesWhatWouldCollapseOrInvertABone)
         target[c.index] = c.value;
         BodyDimensionRules::BoneScales scales;
         QString error;
-        EXPECT_FALSE(BodyDimensionRules::tableToBoneScales(target, actor->boneLengths(), scales, error)) << c.name;
+        EXPECT_FALSE(BodyDimensionRules::tableToBoneScales(target, actor->body().boneLengths(), scales, error))
+            << c.name;
         EXPECT_EQ(error, QString::fromUtf8(c.message)) << c.name;
         EXPECT_TRUE(scales.factors.empty()) << c.name;
     }
@@ -213,8 +215,8 @@ TEST_F(ApplyRule, RefusesWhatWouldCollapseOrInvertABone)
 
 TEST_F(ApplyRule, FootSlopeOfTheTemplate)
 {
-    const auto &foot = actor->boneLengths().at("LeftFoot");
-    EXPECT_NEAR(BodyDimensionRules::footSlopeOf(actor->boneLengths()), std::fabs(foot[1] / foot[2]), 1e-5);
+    const auto &foot = actor->body().boneLengths().at("LeftFoot");
+    EXPECT_NEAR(BodyDimensionRules::footSlopeOf(actor->body().boneLengths()), std::fabs(foot[1] / foot[2]), 1e-5);
 }
 
 } // namespace

@@ -60,7 +60,7 @@ TEST_P(ShippedTemplate, PassesEveryRuleOnTheTemplateModel)
 {
     osg::ref_ptr<ActorModel> actor = setupfixtures::templateActor();
     ASSERT_TRUE(actor);
-    const float slope = BodyDimensionRules::footSlopeOf(actor->boneLengths());
+    const float slope = BodyDimensionRules::footSlopeOf(actor->body().boneLengths());
     const auto m = [&](int i) { return double(values[i]); };
     EXPECT_NEAR(m(0), m(1) + m(2) + m(3) + m(4), 1e-3);
     EXPECT_NEAR(m(1), m(8) + m(9) + m(10), 1e-3);
@@ -76,11 +76,11 @@ TEST_P(ShippedTemplate, PassesEveryRuleOnTheTemplateModel)
     // Applied to the template model, the skeleton takes the template's dimensions.
     BodyDimensionRules::BoneScales scales;
     QString error;
-    ASSERT_TRUE(BodyDimensionRules::tableToBoneScales(values, actor->boneLengths(), scales, error))
+    ASSERT_TRUE(BodyDimensionRules::tableToBoneScales(values, actor->body().boneLengths(), scales, error))
         << error.toStdString();
     actor->updateBoneLength(scales.factors, scales.hipsChange);
     BodyDimensions measured;
-    convertBoneLengthsToParams(actor->boneLengths(), measured);
+    convertBoneLengthsToParams(actor->body().boneLengths(), measured);
     // The shoulder bone scales alone while the neck's factor moves the shoulder's base, so the
     // shoulder and the span that holds it come out near the template, the rest on it.
     for (int index = 0; index < bodyDimensionCount; ++index)

@@ -44,7 +44,7 @@ TEST_F(DevicesInScene, FollowMovesTheCameraWithTheActorUntilSwitchedOff)
 {
     ASSERT_TRUE(devices.createLiveActor(7));
     makeCurrent(devices, 7);
-    osg::ref_ptr<ActorModel> actor = devices.getActorItem(7)->getModel().toStrongRef()->getActorModel();
+    osg::ref_ptr<ActorModel> actor = devices.getActorItem(7)->getConnection().toStrongRef()->getActorModel();
 
     osg::ref_ptr<MCManipulator> camera = viewer->getManipulator();
     camera->panSide = osg::Vec3f(0.5f, 0.0f, 0.0f);
@@ -85,7 +85,7 @@ TEST_F(DevicesInScene, FollowTakesTheCurrentActor)
         std::map<uint32_t, osg::ref_ptr<ActorModel>> actors;
         for (uint32_t suit : c.suits) {
             ASSERT_TRUE(list.createLiveActor(suit));
-            actors[suit] = list.getActorItem(suit)->getModel().toStrongRef()->getActorModel();
+            actors[suit] = list.getActorItem(suit)->getConnection().toStrongRef()->getActorModel();
             actors[suit]->getSkeleton()->setMatrix(osg::Matrixd::translate(suit + 1.0, 0.0, 0.0));
         }
         makeCurrent(list, c.currentSuit);

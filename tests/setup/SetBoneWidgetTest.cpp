@@ -99,7 +99,7 @@ TEST_F(BodyDimensionEditor, TypedDimensionsRescaleTheActor)
     EXPECT_EQ(result(), "操作成功");
     EXPECT_TRUE(resultIsGreen());
     BodyDimensions measured;
-    convertBoneLengthsToParams(actor->boneLengths(), measured);
+    convertBoneLengthsToParams(actor->body().boneLengths(), measured);
     EXPECT_NEAR(measured[0], 180.0f, 0.01f);
     EXPECT_NEAR(measured[1], 94.194f, 0.01f);
     EXPECT_EQ(shown(0), "180.00") << "the table shows the rescaled skeleton";
@@ -109,7 +109,7 @@ TEST_F(BodyDimensionEditor, RefusedOrEmptyCellsBlockApplyUntilMended)
 {
     osg::ref_ptr<ActorModel> actor = setupfixtures::templateActor();
     editor.setActorModel(actor);
-    const BoneLengthMap before = actor->boneLengths();
+    const BoneLengthMap before = actor->body().boneLengths();
 
     type(5, "3");
     EXPECT_EQ(result(), "不合法的骨骼长度");
@@ -118,7 +118,7 @@ TEST_F(BodyDimensionEditor, RefusedOrEmptyCellsBlockApplyUntilMended)
     ASSERT_EQ(prompter().prompts.size(), 1);
     EXPECT_EQ(prompter().prompts[0].kind, "information");
     EXPECT_EQ(prompter().prompts[0].text, "存在不合法的骨骼长度，请修正后应用!");
-    EXPECT_EQ(actor->boneLengths(), before);
+    EXPECT_EQ(actor->body().boneLengths(), before);
 
     type(5, "20");
     EXPECT_EQ(cell(5)->styleSheet(), BoneLenListLineEdit::normalStyle);
@@ -126,7 +126,7 @@ TEST_F(BodyDimensionEditor, RefusedOrEmptyCellsBlockApplyUntilMended)
     EXPECT_EQ(cell(7)->styleSheet(), BoneLenListLineEdit::refusedStyle);
     click("applyBtn");
     EXPECT_EQ(prompter().prompts.size(), 2);
-    EXPECT_EQ(actor->boneLengths(), before);
+    EXPECT_EQ(actor->body().boneLengths(), before);
 
     type(7, "22");
     click("applyBtn");
@@ -138,13 +138,13 @@ TEST_F(BodyDimensionEditor, ApplyRefusesATorsoShorterThanItsParts)
 {
     osg::ref_ptr<ActorModel> actor = setupfixtures::templateActor();
     editor.setActorModel(actor);
-    const BoneLengthMap before = actor->boneLengths();
+    const BoneLengthMap before = actor->body().boneLengths();
     type(2, "5");
     EXPECT_EQ(shown(2), "5.00") << "the edit rule only bounds the torso from above";
     click("applyBtn");
     EXPECT_EQ(result(), "身长不能小于骨盆和腰部的长度之和");
     EXPECT_FALSE(resultIsGreen());
-    EXPECT_EQ(actor->boneLengths(), before);
+    EXPECT_EQ(actor->body().boneLengths(), before);
 }
 
 TEST_F(BodyDimensionEditor, SaveReportsSuccessOnlyForAWrittenFile)

@@ -16,7 +16,7 @@ class Skeleton;
 class DecorationHandle
 {
 public:
-    // `suffix` follows the actor's decoration key in the decoration's name.
+    // `suffix` follows the actor's key in the decoration's name (ActorDecorations).
     explicit DecorationHandle(const char *suffix) : m_suffix(suffix) {}
 
     // The actor's decoration among the children of `group`; null when it has none there.

@@ -1,6 +1,6 @@
-#include "actor/DecorationHandle.h"
+#include "scene/DecorationHandle.h"
 
-#include "actor/ActorModel.h"
+#include "scene/ActorDecorations.h"
 
 osg::MatrixTransform *DecorationHandle::in(osg::Group *group, const osgAnimation::Skeleton *skeleton)
 {
@@ -9,7 +9,7 @@ osg::MatrixTransform *DecorationHandle::in(osg::Group *group, const osgAnimation
     osg::ref_ptr<osg::MatrixTransform> held;
     if (m_node.lock(held) && held->getNumParents() == 1 && held->getParent(0) == group && held->getNumChildren() > 0)
         return held.get(); // the group keeps it
-    osg::MatrixTransform *found = find(group, ActorModel::decorationKey(skeleton) + m_suffix, true);
+    osg::MatrixTransform *found = find(group, ActorDecorations::nameOf(skeleton, m_suffix), true);
     m_node = found;
     return found;
 }

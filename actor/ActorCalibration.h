@@ -33,6 +33,6 @@ private:
     int32_t m_calibrated = 0;
     ArmPose m_tPoseArmQuats{};
     ArmPose m_sPoseArmQuats{};
-    mutable std::mutex m_rawFrameMutex; // guards m_rawFrames
+    mutable std::mutex m_rawFrameMutex;          // guards m_rawFrames
     std::map<uint32_t, SensorFrame> m_rawFrames; // by package word
 };

@@ -341,9 +341,11 @@ void ActorModelCallback::findGravityJoints()
     if (m_gravityJointsFound)
         return;
     static const char *const joints[GravityCenter::kJointCount] = {
-        "Hips", "Spine3", "Neck", "HeadNub", "LeftArm", "LeftForeArm", "LeftHand", "LeftHandMiddleNub",
-        "RightArm", "RightForeArm", "RightHand", "RightHandMiddleNub", "LeftUpLeg", "LeftLeg", "LeftFoot",
-        "LeftToeBase", "RightUpLeg", "RightLeg", "RightFoot", "RightToeBase"};
+        "Hips",       "Spine3",       "Neck",      "HeadNub",
+        "LeftArm",    "LeftForeArm",  "LeftHand",  "LeftHandMiddleNub",
+        "RightArm",   "RightForeArm", "RightHand", "RightHandMiddleNub",
+        "LeftUpLeg",  "LeftLeg",      "LeftFoot",  "LeftToeBase",
+        "RightUpLeg", "RightLeg",     "RightFoot", "RightToeBase"};
     // Of two bones with one name, the later in the model counts.
     std::map<std::string, osgAnimation::Bone *> bones;
     EveryBoneVisitor visitor([&bones](osgAnimation::Bone &bone) { bones[bone.getName()] = &bone; });

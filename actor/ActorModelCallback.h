@@ -27,7 +27,7 @@ class DebugOutputLog;
 namespace osgAnimation {
 class Bone;
 class Skeleton;
-}
+} // namespace osgAnimation
 
 Q_DECLARE_METATYPE(std::vector<boneOutput>)
 

@@ -46,8 +46,7 @@ void ActorModel::createChannels(const QWeakPointer<ModelConnection> &conn)
 }
 
 void ActorModel::addBoneKeyframe(uint32_t sensorType, uint32_t counter, const osg::Quat &rotation,
-                                 const std::optional<osg::Quat> &footTurn, uint8_t footFlag,
-                                 const osg::Vec3f &location)
+                                 const std::optional<osg::Quat> &footTurn, uint8_t footFlag, const osg::Vec3f &location)
 {
     const std::optional<double> keyTime = m_live.addKey(sensorType, counter, rotation, tick());
     FootTrackBuffer *tracks = m_live.footTracks();

@@ -39,7 +39,7 @@ private:
     uint16_t buildPacket(uint32_t frameNumber, uint32_t suitNumber, const UdpSocket *forwarder,
                          const std::vector<boneOutput> &outputs);
 
-    ActorModel *m_model; // not owned
+    ActorModel *m_model;                    // not owned
     std::vector<std::string> m_layoutNames; // the record names the layout was worked out for
     std::vector<std::size_t> m_layout;
     std::vector<pose::BoneValues> m_bones; // the blocks of the frame being written

@@ -14,7 +14,7 @@
 namespace osgAnimation {
 class Bone;
 class StackedTransform;
-}
+} // namespace osgAnimation
 
 // Visitors that read every bone of a skeleton into maps owned by the caller.
 

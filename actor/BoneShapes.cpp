@@ -11,8 +11,8 @@ osg::Geometry *BoneShapes::createBoneGeometry(const osg::Matrixd &m)
 
     osg::ref_ptr<osg::Vec3Array> vertices = new osg::Vec3Array;
     vertices->push_back(tip);
-    for (const osg::Vec3d &corner : {osg::Vec3d(w, 0, w), osg::Vec3d(w, w, 0), osg::Vec3d(w, 0, -w),
-                                     osg::Vec3d(w, -w, 0), osg::Vec3d(w, 0, w)})
+    for (const osg::Vec3d &corner :
+         {osg::Vec3d(w, 0, w), osg::Vec3d(w, w, 0), osg::Vec3d(w, 0, -w), osg::Vec3d(w, -w, 0), osg::Vec3d(w, 0, w)})
         vertices->push_back(q * corner);
 
     osg::ref_ptr<osg::Geometry> geometry = new osg::Geometry;

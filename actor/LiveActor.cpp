@@ -18,7 +18,8 @@ namespace {
 class UnskinnedUpdateVisitor : public osgUtil::UpdateVisitor
 {
 public:
-    UnskinnedUpdateVisitor(osgAnimation::Skeleton *skeleton, SkeletonPoser &poser) : m_skeleton(skeleton), m_poser(poser)
+    UnskinnedUpdateVisitor(osgAnimation::Skeleton *skeleton, SkeletonPoser &poser)
+        : m_skeleton(skeleton), m_poser(poser)
     {
     }
 

@@ -9,8 +9,9 @@ LiveActorSet::LiveActorSet(dvusb &usb, const osg::Node &templateModel, const QSt
                            const ActorPublishers &publishers)
     : m_frames(usb), m_templateModel(&templateModel), m_connectionFile(connectionFile), m_publishers(publishers)
 {
-    connect(&usb, &dvusb::newSuitCreated, this,
-            [this](MotionCaptureSuit_Property, uint32_t suitNumber) { addSuit(suitNumber); }, Qt::QueuedConnection);
+    connect(
+        &usb, &dvusb::newSuitCreated, this,
+        [this](MotionCaptureSuit_Property, uint32_t suitNumber) { addSuit(suitNumber); }, Qt::QueuedConnection);
 }
 
 LiveActorSet::~LiveActorSet()
@@ -24,7 +25,8 @@ void LiveActorSet::addSuit(uint32_t suitNumber)
     if (m_actors.count(suitNumber) != 0)
         return;
     QString error;
-    std::unique_ptr<LiveActor> live = LiveActor::create(*m_templateModel, suitNumber, m_connectionFile, m_publishers, &error);
+    std::unique_ptr<LiveActor> live =
+        LiveActor::create(*m_templateModel, suitNumber, m_connectionFile, m_publishers, &error);
     if (!live) {
         std::printf("[ERROR]No live actor for suit %u: %s\r\n", unsigned(suitNumber), error.toLocal8Bit().constData());
         return;

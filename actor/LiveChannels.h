@@ -106,7 +106,7 @@ private:
 
     mutable std::mutex m_channelMutex; // guards the key containers, the sensor table and the clock's start
     osg::ref_ptr<osgAnimation::Animation> m_animation;
-    Channels m_channels; // sensor channels, then fixed bones
+    Channels m_channels;                       // sensor channels, then fixed bones
     std::vector<LiveQuatKeys *> m_channelKeys; // each channel's keys, owned by the channel
     std::map<uint32_t, SensorChannel> m_sensors;
     osg::Timer m_timer;

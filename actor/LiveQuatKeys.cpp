@@ -16,10 +16,10 @@ constexpr std::size_t cacheLine = 64;
 
 bool sorted(const osgAnimation::QuatKeyframeContainer &keys)
 {
-    return std::is_sorted(keys.begin(), keys.end(), [](const osgAnimation::QuatKeyframe &a,
-                                                       const osgAnimation::QuatKeyframe &b) {
-        return a.getTime() < b.getTime();
-    });
+    return std::is_sorted(keys.begin(), keys.end(),
+                          [](const osgAnimation::QuatKeyframe &a, const osgAnimation::QuatKeyframe &b) {
+                              return a.getTime() < b.getTime();
+                          });
 }
 
 } // namespace
@@ -79,10 +79,9 @@ void LiveQuatKeys::sample(double time, osg::Quat &result) const
             result = keys.front().getValue();
             return;
         }
-        const auto after = std::partition_point(keys.begin(), keys.begin() + std::ptrdiff_t(i),
-                                                [time](const osgAnimation::QuatKeyframe &key) {
-                                                    return key.getTime() < time;
-                                                });
+        const auto after =
+            std::partition_point(keys.begin(), keys.begin() + std::ptrdiff_t(i),
+                                 [time](const osgAnimation::QuatKeyframe &key) { return key.getTime() < time; });
         i = std::size_t(std::max<std::ptrdiff_t>(after - keys.begin(), 1) - 1);
     }
     const float blend = (time - keys[i].getTime()) / (keys[i + 1].getTime() - keys[i].getTime());

@@ -31,8 +31,8 @@ public:
     void prefetchNewest() const;
 
 private:
-    using Keys::asVector;
     using Keys::assign;
+    using Keys::asVector;
     using Keys::clear;
     using Keys::erase;
     using Keys::insert;
@@ -41,6 +41,6 @@ private:
     using Keys::resize;
     using Keys::swap;
 
-    bool m_ordered = true;        // every key's time at or after the one before
-    std::size_t m_knownSize = 0;  // the size append and trim left
+    bool m_ordered = true;       // every key's time at or after the one before
+    std::size_t m_knownSize = 0; // the size append and trim left
 };

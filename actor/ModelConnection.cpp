@@ -75,8 +75,8 @@ void readEntry(const QDomNode &node, ModelConnection::Entry &entry)
     entry.nodeName = text("nodeName");
     entry.connectedBone = text("connectedBone");
     entry.parentType = text("parentType").toUInt();
-    entry.fileRotation = osg::Quat(text("qx").toDouble(), text("qy").toDouble(), text("qz").toDouble(),
-                                   text("qw").toDouble());
+    entry.fileRotation =
+        osg::Quat(text("qx").toDouble(), text("qy").toDouble(), text("qz").toDouble(), text("qw").toDouble());
     entry.rotationpattern = text("rotationpattern").toInt();
     entry.navigatenode = text("navigatenode").toInt();
     entry.RotateYFirst = text("RotateYFirst") != QLatin1String("No");
@@ -127,7 +127,9 @@ bool ModelConnection::loadFile(const QString &path)
     const QDomNodeList children = list.childNodes();
     if (children.count() > maxEntries)
         return fail(QStringLiteral("%1 has %2 entries in \"connectionList\", more than a suit can use (%3)")
-                        .arg(path).arg(children.count()).arg(maxEntries));
+                        .arg(path)
+                        .arg(children.count())
+                        .arg(maxEntries));
 
     std::vector<std::unique_ptr<Entry>> loaded;
     for (int i = 0; i < children.count(); ++i) {
@@ -244,8 +246,8 @@ void ModelConnection::processSensorFrame(const SensorFrame &frame)
     const int64_t delay = static_cast<int64_t>(TickCount::nowMs()) - frame.receiveTimeMs;
     // On the read thread, with every frame: the log neither blocks nor floods.
     if (delay != 0)
-        DiagnosticLog::printLimited("[WARN]Big Delay!SuitNum:0x%08x pos:%02d DelayTime:%d ms\r\n",
-                                    frame.suitNumber(), int(frame.nodePosition()), int(delay));
+        DiagnosticLog::printLimited("[WARN]Big Delay!SuitNum:0x%08x pos:%02d DelayTime:%d ms\r\n", frame.suitNumber(),
+                                    int(frame.nodePosition()), int(delay));
 
     osg::ref_ptr<ActorModel> actor;
     osg::Quat rotation;

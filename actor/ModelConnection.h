@@ -34,11 +34,11 @@ public:
         QString connectedBone;
         uint32_t sensorType = 0; // node position + 1
         uint32_t parentType = 0;
-        int navigatenode = 0;    // not 0: the sensor's location feeds the foot tracks
+        int navigatenode = 0; // not 0: the sensor's location feeds the foot tracks
         bool RotateYFirst = true;
         float PosOneZRotate = 0.0f;
-        osg::Quat poseReading;    // the sensor in the calibration pose
-        osg::Quat fileRotation;   // "qx", "qy", "qz", "qw"
+        osg::Quat poseReading;  // the sensor in the calibration pose
+        osg::Quat fileRotation; // "qx", "qy", "qz", "qw"
         int rotationpattern = 0;
         std::array<float, 3> zPoseVector{};
         std::array<float, 3> iPoseVector{};

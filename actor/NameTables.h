@@ -44,11 +44,11 @@ inline constexpr std::array<const char *, 22> jointNames = {
 
 // Where each node of a suit is worn (UTF-8); index = node position, left limbs before right.
 inline constexpr std::array<const char *, 17> sensorPlaceNames = {
-    "胯", "后背", "头", "左肩", "左上臂", "左小臂", "左手", "右肩", "右上臂", "右小臂", "右手",
-    "左大腿", "左小腿", "左脚", "右大腿", "右小腿", "右脚"};
+    "胯",     "后背", "头",     "左肩",   "左上臂", "左小臂", "左手",   "右肩", "右上臂",
+    "右小臂", "右手", "左大腿", "左小腿", "左脚",   "右大腿", "右小腿", "右脚"};
 
-inline constexpr std::array<const char *, 4> viewNames = {
-    "LEFTUP_VIEW", "RIGHTUP_VIEW", "LEFTDOWN_VIEW", "RIGHTDOWN_VIEW"};
+inline constexpr std::array<const char *, 4> viewNames = {"LEFTUP_VIEW", "RIGHTUP_VIEW", "LEFTDOWN_VIEW",
+                                                          "RIGHTDOWN_VIEW"};
 
 inline constexpr const char *settingsFileName = "config.ini";
 inline constexpr const char *recordingDir = "./ExportAnimation/";
@@ -69,7 +69,13 @@ inline constexpr const char *liveActorTreeTitle = "Actor(Live)";
 [[nodiscard]] std::optional<int> segmentIndex(std::string_view name);
 
 // The connection file counts sensors from 1: sensor type = node position + 1.
-constexpr unsigned sensorTypeOfNodePosition(unsigned nodePosition) { return nodePosition + 1; }
-constexpr unsigned nodePositionOfSensorType(unsigned sensorType) { return sensorType - 1; }
+constexpr unsigned sensorTypeOfNodePosition(unsigned nodePosition)
+{
+    return nodePosition + 1;
+}
+constexpr unsigned nodePositionOfSensorType(unsigned sensorType)
+{
+    return sensorType - 1;
+}
 
 } // namespace names

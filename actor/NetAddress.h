@@ -17,8 +17,5 @@ public:
     // returns false, prints why, and leaves the record unchanged.
     [[nodiscard]] bool parse(const QString &text);
 
-    bool operator==(const NetAddress &other) const
-    {
-        return port == other.port && address == other.address;
-    }
+    bool operator==(const NetAddress &other) const { return port == other.port && address == other.address; }
 };

@@ -36,7 +36,7 @@ struct Rules
 struct BoneValues
 {
     std::array<float, 3> position{};
-    std::array<float, 3> euler{}; // degrees, in the order the axis rule gives them
+    std::array<float, 3> euler{};          // degrees, in the order the axis rule gives them
     std::array<float, 4> quat{0, 0, 0, 1}; // x, y, z, w
 };
 

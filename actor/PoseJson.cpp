@@ -22,7 +22,7 @@ size_t utf8SequenceLength(const std::string &text, size_t at)
     if (c < 0x80)
         return 1;
     size_t length = 0;
-    unsigned char low = 0x80;  // bounds of the second byte
+    unsigned char low = 0x80; // bounds of the second byte
     unsigned char high = 0xBF;
     if (c >= 0xC2 && c <= 0xDF) {
         length = 2;

@@ -18,13 +18,15 @@ using Wxyz = std::array<float, 4>;
     return osg::Quat(wxyz[1], wxyz[2], wxyz[3], wxyz[0]);
 }
 
-[[nodiscard]] inline osg::Quat fromWxyz(const Wxyz &wxyz) { return fromWxyz(wxyz.data()); }
+[[nodiscard]] inline osg::Quat fromWxyz(const Wxyz &wxyz)
+{
+    return fromWxyz(wxyz.data());
+}
 
 // Narrows to float, as every stored rotation is single precision.
 [[nodiscard]] inline Wxyz toWxyz(const osg::Quat &q)
 {
-    return {static_cast<float>(q.w()), static_cast<float>(q.x()), static_cast<float>(q.y()),
-            static_cast<float>(q.z())};
+    return {static_cast<float>(q.w()), static_cast<float>(q.x()), static_cast<float>(q.y()), static_cast<float>(q.z())};
 }
 
 inline void toWxyz(const osg::Quat &q, float *wxyz)
@@ -33,7 +35,10 @@ inline void toWxyz(const osg::Quat &q, float *wxyz)
     std::copy(v.begin(), v.end(), wxyz);
 }
 
-[[nodiscard]] inline osg::Quat fromSolver(const SolverQuat &q) { return osg::Quat(q.x, q.y, q.z, q.w); }
+[[nodiscard]] inline osg::Quat fromSolver(const SolverQuat &q)
+{
+    return osg::Quat(q.x, q.y, q.z, q.w);
+}
 
 [[nodiscard]] inline SolverQuat toSolver(const osg::Quat &q)
 {

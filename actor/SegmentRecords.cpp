@@ -31,30 +31,29 @@ void buildSegmentList(std::vector<boneInput> &out, const BoneLengthMap &lengths)
     Values pelvis = boneLengthOf(lengths, "Spine");
     pelvis[3] *= 2.0f;
     // Segment order; shoulders sum the neck-to-shoulder and shoulder entries, length included.
-    const Values values[] = {
-        pelvis,
-        boneLengthOf(lengths, "Spine1Spine2"),
-        boneLengthOf(lengths, "Spine2"),
-        boneLengthOf(lengths, "Spine3"),
-        boneLengthOf(lengths, "Spine4"),
-        boneLengthOf(lengths, "NeckHead"),
-        boneLengthOf(lengths, "Head"),
-        sum(lengths, {"NeckRightShoulder", "RightShoulder"}),
-        boneLengthOf(lengths, "RightArm"),
-        boneLengthOf(lengths, "RightForeArm"),
-        boneLengthOf(lengths, "RightHandRightHandMiddle1"),
-        sum(lengths, {"NeckLeftShoulder", "LeftShoulder"}),
-        boneLengthOf(lengths, "LeftArm"),
-        boneLengthOf(lengths, "LeftForeArm"),
-        boneLengthOf(lengths, "LeftHandLeftHandMiddle1"),
-        boneLengthOf(lengths, "RightUpLeg"),
-        boneLengthOf(lengths, "RightLeg"),
-        boneLengthOf(lengths, "RightFoot"),
-        boneLengthOf(lengths, "RightToeBase"),
-        boneLengthOf(lengths, "LeftUpLeg"),
-        boneLengthOf(lengths, "LeftLeg"),
-        boneLengthOf(lengths, "LeftFoot"),
-        boneLengthOf(lengths, "LeftToeBase")};
+    const Values values[] = {pelvis,
+                             boneLengthOf(lengths, "Spine1Spine2"),
+                             boneLengthOf(lengths, "Spine2"),
+                             boneLengthOf(lengths, "Spine3"),
+                             boneLengthOf(lengths, "Spine4"),
+                             boneLengthOf(lengths, "NeckHead"),
+                             boneLengthOf(lengths, "Head"),
+                             sum(lengths, {"NeckRightShoulder", "RightShoulder"}),
+                             boneLengthOf(lengths, "RightArm"),
+                             boneLengthOf(lengths, "RightForeArm"),
+                             boneLengthOf(lengths, "RightHandRightHandMiddle1"),
+                             sum(lengths, {"NeckLeftShoulder", "LeftShoulder"}),
+                             boneLengthOf(lengths, "LeftArm"),
+                             boneLengthOf(lengths, "LeftForeArm"),
+                             boneLengthOf(lengths, "LeftHandLeftHandMiddle1"),
+                             boneLengthOf(lengths, "RightUpLeg"),
+                             boneLengthOf(lengths, "RightLeg"),
+                             boneLengthOf(lengths, "RightFoot"),
+                             boneLengthOf(lengths, "RightToeBase"),
+                             boneLengthOf(lengths, "LeftUpLeg"),
+                             boneLengthOf(lengths, "LeftLeg"),
+                             boneLengthOf(lengths, "LeftFoot"),
+                             boneLengthOf(lengths, "LeftToeBase")};
     static_assert(std::size(values) == kSolverSegmentCount);
     for (std::size_t i = 0; i < kSolverSegmentCount; ++i)
         setGeometry(out[i], values[i]);

@@ -179,7 +179,8 @@ bool SkeletonPoser::listChildren(osg::Group &group, const osg::NodeVisitor &visi
         auto *bone = dynamic_cast<osgAnimation::Bone *>(child);
         auto *update = dynamic_cast<BoneUpdate *>(child->getUpdateCallback());
         if (bone == nullptr || typeid(*bone) != typeid(osgAnimation::Bone) || update == nullptr
-            || typeid(*update) != typeid(BoneUpdate) || update->getNestedCallback() != nullptr || stateSetUpdates(*bone))
+            || typeid(*update) != typeid(BoneUpdate) || update->getNestedCallback() != nullptr
+            || stateSetUpdates(*bone))
             return false;
         m_entries.push_back(Entry{node, bone, update, BoneUpdate::parentBone(*bone), children, childrenUpdating});
         if (!listChildren(*bone, visitor))

@@ -5,8 +5,9 @@
 
 SuitFrameFeed::SuitFrameFeed(dvusb &usb) : m_usb(usb)
 {
-    connect(&usb, &dvusb::newSuitCreated, this,
-            [this](MotionCaptureSuit_Property, uint32_t suitNumber) { hookSuit(suitNumber); }, Qt::DirectConnection);
+    connect(
+        &usb, &dvusb::newSuitCreated, this,
+        [this](MotionCaptureSuit_Property, uint32_t suitNumber) { hookSuit(suitNumber); }, Qt::DirectConnection);
 }
 
 void SuitFrameFeed::feed(uint32_t suitNumber, ActorItem *item)

@@ -27,7 +27,7 @@ public:
     void stop(uint32_t suitNumber);
 
 private:
-    void hookSuit(uint32_t suitNumber); // read thread
+    void hookSuit(uint32_t suitNumber);     // read thread
     void onFrame(const SensorFrame &frame); // read thread
 
     dvusb &m_usb;

@@ -190,7 +190,8 @@ void AnimationRecordManage::finishRecording()
     if (recordThread == QThread::currentThread())
         QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     else if (recordThread != nullptr && recordThread->isRunning())
-        QMetaObject::invokeMethod(this, [] {}, Qt::BlockingQueuedConnection); // after the end of the recording
+        QMetaObject::invokeMethod(
+            this, [] {}, Qt::BlockingQueuedConnection); // after the end of the recording
     else
         onEndRecordRAWData(); // nothing else will run it
     m_finishing = false;

@@ -71,9 +71,9 @@ AnimationRecordToRaw::~AnimationRecordToRaw()
 bool AnimationRecordToRaw::createRawFile(ActorModel *actor)
 {
     QDir().mkpath(recordFolder);
-    const QString stem = recordFolder +
-                         QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("yyyyMMdd_hhmmss")) +
-                         QLatin1Char('_') + QString::fromStdString(actor->getName());
+    const QString stem = recordFolder
+                         + QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("yyyyMMdd_hhmmss"))
+                         + QLatin1Char('_') + QString::fromStdString(actor->getName());
     const rawtake::Header header = headerOf(*actor);
     std::string error = "no free name";
     for (int n = 1; n <= maxNameSuffix; ++n) {
@@ -93,9 +93,9 @@ bool AnimationRecordToRaw::createRawFile(ActorModel *actor)
         files[path] = std::move(file);
         return true;
     }
-    const QString message =
-        QStringLiteral("无法创建录制文件 %1（%2），%3 未录制。").arg(stem + QStringLiteral(".RAW"), QString::fromStdString(error),
-                                                                    QString::fromStdString(actor->getName()));
+    const QString message = QStringLiteral("无法创建录制文件 %1（%2），%3 未录制。")
+                                .arg(stem + QStringLiteral(".RAW"), QString::fromStdString(error),
+                                     QString::fromStdString(actor->getName()));
     std::printf("[ERROR]%s\r\n", message.toLocal8Bit().constData());
     emit recordWarning(message);
     return false;

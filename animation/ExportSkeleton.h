@@ -17,9 +17,9 @@ class ExportSkeleton
 public:
     struct Joint
     {
-        osg::Vec3f position;      // skeleton space, metres
+        osg::Vec3f position;        // skeleton space, metres
         osg::Quat skeletonRotation; // rest rotation in skeleton space
-        osg::Quat localRotation;  // rest rotation of its stacked transform
+        osg::Quat localRotation;    // rest rotation of its stacked transform
     };
 
     // "Hips", then the 23 rig bones in table order: the order of every export's samples.

@@ -150,8 +150,7 @@ void FrameAmendControl::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setPen(Qt::NoPen);
     const auto fill = [&](int from, int to, int status) {
-        painter.fillRect(QRect(from, 0, to - from, height()),
-                         status == 1 ? contactColour : noContactColour);
+        painter.fillRect(QRect(from, 0, to - from, height()), status == 1 ? contactColour : noContactColour);
     };
     int runStart = xOf(m_rangeStart);
     int runStatus = m_current[std::size_t(first)].status;

@@ -141,8 +141,8 @@ bool bvhWriter::writeHeader(const ExportSkeleton &skeleton, int frameCount, doub
             return false;
         }
         const ExportSkeleton::Joint *parent = record.parent ? skeleton.find(record.parent) : nullptr;
-        const osg::Vec3d offset = toFile(osg::Vec3d(joint->position) - (parent ? osg::Vec3d(parent->position)
-                                                                                : osg::Vec3d()));
+        const osg::Vec3d offset =
+            toFile(osg::Vec3d(joint->position) - (parent ? osg::Vec3d(parent->position) : osg::Vec3d()));
         if (!record.parent) {
             header += "ROOT ";
             header += record.name;

@@ -5,8 +5,7 @@
 
 #include <algorithm>
 
-DVK7_SuitStatusProber::DVK7_SuitStatusProber(MotionCaptureSuit* suit, QObject* parent)
-    : QThread(parent), m_suit(suit)
+DVK7_SuitStatusProber::DVK7_SuitStatusProber(MotionCaptureSuit *suit, QObject *parent) : QThread(parent), m_suit(suit)
 {
 }
 

@@ -17,7 +17,7 @@ public:
     static constexpr unsigned MinRateHz = 1;
     static constexpr unsigned RatePeriodMs = 1000;
 
-    explicit DVK7_SuitStatusProber(MotionCaptureSuit* suit, QObject* parent = nullptr);
+    explicit DVK7_SuitStatusProber(MotionCaptureSuit *suit, QObject *parent = nullptr);
     // Wakes and stops the thread and waits for it.
     ~DVK7_SuitStatusProber() override;
 
@@ -27,7 +27,7 @@ protected:
     void run() override;
 
 private:
-    MotionCaptureSuit* m_suit;
+    MotionCaptureSuit *m_suit;
     unsigned m_rateHz = MaxRateHz;
     unsigned m_intervalMs = 1000 / MaxRateHz;
     unsigned m_elapsedMs = 0;

@@ -16,7 +16,7 @@ DVUSBDeviceHierarchy::~DVUSBDeviceHierarchy()
     setDevice(nullptr);
 }
 
-void DVUSBDeviceHierarchy::setDevice(libusb_device* device)
+void DVUSBDeviceHierarchy::setDevice(libusb_device *device)
 {
     if (device)
         libusb_ref_device(device);

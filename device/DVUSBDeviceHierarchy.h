@@ -25,8 +25,8 @@ public:
     ~DVUSBDeviceHierarchy() override;
 
     // Takes a reference to the device, released when the hierarchy goes.
-    void setDevice(libusb_device* device);
-    libusb_device* device() const { return m_device; }
+    void setDevice(libusb_device *device);
+    libusb_device *device() const { return m_device; }
     void setLocation(uint8_t bus, uint8_t port, uint8_t address);
     uint8_t busNumber() const { return m_bus; }
     uint8_t portNumber() const { return m_port; }
@@ -39,7 +39,7 @@ public:
     // Learns the router's suit from its first packet; true when `n` was taken (the number was 0).
     bool learnSuitNumber(uint32_t n);
 
-    USBReadWorker* readWorker() const { return m_worker.get(); }
+    USBReadWorker *readWorker() const { return m_worker.get(); }
     // Takes the worker; an earlier one is stopped and deleted first.
     void setReadWorker(std::unique_ptr<USBReadWorker> worker);
     // True when the router was opened and its worker has given up (on an error or a stop).
@@ -51,8 +51,8 @@ public:
     void print() const;
 
 signals:
-    void newDatafromRWorker(const SensorFrame& sf, DVUSBDeviceHierarchy* hier);
-    void routerUnplug(uint32_t suitNumber, DVUSBDeviceHierarchy* hier);
+    void newDatafromRWorker(const SensorFrame &sf, DVUSBDeviceHierarchy *hier);
+    void routerUnplug(uint32_t suitNumber, DVUSBDeviceHierarchy *hier);
 
 private:
     uint8_t m_bus = 0;
@@ -61,7 +61,7 @@ private:
     int m_role = 2;
     int m_state = Built;
     bool m_openFailureReported = false;
-    libusb_device* m_device = nullptr;
+    libusb_device *m_device = nullptr;
     std::unique_ptr<USBReadWorker> m_worker;
     std::atomic<uint32_t> m_suitNumber{0};
 };

@@ -6,7 +6,7 @@
 #include <cstdarg>
 #include <unistd.h>
 
-void dvPrint(const char* format, ...)
+void dvPrint(const char *format, ...)
 {
     va_list args;
     va_start(args, format);

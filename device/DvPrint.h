@@ -2,7 +2,7 @@
 
 // The library's diagnostics: printf lines on standard output through the diagnostic log, so
 // that no thread of the library ever waits for the output.
-void dvPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void dvPrint(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // The calling thread's kernel identifier, as the diagnostics print it.
 int dvThreadId();

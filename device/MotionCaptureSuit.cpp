@@ -10,7 +10,7 @@
 namespace {
 
 // Stores `value` in the record field and marks whether it changed.
-void track(uint8_t& field, uint8_t& changed, uint8_t value)
+void track(uint8_t &field, uint8_t &changed, uint8_t value)
 {
     changed = field != value;
     field = value;
@@ -20,9 +20,12 @@ void track(uint8_t& field, uint8_t& changed, uint8_t value)
 
 MotionCaptureSuit::MotionCaptureSuit() : m_status(NodeCount, DVK7SensorStatus{}) {}
 
-MotionCaptureSuit::MotionCaptureSuit(uint suitNumber, MotionCaptureSuit_Property prop, DVUSBDeviceHierarchy* hier,
+MotionCaptureSuit::MotionCaptureSuit(uint suitNumber, MotionCaptureSuit_Property prop, DVUSBDeviceHierarchy *hier,
                                      bool extended)
-    : m_suitNumber(suitNumber), m_property(prop), m_extended(extended), m_router(hier),
+    : m_suitNumber(suitNumber),
+      m_property(prop),
+      m_extended(extended),
+      m_router(hier),
       // Receivers read 17 records whatever the suit, so every suit emits 17; only those of a
       // K7 suit outside extended mode ever change.
       m_status(NodeCount, DVK7SensorStatus{})
@@ -46,7 +49,7 @@ MotionCaptureSuit::~MotionCaptureSuit()
     delete m_prober;
 }
 
-void MotionCaptureSuit::distributeSF(const SensorFrame& sf)
+void MotionCaptureSuit::distributeSF(const SensorFrame &sf)
 {
     // Receivers run first: during the emission the getters still give the previous frame.
     emit newDatafromSuit(sf);
@@ -54,7 +57,7 @@ void MotionCaptureSuit::distributeSF(const SensorFrame& sf)
     std::lock_guard<std::mutex> lock(m_lock);
     if (position >= m_nodes.size())
         return;
-    SensorNodeState& node = m_nodes[position];
+    SensorNodeState &node = m_nodes[position];
     ++node.framesReceived;
     node.lastFrame = sf;
     if (sf.battery != 0)
@@ -70,7 +73,7 @@ void MotionCaptureSuit::calcUpdateSensorsStat(bool linkCycle, bool rateCycle)
     {
         std::lock_guard<std::mutex> lock(m_lock);
         const uint64_t now = TickCount::nowMs();
-        for (SensorNodeState& node : m_nodes) {
+        for (SensorNodeState &node : m_nodes) {
             // A node that never delivered a frame has no link, whatever the clock reads.
             if (linkCycle)
                 node.link = node.framesReceived > 0 && now - node.lastReceiveMs < LinkTimeoutMs;
@@ -81,8 +84,8 @@ void MotionCaptureSuit::calcUpdateSensorsStat(bool linkCycle, bool rateCycle)
         }
         if (!m_extended) {
             for (std::size_t i = 0; i < m_nodes.size() && i < m_status.size(); ++i) {
-                const SensorNodeState& node = m_nodes[i];
-                DVK7SensorStatus& s = m_status[i];
+                const SensorNodeState &node = m_nodes[i];
+                DVK7SensorStatus &s = m_status[i];
                 track(s.link, s.linkChanged, node.link ? 1 : 0);
                 track(s.battery, s.batteryChanged, node.battery);
                 track(s.magnetic, s.magneticChanged, node.magnetic);
@@ -123,7 +126,7 @@ std::vector<uint16_t> MotionCaptureSuit::getFrameRates() const
 {
     std::lock_guard<std::mutex> lock(m_lock);
     std::vector<uint16_t> out;
-    for (const SensorNodeState& node : m_nodes)
+    for (const SensorNodeState &node : m_nodes)
         out.push_back(node.frameRate);
     return out;
 }
@@ -143,14 +146,14 @@ void MotionCaptureSuit::setSuitProperty(MotionCaptureSuit_Property prop)
     m_property = prop;
 }
 
-void MotionCaptureSuit::motionCaptureSuitPrintf(MotionCaptureSuit& suit)
+void MotionCaptureSuit::motionCaptureSuitPrintf(MotionCaptureSuit &suit)
 {
     dvPrint("<TIME:%lld><%s>", dvTick(), suit.getSuitName().c_str());
     dvPrint("[INFO]<SuitNumber:0x%08x><packageProperty:%s><extense:%d>\r\n", suit.m_suitNumber,
             suit.m_property == DARVETH_K7 ? "DARVETH_K7" : "DARVETH_ORX", int(suit.m_extended));
     std::lock_guard<std::mutex> lock(suit.m_lock);
     for (std::size_t i = 0; i < suit.m_nodes.size(); ++i) {
-        const SensorNodeState& n = suit.m_nodes[i];
+        const SensorNodeState &n = suit.m_nodes[i];
         dvPrint("  %02d/PCNT:%08lld/BTY:%03d/SIG:%02d/FR:%02d ", int(n.nodePosition),
                 static_cast<long long>(n.framesReceived), int(n.battery), int(n.link), int(n.frameRate));
         if (i % 4 == 0)
@@ -162,7 +165,7 @@ void MotionCaptureSuit::motionCaptureSuitPrintf(MotionCaptureSuit& suit)
 void MotionCaptureSuit::dvk7SensorStatusVecPrintf(std::vector<MotionCaptureSuit::DVK7SensorStatus> vec)
 {
     dvPrint("[INFO]<TIME:%lld>SensorStatus Vector\r\n", dvTick());
-    for (const DVK7SensorStatus& s : vec)
+    for (const DVK7SensorStatus &s : vec)
         dvPrint("LINK:%02d %01d BTY:%03d %01d MAGD:%02d %01d CALI:%02d %01d\r\n", s.link, s.linkChanged ? 1 : 0,
                 s.battery, s.batteryChanged ? 1 : 0, s.magnetic ? 1 : 0, s.magneticChanged ? 1 : 0, s.calibration,
                 s.calibrationChanged ? 1 : 0);

@@ -40,18 +40,18 @@ public:
     static constexpr uint64_t LinkTimeoutMs = 1000;
 
     MotionCaptureSuit();
-    MotionCaptureSuit(uint suitNumber, MotionCaptureSuit_Property prop, DVUSBDeviceHierarchy* hier, bool extended);
+    MotionCaptureSuit(uint suitNumber, MotionCaptureSuit_Property prop, DVUSBDeviceHierarchy *hier, bool extended);
     ~MotionCaptureSuit() override;
 
     // Passes the frame on, then stores it in its node's state.
-    void distributeSF(const SensorFrame& sf);
+    void distributeSF(const SensorFrame &sf);
     // One status cycle; emits sensorStatusChanged.
     void calcUpdateSensorsStat(bool linkCycle, bool rateCycle);
 
     uint getSuitNumber() const { return m_suitNumber; }
     MotionCaptureSuit_Property getSuitProperty() const { return m_property; }
     bool getExtenseMode() const { return m_extended; }
-    DVUSBDeviceHierarchy* getPtrDVUSBDeviceHier() const { return m_router.load(std::memory_order_acquire); }
+    DVUSBDeviceHierarchy *getPtrDVUSBDeviceHier() const { return m_router.load(std::memory_order_acquire); }
     std::string getSuitName() const;
     // Zeros for a position without node state.
     std::vector<float> getLastQuatByIndexInSuit(uint8_t index) const;
@@ -62,26 +62,26 @@ public:
     void setSuitNumber(uint suitNumber);
     void setSuitProperty(MotionCaptureSuit_Property prop);
     void setExtenseMode(bool extended) { m_extended = extended; }
-    void setPtrDVUSBDeviceHier(DVUSBDeviceHierarchy* hier) { m_router.store(hier, std::memory_order_release); }
+    void setPtrDVUSBDeviceHier(DVUSBDeviceHierarchy *hier) { m_router.store(hier, std::memory_order_release); }
 
-    static void motionCaptureSuitPrintf(MotionCaptureSuit& suit);
+    static void motionCaptureSuitPrintf(MotionCaptureSuit &suit);
     static void dvk7SensorStatusVecPrintf(std::vector<MotionCaptureSuit::DVK7SensorStatus> vec);
 
 signals:
     void sensorStatusChanged(std::vector<MotionCaptureSuit::DVK7SensorStatus> vec);
-    void newDatafromSuit(const SensorFrame& sf);
+    void newDatafromSuit(const SensorFrame &sf);
 
 private:
     uint m_suitNumber = 0;
     std::string m_name = "Actor";
     MotionCaptureSuit_Property m_property = DARVETH_UNSET;
     bool m_extended = false;
-    std::atomic<DVUSBDeviceHierarchy*> m_router{nullptr};
+    std::atomic<DVUSBDeviceHierarchy *> m_router{nullptr};
 
     mutable std::mutex m_lock; // guards the node states and status records
     std::vector<SensorNodeState> m_nodes;
     std::vector<DVK7SensorStatus> m_status;
-    DVK7_SuitStatusProber* m_prober = nullptr; // child; stopped before the node states go
+    DVK7_SuitStatusProber *m_prober = nullptr; // child; stopped before the node states go
 };
 
 static_assert(sizeof(MotionCaptureSuit::DVK7SensorStatus) == 8);

@@ -12,16 +12,16 @@
 #pragma pack(push, 1)
 struct nodeTran_ST2RT_TypeDef
 {
-    uint8_t head;       // 's'
+    uint8_t head; // 's'
     uint8_t reserved[4];
-    uint8_t tag;        // 'F'
+    uint8_t tag; // 'F'
     sendToNode command;
     uint8_t tail[58];
 
     static constexpr std::size_t Size = 134;
 
     nodeTran_ST2RT_TypeDef() : head('s'), reserved{}, tag(0), command{}, tail{} {}
-    explicit nodeTran_ST2RT_TypeDef(const sendToNode& c) : nodeTran_ST2RT_TypeDef()
+    explicit nodeTran_ST2RT_TypeDef(const sendToNode &c) : nodeTran_ST2RT_TypeDef()
     {
         tag = 'F';
         command = c;

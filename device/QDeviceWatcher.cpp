@@ -6,7 +6,7 @@ namespace {
 const QString changeText = QStringLiteral("UserDefDev");
 }
 
-QDeviceWatcher::QDeviceWatcher(QObject* parent) : QObject(parent)
+QDeviceWatcher::QDeviceWatcher(QObject *parent) : QObject(parent)
 {
     m_settle.setSingleShot(true);
     m_settle.setInterval(SettleMs);
@@ -25,9 +25,9 @@ bool QDeviceWatcher::start()
     if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG)) {
         libusb_hotplug_callback_handle handle = 0;
         const int events = LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT;
-        const int rc = libusb_hotplug_register_callback(nullptr, events, 0, LIBUSB_HOTPLUG_MATCH_ANY,
-                                                        LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
-                                                        &QDeviceWatcher::hotplugCallback, this, &handle);
+        const int rc =
+            libusb_hotplug_register_callback(nullptr, events, 0, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
+                                             LIBUSB_HOTPLUG_MATCH_ANY, &QDeviceWatcher::hotplugCallback, this, &handle);
         if (rc == LIBUSB_SUCCESS) {
             m_hotplugHandle = handle;
             m_stopEvents = false;
@@ -61,10 +61,10 @@ void QDeviceWatcher::stop()
     }
 }
 
-int QDeviceWatcher::hotplugCallback(libusb_context*, libusb_device*, libusb_hotplug_event, void* user)
+int QDeviceWatcher::hotplugCallback(libusb_context *, libusb_device *, libusb_hotplug_event, void *user)
 {
     // Runs on the event thread; the change is handled on the watcher's thread.
-    auto* self = static_cast<QDeviceWatcher*>(user);
+    auto *self = static_cast<QDeviceWatcher *>(user);
     QMetaObject::invokeMethod(&self->m_settle, qOverload<>(&QTimer::start), Qt::QueuedConnection);
     return 0;
 }
@@ -72,7 +72,7 @@ int QDeviceWatcher::hotplugCallback(libusb_context*, libusb_device*, libusb_hotp
 void QDeviceWatcher::pollBus()
 {
     auto now = std::make_unique<UsbDeviceList>();
-    auto sameDevices = [](const UsbDeviceList& a, const UsbDeviceList& b) {
+    auto sameDevices = [](const UsbDeviceList &a, const UsbDeviceList &b) {
         return std::is_permutation(a.begin(), a.end(), b.begin(), b.end());
     };
     if (m_lastPoll && sameDevices(*now, *m_lastPoll))

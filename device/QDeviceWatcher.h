@@ -19,23 +19,23 @@ class QDeviceWatcher : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int SettleMs = 20;       // changes closer than this are reported once
+    static constexpr int SettleMs = 20; // changes closer than this are reported once
     static constexpr int PollIntervalMs = 1000;
 
-    explicit QDeviceWatcher(QObject* parent = nullptr);
+    explicit QDeviceWatcher(QObject *parent = nullptr);
     ~QDeviceWatcher() override;
 
     [[nodiscard]] bool start();
     void stop();
 
 signals:
-    void deviceAdded(const QString& dev);
-    void deviceChanged(const QString& dev);
-    void deviceRemoved(const QString& dev);
+    void deviceAdded(const QString &dev);
+    void deviceChanged(const QString &dev);
+    void deviceRemoved(const QString &dev);
 
 private:
-    static int LIBUSB_CALL hotplugCallback(libusb_context* ctx, libusb_device* device, libusb_hotplug_event event,
-                                           void* user);
+    static int LIBUSB_CALL hotplugCallback(libusb_context *ctx, libusb_device *device, libusb_hotplug_event event,
+                                           void *user);
     void pollBus();
 
     QTimer m_settle;

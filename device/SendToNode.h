@@ -31,7 +31,7 @@ struct sendToNode
         c.packageWord = packageWord;
         return c;
     }
-    static sendToNode calibrateAll(uint32_t suitNumber, const _cali_TypeDef& cali)
+    static sendToNode calibrateAll(uint32_t suitNumber, const _cali_TypeDef &cali)
     {
         sendToNode c = make(KindCalibration, CmdCalibrate, (suitNumber << 8) + AllNodes);
         const auto bytes = cali.toBytes();

@@ -1,6 +1,5 @@
 #pragma once
 
-
 #include <QMetaType>
 
 #include <array>
@@ -16,8 +15,8 @@
 #pragma pack(push, 1)
 struct SensorFrame
 {
-    uint32_t sequence;      // 0 from the parser; the program's raw store keeps its own count here
-    float quat[4];          // w, x, y, z
+    uint32_t sequence; // 0 from the parser; the program's raw store keeps its own count here
+    float quat[4];     // w, x, y, z
     float block9[9];
     float vectorD[3];
     float location[3];
@@ -68,8 +67,8 @@ struct SensorFrame
     std::array<float, 4> quaternion() const { return readArray<4>(offsetof(SensorFrame, quat)); }
     std::array<float, 3> locationVector() const { return readArray<3>(offsetof(SensorFrame, location)); }
     std::array<float, 3> referenceVector() const { return readArray<3>(offsetof(SensorFrame, vectorA)); }
-    void setQuaternion(const std::array<float, 4>& q) { writeArray(offsetof(SensorFrame, quat), q); }
-    void setLocationVector(const std::array<float, 3>& v) { writeArray(offsetof(SensorFrame, location), v); }
+    void setQuaternion(const std::array<float, 4> &q) { writeArray(offsetof(SensorFrame, quat), q); }
+    void setLocationVector(const std::array<float, 3> &v) { writeArray(offsetof(SensorFrame, location), v); }
 
     // Header size of a form (the payload starts there) and the quaternion payload size.
     static constexpr std::size_t headerSize(char form) { return form == ShortForm ? 7 : 9; }
@@ -92,25 +91,25 @@ struct SensorFrame
 
     // Length of the packet at `packet` judged from its header, or 0 when fewer than `available`
     // bytes hold even the header or the payload its flags announce.
-    [[nodiscard]] static std::size_t checkedLength(const uint8_t* packet, std::size_t available, char form);
+    [[nodiscard]] static std::size_t checkedLength(const uint8_t *packet, std::size_t available, char form);
 
     // Fills every field from a packet whose length the caller has checked (checkedLength);
     // absent fields become zero. `receiveTimeMs` is the tick the transfer completed at, read
     // once by the caller for every packet of the transfer.
-    void parse(const uint8_t* packet, char form, int64_t receiveTimeMs);
+    void parse(const uint8_t *packet, char form, int64_t receiveTimeMs);
 
 private:
     template <std::size_t N>
     std::array<float, N> readArray(std::size_t offset) const
     {
         std::array<float, N> out{};
-        std::memcpy(out.data(), reinterpret_cast<const char*>(this) + offset, sizeof(float) * N);
+        std::memcpy(out.data(), reinterpret_cast<const char *>(this) + offset, sizeof(float) * N);
         return out;
     }
     template <std::size_t N>
-    void writeArray(std::size_t offset, const std::array<float, N>& in)
+    void writeArray(std::size_t offset, const std::array<float, N> &in)
     {
-        std::memcpy(reinterpret_cast<char*>(this) + offset, in.data(), sizeof(float) * N);
+        std::memcpy(reinterpret_cast<char *>(this) + offset, in.data(), sizeof(float) * N);
     }
 };
 #pragma pack(pop)
@@ -141,26 +140,29 @@ static_assert(SensorFrame::packetLength(0xFFFF, SensorFrame::LongForm) == Sensor
 Q_DECLARE_METATYPE(SensorFrame)
 
 namespace sensorframe_detail {
-inline uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t le32(const uint8_t* p)
+inline uint16_t le16(const uint8_t *p)
+{
+    return uint16_t(p[0] | (p[1] << 8));
+}
+inline uint32_t le32(const uint8_t *p)
 {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 // Reads `n` little-endian integers at `cursor`, scales them and stores them as floats at `dst`.
 template <typename Int>
-inline const uint8_t* readScaled(const uint8_t* cursor, int n, float scale, void* dst)
+inline const uint8_t *readScaled(const uint8_t *cursor, int n, float scale, void *dst)
 {
     for (int i = 0; i < n; ++i) {
         const Int v = sizeof(Int) == 2 ? Int(le16(cursor)) : Int(le32(cursor));
         const float f = float(v) * scale;
-        std::memcpy(static_cast<char*>(dst) + i * sizeof(float), &f, sizeof f);
+        std::memcpy(static_cast<char *>(dst) + i * sizeof(float), &f, sizeof f);
         cursor += sizeof(Int);
     }
     return cursor;
 }
 } // namespace sensorframe_detail
 
-inline std::size_t SensorFrame::checkedLength(const uint8_t* packet, std::size_t available, char form)
+inline std::size_t SensorFrame::checkedLength(const uint8_t *packet, std::size_t available, char form)
 {
     const std::size_t header = headerSize(form);
     if (available < header)
@@ -170,14 +172,14 @@ inline std::size_t SensorFrame::checkedLength(const uint8_t* packet, std::size_t
     return length <= available ? length : 0;
 }
 
-inline void SensorFrame::parse(const uint8_t* packet, char form, int64_t receiveTime)
+inline void SensorFrame::parse(const uint8_t *packet, char form, int64_t receiveTime)
 {
     using namespace sensorframe_detail;
     constexpr float q30 = 1.0f / 1073741824.0f, q13 = 1.0f / 8192.0f;
     constexpr float q14 = 1.0f / 16384.0f, q16 = 1.0f / 65536.0f;
 
-    std::memset(static_cast<void*>(this), 0, sizeof *this);
-    char* base = reinterpret_cast<char*>(this);
+    std::memset(static_cast<void *>(this), 0, sizeof *this);
+    char *base = reinterpret_cast<char *>(this);
     const bool shortForm = form == ShortForm;
     packetType = packet[0];
     packetCounter = shortForm ? 0 : le16(packet + 1);
@@ -185,16 +187,17 @@ inline void SensorFrame::parse(const uint8_t* packet, char form, int64_t receive
     flags = le16(packet + (shortForm ? 5 : 7));
     receiveTimeMs = receiveTime;
 
-    const uint8_t* c = packet + headerSize(form);
+    const uint8_t *c = packet + headerSize(form);
     if (flags & HasQuat)
         c = shortForm ? readScaled<int16_t>(c, 4, q13, base + offsetof(SensorFrame, quat))
                       : readScaled<int32_t>(c, 4, q30, base + offsetof(SensorFrame, quat));
     if (flags & HasBlock9)
         c = readScaled<uint16_t>(c, 9, q14, base + offsetof(SensorFrame, block9));
-    const std::pair<uint16_t, std::size_t> vectors[] = {
-        {HasVectorA, offsetof(SensorFrame, vectorA)}, {HasVectorB, offsetof(SensorFrame, vectorB)},
-        {HasVectorC, offsetof(SensorFrame, vectorC)}, {HasVectorD, offsetof(SensorFrame, vectorD)}};
-    for (const auto& [bit, offset] : vectors)
+    const std::pair<uint16_t, std::size_t> vectors[] = {{HasVectorA, offsetof(SensorFrame, vectorA)},
+                                                        {HasVectorB, offsetof(SensorFrame, vectorB)},
+                                                        {HasVectorC, offsetof(SensorFrame, vectorC)},
+                                                        {HasVectorD, offsetof(SensorFrame, vectorD)}};
+    for (const auto &[bit, offset] : vectors)
         if (flags & bit)
             c = readScaled<int32_t>(c, 3, q16, base + offset);
     if (flags & HasAngle)

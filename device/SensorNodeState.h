@@ -12,7 +12,7 @@ struct SensorNodeState
     uint64_t framesReceived = 0;
     uint64_t framesAtRateTick = 0;
     SensorFrame lastFrame{};
-    uint8_t battery = 0;   // last non-zero level received
+    uint8_t battery = 0; // last non-zero level received
     uint8_t magnetic = 0;
     int32_t calibration = 0;
     uint64_t lastReceiveMs = 0;

@@ -9,11 +9,11 @@
 
 #include <libusb.h>
 
-USBReadWorker::USBReadWorker(libusb_device_handle* handle, DVUSBDeviceHierarchy* hierarchy)
+USBReadWorker::USBReadWorker(libusb_device_handle *handle, DVUSBDeviceHierarchy *hierarchy)
     : m_hierarchy(hierarchy), m_handle(handle)
 {
     if (handle) {
-        libusb_device* device = libusb_get_device(handle);
+        libusb_device *device = libusb_get_device(handle);
         m_bus = libusb_get_bus_number(device);
         m_port = libusb_get_port_number(device);
         m_address = libusb_get_device_address(device);
@@ -38,7 +38,7 @@ void USBReadWorker::exitReadWorker()
     m_stopRequested.store(true, std::memory_order_release);
 }
 
-int USBReadWorker::onSend2Node(const nodeTran_ST2RT_TypeDef& sendStruct)
+int USBReadWorker::onSend2Node(const nodeTran_ST2RT_TypeDef &sendStruct)
 {
     std::lock_guard<std::mutex> lock(m_pendingLock);
     m_command = sendStruct;
@@ -47,12 +47,12 @@ int USBReadWorker::onSend2Node(const nodeTran_ST2RT_TypeDef& sendStruct)
     return 0;
 }
 
-int USBReadWorker::bulkWrite(int* transferred)
+int USBReadWorker::bulkWrite(int *transferred)
 {
     return libusb_bulk_transfer(m_handle, EndpointOut, m_out.data(), int(OutSize), transferred, TimeoutMs);
 }
 
-int USBReadWorker::bulkRead(int* transferred)
+int USBReadWorker::bulkRead(int *transferred)
 {
     return libusb_bulk_transfer(m_handle, EndpointIn, m_in.data(), int(InSize), transferred, TimeoutMs);
 }
@@ -114,8 +114,8 @@ void USBReadWorker::handleIn(int length, uint64_t sentGeneration)
         if (SensorFrame::checkedLength(m_in.data(), std::size_t(length), form) == 0) {
             const uint64_t dropped = m_dropped.fetch_add(1, std::memory_order_relaxed) + 1;
             DiagnosticLog::printLimited(
-                "[WARN]<TIME:%lld>Sensor packet longer than the %d bytes received, dropped (%llu so far).\r\n", dvTick(),
-                length, static_cast<unsigned long long>(dropped));
+                "[WARN]<TIME:%lld>Sensor packet longer than the %d bytes received, dropped (%llu so far).\r\n",
+                dvTick(), length, static_cast<unsigned long long>(dropped));
             return;
         }
         SensorFrame frame;

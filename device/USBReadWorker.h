@@ -27,7 +27,7 @@ public:
     // Consecutive transient errors (stall, overflow) tolerated before the router is given up.
     static constexpr int MaxTransientErrors = 3;
 
-    USBReadWorker(libusb_device_handle* handle, DVUSBDeviceHierarchy* hierarchy);
+    USBReadWorker(libusb_device_handle *handle, DVUSBDeviceHierarchy *hierarchy);
     // Stops the thread if it still runs and closes the handle if the loop never did.
     ~USBReadWorker() override;
 
@@ -40,14 +40,14 @@ public slots:
     // Requests the stop; the loop closes the handle and reports the unplug on its way out.
     void exitReadWorker();
     // Makes `sendStruct` the pending command, replacing one not yet acknowledged.
-    int onSend2Node(const nodeTran_ST2RT_TypeDef& sendStruct);
+    int onSend2Node(const nodeTran_ST2RT_TypeDef &sendStruct);
 
 protected:
     void run() override;
 
 private:
-    [[nodiscard]] int bulkWrite(int* transferred);
-    [[nodiscard]] int bulkRead(int* transferred);
+    [[nodiscard]] int bulkWrite(int *transferred);
+    [[nodiscard]] int bulkRead(int *transferred);
     // Fills the OUT buffer; returns the generation of the command it carries, 0 for a poll.
     uint64_t prepareOut();
     void handleIn(int length, uint64_t sentGeneration);
@@ -56,8 +56,8 @@ private:
     std::atomic<bool> m_stopRequested{false};
     std::atomic<bool> m_loopEnded{false};
     std::atomic<bool> m_finished{false}; // released last thing in run, acquired by the destructor
-    DVUSBDeviceHierarchy* m_hierarchy;
-    libusb_device_handle* m_handle;
+    DVUSBDeviceHierarchy *m_hierarchy;
+    libusb_device_handle *m_handle;
     int m_bus = 0, m_port = 0, m_address = 0;
     std::array<uint8_t, OutSize> m_out{};
     std::array<uint8_t, InSize> m_in{};

@@ -8,7 +8,7 @@ namespace {
 
 // Index of the table entry that matches the device, RoleForeign when none, -1 when the
 // descriptor cannot be read.
-int lookUp(libusb_device* device, const char* caller)
+int lookUp(libusb_device *device, const char *caller)
 {
     libusb_device_descriptor descriptor{};
     if (libusb_get_device_descriptor(device, &descriptor) != LIBUSB_SUCCESS) {
@@ -16,7 +16,7 @@ int lookUp(libusb_device* device, const char* caller)
         return -1;
     }
     for (int role = 0; role < int(std::size(UsbDeviceTable::entries)); ++role) {
-        const auto& e = UsbDeviceTable::entries[role];
+        const auto &e = UsbDeviceTable::entries[role];
         if (e.vendorId == descriptor.idVendor && e.productId == descriptor.idProduct)
             return role;
     }
@@ -25,21 +25,21 @@ int lookUp(libusb_device* device, const char* caller)
 
 } // namespace
 
-bool isDVCetifiedUSBDevice(libusb_device* device)
+bool isDVCetifiedUSBDevice(libusb_device *device)
 {
     const int role = lookUp(device, "isDVCetifiedUSBDevice");
     return role >= 0 && role != UsbDeviceTable::RoleForeign;
 }
 
-int getDVDeviceRole(libusb_device* device)
+int getDVDeviceRole(libusb_device *device)
 {
     const int role = lookUp(device, "getDVDeviceRole");
     return role < 0 ? UsbDeviceTable::RoleForeign : role;
 }
 
-libusb_device_handle* UsbDeviceTable::openRouter(libusb_device* device, std::string& error)
+libusb_device_handle *UsbDeviceTable::openRouter(libusb_device *device, std::string &error)
 {
-    libusb_device_handle* handle = nullptr;
+    libusb_device_handle *handle = nullptr;
     int rc = libusb_open(device, &handle);
     if (rc != LIBUSB_SUCCESS) {
         error = libusb_strerror(rc);
@@ -56,7 +56,7 @@ libusb_device_handle* UsbDeviceTable::openRouter(libusb_device* device, std::str
     return handle;
 }
 
-void UsbDeviceTable::closeRouter(libusb_device_handle* handle)
+void UsbDeviceTable::closeRouter(libusb_device_handle *handle)
 {
     if (!handle)
         return;

@@ -11,7 +11,7 @@ struct UsbDeviceTable
 {
     struct Entry
     {
-        const char* name;
+        const char *name;
         uint16_t vendorId;
         uint16_t productId;
     };
@@ -26,12 +26,12 @@ struct UsbDeviceTable
 
     // Opens a router and claims interface 0, detaching a kernel driver. On failure returns
     // nullptr, with libusb's own text of the error in `error`.
-    [[nodiscard]] static libusb_device_handle* openRouter(libusb_device* device, std::string& error);
+    [[nodiscard]] static libusb_device_handle *openRouter(libusb_device *device, std::string &error);
     // Releases interface 0 and closes the handle.
-    static void closeRouter(libusb_device_handle* handle);
+    static void closeRouter(libusb_device_handle *handle);
 };
 
 // True for a device of the table (vendor and product match).
-[[nodiscard]] bool isDVCetifiedUSBDevice(libusb_device* device);
+[[nodiscard]] bool isDVCetifiedUSBDevice(libusb_device *device);
 // The role of a device: its table index, or RoleForeign.
-[[nodiscard]] int getDVDeviceRole(libusb_device* device);
+[[nodiscard]] int getDVDeviceRole(libusb_device *device);

@@ -16,22 +16,22 @@
 
 namespace {
 
-const char* const openFailedText = "USB device is opened in other software.";
+const char *const openFailedText = "USB device is opened in other software.";
 
 // The same device, not only the same place: one plugged in again there is another device.
-bool sameDevice(const DVUSBDeviceHierarchy& a, const DVUSBDeviceHierarchy& b)
+bool sameDevice(const DVUSBDeviceHierarchy &a, const DVUSBDeviceHierarchy &b)
 {
     return a.device() == b.device() && a.role() == b.role();
 }
 
-bool contains(const std::vector<std::unique_ptr<DVUSBDeviceHierarchy>>& list, const DVUSBDeviceHierarchy& h)
+bool contains(const std::vector<std::unique_ptr<DVUSBDeviceHierarchy>> &list, const DVUSBDeviceHierarchy &h)
 {
-    return std::any_of(list.begin(), list.end(), [&](const auto& other) { return sameDevice(*other, h); });
+    return std::any_of(list.begin(), list.end(), [&](const auto &other) { return sameDevice(*other, h); });
 }
 
 } // namespace
 
-dvusb::dvusb(QObject* parent) : QObject(parent)
+dvusb::dvusb(QObject *parent) : QObject(parent)
 {
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, [this] {
@@ -70,7 +70,7 @@ dvusb::~dvusb()
     m_watcher.reset();
     // All workers stop together, so silent routers cost one time-out in all, not one each; the
     // last frames and unplugs still find the suits.
-    for (const auto& h : m_hierarchies)
+    for (const auto &h : m_hierarchies)
         if (h->readWorker())
             h->readWorker()->exitReadWorker();
     m_hierarchies.clear();
@@ -89,7 +89,7 @@ void dvusb::initUSB()
     // Called again, it adds only what it does not know yet.
     HierarchyList found;
     (void)getDVUSBDeviceHier(found);
-    for (auto& h : found)
+    for (auto &h : found)
         if (!contains(m_hierarchies, *h))
             m_hierarchies.push_back(std::move(h));
     m_initialised = true;
@@ -102,7 +102,7 @@ void dvusb::reportDeviceCounts()
 {
     const auto count = [this](int role) {
         return int(std::count_if(m_hierarchies.begin(), m_hierarchies.end(),
-                                 [role](const auto& h) { return h->role() == role; }));
+                                 [role](const auto &h) { return h->role() == role; }));
     };
     const int routers = count(UsbDeviceTable::RoleRouter);
     const int chargePlates = count(UsbDeviceTable::RoleChargePlate);
@@ -113,12 +113,12 @@ void dvusb::reportDeviceCounts()
     emit deviceCountsChanged(routers, chargePlates);
 }
 
-int dvusb::getDVUSBDeviceHier(HierarchyList& list)
+int dvusb::getDVUSBDeviceHier(HierarchyList &list)
 {
     const UsbDeviceList devices;
     if (!devices.valid())
         return -1;
-    for (libusb_device* device : devices) {
+    for (libusb_device *device : devices) {
         if (!isDVCetifiedUSBDevice(device))
             continue;
         auto h = std::make_unique<DVUSBDeviceHierarchy>();
@@ -138,8 +138,8 @@ int dvusb::handleDVUSBDeviceHier()
     if (!devices.valid())
         return -1;
     bool retry = false;
-    for (libusb_device* device : devices) {
-        for (const auto& h : m_hierarchies) {
+    for (libusb_device *device : devices) {
+        for (const auto &h : m_hierarchies) {
             if (h->device() != device || h->role() != UsbDeviceTable::RoleRouter)
                 continue;
             if (h->workerFinished()) {
@@ -150,7 +150,7 @@ int dvusb::handleDVUSBDeviceHier()
             if (h->state() != DVUSBDeviceHierarchy::Enumerated)
                 continue;
             std::string error;
-            libusb_device_handle* handle = UsbDeviceTable::openRouter(device, error);
+            libusb_device_handle *handle = UsbDeviceTable::openRouter(device, error);
             if (!handle) {
                 retry = true;
                 if (h->openFailureReported())
@@ -164,10 +164,10 @@ int dvusb::handleDVUSBDeviceHier()
             connect(h.get(), &DVUSBDeviceHierarchy::routerUnplug, this, &dvusb::onRecUnplugUSB,
                     Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
             connect(h.get(), &DVUSBDeviceHierarchy::newDatafromRWorker, this,
-                    qOverload<const SensorFrame&, DVUSBDeviceHierarchy*>(&dvusb::onRecDataFromHier),
+                    qOverload<const SensorFrame &, DVUSBDeviceHierarchy *>(&dvusb::onRecDataFromHier),
                     Qt::ConnectionType(Qt::DirectConnection | Qt::UniqueConnection));
             auto worker = std::make_unique<USBReadWorker>(handle, h.get());
-            USBReadWorker* started = worker.get();
+            USBReadWorker *started = worker.get();
             h->setReadWorker(std::move(worker));
             started->start(QThread::InheritPriority);
             h->setState(DVUSBDeviceHierarchy::Opened);
@@ -191,13 +191,13 @@ void dvusb::scheduleRetry()
         m_retry.start(m_retryDelayMs);
 }
 
-void dvusb::vecDVUSBDeviceHier_printf(const HierarchyList& list)
+void dvusb::vecDVUSBDeviceHier_printf(const HierarchyList &list)
 {
-    for (const auto& h : list)
+    for (const auto &h : list)
         h->print();
 }
 
-void dvusb::slotDeviceChanged(const QString&)
+void dvusb::slotDeviceChanged(const QString &)
 {
     if (!m_initialised)
         return;
@@ -216,7 +216,7 @@ void dvusb::slotDeviceChanged(const QString&)
         it = m_hierarchies.erase(it); // stops and deletes its worker
         changed = true;
     }
-    for (auto& f : found) {
+    for (auto &f : found) {
         if (contains(m_hierarchies, *f))
             continue;
         dvPrint("Detect Device Change, add device:");
@@ -232,28 +232,27 @@ void dvusb::slotDeviceChanged(const QString&)
     (void)handleDVUSBDeviceHier();
 }
 
-void dvusb::slotDeviceAdded(const QString& dev)
+void dvusb::slotDeviceAdded(const QString &dev)
 {
     dvPrint("TID=%#x %s: add %s", unsigned(dvThreadId()), "dvusb::slotDeviceAdded", dev.toLocal8Bit().constData());
 }
 
-void dvusb::slotDeviceRemoved(const QString& dev)
+void dvusb::slotDeviceRemoved(const QString &dev)
 {
-    dvPrint("TID=%#x %s: remove %s", unsigned(dvThreadId()), "dvusb::slotDeviceRemoved",
-            dev.toLocal8Bit().constData());
+    dvPrint("TID=%#x %s: remove %s", unsigned(dvThreadId()), "dvusb::slotDeviceRemoved", dev.toLocal8Bit().constData());
 }
 
-void dvusb::onRecDataFromHier(const SensorFrame& dataFrame, DVUSBDeviceHierarchy* hier)
+void dvusb::onRecDataFromHier(const SensorFrame &dataFrame, DVUSBDeviceHierarchy *hier)
 {
     const uint32_t n = dataFrame.suitNumber();
     const auto kind = MotionCaptureSuit_Property(dataFrame.suitKind());
-    MotionCaptureSuit* suit = nullptr;
+    MotionCaptureSuit *suit = nullptr;
     bool created = false;
     {
         // Lookup and creation under one lock: two routers reporting a new suit at once make one.
         std::lock_guard<std::mutex> lock(m_suitLock);
-        const auto it = std::find_if(m_suits.begin(), m_suits.end(),
-                                     [n](const auto& s) { return s->getSuitNumber() == n; });
+        const auto it =
+            std::find_if(m_suits.begin(), m_suits.end(), [n](const auto &s) { return s->getSuitNumber() == n; });
         if (it != m_suits.end()) {
             suit = it->get();
         } else if (n == 0 || (hier && hier->suitNumber() != n)) {
@@ -275,18 +274,18 @@ void dvusb::onRecDataFromHier(const SensorFrame& dataFrame, DVUSBDeviceHierarchy
     }
 }
 
-void dvusb::onRecDataFromHier(const SensorFrame& dataFrame)
+void dvusb::onRecDataFromHier(const SensorFrame &dataFrame)
 {
     onRecDataFromHier(dataFrame, nullptr);
 }
 
-void dvusb::onRecUnplugUSB(uint32_t, DVUSBDeviceHierarchy* hier)
+void dvusb::onRecUnplugUSB(uint32_t, DVUSBDeviceHierarchy *hier)
 {
     {
         // Every suit this router fed forgets it, whatever number the router had learnt: the
         // hierarchy may be destroyed next.
         std::lock_guard<std::mutex> lock(m_suitLock);
-        for (const auto& s : m_suits)
+        for (const auto &s : m_suits)
             if (s->getPtrDVUSBDeviceHier() == hier)
                 s->setPtrDVUSBDeviceHier(nullptr);
     }
@@ -295,33 +294,33 @@ void dvusb::onRecUnplugUSB(uint32_t, DVUSBDeviceHierarchy* hier)
     QMetaObject::invokeMethod(this, &dvusb::scheduleRetry, Qt::QueuedConnection);
 }
 
-MotionCaptureSuit* dvusb::getMotionCaptureSuit(uint suitNumber)
+MotionCaptureSuit *dvusb::getMotionCaptureSuit(uint suitNumber)
 {
     std::lock_guard<std::mutex> lock(m_suitLock);
-    for (const auto& s : m_suits)
+    for (const auto &s : m_suits)
         if (s->getSuitNumber() == suitNumber)
             return s.get();
     return nullptr;
 }
 
-DVUSBDeviceHierarchy* dvusb::getUSBDHierBySuitNumber(uint suitNumber)
+DVUSBDeviceHierarchy *dvusb::getUSBDHierBySuitNumber(uint suitNumber)
 {
-    for (const auto& h : m_hierarchies)
+    for (const auto &h : m_hierarchies)
         if (h->suitNumber() == suitNumber)
             return h.get();
     return nullptr;
 }
 
-int dvusb::sendInstruction(const sendToNode& command)
+int dvusb::sendInstruction(const sendToNode &command)
 {
     const uint32_t n = command.packageWord >> 8;
     // Routers that have not delivered a packet hold 0, so suit 0 would match any of them.
-    DVUSBDeviceHierarchy* h = n == 0 ? nullptr : getUSBDHierBySuitNumber(n);
+    DVUSBDeviceHierarchy *h = n == 0 ? nullptr : getUSBDHierBySuitNumber(n);
     if (!h) {
         dvPrint("Do not find pack.\r\n");
         return -1;
     }
-    USBReadWorker* worker = h->readWorker();
+    USBReadWorker *worker = h->readWorker();
     if (!worker) {
         dvPrint("USB readworker is nullptr, abort send msg to node.\r\n");
         return -1;
@@ -333,7 +332,7 @@ int dvusb::sendInstruction(const sendToNode& command)
     return worker->onSend2Node(nodeTran_ST2RT_TypeDef(command));
 }
 
-int dvusb::allNodes2Calibration(uint suitNumber, const _cali_TypeDef& cali)
+int dvusb::allNodes2Calibration(uint suitNumber, const _cali_TypeDef &cali)
 {
     return sendInstruction(sendToNode::calibrateAll(suitNumber, cali));
 }
@@ -354,38 +353,38 @@ void dvusb::closeNode(uint packageWord)
     (void)sendInstruction(sendToNode::make(sendToNode::KindNodeControl, sendToNode::CmdClose, packageWord));
 }
 
-bool dvusb::updateNode(const FirmwareInfo*)
+bool dvusb::updateNode(const FirmwareInfo *)
 {
     return false;
 }
 
-void dvusb::getNodeInfoFromCharge(int&, const NodeLinkInfo*) {}
+void dvusb::getNodeInfoFromCharge(int &, const NodeLinkInfo *) {}
 
 void dvusb::refreshNodeStatus() {}
 
-std::vector<MotionCaptureSuit*> dvusb::suitList()
+std::vector<MotionCaptureSuit *> dvusb::suitList()
 {
     std::lock_guard<std::mutex> lock(m_suitLock);
-    std::vector<MotionCaptureSuit*> out;
-    for (const auto& s : m_suits)
+    std::vector<MotionCaptureSuit *> out;
+    for (const auto &s : m_suits)
         out.push_back(s.get());
     return out;
 }
 
 void dvusb::reSendNewSuitCreateSignal()
 {
-    for (MotionCaptureSuit* s : suitList()) {
+    for (MotionCaptureSuit *s : suitList()) {
         emit newSuitCreated(s->getSuitProperty(), s->getSuitNumber());
         dvPrint("[INFO]<TIME:%lld>Resend newSuitCreated signal suitNumber:0x%08x.\r\n", dvTick(), s->getSuitNumber());
     }
 }
 
-void dvusb::mcSuitMgrVecPrintf(const std::vector<MotionCaptureSuit*>& suits)
+void dvusb::mcSuitMgrVecPrintf(const std::vector<MotionCaptureSuit *> &suits)
 {
     if (suits.empty()) {
         dvPrint("[WARN]mcSuitMgr is empty.\r\n");
         return;
     }
-    for (MotionCaptureSuit* s : suits)
+    for (MotionCaptureSuit *s : suits)
         MotionCaptureSuit::motionCaptureSuitPrintf(*s);
 }

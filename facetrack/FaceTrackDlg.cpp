@@ -16,8 +16,7 @@ FaceTrackDlg::FaceTrackDlg(QWidget *parent)
 {
 }
 
-FaceTrackDlg::FaceTrackDlg(std::unique_ptr<FaceCameraRuntime> runtime, FaceTrackerFactory trackers,
-                           QWidget *parent)
+FaceTrackDlg::FaceTrackDlg(std::unique_ptr<FaceCameraRuntime> runtime, FaceTrackerFactory trackers, QWidget *parent)
     : QWidget(parent), ui(std::make_unique<Ui::FaceTrackDlg>())
 {
     ui->setupUi(this);
@@ -58,13 +57,9 @@ void FaceTrackDlg::setReplayProgress(int percent)
     ui->replaySlider->setValue(percent);
 }
 
-void FaceTrackDlg::onInitBtnClicked()
-{
-}
+void FaceTrackDlg::onInitBtnClicked() {}
 
-void FaceTrackDlg::onStartFaceCaptureBtnClicked()
-{
-}
+void FaceTrackDlg::onStartFaceCaptureBtnClicked() {}
 
 void FaceTrackDlg::onRefreshListBtnClicked()
 {
@@ -117,8 +112,8 @@ void FaceTrackDlg::onRecordBtnClicked(bool bRecord)
 
 void FaceTrackDlg::onOpenPlayFile()
 {
-    const QString path = Prompter::instance().openFileName(this, tr("选择要打开的文件"), QDir::currentPath(),
-                                                           tr("*.csv"));
+    const QString path =
+        Prompter::instance().openFileName(this, tr("选择要打开的文件"), QDir::currentPath(), tr("*.csv"));
     if (path.isEmpty())
         return;
     if (m_replayData->loadFile(path) == ReplayFaceDataManager::LoadResult::TooLarge) {

@@ -9,8 +9,8 @@ QByteArray formatLine(const LandmarkFrame &points)
     QByteArray line;
     for (const LandmarkPoint &point : points) {
         if (point.valid)
-            line += QByteArray::number(point.x) + ',' + QByteArray::number(point.y) + ','
-                    + QByteArray::number(point.z) + ',';
+            line += QByteArray::number(point.x) + ',' + QByteArray::number(point.y) + ',' + QByteArray::number(point.z)
+                    + ',';
         else
             line += ",,,";
     }

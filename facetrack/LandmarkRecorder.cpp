@@ -11,12 +11,9 @@
 namespace {
 // Recordings started within one second take the next free number after the time.
 constexpr int kMaxSameSecond = 1000;
-}
+} // namespace
 
-LandmarkRecorder::LandmarkRecorder(QString folder, Clock now)
-    : m_folder(std::move(folder)), m_now(std::move(now))
-{
-}
+LandmarkRecorder::LandmarkRecorder(QString folder, Clock now) : m_folder(std::move(folder)), m_now(std::move(now)) {}
 
 void LandmarkRecorder::record(const LandmarkFrame &points)
 {

@@ -19,10 +19,9 @@ const QColor kTrackedColour(255, 255, 255);
 const QColor kGuessedColour(255, 0, 0);
 // Marks stand on a baseline this far below the landmark.
 constexpr int kMarkBaseline = 3;
-}
+} // namespace
 
-RenderBaseQt::RenderBaseQt(QObject *parent)
-    : QObject(parent)
+RenderBaseQt::RenderBaseQt(QObject *parent) : QObject(parent)
 {
     connect(&m_frameTimer, &QTimer::timeout, this, &RenderBaseQt::onUpdateTimer);
 }

@@ -74,6 +74,6 @@ private:
     int m_framesDrawn = 0;
     VMXManager *m_manager = nullptr;
     vmxEventHandler m_alertHandler;
-    std::unique_ptr<FaceTracker> m_tracker; // made at the first start, kept with its model
+    std::unique_ptr<FaceTracker> m_tracker;       // made at the first start, kept with its model
     std::unique_ptr<FaceTrackingWorker> m_worker; // after what it borrows
 };

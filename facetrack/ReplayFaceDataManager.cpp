@@ -7,10 +7,7 @@
 
 #include <algorithm>
 
-ReplayFaceDataManager::ReplayFaceDataManager(qint64 maxFileBytes)
-    : m_maxFileBytes(maxFileBytes)
-{
-}
+ReplayFaceDataManager::ReplayFaceDataManager(qint64 maxFileBytes) : m_maxFileBytes(maxFileBytes) {}
 
 ReplayFaceDataManager::LoadResult ReplayFaceDataManager::loadFile(const QString &path)
 {

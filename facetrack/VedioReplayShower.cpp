@@ -5,8 +5,7 @@
 
 #include <QPainter>
 
-VedioReplayShower::VedioReplayShower(QWidget *parent)
-    : QWidget(parent)
+VedioReplayShower::VedioReplayShower(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_StyledBackground);
     connect(&m_replayTimer, &QTimer::timeout, this, &VedioReplayShower::initShowFrame);

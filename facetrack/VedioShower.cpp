@@ -2,8 +2,7 @@
 
 #include "facetrack/RenderBaseQt.h"
 
-VedioShower::VedioShower(QWidget *parent)
-    : QWidget(parent)
+VedioShower::VedioShower(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_StyledBackground); // the panel's style sheet gives the view its colour
     connect(&m_repaintTimer, &QTimer::timeout, this, qOverload<>(&QWidget::update));

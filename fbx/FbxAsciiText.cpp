@@ -28,13 +28,13 @@ std::string objectNameFromAscii(const std::string &asciiName)
 char arrayTypeHint(const std::string &recordName)
 {
     static const std::map<std::string, char> hints = {
-        {"KeyTime", 'l'},           {"KeyValueFloat", 'f'},   {"KeyAttrDataFloat", 'f'},
-        {"KeyAttrFlags", 'i'},      {"KeyAttrRefCount", 'i'}, {"PolygonVertexIndex", 'i'},
-        {"Indexes", 'i'},           {"Edges", 'i'},           {"Materials", 'i'},
-        {"UVIndex", 'i'},           {"NormalsIndex", 'i'},    {"Vertices", 'd'},
-        {"Normals", 'd'},           {"NormalsW", 'd'},        {"Weights", 'd'},
-        {"Transform", 'd'},         {"TransformLink", 'd'},   {"Matrix", 'd'},
-        {"UV", 'd'},                {"Colors", 'd'},
+        {"KeyTime", 'l'},      {"KeyValueFloat", 'f'},   {"KeyAttrDataFloat", 'f'},
+        {"KeyAttrFlags", 'i'}, {"KeyAttrRefCount", 'i'}, {"PolygonVertexIndex", 'i'},
+        {"Indexes", 'i'},      {"Edges", 'i'},           {"Materials", 'i'},
+        {"UVIndex", 'i'},      {"NormalsIndex", 'i'},    {"Vertices", 'd'},
+        {"Normals", 'd'},      {"NormalsW", 'd'},        {"Weights", 'd'},
+        {"Transform", 'd'},    {"TransformLink", 'd'},   {"Matrix", 'd'},
+        {"UV", 'd'},           {"Colors", 'd'},
     };
     const auto it = hints.find(recordName);
     return it == hints.end() ? 0 : it->second;

@@ -12,7 +12,10 @@ inline constexpr std::size_t magicSize = 23;
 inline constexpr std::size_t headerSize = magicSize + 4;
 // From 7.5 on record headers hold 64-bit offsets and counts.
 inline constexpr std::uint32_t wideHeaderVersion = 7500;
-inline std::size_t nullRecordSize(std::uint32_t version) { return version >= wideHeaderVersion ? 25 : 13; }
+inline std::size_t nullRecordSize(std::uint32_t version)
+{
+    return version >= wideHeaderVersion ? 25 : 13;
+}
 // Nesting deeper than this is hostile: real files stay below ten levels.
 inline constexpr int maxDepth = 64;
 // No array may inflate to more than this, whatever its header claims.

@@ -14,17 +14,15 @@ enum class FbxEncoding { Binary, Ascii };
 enum class FbxDeflate { Default, Fastest };
 
 // A whole FBX file: its version (7400 for 7.4) and its top-level records.
-struct FbxDocument {
+struct FbxDocument
+{
     std::uint32_t version = 7400;
     FbxEncoding encoding = FbxEncoding::Binary;
     std::vector<FbxRecord> records;
 
     const FbxRecord *record(const std::string &name) const;
     FbxRecord *record(const std::string &name);
-    bool operator==(const FbxDocument &other) const
-    {
-        return version == other.version && records == other.records;
-    }
+    bool operator==(const FbxDocument &other) const { return version == other.version && records == other.records; }
 };
 
 // Reads a binary or ASCII FBX 7.x file from bytes; on failure `error` says why and where.

@@ -9,7 +9,8 @@ namespace fbx {
 
 // One node of an FBX file: a name, its values and its nested records. Records the program
 // does not know are kept as they are, so they survive a read and a write.
-struct FbxRecord {
+struct FbxRecord
+{
     std::string name;
     std::vector<FbxProperty> properties;
     std::vector<FbxRecord> children;

@@ -30,9 +30,8 @@ FbxEncoding FbxWriterRegistry::encodingFor(int index, std::string *note)
     if (index >= 0 && static_cast<std::size_t>(index) < list.size() && list[std::size_t(index)].writable)
         return list[std::size_t(index)].encoding;
     if (note) {
-        const std::string name = index >= 0 && std::size_t(index) < list.size()
-                                     ? list[std::size_t(index)].description
-                                     : "format " + std::to_string(index);
+        const std::string name = index >= 0 && std::size_t(index) < list.size() ? list[std::size_t(index)].description
+                                                                                : "format " + std::to_string(index);
         *note = name + " cannot be written; wrote " + list[0].description + " instead";
     }
     return FbxEncoding::Binary;

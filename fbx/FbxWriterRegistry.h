@@ -12,7 +12,8 @@ namespace fbx {
 class FbxWriterRegistry
 {
 public:
-    struct Format {
+    struct Format
+    {
         std::string description;
         FbxEncoding encoding;
         bool writable;

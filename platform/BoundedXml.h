@@ -26,9 +26,9 @@ struct Error
 {
     enum Kind { None, TooLarge, TooDeep, Malformed };
     Kind kind = None;
-    qint64 line = 0;   // where reading stopped; 0 for input refused whole
+    qint64 line = 0; // where reading stopped; 0 for input refused whole
     qint64 column = 0;
-    QString message;   // English, for the log: what was wrong (the parser's words when malformed)
+    QString message; // English, for the log: what was wrong (the parser's words when malformed)
 };
 
 // Fills `document` from `bytes`; false, with `error` saying why and `document` null, for input

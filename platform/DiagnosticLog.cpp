@@ -16,7 +16,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string format(const char* format, va_list args)
+std::string format(const char *format, va_list args)
 {
     char small[512];
     va_list copy;
@@ -34,9 +34,9 @@ std::string format(const char* format, va_list args)
 }
 
 // Writes everything or gives the rest up: a closed or broken output loses lines, nothing else.
-void writeAll(const std::string& text)
+void writeAll(const std::string &text)
 {
-    const char* p = text.data();
+    const char *p = text.data();
     std::size_t left = text.size();
     while (left > 0) {
         const ssize_t n = ::write(STDOUT_FILENO, p, left);
@@ -52,7 +52,10 @@ void writeAll(const std::string& text)
 class Queue
 {
 public:
-    Queue() { std::thread([this] { run(); }).detach(); }
+    Queue()
+    {
+        std::thread([this] { run(); }).detach();
+    }
 
     void push(std::string line)
     {
@@ -69,11 +72,11 @@ public:
     }
 
     // Whether a line of `format` may go out now; `leftOut` gets the lines suppressed before it.
-    bool admit(const char* format, uint64_t& leftOut)
+    bool admit(const char *format, uint64_t &leftOut)
     {
         const Clock::time_point now = Clock::now();
         std::lock_guard<std::mutex> lock(m_lock);
-        Limit& l = m_limits[format];
+        Limit &l = m_limits[format];
         if (now - l.windowStart >= std::chrono::seconds(1)) {
             l.windowStart = now;
             l.inWindow = 0;
@@ -123,7 +126,7 @@ private:
             lock.unlock();
 
             std::string text;
-            for (const std::string& line : batch)
+            for (const std::string &line : batch)
                 text += line;
             // The dropped lines came after the ones written here.
             if (newlyDropped > 0) {
@@ -149,15 +152,15 @@ private:
     bool m_writing = false;
     uint64_t m_dropped = 0;
     uint64_t m_droppedReported = 0;
-    std::unordered_map<const char*, Limit> m_limits;
+    std::unordered_map<const char *, Limit> m_limits;
 };
 
-std::atomic<Queue*> started{nullptr};
+std::atomic<Queue *> started{nullptr};
 
 // Never destroyed: at exit its thread may still be blocked on a pipe nobody reads.
-Queue& queue()
+Queue &queue()
 {
-    static Queue* q = started = new Queue;
+    static Queue *q = started = new Queue;
     return *q;
 }
 
@@ -166,14 +169,14 @@ struct FlushAtExit
 {
     ~FlushAtExit()
     {
-        if (Queue* q = started.load())
+        if (Queue *q = started.load())
             (void)q->flush(1000);
     }
 } flushAtExit;
 
 } // namespace
 
-void DiagnosticLog::print(const char* fmt, ...)
+void DiagnosticLog::print(const char *fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
@@ -181,12 +184,12 @@ void DiagnosticLog::print(const char* fmt, ...)
     va_end(args);
 }
 
-void DiagnosticLog::vprint(const char* fmt, va_list args)
+void DiagnosticLog::vprint(const char *fmt, va_list args)
 {
     queue().push(format(fmt, args));
 }
 
-void DiagnosticLog::printLimited(const char* fmt, ...)
+void DiagnosticLog::printLimited(const char *fmt, ...)
 {
     uint64_t leftOut = 0;
     if (!queue().admit(fmt, leftOut))

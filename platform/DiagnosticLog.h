@@ -15,11 +15,11 @@ public:
     static constexpr std::size_t QueueBytes = 256 * 1024;
     static constexpr int LimitedPerSecond = 10;
 
-    static void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
-    static void vprint(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
+    static void print(const char *format, ...) __attribute__((format(printf, 1, 2)));
+    static void vprint(const char *format, va_list args) __attribute__((format(printf, 1, 0)));
     // For a line that may come with every frame: at most LimitedPerSecond lines a second per
     // format; the number of lines left out is printed before the next one that goes out.
-    static void printLimited(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    static void printLimited(const char *format, ...) __attribute__((format(printf, 1, 2)));
     // Waits until every queued line is written; false when `timeoutMs` ran out first.
     static bool flush(unsigned timeoutMs = 10000);
     // Lines dropped because the queue was full, since the process started.

@@ -17,8 +17,7 @@ void Prompter::setInstance(Prompter *prompter)
     installed = prompter;
 }
 
-void DialogPrompter::information(QWidget *parent, const QString &title, const QString &text,
-                                 const QString &styleSheet)
+void DialogPrompter::information(QWidget *parent, const QString &title, const QString &text, const QString &styleSheet)
 {
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
     if (!styleSheet.isEmpty())
@@ -38,8 +37,7 @@ void DialogPrompter::warning(QWidget *parent, const QString &title, const QStrin
     QMessageBox::warning(parent, title, text);
 }
 
-QString DialogPrompter::openFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                     const QString &filter)
+QString DialogPrompter::openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
@@ -50,8 +48,7 @@ QStringList DialogPrompter::openFileNames(QWidget *parent, const QString &captio
     return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
 }
 
-QString DialogPrompter::saveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                     const QString &filter)
+QString DialogPrompter::saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
 {
     return QFileDialog::getSaveFileName(parent, caption, dir, filter);
 }

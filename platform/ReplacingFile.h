@@ -51,7 +51,7 @@ private:
     std::string m_error;
     int m_fd = -1;
     long long m_written = 0;
-    long long m_handedToDisk = 0; // bytes whose writing to the disk has been started
+    long long m_handedToDisk = 0;       // bytes whose writing to the disk has been started
     std::atomic<int> m_flushFailure{0}; // errno of a failed flushWritten, 0 while none failed
     std::mutex m_descriptorMutex;       // a flush on another thread and a failing write's close
 };

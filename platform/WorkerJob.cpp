@@ -10,7 +10,8 @@ void WorkerJob::finishRunning()
 {
     // A job's work is one slot on its thread: whatever is queued after it runs once it is done.
     for (QObject *worker : running)
-        QMetaObject::invokeMethod(worker, [] {}, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            worker, [] {}, Qt::BlockingQueuedConnection);
 }
 
 void WorkerJob::exec(QObject &worker, QEventLoop &loop, const QString &waitText)

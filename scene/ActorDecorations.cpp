@@ -78,9 +78,8 @@ std::string ActorDecorations::nameOf(const osgAnimation::Skeleton *skeleton, con
     return key + std::string(suffix);
 }
 
-osg::ref_ptr<osg::AutoTransform> ActorDecorations::createNameText(const osg::Vec3f &position,
-                                                                  const std::wstring &text, float characterSize,
-                                                                  const std::string &fontFile)
+osg::ref_ptr<osg::AutoTransform> ActorDecorations::createNameText(const osg::Vec3f &position, const std::wstring &text,
+                                                                  float characterSize, const std::string &fontFile)
 {
     osg::ref_ptr<osgText::Text> label = new osgText::Text;
     label->setName("text");

@@ -108,8 +108,9 @@ void MCViewManage::removeView(int index)
     const char *name = viewName(index);
     if (!name)
         return;
-    const auto found = std::find_if(views.begin(), views.end(),
-                                    [name](const osg::ref_ptr<osgViewer::View> &view) { return view->getName() == name; });
+    const auto found = std::find_if(views.begin(), views.end(), [name](const osg::ref_ptr<osgViewer::View> &view) {
+        return view->getName() == name;
+    });
     if (found != views.end()) {
         viewerWidget->removeView(found->get());
         views.erase(found);

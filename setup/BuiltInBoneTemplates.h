@@ -14,7 +14,7 @@ struct BuiltInBoneTemplate
     QString text;       // "男：195cm"
     QString fileName;   // "male195.mcc"
     bool male;
-    int height;         // cm
+    int height; // cm
 };
 
 const std::vector<BuiltInBoneTemplate> &builtInBoneTemplates();

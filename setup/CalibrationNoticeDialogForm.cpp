@@ -18,8 +18,8 @@
 namespace {
 
 // The node positions 0 to 16, as the table heads its columns.
-const char *const nodeNames[] = {"骻 部", "后 背", "头 部", "左 肩", "左上臂", "左小臂", "左 手", "右 肩", "右上臂",
-                                 "右小臂", "右 手", "左大腿", "左小腿", "左 脚", "右大腿", "右小腿", "右 脚"};
+const char *const nodeNames[] = {"骻 部",  "后 背", "头 部",  "左 肩",  "左上臂", "左小臂", "左 手",  "右 肩", "右上臂",
+                                 "右小臂", "右 手", "左大腿", "左小腿", "左 脚",  "右大腿", "右小腿", "右 脚"};
 static_assert(std::size(nodeNames) == NodeCalibrationClearer::NodeCount);
 
 QLabel *picture(const char *file, QWidget *parent, bool scaled = false)
@@ -45,9 +45,9 @@ void CalibrationNoticeDialog::buildForm()
     setFixedSize(980, 635);
     showCalibrationStepsWidget = new QTabWidget(this);
     showCalibrationStepsWidget->setObjectName(QStringLiteral("showCalibrationStepsWidget"));
-    showCalibrationStepsWidget->setStyleSheet(QStringLiteral(
-        "QTabWidget::pane { border-width: 0px; border-color: rgb(48, 104, 151); border-style: outset; "
-        "background-color: transparent; }"));
+    showCalibrationStepsWidget->setStyleSheet(
+        QStringLiteral("QTabWidget::pane { border-width: 0px; border-color: rgb(48, 104, 151); border-style: outset; "
+                       "background-color: transparent; }"));
     showCalibrationStepsWidget->addTab(buildWelcomePage(), QStringLiteral("Welcome"));
     showCalibrationStepsWidget->addTab(buildConnectionPage(), QStringLiteral("Connection"));
     showCalibrationStepsWidget->addTab(buildCalibrationPage(), QStringLiteral("Calibration"));
@@ -153,14 +153,16 @@ QWidget *CalibrationNoticeDialog::buildCalibrationPage()
     // Seventeen columns share the dialog's fixed width: the node names keep their width by
     // giving up the theme's side padding, and a font too wide for that still leaves the whole
     // name in the tooltip.
-    nodeCalibrationTable->horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { padding: 4px 0px; }"));
+    nodeCalibrationTable->horizontalHeader()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { padding: 4px 0px; }"));
     nodeCalibrationTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     nodeCalibrationTable->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     nodeCalibrationTable->setContextMenuPolicy(Qt::CustomContextMenu);
     nodeCalibrationTable->setFixedHeight(80);
     layout->addWidget(nodeCalibrationTable);
 
-    layout->addWidget(text("为了保证节点校准的准确性，请保证节点远离磁场干扰。点击开始校准按钮，开始所有节点的初始校准。", page));
+    layout->addWidget(
+        text("为了保证节点校准的准确性，请保证节点远离磁场干扰。点击开始校准按钮，开始所有节点的初始校准。", page));
     auto *legend = new QHBoxLayout;
     for (const char *line : {"√：节点校准完成", "×：节点未校准", "M：节点受到强磁干扰，校准时请远离磁场干扰"})
         legend->addWidget(text(line, page));

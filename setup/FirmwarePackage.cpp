@@ -20,9 +20,8 @@ bool parse(const QDomDocument &package, Images &images)
 {
     if (package.isNull() || package.documentElement().isNull())
         return false;
-    const QDomElement root = package.documentElement().tagName() == QLatin1String("file")
-                                 ? package.documentElement()
-                                 : QDomElement();
+    const QDomElement root =
+        package.documentElement().tagName() == QLatin1String("file") ? package.documentElement() : QDomElement();
     // The images are named "mcuimg1", "servicepack" and "slave"; the nodes take the first
     // and the last.
     images[0] = readImage(root.firstChildElement(QStringLiteral("mcuimg1")));

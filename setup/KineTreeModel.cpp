@@ -5,7 +5,8 @@
 
 namespace {
 
-template <size_t N> void appendNames(TreeItem &parent, const std::array<const char *, N> &names)
+template <size_t N>
+void appendNames(TreeItem &parent, const std::array<const char *, N> &names)
 {
     parent.insertChildren(0, int(N), 1);
     for (size_t i = 0; i < N; ++i)
@@ -69,6 +70,6 @@ SelItem KineTreeModel::sourceOf(const QModelIndex &index, uint32_t suit, const Q
     const int parentPosition = parent && parent->parent() ? parent->childNumber() : 0;
     if (parentPosition > 1)
         return SelItem::make(SelItem::NoSource, 0, int32_t(suit), actor);
-    return SelItem::make(parentPosition == 0 ? SelItem::SkeletonSegment : SelItem::Joint,
-                         uint8_t(item->childNumber()), int32_t(suit), actor);
+    return SelItem::make(parentPosition == 0 ? SelItem::SkeletonSegment : SelItem::Joint, uint8_t(item->childNumber()),
+                         int32_t(suit), actor);
 }

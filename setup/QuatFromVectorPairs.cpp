@@ -137,8 +137,8 @@ void matrixToQuat(const Matrix3 &m, QuatXyzw &out)
     out = {x / length, y / length, z / length, w / length};
 }
 
-int quatFromVectorPairs(const std::array<float, 3> &a, const std::array<float, 3> &b,
-                        const std::array<float, 3> &c, const std::array<float, 3> &d, QuatXyzw &out)
+int quatFromVectorPairs(const std::array<float, 3> &a, const std::array<float, 3> &b, const std::array<float, 3> &c,
+                        const std::array<float, 3> &d, QuatXyzw &out)
 {
     const Vector3d measuredNormal = normalised(cross(widen(a), widen(b)));
     const Vector3d referenceNormal = normalised(cross(widen(c), widen(d)));
@@ -147,8 +147,7 @@ int quatFromVectorPairs(const std::array<float, 3> &a, const std::array<float, 3
     const Vector3d c1 = normalised(widen(c));
     const Vector3d d1 = normalised(widen(d));
 
-    Matrix3 measured{a1[0], a1[1], a1[2], b1[0], b1[1], b1[2],
-                     measuredNormal[0], measuredNormal[1], measuredNormal[2]};
+    Matrix3 measured{a1[0], a1[1], a1[2], b1[0], b1[1], b1[2], measuredNormal[0], measuredNormal[1], measuredNormal[2]};
     if (!invertMatrix3(measured))
         return 0;
 

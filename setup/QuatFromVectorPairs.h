@@ -11,8 +11,8 @@ using QuatXyzw = std::array<double, 4>;
 
 // 1 with `out` turning the direction of a into that of c and of b into that of d; 0 with `out`
 // untouched when a and b are parallel, nearly so or of zero length.
-int quatFromVectorPairs(const std::array<float, 3> &a, const std::array<float, 3> &b,
-                        const std::array<float, 3> &c, const std::array<float, 3> &d, QuatXyzw &out);
+int quatFromVectorPairs(const std::array<float, 3> &a, const std::array<float, 3> &b, const std::array<float, 3> &c,
+                        const std::array<float, 3> &d, QuatXyzw &out);
 
 // Gauss-Jordan with full pivoting, in place. 0 when a pivot is below 1e-4 (the matrix is then
 // partly transformed and must not be used).

@@ -79,7 +79,9 @@ std::optional<SelItem> SelItem::decode(const QByteArray &bytes, QString *error)
         return refuse(QStringLiteral("unknown kind %1").arg(item.kind));
     if (item.kind != NoSource && item.row >= rowCount(item.kind))
         return refuse(QStringLiteral("row %1 outside the %2 rows of kind %3")
-                          .arg(item.row).arg(rowCount(item.kind)).arg(item.kind));
+                          .arg(item.row)
+                          .arg(rowCount(item.kind))
+                          .arg(item.kind));
     if (item.suitNumber < 0 || item.suitNumber > MaxSuitNumber)
         return refuse(QStringLiteral("suit number %1 out of range").arg(item.suitNumber));
     return item;

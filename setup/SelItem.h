@@ -24,8 +24,8 @@ struct SelItem
     static constexpr std::size_t NameSize = 32;
 
     int32_t kind = NoSource;
-    uint8_t row = 0;     // node position, segment index or joint index
-    uint8_t marker = 0;  // 255 with a source, 0 without
+    uint8_t row = 0;    // node position, segment index or joint index
+    uint8_t marker = 0; // 255 with a source, 0 without
     int32_t suitNumber = 0;
     char name[NameSize] = {}; // actor name in UTF-8, ended by a NUL or by the field's end
 

@@ -15,22 +15,22 @@ constexpr std::size_t kSolverSegmentCount = 23;
 // One solver input record per segment.
 struct boneInput
 {
-    std::string name;           // segment name
-    float length = 0.0f;        // segment length
-    SolverVec3 segmentVector;   // rest vector of the segment (from the bone-length map)
-    SolverQuat rotation;        // rotation of this frame, w x y z
-    bool contact = false;       // foot contact (records 18 and 22 only)
-    SolverVec3 footVector;      // foot position sample (records 18 and 22 only)
+    std::string name;         // segment name
+    float length = 0.0f;      // segment length
+    SolverVec3 segmentVector; // rest vector of the segment (from the bone-length map)
+    SolverQuat rotation;      // rotation of this frame, w x y z
+    bool contact = false;     // foot contact (records 18 and 22 only)
+    SolverVec3 footVector;    // foot position sample (records 18 and 22 only)
 };
 
 // One solver output record per segment.
 struct boneOutput
 {
-    std::string name;           // copied from the input by the solve
-    SolverVec3 position;        // proximal joint (pelvis point for segment 0), origin offset removed
-    SolverQuat rotationA;       // world rotation shown by the plots
-    SolverQuat rotationB;       // world rotation with the segment's offset quaternion
-    SolverQuat rotationC;       // rotation relative to the parent: drives the skeleton bone
+    std::string name;     // copied from the input by the solve
+    SolverVec3 position;  // proximal joint (pelvis point for segment 0), origin offset removed
+    SolverQuat rotationA; // world rotation shown by the plots
+    SolverQuat rotationB; // world rotation with the segment's offset quaternion
+    SolverQuat rotationC; // rotation relative to the parent: drives the skeleton bone
 };
 
 // A saved solver: 512 + 7·n floats (n calibrated arm segments) and 22 flags in a fixed order.

@@ -17,7 +17,10 @@ constexpr Row kRows[GravityCenter::kSegmentCount] = {
     {16, 17, 14.1f, 44.2f}, {17, 18, 4.43f, 42.5f}, {18, 19, 1.24f, 45.1f}};
 // clang-format on
 
-float centreOf(float p, float d, float ratio) { return (d - p) * ratio / 100.0f + p; }
+float centreOf(float p, float d, float ratio)
+{
+    return (d - p) * ratio / 100.0f + p;
+}
 } // namespace
 
 GravityCenter::GravityCenter()

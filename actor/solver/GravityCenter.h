@@ -36,5 +36,5 @@ public:
 
 private:
     std::array<SegmentCom, kSegmentCount> m_segments;
-    float m_massFraction = 0.0f;  // total of the table's masses / 100
+    float m_massFraction = 0.0f; // total of the table's masses / 100
 };

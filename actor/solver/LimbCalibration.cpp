@@ -35,8 +35,8 @@ LimbDirection limbDirection(LimbSide side, const SolverQuat &upperBack, const So
     return d;
 }
 
-bool calibrateLimb(LimbSide side, const SolverQuat &upperBack1, const SolverQuat &upperBack2,
-                   const SolverQuat &limb1, const SolverQuat &limb2, LimbCalibration &out, std::string &refusal)
+bool calibrateLimb(LimbSide side, const SolverQuat &upperBack1, const SolverQuat &upperBack2, const SolverQuat &limb1,
+                   const SolverQuat &limb2, LimbCalibration &out, std::string &refusal)
 {
     const LimbDirection first = limbDirection(side, upperBack1, limb1);
     const LimbDirection second = limbDirection(side, upperBack2, limb2);
@@ -75,8 +75,8 @@ bool calibrateLimb(LimbSide side, const SolverQuat &upperBack1, const SolverQuat
     return true;
 }
 
-SolverQuat correctLimb(LimbSide side, const SolverQuat &upperBack, const SolverQuat &limb,
-                       const LimbCalibration &cal, SolverVec3 &axis)
+SolverQuat correctLimb(LimbSide side, const SolverQuat &upperBack, const SolverQuat &limb, const LimbCalibration &cal,
+                       SolverVec3 &axis)
 {
     const LimbDirection dir = limbDirection(side, upperBack, limb);
     const float alpha = dir.polar;
@@ -84,8 +84,8 @@ SolverQuat correctLimb(LimbSide side, const SolverQuat &upperBack, const SolverQ
     if (double(alpha) < kStraightAngle || double(kPi - alpha) < kStraightAngle)
         beta = kPi;
 
-    const float polar = alpha < cal.referencePolar ? (cal.referencePolar - alpha) * cal.stretch + cal.referencePolar
-                                                   : alpha;
+    const float polar =
+        alpha < cal.referencePolar ? (cal.referencePolar - alpha) * cal.stretch + cal.referencePolar : alpha;
 
     const float a0 = cal.referenceAzimuth;
     float delta;

@@ -11,9 +11,9 @@ struct LimbCalibration
     float swingSlope = 0.0f;
     float twistBase = 0.0f;
     float twistSlope = 0.0f;
-    float referenceAzimuth = 0.0f;  // radians, [0, 2π)
-    float referencePolar = 0.0f;    // radians
-    float stretch = 0.0f;           // (π − referencePolar) / referencePolar
+    float referenceAzimuth = 0.0f; // radians, [0, 2π)
+    float referencePolar = 0.0f;   // radians
+    float stretch = 0.0f;          // (π − referencePolar) / referencePolar
 };
 
 enum class LimbSide { Right, Left };
@@ -21,10 +21,10 @@ enum class LimbSide { Right, Left };
 // Direction of a limb's downward axis relative to the upper back.
 struct LimbDirection
 {
-    float polar = 0.0f;    // α
-    float azimuth = 0.0f;  // β in [0, 2π)
-    SolverVec3 down;       // v = R(conj(qU) ⊗ qL)·(0, 0, −1)
-    SolverQuat relative;   // conj(qU) ⊗ qL
+    float polar = 0.0f;   // α
+    float azimuth = 0.0f; // β in [0, 2π)
+    SolverVec3 down;      // v = R(conj(qU) ⊗ qL)·(0, 0, −1)
+    SolverQuat relative;  // conj(qU) ⊗ qL
 };
 
 LimbDirection limbDirection(LimbSide side, const SolverQuat &upperBack, const SolverQuat &limb);

@@ -9,16 +9,22 @@
 #include <cstring>
 
 namespace {
-constexpr float kDownThreshold = 0.03f;  // a foot point below this height touches the ground
+constexpr float kDownThreshold = 0.03f; // a foot point below this height touches the ground
 constexpr float kGroundSearchStart = 100.0f;
 
 // Parent of each segment for the relative rotations; -1 where C is set otherwise.
-constexpr int kParent[kSolverSegmentCount] = {-1, -1, 0, 2, 3, 4, 5, 4, 7, 8, 9, 4,
+constexpr int kParent[kSolverSegmentCount] = {-1, -1, 0,  2, 3,  4,  5,  4, 7,  8,  9, 4,
                                               11, 12, 13, 0, 15, 16, -1, 0, 19, 20, -1};
 
-float squaredNorm(const SolverQuat &q) { return q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z; }
+float squaredNorm(const SolverQuat &q)
+{
+    return q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
+}
 
-bool finite(const SolverVec3 &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool finite(const SolverVec3 &v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
 
 bool finite(const boneInput &in)
 {
@@ -63,7 +69,10 @@ private:
 };
 } // namespace
 
-PositionSolver::PositionSolver() { m_limbAxis.fill(SolverVec3{0.0f, 1.0f, 0.0f}); }
+PositionSolver::PositionSolver()
+{
+    m_limbAxis.fill(SolverVec3{0.0f, 1.0f, 0.0f});
+}
 
 bool PositionSolver::solveFrame(std::vector<boneInput> &inputs, std::vector<boneOutput> &outputs)
 {
@@ -236,7 +245,7 @@ void PositionSolver::rescaleSegments(const std::vector<boneInput> &inputs)
         Segment &s = m_segments[k];
         s.length = inputs[k].length;
         const float n = length(s.localVector);
-        if (n > 0.0f)  // a vanished segment keeps its direction-less vector
+        if (n > 0.0f) // a vanished segment keeps its direction-less vector
             s.localVector = s.localVector / n * s.length;
     }
     const float heel = m_segments[SegLeftFoot].length * m_heelRatio;
@@ -272,8 +281,7 @@ void PositionSolver::updateContactFlags()
         heelLower = !(heelZ > toeZ);
         footDown = heelLower ? heelDown : toeDown;
     };
-    flags(m_leftHeel.z, m_segments[SegLeftToe].joint.z, m_leftHeelDown, m_leftToeDown, m_leftFootDown,
-          m_leftHeelLower);
+    flags(m_leftHeel.z, m_segments[SegLeftToe].joint.z, m_leftHeelDown, m_leftToeDown, m_leftFootDown, m_leftHeelLower);
     flags(m_rightHeel.z, m_segments[SegRightToe].joint.z, m_rightHeelDown, m_rightToeDown, m_rightFootDown,
           m_rightHeelLower);
 }
@@ -346,8 +354,8 @@ void PositionSolver::decideForcedSupport()
 PositionSolver::Leg PositionSolver::leg(Side side)
 {
     if (side == Left)
-        return {m_leftHeel,       m_previousLeftHeel, m_leftHeelWorld, m_leftToeTip, m_leftHeelLower,
-                SegLeftUpperLeg,  SegLeftLowerLeg,    SegLeftFoot,     SegLeftToe};
+        return {m_leftHeel,      m_previousLeftHeel, m_leftHeelWorld, m_leftToeTip, m_leftHeelLower,
+                SegLeftUpperLeg, SegLeftLowerLeg,    SegLeftFoot,     SegLeftToe};
     return {m_rightHeel,      m_previousRightHeel, m_rightHeelWorld, m_rightToeTip, m_rightHeelLower,
             SegRightUpperLeg, SegRightLowerLeg,    SegRightFoot,     SegRightToe};
 }
@@ -419,10 +427,18 @@ void PositionSolver::groundLowestPoint(bool onlyBelowGround)
         return;
     point.z = 0.0f;
     switch (lowest) {
-    case LeftHeel: chainFromHeel(Left); break;
-    case LeftToe: chainFromToe(Left); break;
-    case RightHeel: chainFromHeel(Right); break;
-    case RightToe: chainFromToe(Right); break;
+    case LeftHeel:
+        chainFromHeel(Left);
+        break;
+    case LeftToe:
+        chainFromToe(Left);
+        break;
+    case RightHeel:
+        chainFromHeel(Right);
+        break;
+    case RightToe:
+        chainFromToe(Right);
+        break;
     }
 }
 
@@ -521,8 +537,8 @@ void PositionSolver::writeLegOutputs(std::vector<boneOutput> &out) const
     out[SegRightLowerLeg].position = out[SegRightUpperLeg].position + w(SegRightUpperLeg);
     out[SegRightFoot].position = out[SegRightLowerLeg].position + w(SegRightLowerLeg);
     out[SegRightToe].position = out[SegRightFoot].position + w(SegRightFoot);
-    for (std::size_t k : {SegLeftToe, SegLeftFoot, SegLeftLowerLeg, SegLeftUpperLeg, SegRightUpperLeg,
-                          SegRightLowerLeg, SegRightFoot, SegRightToe})
+    for (std::size_t k : {SegLeftToe, SegLeftFoot, SegLeftLowerLeg, SegLeftUpperLeg, SegRightUpperLeg, SegRightLowerLeg,
+                          SegRightFoot, SegRightToe})
         out[k].rotationA = m_segments[k].rotation * m_offsets[k];
     out[SegPelvis].rotationA = m_segments[SegPelvis].rotation;
 }
@@ -539,7 +555,8 @@ void PositionSolver::bendToes(std::vector<boneOutput> &outputs)
         toe.worldVector = rotate(m_segments[t.foot].rotation, toe.localVector);
         t.tip = toe.joint + toe.worldVector;
         const float u = toeBendAngle(toe.joint.z, t.tip.z, toe.length);
-        const SolverQuat bend = u != 0.0f ? SolverQuat{std::cos(u / 2.0f), -std::sin(u / 2.0f), 0.0f, 0.0f} : SolverQuat{};
+        const SolverQuat bend =
+            u != 0.0f ? SolverQuat{std::cos(u / 2.0f), -std::sin(u / 2.0f), 0.0f, 0.0f} : SolverQuat{};
         outputs[t.toe].rotationC = bend;
     }
 }
@@ -593,18 +610,16 @@ void PositionSolver::solveUpperBody(std::vector<boneInput> &inputs, std::vector<
     // clang-format on
 
     in(SegLeftShoulder) = synthesizeShoulder(LimbSide::Left, len(SegLeftShoulder), in(SegT8), in(SegLeftShoulder));
-    in(SegRightShoulder) =
-        synthesizeShoulder(LimbSide::Right, len(SegRightShoulder), in(SegT8), in(SegRightShoulder));
+    in(SegRightShoulder) = synthesizeShoulder(LimbSide::Right, len(SegRightShoulder), in(SegT8), in(SegRightShoulder));
 
-    const SolverVec3 shoulderBase = out[SegT8].position
-                                    + rotate(out[SegT8].rotationA,
-                                             {-neckBaseOffset[0], 0.0f, len(SegT8) + neckBaseOffset[2]});
+    const SolverVec3 shoulderBase =
+        out[SegT8].position + rotate(out[SegT8].rotationA, {-neckBaseOffset[0], 0.0f, len(SegT8) + neckBaseOffset[2]});
     const struct
     {
         LimbSide side;
         std::size_t shoulder;
-        float direction;     // the arm extends along −x (right) or +x (left)
-        std::size_t limb;    // first of the two calibrated segments
+        float direction;  // the arm extends along −x (right) or +x (left)
+        std::size_t limb; // first of the two calibrated segments
     } arms[] = {{LimbSide::Right, SegRightShoulder, -1.0f, 0}, {LimbSide::Left, SegLeftShoulder, 1.0f, 2}};
     // clang-format off
     for (const auto &arm : arms) {
@@ -674,8 +689,8 @@ std::vector<std::string> PositionSolver::standardize(bool enable, const ArmPose 
             continue;
         }
         std::string refusal;
-        m_limbCalibrated[limb] = calibrateLimb(side, first[0], second[0], first[entry], second[entry],
-                                               m_limbCalibration[limb], refusal);
+        m_limbCalibrated[limb] =
+            calibrateLimb(side, first[0], second[0], first[entry], second[entry], m_limbCalibration[limb], refusal);
         if (!m_limbCalibrated[limb])
             refusals.push_back(std::string(limbNames[limb]) + ": " + refusal);
     }
@@ -784,9 +799,8 @@ void PositionSolver::restoreState(const SolverState &state)
         if (!in.read(index))
             return false;
         // A damaged index must not address outside the history.
-        m_historyIndex = std::isfinite(index) && index > -1.0f && index < float(kHistoryLength)
-                             ? static_cast<int>(index)
-                             : 0;
+        m_historyIndex =
+            std::isfinite(index) && index > -1.0f && index < float(kHistoryLength) ? static_cast<int>(index) : 0;
         return in.read(m_originOffset[0]) && in.read(m_originOffset[1]) && in.read(backToOriginRequested);
     };
     (void)restore();

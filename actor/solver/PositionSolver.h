@@ -65,15 +65,15 @@ public:
     const SolverVec3 &rightHeel() const { return m_rightHeel; }
 
     // Trunk constants, written by the owner before solving.
-    float pelvisToL3 = 0.05f;                 // pelvis point to L3 along the pelvis z axis
-    std::array<float, 3> neckBaseOffset{};    // shoulder base relative to T8 (x, y, z)
+    float pelvisToL3 = 0.05f;              // pelvis point to L3 along the pelvis z axis
+    std::array<float, 3> neckBaseOffset{}; // shoulder base relative to T8 (x, y, z)
 
     // Requests acted on (and cleared) by the next solve.
     bool needInit = true;
     bool rescaleRequested = false;
     bool backToOriginRequested = false;
 
-    float inclineAngle = 6.0f;                // leg incline, degrees
+    float inclineAngle = 6.0f; // leg incline, degrees
     // While set, every solve first rewrites the offset table (set by the take loader, whose
     // restored solver never initialises).
     bool offsetCorrection = false;

@@ -21,4 +21,7 @@ float clampedAcos(float c)
     return std::acos(c);
 }
 
-float safeSqrt(float v) { return v > 0.0f ? std::sqrt(v) : 0.0f; }
+float safeSqrt(float v)
+{
+    return v > 0.0f ? std::sqrt(v) : 0.0f;
+}

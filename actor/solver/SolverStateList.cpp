@@ -39,8 +39,8 @@ SolverState SolverStateView::state() const
 
 bool SolverStateView::sameAs(const SolverState &other) const
 {
-    if (other.values.size() != valueCount || other.flags.size() != flagCount ||
-        (valueCount != 0 && std::memcmp(values, other.values.data(), 4 * valueCount) != 0))
+    if (other.values.size() != valueCount || other.flags.size() != flagCount
+        || (valueCount != 0 && std::memcmp(values, other.values.data(), 4 * valueCount) != 0))
         return false;
     for (std::size_t i = 0; i < flagCount; ++i) {
         if ((flags[i] != 0) != other.flags[i])
@@ -51,9 +51,9 @@ bool SolverStateView::sameAs(const SolverState &other) const
 
 bool SolverStateView::sameAs(const SolverStateView &other) const
 {
-    return valueCount == other.valueCount && flagCount == other.flagCount &&
-           (valueCount == 0 || std::memcmp(values, other.values, 4 * valueCount) == 0) &&
-           (flagCount == 0 || std::memcmp(flags, other.flags, flagCount) == 0);
+    return valueCount == other.valueCount && flagCount == other.flagCount
+           && (valueCount == 0 || std::memcmp(values, other.values, 4 * valueCount) == 0)
+           && (flagCount == 0 || std::memcmp(flags, other.flags, flagCount) == 0);
 }
 
 SolverStateList::SolverStateList(const SolverStateList &other)

@@ -10,15 +10,21 @@ namespace {
 constexpr double kHipHalfWidth = 0.1;
 constexpr double kThigh = 0.45;
 constexpr double kShank = 0.42;
-constexpr double kAnkleHeight = 0.08;   // ankle above the flat foot's sole
-constexpr double kFootForward = 0.12;   // ankle to toe base, forward
+constexpr double kAnkleHeight = 0.08; // ankle above the flat foot's sole
+constexpr double kFootForward = 0.12; // ankle to toe base, forward
 constexpr double kToe = 0.05;
 constexpr double kDegree = M_PI / 180.0;
 
 using Point = SyntheticGait::Point;
 
-Point toeOf(const Point &ankle) { return {ankle.x, ankle.y - kFootForward, ankle.z - kAnkleHeight}; }
-SolverVec3 toFloat(const Point &p) { return {float(p.x), float(p.y), float(p.z)}; }
+Point toeOf(const Point &ankle)
+{
+    return {ankle.x, ankle.y - kFootForward, ankle.z - kAnkleHeight};
+}
+SolverVec3 toFloat(const Point &p)
+{
+    return {float(p.x), float(p.y), float(p.z)};
+}
 
 // Rotation that turns a hanging leg segment forward by `angle` (about x, forward is −y).
 SolverQuat legSwing(double angle)
@@ -26,7 +32,10 @@ SolverQuat legSwing(double angle)
     return {float(std::cos(-angle / 2.0)), float(std::sin(-angle / 2.0)), 0.0f, 0.0f};
 }
 
-SolverQuat yawOf(double yaw) { return {float(std::cos(yaw / 2.0)), 0.0f, 0.0f, float(std::sin(yaw / 2.0))}; }
+SolverQuat yawOf(double yaw)
+{
+    return {float(std::cos(yaw / 2.0)), 0.0f, 0.0f, float(std::sin(yaw / 2.0))};
+}
 
 // Thigh and shank angles (forward positive) that put the ankle at `ankle` from `hip`, knee forward.
 std::array<double, 2> legIk(const Point &hip, const Point &ankle)
@@ -48,9 +57,9 @@ SyntheticGait::SyntheticGait()
         m_geometry.lengths[k] = length(v);
     };
     set(SegPelvis, {float(-kHipHalfWidth), 0.0f, 0.0f});
-    m_geometry.lengths[SegPelvis] = float(2.0 * kHipHalfWidth);  // the full hip width
-    for (auto [k, up] : {std::pair{SegL5, 0.1f}, {SegL3, 0.1f}, {SegT12, 0.1f}, {SegT8, 0.15f}, {SegNeck, 0.1f},
-                         {SegHead, 0.2f}})
+    m_geometry.lengths[SegPelvis] = float(2.0 * kHipHalfWidth); // the full hip width
+    for (auto [k, up] :
+         {std::pair{SegL5, 0.1f}, {SegL3, 0.1f}, {SegT12, 0.1f}, {SegT8, 0.15f}, {SegNeck, 0.1f}, {SegHead, 0.2f}})
         set(k, {0.0f, 0.0f, up});
     for (auto [k, side] : {std::pair{SegRightShoulder, -1.0f}, {SegLeftShoulder, 1.0f}}) {
         set(k, {side * 0.15f, 0.0f, 0.0f});
@@ -67,7 +76,7 @@ SyntheticGait::SyntheticGait()
     m_geometry.pelvisToL3 = 0.1f;
     m_geometry.neckBaseOffset = {0.0f, 0.0f, 0.05f};
 
-    PositionSolver reference;  // the offsets the solver bakes into its segment vectors
+    PositionSolver reference; // the offsets the solver bakes into its segment vectors
     reference.updateOffsetQuats();
     for (std::size_t k = 0; k < kSolverSegmentCount; ++k)
         m_offsets[k] = reference.offsetQuat(k);
@@ -86,7 +95,10 @@ SyntheticGait::Parameters SyntheticGait::Parameters::forFrames(int frames)
     return p;
 }
 
-double SyntheticGait::legLength() { return kThigh + kShank; }
+double SyntheticGait::legLength()
+{
+    return kThigh + kShank;
+}
 
 double SyntheticGait::strideLength(const Parameters &p)
 {
@@ -135,7 +147,7 @@ void SyntheticGait::halfStep(bool leftStance, double fromAngle, double toAngle, 
 {
     Point &stance = leftStance ? m_leftAnkle : m_rightAnkle;
     Point &swing = leftStance ? m_rightAnkle : m_leftAnkle;
-    const double side = leftStance ? 1.0 : -1.0;  // x of the stance hip relative to the pelvis
+    const double side = leftStance ? 1.0 : -1.0; // x of the stance hip relative to the pelvis
     const Point start = swing;
     const double endHipY = stance.y + legLength() * std::sin(toAngle);
     const double landY = endHipY - legLength() * std::sin(landAngle);

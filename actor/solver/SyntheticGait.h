@@ -17,20 +17,20 @@ public:
     // What the generator knows about one frame.
     struct Truth
     {
-        bool leftPlanted = true;   // the foot carries the body (its contact flag)
+        bool leftPlanted = true; // the foot carries the body (its contact flag)
         bool rightPlanted = true;
-        Point leftToe, rightToe;   // toe-base points
+        Point leftToe, rightToe; // toe-base points
         Point pelvis;
     };
 
     struct Parameters
     {
-        double stepAngleDegrees = 20.0;  // leg angle at the instant both feet are down
-        int halfCycleFrames = 50;        // frames of one step (half a gait cycle)
-        int cycles = 20;                 // full cycles between the starting and the stopping step
-        int standFrames = 20;            // frames standing before the start and after the stop
-        double liftHeight = 0.08;        // swing ankle lift at mid-swing
-        int restFrames = 0;              // further standing frames at the very end
+        double stepAngleDegrees = 20.0; // leg angle at the instant both feet are down
+        int halfCycleFrames = 50;       // frames of one step (half a gait cycle)
+        int cycles = 20;                // full cycles between the starting and the stopping step
+        int standFrames = 20;           // frames standing before the start and after the stop
+        double liftHeight = 0.08;       // swing ankle lift at mid-swing
+        int restFrames = 0;             // further standing frames at the very end
 
         // As many cycles as fit into `frames` frames, the rest spent standing at the end.
         static Parameters forFrames(int frames);
@@ -60,5 +60,5 @@ private:
     std::array<SolverQuat, kSolverSegmentCount> m_offsets{};
     std::vector<TakeFrame> m_frames;
     std::vector<Truth> m_truth;
-    Point m_leftAnkle, m_rightAnkle;  // planted ankle positions
+    Point m_leftAnkle, m_rightAnkle; // planted ankle positions
 };

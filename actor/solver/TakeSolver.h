@@ -12,9 +12,9 @@
 // What a take stores per recorded frame for the solver.
 struct TakeFrame
 {
-    std::array<SolverQuat, kSolverSegmentCount> rotations{};  // solver input rotations, w x y z
-    SolverVec3 leftFoot;     // foot vector of record 22
-    SolverVec3 rightFoot;    // foot vector of record 18
+    std::array<SolverQuat, kSolverSegmentCount> rotations{}; // solver input rotations, w x y z
+    SolverVec3 leftFoot;                                     // foot vector of record 22
+    SolverVec3 rightFoot;                                    // foot vector of record 18
     bool leftContact = false;
     bool rightContact = false;
 };
@@ -32,26 +32,26 @@ struct TakeGeometry
 struct SolvedFrame
 {
     std::array<SolverVec3, kSolverSegmentCount> positions{};
-    std::array<SolverQuat, kSolverSegmentCount> rotations{};  // driving rotations (C), w x y z
+    std::array<SolverQuat, kSolverSegmentCount> rotations{}; // driving rotations (C), w x y z
 };
 
 enum class TakeSolveMode {
-    Load,     // every frame solved normally; contacts[k] receives the solver's bytes after frame k
-    Resolve,  // every frame re-solved with contacts[k], which receives the bytes written back
+    Load,    // every frame solved normally; contacts[k] receives the solver's bytes after frame k
+    Resolve, // every frame re-solved with contacts[k], which receives the bytes written back
 };
 
 // Solver states and contact records of a take, owned by the caller.
 struct TakeSolverStore
 {
-    SolverStateList states;                // states[k]: the state before frame k
-    std::vector<ifDerivation> contacts;    // one record per frame
+    SolverStateList states;             // states[k]: the state before frame k
+    std::vector<ifDerivation> contacts; // one record per frame
 };
 
 struct TakeSolveResult
 {
     bool ok = false;
-    std::string error;                 // why nothing was solved
-    std::vector<SolvedFrame> frames;   // frames[i] is take frame first + i
+    std::string error;               // why nothing was solved
+    std::vector<SolvedFrame> frames; // frames[i] is take frame first + i
 };
 
 // Sets 23 input and 23 output records (made by makeSolverInputs / makeSolverOutputs) to what a
@@ -100,8 +100,8 @@ private:
 // frame the solver refuses leaves the state as it was and repeats the frame before it.
 // Nothing in the store changes when the request is refused.
 [[nodiscard]] TakeSolveResult solveTake(TakeSolveMode mode, const TakeGeometry &geometry,
-                                        const std::vector<TakeFrame> &frames, std::size_t first,
-                                        TakeSolverStore &store, ifDerivation initialContacts = {});
+                                        const std::vector<TakeFrame> &frames, std::size_t first, TakeSolverStore &store,
+                                        ifDerivation initialContacts = {});
 // The same into `result`, whose frame list keeps its memory from one solve to the next.
 void solveTake(TakeSolveMode mode, const TakeGeometry &geometry, const std::vector<TakeFrame> &frames,
                std::size_t first, TakeSolverStore &store, ifDerivation initialContacts, TakeSolveResult &result);

@@ -56,11 +56,13 @@ SolverQuat synthesizeShoulder(LimbSide side, float shoulderLength, const SolverQ
     }
     const float horizontalSq = p.x * p.x + p.y * p.y;
 
-    const float thetaZ = clampedAcos(cosineRatio(p.x * reference, std::sqrt(reference * reference) * safeSqrt(horizontalSq)));
+    const float thetaZ =
+        clampedAcos(cosineRatio(p.x * reference, std::sqrt(reference * reference) * safeSqrt(horizontalSq)));
     const float sz = std::sin(thetaZ / 2.0f);
     const SolverQuat qz{std::cos(thetaZ / 2.0f), 0.0f, 0.0f, p.y * reference > 0.0f ? sz : -sz};
 
-    const float thetaY = clampedAcos(cosineRatio(horizontalSq, safeSqrt(horizontalSq) * safeSqrt(p.z * p.z + horizontalSq)));
+    const float thetaY =
+        clampedAcos(cosineRatio(horizontalSq, safeSqrt(horizontalSq) * safeSqrt(p.z * p.z + horizontalSq)));
     const float sy = std::sin(thetaY / 2.0f);
     const SolverQuat qy{std::cos(thetaY / 2.0f), 0.0f, -p.z * p.x > 0.0f ? sy : -sy, 0.0f};
 

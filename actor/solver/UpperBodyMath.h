@@ -17,5 +17,4 @@ struct ShoulderAngles
 ShoulderAngles shoulderDirectionAngles(LimbSide side, const SolverQuat &reference, const SolverQuat &rotation);
 
 // Shoulder rotation limited to a small range around the T8 rotation `chest`.
-SolverQuat synthesizeShoulder(LimbSide side, float shoulderLength, const SolverQuat &chest,
-                              const SolverQuat &shoulder);
+SolverQuat synthesizeShoulder(LimbSide side, float shoulderLength, const SolverQuat &chest, const SolverQuat &shoulder);

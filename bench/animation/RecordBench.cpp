@@ -70,9 +70,9 @@ void BM_RecordEightActorsAt100Hz(benchmark::State &state)
     auto recorder = std::make_unique<AnimationRecordManage>();
     for (uint32_t suit = 1; suit <= 8; ++suit) {
         QString error;
-        actors.push_back(LiveActor::create(
-            *rig, suit, QStringLiteral(STRIVORA_RUN_DIR "/Resources/Templates/stdBipedModel.mcc"),
-            ActorPublishers(nullptr, nullptr, recorder.get(), nullptr), &error));
+        actors.push_back(LiveActor::create(*rig, suit,
+                                           QStringLiteral(STRIVORA_RUN_DIR "/Resources/Templates/stdBipedModel.mcc"),
+                                           ActorPublishers(nullptr, nullptr, recorder.get(), nullptr), &error));
         if (!actors.back()) {
             state.SkipWithError(error.toUtf8().constData());
             return;
@@ -85,7 +85,8 @@ void BM_RecordEightActorsAt100Hz(benchmark::State &state)
     recorder->moveToThread(&recordThread);
     recordThread.start();
     pthread_t recordThreadId{};
-    QMetaObject::invokeMethod(recorder.get(), [&] { recordThreadId = pthread_self(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        recorder.get(), [&] { recordThreadId = pthread_self(); }, Qt::BlockingQueuedConnection);
     clockid_t recordClock{};
     pthread_getcpuclockid(recordThreadId, &recordClock);
 

@@ -58,8 +58,9 @@ struct LiveDock
         dock.onSetWinSplit(PlotShowerDock::Split2x2);
         for (int i = 0; i < PlotShowerDock::AreaCount; ++i) {
             PlotAreaMgr *area = dock.plotArea(i);
-            area->setSelection(i < solverAreas ? SelItem::make(SelItem::Joint, uint8_t(3 * i), 7, QStringLiteral("A"))
-                                               : SelItem::make(SelItem::SensorNode, uint8_t(i), 7, QStringLiteral("A")));
+            area->setSelection(i < solverAreas
+                                   ? SelItem::make(SelItem::Joint, uint8_t(3 * i), 7, QStringLiteral("A"))
+                                   : SelItem::make(SelItem::SensorNode, uint8_t(i), 7, QStringLiteral("A")));
             area->setupPlotArea();
             area->setClock([this] { return nowMs; });
             if (i >= solverAreas)

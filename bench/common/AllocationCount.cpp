@@ -6,8 +6,14 @@
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 
 namespace allocationcount {
-bool available() { return false; }
-uint64_t total() { return 0; }
+bool available()
+{
+    return false;
+}
+uint64_t total()
+{
+    return 0;
+}
 } // namespace allocationcount
 
 #else
@@ -43,8 +49,14 @@ extern "C" void *realloc(void *pointer, size_t size)
 }
 
 namespace allocationcount {
-bool available() { return true; }
-uint64_t total() { return allocations.load(std::memory_order_relaxed); }
+bool available()
+{
+    return true;
+}
+uint64_t total()
+{
+    return allocations.load(std::memory_order_relaxed);
+}
 } // namespace allocationcount
 
 #endif

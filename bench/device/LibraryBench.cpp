@@ -18,11 +18,11 @@
 
 namespace {
 
-QCoreApplication& application()
+QCoreApplication &application()
 {
     static int argc = 1;
     static char name[] = "device_library_bench";
-    static char* argv[] = {name, nullptr};
+    static char *argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
     return app;
 }
@@ -34,7 +34,7 @@ double cpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
-void BM_StatusCyclePerSuit(benchmark::State& state)
+void BM_StatusCyclePerSuit(benchmark::State &state)
 {
     application();
     MotionCaptureSuit suit(7, DARVETH_K7, nullptr, false);
@@ -47,7 +47,7 @@ void BM_StatusCyclePerSuit(benchmark::State& state)
         suit.calcUpdateSensorsStat(true, true);
 }
 
-void BM_FourRoutersFourSuits(benchmark::State& state)
+void BM_FourRoutersFourSuits(benchmark::State &state)
 {
     application();
     usbsim_reset();
@@ -58,11 +58,14 @@ void BM_FourRoutersFourSuits(benchmark::State& state)
         ids[i] = usbsim_add_device(USBSIM_VENDOR, USBSIM_PRODUCT_ROUTER, 1, uint8_t(i + 1), uint8_t(10 + i));
     std::atomic<uint64_t> frames{0};
     dvusb usb;
-    QObject::connect(&usb, &dvusb::newSuitCreated, &usb, [&](MotionCaptureSuit_Property, uint32_t n) {
-        QObject::connect(usb.getMotionCaptureSuit(n), &MotionCaptureSuit::newDatafromSuit, &usb,
-                         [&](const SensorFrame&) { frames.fetch_add(1, std::memory_order_relaxed); },
-                         Qt::DirectConnection);
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &usb, &dvusb::newSuitCreated, &usb,
+        [&](MotionCaptureSuit_Property, uint32_t n) {
+            QObject::connect(
+                usb.getMotionCaptureSuit(n), &MotionCaptureSuit::newDatafromSuit, &usb,
+                [&](const SensorFrame &) { frames.fetch_add(1, std::memory_order_relaxed); }, Qt::DirectConnection);
+        },
+        Qt::DirectConnection);
     usb.initUSB();
     for (int i = 0; i < routers; ++i) {
         usbsim_suit suit;

@@ -22,15 +22,21 @@ namespace {
 std::atomic<uint64_t> allocations{0};
 }
 
-void* operator new(std::size_t n)
+void *operator new(std::size_t n)
 {
     allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1))
+    if (void *p = std::malloc(n ? n : 1))
         return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void *p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -39,7 +45,7 @@ struct Router
     int id = 0;
     std::atomic<uint64_t> frames{0};
     DVUSBDeviceHierarchy hierarchy; // after the counter: its worker writes it until it stops
-    USBReadWorker* worker = nullptr;
+    USBReadWorker *worker = nullptr;
 
     Router()
     {
@@ -51,9 +57,10 @@ struct Router
         usbsim_default_suit(&suit, 7, 0);
         usbsim_set_suit(id, &suit);
         std::string error;
-        libusb_device_handle* handle = UsbDeviceTable::openRouter(*UsbDeviceList().begin(), error);
-        QObject::connect(&hierarchy, &DVUSBDeviceHierarchy::newDatafromRWorker, &hierarchy,
-            [this](const SensorFrame&, DVUSBDeviceHierarchy*) { frames.fetch_add(1, std::memory_order_relaxed); },
+        libusb_device_handle *handle = UsbDeviceTable::openRouter(*UsbDeviceList().begin(), error);
+        QObject::connect(
+            &hierarchy, &DVUSBDeviceHierarchy::newDatafromRWorker, &hierarchy,
+            [this](const SensorFrame &, DVUSBDeviceHierarchy *) { frames.fetch_add(1, std::memory_order_relaxed); },
             Qt::DirectConnection);
         auto w = std::make_unique<USBReadWorker>(handle, &hierarchy);
         worker = w.get();
@@ -63,7 +70,7 @@ struct Router
     }
 };
 
-void BM_ReadLoopFramesPerSecond(benchmark::State& state)
+void BM_ReadLoopFramesPerSecond(benchmark::State &state)
 {
     Router router;
     const auto start = std::chrono::steady_clock::now();
@@ -74,7 +81,7 @@ void BM_ReadLoopFramesPerSecond(benchmark::State& state)
     state.counters["frames_per_s"] = double(router.frames - before) / seconds;
 }
 
-void BM_SteadyCycleAllocations(benchmark::State& state)
+void BM_SteadyCycleAllocations(benchmark::State &state)
 {
     Router router;
     const uint64_t cyclesBefore = usbsim_in_total(router.id);

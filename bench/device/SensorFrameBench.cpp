@@ -7,7 +7,7 @@
 
 namespace {
 
-void parsePacket(benchmark::State& state, bool shortForm, uint16_t flags)
+void parsePacket(benchmark::State &state, bool shortForm, uint16_t flags)
 {
     usbsim::PacketFields f;
     f.flags = flags;
@@ -24,9 +24,18 @@ void parsePacket(benchmark::State& state, bool shortForm, uint16_t flags)
     }
 }
 
-void BM_ParseTypicalLong(benchmark::State& state) { parsePacket(state, false, 0x2C81); }
-void BM_ParseEveryFieldLong(benchmark::State& state) { parsePacket(state, false, 0x7FFF); }
-void BM_ParseTypicalShort(benchmark::State& state) { parsePacket(state, true, 0x2C81); }
+void BM_ParseTypicalLong(benchmark::State &state)
+{
+    parsePacket(state, false, 0x2C81);
+}
+void BM_ParseEveryFieldLong(benchmark::State &state)
+{
+    parsePacket(state, false, 0x7FFF);
+}
+void BM_ParseTypicalShort(benchmark::State &state)
+{
+    parsePacket(state, true, 0x2C81);
+}
 
 BENCHMARK(BM_ParseTypicalLong);
 BENCHMARK(BM_ParseEveryFieldLong);

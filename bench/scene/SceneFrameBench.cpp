@@ -83,7 +83,7 @@ public:
             QString error;
             std::unique_ptr<LiveActor> live =
                 model ? LiveActor::adopt(model.get(), suit, name, QString::fromLatin1(connectionFile),
-                                           ActorPublishers(viewer->getActorScene(), nullptr, nullptr, nullptr), &error)
+                                         ActorPublishers(viewer->getActorScene(), nullptr, nullptr, nullptr), &error)
                       : nullptr;
             if (!live)
                 return;

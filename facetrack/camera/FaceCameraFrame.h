@@ -12,14 +12,14 @@
 
 struct FaceCameraInfo
 {
-    QString name;    // shown in the panel's camera list
+    QString name;     // shown in the panel's camera list
     QString deviceId; // the back-end's own key for opening this camera again
 };
 
 struct CameraLandmark
 {
-    QPointF image;       // position in the camera image, in pixels
-    int confidence = 0;  // 0: the point is only guessed, outside the picture
+    QPointF image;      // position in the camera image, in pixels
+    int confidence = 0; // 0: the point is only guessed, outside the picture
 };
 
 struct FacePose
@@ -32,7 +32,7 @@ struct FacePose
 struct TrackedFace
 {
     int userId = 0;
-    std::optional<QRect> boundingRect;                 // only when detection reports one
+    std::optional<QRect> boundingRect;                    // only when detection reports one
     std::optional<std::vector<CameraLandmark>> landmarks; // only when landmark data exists
     std::optional<FacePose> pose;
 };

@@ -8,9 +8,9 @@ class FaceCameraSession
 {
 public:
     enum class FrameResult {
-        Ready,   // `image` holds the next picture
-        NotYet,  // no picture arrived within the wait; try again
-        Lost,    // the camera stopped (unplugged, ended): the session is finished
+        Ready,  // `image` holds the next picture
+        NotYet, // no picture arrived within the wait; try again
+        Lost,   // the camera stopped (unplugged, ended): the session is finished
     };
 
     virtual ~FaceCameraSession() = default;

@@ -6,10 +6,7 @@ namespace {
 const QString kDeviceId = QStringLiteral("synthetic:0");
 }
 
-SyntheticFaceCamera::SyntheticFaceCamera(int frameLimit)
-    : m_frameLimit(frameLimit)
-{
-}
+SyntheticFaceCamera::SyntheticFaceCamera(int frameLimit) : m_frameLimit(frameLimit) {}
 
 std::vector<FaceCameraInfo> SyntheticFaceCamera::cameras()
 {

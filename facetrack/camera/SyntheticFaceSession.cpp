@@ -12,7 +12,7 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kHalfWidth = 85;  // pixels from the face's centre to a temple
+constexpr double kHalfWidth = 85;   // pixels from the face's centre to a temple
 constexpr double kHalfHeight = 110; // pixels from the face's centre to the chin
 
 // A point of the face model: u across the face (-1 to 1), v down it (-0.1 the temples, 1 the
@@ -175,9 +175,9 @@ QImage drawFace(int index)
     painter.setClipPath(face);
     for (double side : {-1.0, 1.0}) {
         shade(painter, point(side * 0.42, -0.22, 0.1), 0.36 * kHalfWidth, QColor(120, 72, 56, 150)); // socket
-        shade(painter, point(side * 0.5, 0.35, 0.15), 0.4 * kHalfWidth, QColor(150, 96, 76, 70));   // cheek
+        shade(painter, point(side * 0.5, 0.35, 0.15), 0.4 * kHalfWidth, QColor(150, 96, 76, 70));    // cheek
     }
-    shade(painter, point(0, 0.42, 0.3), 0.2 * kHalfWidth, QColor(120, 70, 54, 150)); // under the nose
+    shade(painter, point(0, 0.42, 0.3), 0.2 * kHalfWidth, QColor(120, 70, 54, 150));  // under the nose
     shade(painter, point(0, 0.82, 0.2), 0.25 * kHalfWidth, QColor(130, 80, 62, 120)); // under the lip
     painter.restore();
 
@@ -217,10 +217,7 @@ QImage drawFace(int index)
 
 } // namespace
 
-SyntheticFaceSession::SyntheticFaceSession(int frameLimit)
-    : m_frameLimit(frameLimit)
-{
-}
+SyntheticFaceSession::SyntheticFaceSession(int frameLimit) : m_frameLimit(frameLimit) {}
 
 FaceCameraSession::FrameResult SyntheticFaceSession::acquireFrame(QImage &image, int waitMs)
 {

@@ -9,9 +9,9 @@
 struct V4l2Node
 {
     QString path;
-    int error = 0; // errno when the node could not be opened or queried; the rest is then empty
-    QString card;  // the device's name
-    QString busInfo; // where it is plugged in: stays the same when the node numbers change
+    int error = 0;                  // errno when the node could not be opened or queried; the rest is then empty
+    QString card;                   // the device's name
+    QString busInfo;                // where it is plugged in: stays the same when the node numbers change
     std::uint32_t capabilities = 0; // of the whole device
     std::uint32_t deviceCaps = 0;   // of this node, when capabilities has V4L2_CAP_DEVICE_CAPS
 };

@@ -9,15 +9,9 @@
 
 #include <algorithm>
 
-V4l2FaceCamera::V4l2FaceCamera()
-    : V4l2FaceCamera(std::make_unique<SystemV4l2Devices>())
-{
-}
+V4l2FaceCamera::V4l2FaceCamera() : V4l2FaceCamera(std::make_unique<SystemV4l2Devices>()) {}
 
-V4l2FaceCamera::V4l2FaceCamera(std::unique_ptr<V4l2DeviceTable> devices)
-    : m_devices(std::move(devices))
-{
-}
+V4l2FaceCamera::V4l2FaceCamera(std::unique_ptr<V4l2DeviceTable> devices) : m_devices(std::move(devices)) {}
 
 std::vector<FaceCameraInfo> V4l2FaceCamera::cameras()
 {
@@ -41,7 +35,8 @@ FaceCameraOpening V4l2FaceCamera::open(const FaceCameraInfo &camera)
         return candidate.info.deviceId == camera.deviceId;
     });
     if (found == present.end())
-        return {nullptr, QCoreApplication::translate("V4l2FaceCamera", "摄像头“%1”已不在了（拔出了？请刷新列表）")
-                             .arg(camera.name)};
+        return {
+            nullptr,
+            QCoreApplication::translate("V4l2FaceCamera", "摄像头“%1”已不在了（拔出了？请刷新列表）").arg(camera.name)};
     return V4l2FaceSession::open(found->node, camera.name);
 }

@@ -54,10 +54,7 @@ FaceCameraOpening V4l2FaceSession::open(const QString &node, const QString &name
     return {std::move(session), QString()};
 }
 
-V4l2FaceSession::V4l2FaceSession(int fd)
-    : m_fd(fd)
-{
-}
+V4l2FaceSession::V4l2FaceSession(int fd) : m_fd(fd) {}
 
 V4l2FaceSession::~V4l2FaceSession()
 {

@@ -93,9 +93,8 @@ struct DlibFaceTracker::Search
         dlib::resize_image(dlib::sub_image(grey, area), scaledArea);
         std::vector<std::pair<double, dlib::rectangle>> found;
         detector(scaledArea, found);
-        const auto largest = std::max_element(found.begin(), found.end(), [](const auto &a, const auto &b) {
-            return a.second.area() < b.second.area();
-        });
+        const auto largest = std::max_element(
+            found.begin(), found.end(), [](const auto &a, const auto &b) { return a.second.area() < b.second.area(); });
         if (largest == found.end())
             return std::nullopt;
         return Found{scaled(largest->second, 1 / factor, area.tl_corner()), int(found.size())};
@@ -169,10 +168,7 @@ FaceTrackerFactory DlibFaceTracker::factory()
     return [] { return std::make_unique<DlibFaceTracker>(modelPathFromEnvironment()); };
 }
 
-DlibFaceTracker::DlibFaceTracker(QString modelPath)
-    : m_modelPath(std::move(modelPath))
-{
-}
+DlibFaceTracker::DlibFaceTracker(QString modelPath) : m_modelPath(std::move(modelPath)) {}
 
 DlibFaceTracker::~DlibFaceTracker() = default;
 

@@ -73,19 +73,18 @@ TEST_P(KeyStamping, LatenessRule)
     EXPECT_NEAR(lastKeyTime(*live.actor, arm), expected, 1e-9) << c.label;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, KeyStamping,
-    testing::Values(LatenessCase{"one step, 20 ms: late", 119, 120, 20, 13},
-                    LatenessCase{"one step, 10 ms: on time", 119, 120, 10, 0},
-                    LatenessCase{"one step, exactly at the limit", 119, 120, 16, 0},
-                    LatenessCase{"one step, 17 ms: just past the limit", 119, 120, 17, 13},
-                    LatenessCase{"three steps, 40 ms: on time", 119, 122, 40, 0},
-                    LatenessCase{"three steps, 50 ms: late", 119, 122, 50, 39},
-                    LatenessCase{"three steps, 43 ms: just past the limit", 119, 122, 43, 39},
-                    LatenessCase{"counter went back: never late", 120, 119, 1000, 0},
-                    LatenessCase{"16-bit counter wrapped: never late", 65535, 0, 1000, 0},
-                    LatenessCase{"same counter: zero step, late", 300, 300, 10, 0}),
-    [](const testing::TestParamInfo<LatenessCase> &info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Table, KeyStamping,
+                         testing::Values(LatenessCase{"one step, 20 ms: late", 119, 120, 20, 13},
+                                         LatenessCase{"one step, 10 ms: on time", 119, 120, 10, 0},
+                                         LatenessCase{"one step, exactly at the limit", 119, 120, 16, 0},
+                                         LatenessCase{"one step, 17 ms: just past the limit", 119, 120, 17, 13},
+                                         LatenessCase{"three steps, 40 ms: on time", 119, 122, 40, 0},
+                                         LatenessCase{"three steps, 50 ms: late", 119, 122, 50, 39},
+                                         LatenessCase{"three steps, 43 ms: just past the limit", 119, 122, 43, 39},
+                                         LatenessCase{"counter went back: never late", 120, 119, 1000, 0},
+                                         LatenessCase{"16-bit counter wrapped: never late", 65535, 0, 1000, 0},
+                                         LatenessCase{"same counter: zero step, late", 300, 300, 10, 0}),
+                         [](const testing::TestParamInfo<LatenessCase> &info) { return std::to_string(info.index); });
 
 TEST_F(ActorChannels, FirstKeyAfterRestartIsUncorrected)
 {
@@ -214,8 +213,8 @@ TEST(ActorRawFrames, StoreCountsAndCopyStaysWithinTheArray)
     actor.copyRawFrames(7, out, 4, count);
     ASSERT_EQ(count, 2);
     EXPECT_EQ(uint32_t(out[0].packageWord), (7u << 8) | 0u); // package-word order
-    EXPECT_EQ(uint32_t(out[0].sequence), 1u); // packed fields are read by value
-    EXPECT_EQ(uint32_t(out[1].sequence), 2u); // two frames of node 3, the last one kept
+    EXPECT_EQ(uint32_t(out[0].sequence), 1u);                // packed fields are read by value
+    EXPECT_EQ(uint32_t(out[1].sequence), 2u);                // two frames of node 3, the last one kept
     EXPECT_EQ(out[1].quaternion()[0], 0.2f);
 
     actor.copyRawFrames(9, out, 4, count);

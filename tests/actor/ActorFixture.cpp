@@ -20,14 +20,14 @@ QSharedPointer<ModelConnection> makeConnection(const std::vector<EntrySpec> &ent
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("test.mcc"));
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ModelConnection>\n<dataPackageNumber>" +
-                     QByteArray::number(suit) + "</dataPackageNumber>\n<connectionList>\n";
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ModelConnection>\n<dataPackageNumber>"
+                     + QByteArray::number(suit) + "</dataPackageNumber>\n<connectionList>\n";
     for (const EntrySpec &e : entries) {
-        xml += "<connection sensorType=\"" + QByteArray::number(e.sensorType) + "\" connectedBone=\"" +
-               QByteArray::fromStdString(e.bone) + "\" navigatenode=\"" + QByteArray::number(e.navigate) +
-               "\" qx=\"" + QByteArray::number(e.rotation.x(), 'g', 17) + "\" qy=\"" +
-               QByteArray::number(e.rotation.y(), 'g', 17) + "\" qz=\"" + QByteArray::number(e.rotation.z(), 'g', 17) +
-               "\" qw=\"" + QByteArray::number(e.rotation.w(), 'g', 17) + "\" rotationpattern=\"0\"/>\n";
+        xml += "<connection sensorType=\"" + QByteArray::number(e.sensorType) + "\" connectedBone=\""
+               + QByteArray::fromStdString(e.bone) + "\" navigatenode=\"" + QByteArray::number(e.navigate) + "\" qx=\""
+               + QByteArray::number(e.rotation.x(), 'g', 17) + "\" qy=\"" + QByteArray::number(e.rotation.y(), 'g', 17)
+               + "\" qz=\"" + QByteArray::number(e.rotation.z(), 'g', 17) + "\" qw=\""
+               + QByteArray::number(e.rotation.w(), 'g', 17) + "\" rotationpattern=\"0\"/>\n";
     }
     xml += "</connectionList>\n</ModelConnection>\n";
     QFile file(path);

@@ -54,8 +54,8 @@ TEST(ActorModel, NameLookupsFallBackToTheGivenName)
 
 TEST(ActorModel, ConnectionBuildsBoneMapAndFootTracks)
 {
-    testrig::LiveActor live = testrig::makeLiveActor(
-        {{5, "LeftArm"}, {6, "LeftArm"}, {14, "LeftFoot", 1}, {20, "NoSuchBone"}});
+    testrig::LiveActor live =
+        testrig::makeLiveActor({{5, "LeftArm"}, {6, "LeftArm"}, {14, "LeftFoot", 1}, {20, "NoSuchBone"}});
     ASSERT_TRUE(live.connection);
     ActorModel &actor = *live.actor;
     EXPECT_TRUE(actor.footTracks());
@@ -158,11 +158,10 @@ TEST(ActorModel, SetUpRotationsOfTheRig)
     EXPECT_NEAR((actor->body().rootQuat().asVec4() - expectedRoot.asVec4()).length(), 0.0, 1e-9);
     // Skeleton-space translations accumulate the rest offsets down the chain.
     const osg::Vec3f leftArm = actor->boneTranslations().at("LeftArm");
-    const osg::Vec3 expected = testrig::restOffset("Hips") + testrig::restOffset("Spine") +
-                               testrig::restOffset("Spine1") + testrig::restOffset("Spine2") +
-                               testrig::restOffset("Spine3") + testrig::restOffset("Spine4") +
-                               testrig::restOffset("Neck") + testrig::restOffset("LeftShoulder") +
-                               testrig::restOffset("LeftArm");
+    const osg::Vec3 expected =
+        testrig::restOffset("Hips") + testrig::restOffset("Spine") + testrig::restOffset("Spine1")
+        + testrig::restOffset("Spine2") + testrig::restOffset("Spine3") + testrig::restOffset("Spine4")
+        + testrig::restOffset("Neck") + testrig::restOffset("LeftShoulder") + testrig::restOffset("LeftArm");
     EXPECT_NEAR((leftArm - expected).length(), 0.0f, 1e-6f);
     EXPECT_EQ(actor->body().scales().at("LeftArm"), osg::Vec3f(1, 1, 1));
     EXPECT_EQ(actor->getBoneQuat("LeftArm"), osg::Quat());

@@ -17,8 +17,7 @@ osg::ref_ptr<osg::Node> loadTemplate()
 {
     fbx::ReaderWriterFBX reader;
     osg::ref_ptr<osgDB::Options> options = new osgDB::Options("UseFbxRoot ZUp");
-    const std::string path =
-        QDir(testpaths::runDir()).filePath("Resources/Models/KaActorRig.fbx").toStdString();
+    const std::string path = QDir(testpaths::runDir()).filePath("Resources/Models/KaActorRig.fbx").toStdString();
     osgDB::ReaderWriter::ReadResult result = reader.readNode(path, options.get());
     if (!result.success() || !result.getNode())
         return nullptr;

@@ -171,8 +171,7 @@ TEST_F(ActorUpdate, RecordedFrameHoldsTheSampledRotationsAndFootInputs)
     // 0.13 s of frames: the update time then lies inside the keys and foot samples (0.08 s later).
     for (uint16_t counter = 1; counter <= 10; ++counter) {
         for (uint32_t node = 0; node < 17; ++node) {
-            const std::array<double, 3> *location =
-                node == 13 ? &leftLocation : node == 16 ? &rightLocation : nullptr;
+            const std::array<double, 3> *location = node == 13 ? &leftLocation : node == 16 ? &rightLocation : nullptr;
             // The left foot reports its foot flag, the right one does not.
             live->item().onNewUsbData(sensorpackets::longFrame(9, node, counter, orientation, location, node == 13));
         }
@@ -200,8 +199,8 @@ TEST_F(ActorUpdate, RecordedFrameHoldsTheSampledRotationsAndFootInputs)
     initSegmentNameList(outputs);
     for (size_t s = 0; s < inputs.size(); ++s) {
         if (s != 1 && s != 2 && s != 4 && s != 5 && s != 18 && s != 22)
-            inputs[s].rotation = SolverQuat{float(orientation[0]), float(orientation[1]), float(orientation[2]),
-                                            float(orientation[3])};
+            inputs[s].rotation =
+                SolverQuat{float(orientation[0]), float(orientation[1]), float(orientation[2]), float(orientation[3])};
     }
     PositionSolver solver;
     ASSERT_TRUE(solver.solveFrame(inputs, outputs)); // initialises

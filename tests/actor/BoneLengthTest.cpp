@@ -24,12 +24,39 @@ osg::ref_ptr<ActorModel> measuredActor()
 }
 
 // Every key that the solver input, the scale table and the later subsystems read.
-const char *const requiredKeys[] = {
-    "Hips", "Spine", "Spine1Spine2", "Spine1RightUpLeg", "Spine1LeftUpLeg", "Spine2", "Spine3", "Spine4",
-    "NeckHead", "NeckLeftShoulder", "NeckRightShoulder", "Head", "LeftShoulder", "RightShoulder", "LeftArm",
-    "RightArm", "LeftForeArm", "RightForeArm", "LeftUpLeg", "RightUpLeg", "LeftLeg", "RightLeg", "LeftFoot",
-    "RightFoot", "LeftToeBase", "RightToeBase", "RightHandRightHandMiddle1", "LeftHandLeftHandMiddle1",
-    "LeftHandMiddle1", "LeftHandMiddle2", "LeftHandMiddle3", "RightHandThumb3", "LeftHandLeftHandThumb1"};
+const char *const requiredKeys[] = {"Hips",
+                                    "Spine",
+                                    "Spine1Spine2",
+                                    "Spine1RightUpLeg",
+                                    "Spine1LeftUpLeg",
+                                    "Spine2",
+                                    "Spine3",
+                                    "Spine4",
+                                    "NeckHead",
+                                    "NeckLeftShoulder",
+                                    "NeckRightShoulder",
+                                    "Head",
+                                    "LeftShoulder",
+                                    "RightShoulder",
+                                    "LeftArm",
+                                    "RightArm",
+                                    "LeftForeArm",
+                                    "RightForeArm",
+                                    "LeftUpLeg",
+                                    "RightUpLeg",
+                                    "LeftLeg",
+                                    "RightLeg",
+                                    "LeftFoot",
+                                    "RightFoot",
+                                    "LeftToeBase",
+                                    "RightToeBase",
+                                    "RightHandRightHandMiddle1",
+                                    "LeftHandLeftHandMiddle1",
+                                    "LeftHandMiddle1",
+                                    "LeftHandMiddle2",
+                                    "LeftHandMiddle3",
+                                    "RightHandThumb3",
+                                    "LeftHandLeftHandThumb1"};
 
 TEST(BoneLengths, EveryKeyOfTheTemplatePresentAndPositive)
 {
@@ -135,15 +162,17 @@ TEST_P(BoneScales, FactorReachesExactlyItsEntries)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BoneScales,
-    testing::Values(ScaleCase{"Head", 1.0f, {}}, ScaleCase{"Neck", 2.0f, {"NeckHead", "NeckLeftShoulder", "NeckRightShoulder"}},
-                    ScaleCase{"Spine1", 0.5f, {"Spine1LeftUpLeg", "Spine1RightUpLeg", "Spine1Spine2"}},
-                    ScaleCase{"LeftHand", 1.5f,
-                              {"LeftHandIndex1", "LeftHandIndex2", "LeftHandIndex3", "LeftHandLeftHandIndex1",
-                               "LeftHandLeftHandMiddle1", "LeftHandLeftHandPinky1", "LeftHandLeftHandRing1",
-                               "LeftHandLeftHandThumb1", "LeftHandMiddle1", "LeftHandMiddle2", "LeftHandMiddle3",
-                               "LeftHandPinky1", "LeftHandPinky2", "LeftHandPinky3", "LeftHandRing1", "LeftHandRing2",
-                               "LeftHandRing3", "LeftHandThumb1", "LeftHandThumb2", "LeftHandThumb3"}},
-                    ScaleCase{"RightToeBase", 1.2f, {"RightToeBase"}}));
+    testing::Values(
+        ScaleCase{"Head", 1.0f, {}}, ScaleCase{"Neck", 2.0f, {"NeckHead", "NeckLeftShoulder", "NeckRightShoulder"}},
+        ScaleCase{"Spine1", 0.5f, {"Spine1LeftUpLeg", "Spine1RightUpLeg", "Spine1Spine2"}},
+        ScaleCase{"LeftHand", 1.5f, {"LeftHandIndex1",         "LeftHandIndex2",          "LeftHandIndex3",
+                                     "LeftHandLeftHandIndex1", "LeftHandLeftHandMiddle1", "LeftHandLeftHandPinky1",
+                                     "LeftHandLeftHandRing1",  "LeftHandLeftHandThumb1",  "LeftHandMiddle1",
+                                     "LeftHandMiddle2",        "LeftHandMiddle3",         "LeftHandPinky1",
+                                     "LeftHandPinky2",         "LeftHandPinky3",          "LeftHandRing1",
+                                     "LeftHandRing2",          "LeftHandRing3",           "LeftHandThumb1",
+                                     "LeftHandThumb2",         "LeftHandThumb3"}},
+        ScaleCase{"RightToeBase", 1.2f, {"RightToeBase"}}));
 
 TEST(BoneScales, HipsHeightChangeAndMissingFactor)
 {

@@ -13,10 +13,7 @@ const std::array<double, 4> orientation{0.8, 0.2, -0.4, 0.4}; // w, x, y, z
 class FrameHandler : public LiveFixture
 {
 protected:
-    size_t keyCount(uint32_t sensorType)
-    {
-        return live->actor().liveChannels().keyCount(sensorType);
-    }
+    size_t keyCount(uint32_t sensorType) { return live->actor().liveChannels().keyCount(sensorType); }
     int rawCount(uint32_t suit)
     {
         SensorFrame frames[64];
@@ -55,6 +52,7 @@ TEST_P(FrameHandlerModes, KeysOrStoresOnlyFramesOfItsSuitAndSensors)
     EXPECT_EQ(rawCount(5), c.rawStored) << c.what;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Table, FrameHandlerModes,
     ::testing::Values(DropCase{"bone mode", 5, 2, 2, 1, 0},
                       DropCase{"mode 3 is bone mode", 5, 2, 3, 1, 0},
@@ -63,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FrameHandlerModes,
                       DropCase{"another suit", 6, 2, 2, 0, 0},
                       DropCase{"node without entry", 5, 40, 2, 0, 0},
                       DropCase{"unknown mode", 5, 2, 7, 0, 0}));
+// clang-format on
 
 TEST_F(FrameHandler, KeysTheBoneRotationOfTheEntry)
 {

@@ -122,34 +122,36 @@ TEST_P(BadConnectionFile, GivesAClearErrorAndNoEntries)
     EXPECT_TRUE(connection.isModified());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BadConnectionFile, testing::Values(
-    BadFileCase{"missing", QByteArray(), "does not exist"},
-    BadFileCase{"malformed", "<ModelConnection><connectionList><c sensorType=\"1\"></ModelConnection>", "line"},
-    BadFileCase{"wrong root", "<BonesLength><connectionList><c sensorType=\"1\"/></connectionList></BonesLength>",
-                "ModelConnection"},
-    BadFileCase{"empty", " ", "line"},
-    BadFileCase{"nested 40,000 deep", connectionFile(nested(40000, false)), "nests deeper"},
-    BadFileCase{"nested 17 deep", connectionFile(nested(15)), "nests deeper than a connection file can at line 4"},
-    BadFileCase{"larger than 256 KiB", connectionFile(entries(17) + "<!--" + QByteArray(256 * 1024, 'x') + "-->"),
-                "larger than a connection file"},
-    BadFileCase{"20,000 entries", connectionFile(entries(20000)), "larger than a connection file"},
-    BadFileCase{"65 entries", connectionFile(entries(65)), "65 entries"},
-    BadFileCase{"no connectionList", connectionFile("").replace("<connectionList></connectionList>", ""),
-                "binds no sensor"},
-    BadFileCase{"empty connectionList", connectionFile(""), "binds no sensor"},
-    BadFileCase{"only a comment in the list", connectionFile("<!-- none -->"), "binds no sensor"},
-    BadFileCase{"qw missing", connectionFile(entries(2) + "<c sensorType=\"3\" qx=\"1\"/>"),
-                "entry at line 6 has no number \"qw\""},
-    BadFileCase{"qw not a number", connectionFile("<c sensorType=\"3\" qw=\"one\"/>"),
-                "entry at line 4 has no number \"qw\""},
-    BadFileCase{"NaN", connectionFile("<c sensorType=\"3\" qx=\"nan\" qw=\"1\"/>"),
-                "entry at line 4 has a rotation that is not finite"},
-    BadFileCase{"infinite", connectionFile("<c sensorType=\"3\" qy=\"-inf\" qw=\"1\"/>"),
-                "entry at line 4 has a rotation that is not finite"},
-    BadFileCase{"beyond a double", connectionFile("<c sensorType=\"3\" qw=\"1e999\"/>"),
-                "entry at line 4 has a rotation that is not finite"},
-    BadFileCase{"zero", connectionFile(entries(1) + "<c sensorType=\"3\" qx=\"0\" qy=\"0\" qz=\"0\" qw=\"0\"/>"),
-                "entry at line 5 has a zero rotation"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadConnectionFile,
+    testing::Values(
+        BadFileCase{"missing", QByteArray(), "does not exist"},
+        BadFileCase{"malformed", "<ModelConnection><connectionList><c sensorType=\"1\"></ModelConnection>", "line"},
+        BadFileCase{"wrong root", "<BonesLength><connectionList><c sensorType=\"1\"/></connectionList></BonesLength>",
+                    "ModelConnection"},
+        BadFileCase{"empty", " ", "line"},
+        BadFileCase{"nested 40,000 deep", connectionFile(nested(40000, false)), "nests deeper"},
+        BadFileCase{"nested 17 deep", connectionFile(nested(15)), "nests deeper than a connection file can at line 4"},
+        BadFileCase{"larger than 256 KiB", connectionFile(entries(17) + "<!--" + QByteArray(256 * 1024, 'x') + "-->"),
+                    "larger than a connection file"},
+        BadFileCase{"20,000 entries", connectionFile(entries(20000)), "larger than a connection file"},
+        BadFileCase{"65 entries", connectionFile(entries(65)), "65 entries"},
+        BadFileCase{"no connectionList", connectionFile("").replace("<connectionList></connectionList>", ""),
+                    "binds no sensor"},
+        BadFileCase{"empty connectionList", connectionFile(""), "binds no sensor"},
+        BadFileCase{"only a comment in the list", connectionFile("<!-- none -->"), "binds no sensor"},
+        BadFileCase{"qw missing", connectionFile(entries(2) + "<c sensorType=\"3\" qx=\"1\"/>"),
+                    "entry at line 6 has no number \"qw\""},
+        BadFileCase{"qw not a number", connectionFile("<c sensorType=\"3\" qw=\"one\"/>"),
+                    "entry at line 4 has no number \"qw\""},
+        BadFileCase{"NaN", connectionFile("<c sensorType=\"3\" qx=\"nan\" qw=\"1\"/>"),
+                    "entry at line 4 has a rotation that is not finite"},
+        BadFileCase{"infinite", connectionFile("<c sensorType=\"3\" qy=\"-inf\" qw=\"1\"/>"),
+                    "entry at line 4 has a rotation that is not finite"},
+        BadFileCase{"beyond a double", connectionFile("<c sensorType=\"3\" qw=\"1e999\"/>"),
+                    "entry at line 4 has a rotation that is not finite"},
+        BadFileCase{"zero", connectionFile(entries(1) + "<c sensorType=\"3\" qx=\"0\" qy=\"0\" qz=\"0\" qw=\"0\"/>"),
+                    "entry at line 5 has a zero rotation"}));
 
 // Limits in pairs: the largest connection file still reads.
 TEST(ModelConnectionFile, SixtyFourEntriesSixteenLevelsRead)
@@ -232,8 +234,7 @@ TEST(ModelConnectionRotation, EachPatternMatchesTheHamiltonFormula)
     entry.coordConversion = toOsg(mount);
 
     entry.rotationpattern = 0;
-    expectNear(ModelConnection::boneRotation(entry, toOsg(q)),
-               mul(mul(mul(inverse(file), q), inverse(pose)), file));
+    expectNear(ModelConnection::boneRotation(entry, toOsg(q)), mul(mul(mul(inverse(file), q), inverse(pose)), file));
     for (int pattern : {1, -3}) {
         entry.rotationpattern = pattern;
         expectNear(ModelConnection::boneRotation(entry, toOsg(q)),

@@ -10,24 +10,63 @@ namespace {
 // The tables written out row by row: a row's position is what a sensor drives, what a datagram
 // block or a plot is called, so two swapped or misspelt rows must fail here.
 const std::vector<std::string> bones = {
-    "Spine", "Spine1", "Spine2", "Spine3", "Spine4", "Neck", "Head", "RightShoulder", "RightArm", "RightForeArm",
-    "RightHand", "LeftShoulder", "LeftArm", "LeftForeArm", "LeftHand", "RightUpLeg", "RightLeg", "RightFoot",
-    "RightToeBase", "LeftUpLeg", "LeftLeg", "LeftFoot", "LeftToeBase"};
-const std::vector<std::string> segments = {
-    "pelvis", "L5", "L3", "T12", "T8", "neck", "head", "rightshoulder", "rightupperarm", "rightforearm",
-    "righthand", "leftshoulder", "leftupperarm", "leftforearm", "lefthand", "rightupperleg", "rightlowerleg",
-    "rightfoot", "righttoe", "leftupperleg", "leftlowerleg", "leftfoot", "lefttoe"};
-const std::vector<std::string> segmentDisplays = {
-    "Pelvis", "L5", "L3", "T12", "T8", "Neck", "Head", "RightShoulder", "RightUpperArm", "RightForeArm",
-    "RightHand", "LeftShoulder", "LeftUpperArm", "LeftForeArm", "LeftHand", "RightUpperLeg", "RightLowerLeg",
-    "RightFoot", "RightToe", "LeftUpperLeg", "LeftLowerLeg", "LeftFoot", "LeftToe"};
+    "Spine",    "Spine1",       "Spine2",       "Spine3",       "Spine4",  "Neck",        "Head",       "RightShoulder",
+    "RightArm", "RightForeArm", "RightHand",    "LeftShoulder", "LeftArm", "LeftForeArm", "LeftHand",   "RightUpLeg",
+    "RightLeg", "RightFoot",    "RightToeBase", "LeftUpLeg",    "LeftLeg", "LeftFoot",    "LeftToeBase"};
+const std::vector<std::string> segments = {"pelvis",
+                                           "L5",
+                                           "L3",
+                                           "T12",
+                                           "T8",
+                                           "neck",
+                                           "head",
+                                           "rightshoulder",
+                                           "rightupperarm",
+                                           "rightforearm",
+                                           "righthand",
+                                           "leftshoulder",
+                                           "leftupperarm",
+                                           "leftforearm",
+                                           "lefthand",
+                                           "rightupperleg",
+                                           "rightlowerleg",
+                                           "rightfoot",
+                                           "righttoe",
+                                           "leftupperleg",
+                                           "leftlowerleg",
+                                           "leftfoot",
+                                           "lefttoe"};
+const std::vector<std::string> segmentDisplays = {"Pelvis",
+                                                  "L5",
+                                                  "L3",
+                                                  "T12",
+                                                  "T8",
+                                                  "Neck",
+                                                  "Head",
+                                                  "RightShoulder",
+                                                  "RightUpperArm",
+                                                  "RightForeArm",
+                                                  "RightHand",
+                                                  "LeftShoulder",
+                                                  "LeftUpperArm",
+                                                  "LeftForeArm",
+                                                  "LeftHand",
+                                                  "RightUpperLeg",
+                                                  "RightLowerLeg",
+                                                  "RightFoot",
+                                                  "RightToe",
+                                                  "LeftUpperLeg",
+                                                  "LeftLowerLeg",
+                                                  "LeftFoot",
+                                                  "LeftToe"};
 const std::vector<std::string> joints = {
-    "L5S1", "L4L3", "L1T12", "T9T8", "T1C7", "C1Head", "RightC7Shoulder", "RightShoulder", "RightElbow",
-    "RightWrist", "LeftC7Shoulder", "LeftShoulder", "LeftElbow", "LeftWrist", "RightHip", "RightKnee",
-    "RightAnkle", "RightBallFoot", "LeftHip", "LeftKnee", "LeftAnkle", "LeftBallFoot"};
-const std::vector<std::string> sensorPlaces = {
-    "胯", "后背", "头", "左肩", "左上臂", "左小臂", "左手", "右肩", "右上臂", "右小臂", "右手",
-    "左大腿", "左小腿", "左脚", "右大腿", "右小腿", "右脚"};
+    "L5S1",          "L4L3",       "L1T12",      "T9T8",           "T1C7",         "C1Head",    "RightC7Shoulder",
+    "RightShoulder", "RightElbow", "RightWrist", "LeftC7Shoulder", "LeftShoulder", "LeftElbow", "LeftWrist",
+    "RightHip",      "RightKnee",  "RightAnkle", "RightBallFoot",  "LeftHip",      "LeftKnee",  "LeftAnkle",
+    "LeftBallFoot"};
+const std::vector<std::string> sensorPlaces = {"胯",     "后背", "头",     "左肩",   "左上臂", "左小臂",
+                                               "左手",   "右肩", "右上臂", "右小臂", "右手",   "左大腿",
+                                               "左小腿", "左脚", "右大腿", "右小腿", "右脚"};
 const std::vector<std::string> views = {"LEFTUP_VIEW", "RIGHTUP_VIEW", "LEFTDOWN_VIEW", "RIGHTDOWN_VIEW"};
 
 template <size_t N>

@@ -145,7 +145,8 @@ TEST(NodeVisitors, FootReporterColourFollowsItsChannel)
     osg::Geode *reporter = foot->getChild(foot->getNumChildren() - 1)->asGeode();
     ASSERT_NE(reporter, nullptr);
     EXPECT_EQ(reporter->getName(), "LeftFootReporter");
-    auto *material = dynamic_cast<osg::Material *>(reporter->getStateSet()->getAttribute(osg::StateAttribute::MATERIAL));
+    auto *material =
+        dynamic_cast<osg::Material *>(reporter->getStateSet()->getAttribute(osg::StateAttribute::MATERIAL));
     ASSERT_NE(material, nullptr);
     EXPECT_EQ(reporter->getStateSet()->getMode(GL_BLEND), osg::StateAttribute::ON);
     auto *colour = dynamic_cast<ColorUpdateCallBack *>(material->getUpdateCallback());

@@ -36,9 +36,9 @@ TEST(PoseDatagram, HeaderOfATwelveByteNameAllRulesOn)
     EXPECT_EQ(bytes(p, 25, 128), std::vector<uint8_t>(103, 0));
     // First block: position 0, -0.25, 0.9 -> 0, -16384, 58982; Euler 10, -20, 0; quaternion.
     EXPECT_EQ(bytes(p, 128, 154),
-              (std::vector<uint8_t>{0, 0, 0, 0, 0x00, 0xC0, 0xFF, 0xFF, 0x66, 0xE6, 0, 0,  // position
-                                    0x00, 0x0A, 0x00, 0xEC, 0, 0,                          // Euler
-                                    0, 0, 0, 0, 0x60, 0xE9, 0xA0, 0x16}));                 // -5792, 5792
+              (std::vector<uint8_t>{0,    0,    0,    0,    0x00, 0xC0, 0xFF, 0xFF, 0x66, 0xE6, 0, 0, // position
+                                    0x00, 0x0A, 0x00, 0xEC, 0,    0,                                  // Euler
+                                    0,    0,    0,    0,    0x60, 0xE9, 0xA0, 0x16}));                // -5792, 5792
 }
 
 TEST(PoseDatagram, LengthFollowsTheRules)
@@ -206,18 +206,20 @@ TEST_P(PoseJsonName, IsValidJsonWhateverTheBytes)
     EXPECT_EQ(line.value(QStringLiteral("suit")).toInt(), 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PoseJsonName, testing::Values(
-    NameCase{"ASCII", "Actor1(Live)", "Actor1(Live)", false},
-    NameCase{"Chinese", "\xE6\xBC\x94\xE5\x91\x98", "\xE6\xBC\x94\xE5\x91\x98", false},
-    NameCase{"four-byte character", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", false},
-    NameCase{"quote, backslash, control", std::string("a\"\\\x01\0b", 6), std::string("a\"\\\x01\0b", 6), false},
-    NameCase{"Latin-1", "\xE9t\xE9", "\xEF\xBF\xBDt\xEF\xBF\xBD", true},
-    NameCase{"character cut at the end", "A\xE6\xBC", "A\xEF\xBF\xBD\xEF\xBF\xBD", true},
-    NameCase{"stray continuation byte", "\x80", "\xEF\xBF\xBD", true},
-    NameCase{"overlong slash", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD", true},
-    NameCase{"surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", true},
-    NameCase{"beyond U+10FFFF", "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", true},
-    NameCase{"0xFF", "\xFF", "\xEF\xBF\xBD", true}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, PoseJsonName,
+    testing::Values(
+        NameCase{"ASCII", "Actor1(Live)", "Actor1(Live)", false},
+        NameCase{"Chinese", "\xE6\xBC\x94\xE5\x91\x98", "\xE6\xBC\x94\xE5\x91\x98", false},
+        NameCase{"four-byte character", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", false},
+        NameCase{"quote, backslash, control", std::string("a\"\\\x01\0b", 6), std::string("a\"\\\x01\0b", 6), false},
+        NameCase{"Latin-1", "\xE9t\xE9", "\xEF\xBF\xBDt\xEF\xBF\xBD", true},
+        NameCase{"character cut at the end", "A\xE6\xBC", "A\xEF\xBF\xBD\xEF\xBF\xBD", true},
+        NameCase{"stray continuation byte", "\x80", "\xEF\xBF\xBD", true},
+        NameCase{"overlong slash", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD", true},
+        NameCase{"surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", true},
+        NameCase{"beyond U+10FFFF", "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", true},
+        NameCase{"0xFF", "\xFF", "\xEF\xBF\xBD", true}));
 
 // Random names and random damage: every line, pose or error, is a JSON object.
 TEST(PoseJson, EveryDatagramGivesAValidLine)
@@ -248,8 +250,7 @@ TEST(PoseJson, RendersTheSwitchedOnPartsInRealUnits)
     values[0].quat = {0.0f, 0.0f, -0.70710677f, 0.70710677f};
     values[0].euler = {150.0f, 0.5f, -1.0f};
     std::vector<uint8_t> buffer(pose::bufferSize);
-    const size_t length =
-        pose::write(buffer.data(), "A\"b\\c", 3, 9, pose::Rules{false, true, true}, values);
+    const size_t length = pose::write(buffer.data(), "A\"b\\c", 3, 9, pose::Rules{false, true, true}, values);
     pose::Datagram d;
     std::string error;
     ASSERT_TRUE(pose::read(buffer.data(), length, d, error)) << error;

@@ -118,13 +118,16 @@ TEST_P(PoseForwardStart, NamesTheFileItCannotUse)
     EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << error.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PoseForwardStart, testing::Values(
-    StartCase{"missing settings", "config", "absent.ini", nullptr, "cannot read the settings file"},
-    StartCase{"settings that are a folder", "config", "folder.ini", "/", "cannot read the settings file"},
-    StartCase{"missing connection", "connection", "absent.mcc", nullptr, "does not exist"},
-    StartCase{"malformed connection", "connection", "bad.mcc", "<ModelConnection><connectionList>", "parse file failed"},
-    StartCase{"connection without entries", "connection", "empty.mcc", "<ModelConnection/>", "binds no sensor"},
-    StartCase{"missing model", "model", "absent.fbx", nullptr, "No such file"},
-    StartCase{"model that is no FBX file", "model", "text.fbx", "not an FBX file", "FBX: "}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, PoseForwardStart,
+    testing::Values(
+        StartCase{"missing settings", "config", "absent.ini", nullptr, "cannot read the settings file"},
+        StartCase{"settings that are a folder", "config", "folder.ini", "/", "cannot read the settings file"},
+        StartCase{"missing connection", "connection", "absent.mcc", nullptr, "does not exist"},
+        StartCase{"malformed connection", "connection", "bad.mcc", "<ModelConnection><connectionList>",
+                  "parse file failed"},
+        StartCase{"connection without entries", "connection", "empty.mcc", "<ModelConnection/>", "binds no sensor"},
+        StartCase{"missing model", "model", "absent.fbx", nullptr, "No such file"},
+        StartCase{"model that is no FBX file", "model", "text.fbx", "not an FBX file", "FBX: "}));
 
 } // namespace

@@ -28,28 +28,27 @@ TEST_P(QuatToEulerOrders, AnglesInChannelOrder)
         EXPECT_NEAR(angles[i], c.expected[i], 1e-4) << c.label << " angle " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, QuatToEulerOrders,
-    testing::Values(
-        EulerCase{"identity XYZ", osg::Quat(0, 0, 0, 1), 0, {0, 0, 0}},
-        EulerCase{"identity ZYX", osg::Quat(0, 0, 0, 1), 5, {0, 0, 0}},
-        EulerCase{"90 about Z, XYZ", osg::Quat(0, 0, s45, s45), 0, {0, 0, 90}},
-        EulerCase{"90 about Z, ZXY", osg::Quat(0, 0, s45, s45), 4, {90, 0, 0}},
-        EulerCase{"90 about Z, ZYX", osg::Quat(0, 0, s45, s45), 5, {90, 0, 0}},
-        EulerCase{"90 about X, YXZ", osg::Quat(s45, 0, 0, s45), 2, {0, 90, 0}},
-        EulerCase{"-90 about Y, YZX", osg::Quat(0, -s45, 0, s45), 3, {-90, 0, 0}},
-        EulerCase{"90 about Y, XZY", osg::Quat(0, s45, 0, s45), 1, {0, 0, 90}},
-        EulerCase{"long quaternion is normalised", osg::Quat(0, 0, 0, 2), 0, {0, 0, 0}},
-        EulerCase{"zero quaternion", osg::Quat(0, 0, 0, 0), 3, {0, 0, 0}},
-        EulerCase{"order 6", osg::Quat(0, 0, s45, s45), 6, {0, 0, 0}},
-        EulerCase{"order -1", osg::Quat(0, 0, s45, s45), -1, {0, 0, 0}}),
-    [](const testing::TestParamInfo<EulerCase> &info) { return std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Table, QuatToEulerOrders,
+                         testing::Values(EulerCase{"identity XYZ", osg::Quat(0, 0, 0, 1), 0, {0, 0, 0}},
+                                         EulerCase{"identity ZYX", osg::Quat(0, 0, 0, 1), 5, {0, 0, 0}},
+                                         EulerCase{"90 about Z, XYZ", osg::Quat(0, 0, s45, s45), 0, {0, 0, 90}},
+                                         EulerCase{"90 about Z, ZXY", osg::Quat(0, 0, s45, s45), 4, {90, 0, 0}},
+                                         EulerCase{"90 about Z, ZYX", osg::Quat(0, 0, s45, s45), 5, {90, 0, 0}},
+                                         EulerCase{"90 about X, YXZ", osg::Quat(s45, 0, 0, s45), 2, {0, 90, 0}},
+                                         EulerCase{"-90 about Y, YZX", osg::Quat(0, -s45, 0, s45), 3, {-90, 0, 0}},
+                                         EulerCase{"90 about Y, XZY", osg::Quat(0, s45, 0, s45), 1, {0, 0, 90}},
+                                         EulerCase{
+                                             "long quaternion is normalised", osg::Quat(0, 0, 0, 2), 0, {0, 0, 0}},
+                                         EulerCase{"zero quaternion", osg::Quat(0, 0, 0, 0), 3, {0, 0, 0}},
+                                         EulerCase{"order 6", osg::Quat(0, 0, s45, s45), 6, {0, 0, 0}},
+                                         EulerCase{"order -1", osg::Quat(0, 0, s45, s45), -1, {0, 0, 0}}),
+                         [](const testing::TestParamInfo<EulerCase> &info) { return std::to_string(info.index); });
 
 // Each order's angles rebuild the rotation: R = R1 R2 R3 in channel order (R3 acts first).
 TEST(QuatToEuler, EveryOrderRebuildsAGeneralRotation)
 {
-    const osg::Quat q = osg::Quat(0.3, osg::Vec3d(1, 0, 0)) * osg::Quat(-0.7, osg::Vec3d(0, 1, 0)) *
-                        osg::Quat(1.1, osg::Vec3d(0, 0, 1));
+    const osg::Quat q = osg::Quat(0.3, osg::Vec3d(1, 0, 0)) * osg::Quat(-0.7, osg::Vec3d(0, 1, 0))
+                        * osg::Quat(1.1, osg::Vec3d(0, 0, 1));
     const osg::Vec3d axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     const int channelAxes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
     const osg::Vec3d probe(0.2, -0.5, 0.9);
@@ -67,8 +66,7 @@ TEST(QuatToEuler, EveryOrderRebuildsAGeneralRotation)
 TEST(QuatToEuler, RoundingPastOneIsClampedToNinetyDegrees)
 {
     // Normalising this near-90-degree turn about Y pushes R(0,2) just above 1.
-    const osg::Quat q(-3.493086902480074e-10, 0.4776436038498909, 3.493086902480074e-10,
-                      0.47764360365875913);
+    const osg::Quat q(-3.493086902480074e-10, 0.4776436038498909, 3.493086902480074e-10, 0.47764360365875913);
     EXPECT_GT(quatToRotationMatrix(q)[2], 1.0);
     EXPECT_EQ(quatToEulerDegrees(q, 0)[1], 90.0f);
     // A 90-degree turn about Y whose asin argument rounds to -1.0000000000000002: clamped.

@@ -115,7 +115,8 @@ TEST_F(SkeletonPoserTest, PosesEveryBoneAsTheTraversalDoes)
         ASSERT_NE(hand, nullptr);
         osg::ref_ptr<osgAnimation::Bone> extra = new osgAnimation::Bone("Extra");
         osg::ref_ptr<BoneUpdate> update = new BoneUpdate;
-        update->getStackedTransforms().push_back(new osgAnimation::StackedQuaternionElement(osg::Quat(0.5, osg::Z_AXIS)));
+        update->getStackedTransforms().push_back(
+            new osgAnimation::StackedQuaternionElement(osg::Quat(0.5, osg::Z_AXIS)));
         extra->setUpdateCallback(update.get());
         hand->addChild(extra.get());
     }
@@ -165,21 +166,22 @@ osg::ref_ptr<osg::NodeCallback> counting()
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SkeletonPoserChange,
-    ::testing::Values(
-        Change{"a callback nested in the bone update",
-               [](osgAnimation::Bone &b) { b.getUpdateCallback()->setNestedCallback(counting().get()); },
-               [](osgAnimation::Bone &b) { b.getUpdateCallback()->setNestedCallback(nullptr); }},
-        Change{"a state set that updates",
-               [](osgAnimation::Bone &b) { b.getOrCreateStateSet()->setUpdateCallback(new osg::StateSet::Callback); },
-               [](osgAnimation::Bone &b) { b.getStateSet()->setUpdateCallback(nullptr); }},
-        Change{"a child with an update of its own",
-               [](osgAnimation::Bone &b) {
-                   osg::ref_ptr<osg::Group> reporter = new osg::Group;
-                   reporter->setUpdateCallback(counting().get());
-                   b.addChild(reporter.get());
-               },
-               [](osgAnimation::Bone &b) { b.removeChild(b.getNumChildren() - 1); }},
-        Change{"a hidden bone", [](osgAnimation::Bone &b) { b.setNodeMask(0); },
-               [](osgAnimation::Bone &b) { b.setNodeMask(~0u); }}));
+    ::testing::Values(Change{"a callback nested in the bone update",
+                             [](osgAnimation::Bone &b) { b.getUpdateCallback()->setNestedCallback(counting().get()); },
+                             [](osgAnimation::Bone &b) { b.getUpdateCallback()->setNestedCallback(nullptr); }},
+                      Change{"a state set that updates",
+                             [](osgAnimation::Bone &b) {
+                                 b.getOrCreateStateSet()->setUpdateCallback(new osg::StateSet::Callback);
+                             },
+                             [](osgAnimation::Bone &b) { b.getStateSet()->setUpdateCallback(nullptr); }},
+                      Change{"a child with an update of its own",
+                             [](osgAnimation::Bone &b) {
+                                 osg::ref_ptr<osg::Group> reporter = new osg::Group;
+                                 reporter->setUpdateCallback(counting().get());
+                                 b.addChild(reporter.get());
+                             },
+                             [](osgAnimation::Bone &b) { b.removeChild(b.getNumChildren() - 1); }},
+                      Change{"a hidden bone", [](osgAnimation::Bone &b) { b.setNodeMask(0); },
+                             [](osgAnimation::Bone &b) { b.setNodeMask(~0u); }}));
 
 } // namespace

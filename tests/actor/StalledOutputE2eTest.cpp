@@ -87,11 +87,14 @@ TEST(StalledOutput, SixteenSuitsKeepDeliveringFramesFor30Seconds)
     StuckOutput output;
     {
         auto usb = std::make_unique<dvusb>();
-        QObject::connect(usb.get(), &dvusb::newSuitCreated, usb.get(), [&usb](MotionCaptureSuit_Property, uint32_t n) {
-            QObject::connect(usb->getMotionCaptureSuit(n), &MotionCaptureSuit::newDatafromSuit, usb.get(),
-                             [](const SensorFrame &f) { ++frames.at(f.suitNumber() - firstSuit); },
-                             Qt::DirectConnection);
-        }, Qt::DirectConnection);
+        QObject::connect(
+            usb.get(), &dvusb::newSuitCreated, usb.get(),
+            [&usb](MotionCaptureSuit_Property, uint32_t n) {
+                QObject::connect(
+                    usb->getMotionCaptureSuit(n), &MotionCaptureSuit::newDatafromSuit, usb.get(),
+                    [](const SensorFrame &f) { ++frames.at(f.suitNumber() - firstSuit); }, Qt::DirectConnection);
+            },
+            Qt::DirectConnection);
         LiveActorSet actors(*usb, *testrig::buildTemplate(),
                             testpaths::runDir() + QStringLiteral("/Resources/Templates/stdBipedModel.mcc"),
                             ActorPublishers());

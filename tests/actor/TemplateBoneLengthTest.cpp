@@ -15,12 +15,37 @@
 namespace {
 
 // Every bone-length key the solver input, the dimension scaling and the later subsystems read.
-const char *const requiredKeys[] = {
-    "Hips", "Spine", "Spine1Spine2", "Spine1RightUpLeg", "Spine1LeftUpLeg", "Spine2", "Spine3", "Spine4",
-    "NeckHead", "NeckLeftShoulder", "NeckRightShoulder", "Head", "LeftShoulder", "RightShoulder", "LeftArm",
-    "RightArm", "LeftForeArm", "RightForeArm", "LeftUpLeg", "RightUpLeg", "LeftLeg", "RightLeg", "LeftFoot",
-    "RightFoot", "LeftToeBase", "RightToeBase", "RightHandRightHandMiddle1", "LeftHandLeftHandMiddle1",
-    "LeftHandMiddle1", "LeftHandMiddle2", "LeftHandMiddle3"};
+const char *const requiredKeys[] = {"Hips",
+                                    "Spine",
+                                    "Spine1Spine2",
+                                    "Spine1RightUpLeg",
+                                    "Spine1LeftUpLeg",
+                                    "Spine2",
+                                    "Spine3",
+                                    "Spine4",
+                                    "NeckHead",
+                                    "NeckLeftShoulder",
+                                    "NeckRightShoulder",
+                                    "Head",
+                                    "LeftShoulder",
+                                    "RightShoulder",
+                                    "LeftArm",
+                                    "RightArm",
+                                    "LeftForeArm",
+                                    "RightForeArm",
+                                    "LeftUpLeg",
+                                    "RightUpLeg",
+                                    "LeftLeg",
+                                    "RightLeg",
+                                    "LeftFoot",
+                                    "RightFoot",
+                                    "LeftToeBase",
+                                    "RightToeBase",
+                                    "RightHandRightHandMiddle1",
+                                    "LeftHandLeftHandMiddle1",
+                                    "LeftHandMiddle1",
+                                    "LeftHandMiddle2",
+                                    "LeftHandMiddle3"};
 
 osg::ref_ptr<osg::Node> readTemplate()
 {

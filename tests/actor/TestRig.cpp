@@ -63,8 +63,8 @@ const std::vector<BoneDef> &skeletonBones()
         for (int f = 0; f < 5; ++f) {
             for (int joint = 1; joint <= 4; ++joint) {
                 names.push_back(hand + fingers[f] + std::to_string(joint));
-                const osg::Vec3 offset = joint == 1 ? osg::Vec3(sign * 0.08f, 0.02f * float(f - 2), 0)
-                                                    : osg::Vec3(sign * 0.03f, 0, 0);
+                const osg::Vec3 offset =
+                    joint == 1 ? osg::Vec3(sign * 0.08f, 0.02f * float(f - 2), 0) : osg::Vec3(sign * 0.03f, 0, 0);
                 const char *parent = joint == 1 ? nullptr : names[names.size() - 2].c_str();
                 rig.push_back({names.back().c_str(), parent, offset});
             }

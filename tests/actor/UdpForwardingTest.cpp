@@ -52,20 +52,20 @@ TEST_P(NetAddressParse, AcceptsOnlyDottedIpv4WithAUsablePort)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NetAddressParse,
-    ::testing::Values(AddressCase{"127.0.0.1:5001", true, "127.0.0.1", 5001},
-                      AddressCase{"192.168.1.20:65535", true, "192.168.1.20", 65535},
-                      AddressCase{"10.0.0.1:10", true, "10.0.0.1", 10},
-                      AddressCase{" 127.0.0.1:5001 ", true, "127.0.0.1", 5001},
-                      AddressCase{"127.0.0.1:7", false, "", 0},      // one-digit port
-                      AddressCase{"127.0.0.1:65536", false, "", 0},  // would wrap to 0
-                      AddressCase{"127.0.0.1:70000", false, "", 0},  // would wrap to 4464
-                      AddressCase{"127.0.0.1:00", false, "", 0},
-                      AddressCase{"localhost:5001", false, "", 0},
-                      AddressCase{"300.1.1.1:5001", false, "", 0},
-                      AddressCase{"x127.0.0.1:5001", false, "", 0},  // text around the match
-                      AddressCase{"127.0.0.1:5001x", false, "", 0},
-                      AddressCase{"127.0.0.1:5001:7000", false, "", 0},
-                      AddressCase{"", false, "", 0}));
+                         ::testing::Values(AddressCase{"127.0.0.1:5001", true, "127.0.0.1", 5001},
+                                           AddressCase{"192.168.1.20:65535", true, "192.168.1.20", 65535},
+                                           AddressCase{"10.0.0.1:10", true, "10.0.0.1", 10},
+                                           AddressCase{" 127.0.0.1:5001 ", true, "127.0.0.1", 5001},
+                                           AddressCase{"127.0.0.1:7", false, "", 0},     // one-digit port
+                                           AddressCase{"127.0.0.1:65536", false, "", 0}, // would wrap to 0
+                                           AddressCase{"127.0.0.1:70000", false, "", 0}, // would wrap to 4464
+                                           AddressCase{"127.0.0.1:00", false, "", 0},
+                                           AddressCase{"localhost:5001", false, "", 0},
+                                           AddressCase{"300.1.1.1:5001", false, "", 0},
+                                           AddressCase{"x127.0.0.1:5001", false, "", 0}, // text around the match
+                                           AddressCase{"127.0.0.1:5001x", false, "", 0},
+                                           AddressCase{"127.0.0.1:5001:7000", false, "", 0},
+                                           AddressCase{"", false, "", 0}));
 
 struct ListCase
 {
@@ -156,7 +156,8 @@ TEST(UdpSocketSettings, ShippedFileQuotesItsAddressList)
 {
     const QString shipped = testpaths::sourceDir() + QStringLiteral("/resources/config.ini");
     ASSERT_TRUE(QFile::exists(shipped));
-    const QString list = QSettings(shipped, QSettings::IniFormat).value(QStringLiteral("NetUDP/AddressList")).toString();
+    const QString list =
+        QSettings(shipped, QSettings::IniFormat).value(QStringLiteral("NetUDP/AddressList")).toString();
     EXPECT_EQ(list, UdpSocket::readAddressList(shipped));
     EXPECT_EQ(UdpSocket::parseAddressList(list).size(), list.count(QLatin1Char(';'))) << list.toStdString();
     EXPECT_FALSE(list.isEmpty());

@@ -148,11 +148,13 @@ TEST_F(UsbRoad, EveryBoneCarriesItsOwnSensor)
 
     const QString connectionFile = testpaths::runDir() + QStringLiteral("/Resources/Templates/stdBipedModel.mcc");
     QString error;
-    const std::unique_ptr<LiveActor> oracle = LiveActor::create(*testrig::buildTemplate(), 99, connectionFile, forwarding, &error);
+    const std::unique_ptr<LiveActor> oracle =
+        LiveActor::create(*testrig::buildTemplate(), 99, connectionFile, forwarding, &error);
     ASSERT_TRUE(oracle) << error.toStdString();
     oracle->start();
     const std::map<uint32_t, std::vector<std::array<int, 4>>> expected{
-        {7, expectedBlocks(oracle->actor(), orientationsOf(7))}, {8, expectedBlocks(oracle->actor(), orientationsOf(8))}};
+        {7, expectedBlocks(oracle->actor(), orientationsOf(7))},
+        {8, expectedBlocks(oracle->actor(), orientationsOf(8))}};
 
     auto usb = std::make_unique<dvusb>();
     LiveActorSet actors(*usb, *testrig::buildTemplate(), connectionFile, forwarding);
@@ -181,8 +183,8 @@ TEST_F(UsbRoad, EveryBoneCarriesItsOwnSensor)
             pose::Datagram d;
             std::string readError;
             const QByteArray &bytes = all[seen];
-            EXPECT_TRUE(pose::read(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()), d,
-                                   readError))
+            EXPECT_TRUE(
+                pose::read(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()), d, readError))
                 << readError;
             EXPECT_EQ(d.frame, frame);
             EXPECT_EQ(d.name, "Actor" + std::to_string(d.suit) + "(Live)");
@@ -205,7 +207,8 @@ TEST_F(UsbRoad, EveryBoneCarriesItsOwnSensor)
         const std::map<uint32_t, pose::Datagram> bySuit = nextFrame();
         ASSERT_EQ(bySuit.size(), 2u) << "frame " << frame;
         for (const auto &[suit, d] : bySuit)
-            EXPECT_EQ(wrongBones(d, expected.at(suit)), std::vector<std::string>()) << "suit " << suit << ", frame " << frame;
+            EXPECT_EQ(wrongBones(d, expected.at(suit)), std::vector<std::string>())
+                << "suit " << suit << ", frame " << frame;
     }
     usb.reset(); // the read threads stop before the actors go
 }

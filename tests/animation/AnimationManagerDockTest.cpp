@@ -190,10 +190,9 @@ TEST_F(FileDock, RefusedTakeStaysOffThePlayListAndUnloadsNothing)
 TEST_F(FileDock, NewestFirstAndTheCurrentTakeStaysCurrentAcrossARefresh)
 {
     const QString older = writeTake("ExportAnimation/a_older.RAW", 2.0);
-    const QString olderTime = QLocale::c().toString(QFileInfo(older).birthTime().isValid()
-                                                        ? QFileInfo(older).birthTime()
-                                                        : QFileInfo(older).lastModified(),
-                                                    "yyyy-MM-dd hh:mm:ss");
+    const QString olderTime = QLocale::c().toString(
+        QFileInfo(older).birthTime().isValid() ? QFileInfo(older).birthTime() : QFileInfo(older).lastModified(),
+        "yyyy-MM-dd hh:mm:ss");
     // The rows are ordered by creation time to the second.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return QLocale::c().toString(QDateTime::currentDateTime(), "yyyy-MM-dd hh:mm:ss") > olderTime; }, 5000));

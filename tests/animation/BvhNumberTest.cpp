@@ -42,15 +42,15 @@ TEST_P(BvhNumber, IsWrittenAsPrintfWritesIt)
 const NumberCase cases[] = {
     {0.0, "0.000000"},
     {-0.0, "-0.000000"},
-    {-1e-9, "-0.000000"},       // negative below a millionth keeps its sign
-    {0.0078125, "0.007812"},    // an exact tie rounds to even
-    {0.0234375, "0.023438"},    // ... up when the even neighbour is above
+    {-1e-9, "-0.000000"},    // negative below a millionth keeps its sign
+    {0.0078125, "0.007812"}, // an exact tie rounds to even
+    {0.0234375, "0.023438"}, // ... up when the even neighbour is above
     {double(91.5775f), "91.577499"},
     {double(-179.99998f), "-179.999985"},
-    {double(1e-45f), "0.000000"},              // the smallest float
-    {4294967040.0, "4294967040.000000"},       // the largest float below 2^32
-    {4294967296.0, "4294967296.000000"},       // 2^32: the general conversion
-    {1.0 / 120, "0.008333"},                   // not a float: the general conversion
+    {double(1e-45f), "0.000000"},        // the smallest float
+    {4294967040.0, "4294967040.000000"}, // the largest float below 2^32
+    {4294967296.0, "4294967296.000000"}, // 2^32: the general conversion
+    {1.0 / 120, "0.008333"},             // not a float: the general conversion
 };
 
 INSTANTIATE_TEST_SUITE_P(Values, BvhNumber, testing::ValuesIn(cases));

@@ -41,7 +41,7 @@ bool number(const std::string &word, double &value)
 
 osg::Quat axisRotation(const std::string &channel, double degrees)
 {
-    const osg::Vec3d axis = channel[0] == 'X' ? osg::Vec3d(1, 0, 0)
+    const osg::Vec3d axis = channel[0] == 'X'   ? osg::Vec3d(1, 0, 0)
                             : channel[0] == 'Y' ? osg::Vec3d(0, 1, 0)
                                                 : osg::Vec3d(0, 0, 1);
     return osg::Quat(osg::DegreesToRadians(degrees), axis);
@@ -167,8 +167,8 @@ bool read(const std::string &text, File &file, std::string &error)
         file.frames.push_back(std::move(values));
     }
     if (int(file.frames.size()) != file.frameCount)
-        return fail("Frames: says " + std::to_string(file.frameCount) + ", the file has " +
-                    std::to_string(file.frames.size()) + " lines");
+        return fail("Frames: says " + std::to_string(file.frameCount) + ", the file has "
+                    + std::to_string(file.frames.size()) + " lines");
     return true;
 }
 

@@ -51,7 +51,8 @@ protected:
     {
         const QString path = work.filePath(relative);
         QDir().mkpath(QFileInfo(path).absolutePath());
-        EXPECT_TRUE(takesamples::writeFile(path, content.constData(), std::size_t(content.size()))) << path.toStdString();
+        EXPECT_TRUE(takesamples::writeFile(path, content.constData(), std::size_t(content.size())))
+            << path.toStdString();
         return QDir::cleanPath(path);
     }
 

@@ -47,11 +47,12 @@ int main(int argc, char **argv)
     }
 
     QString error;
-    const QString connectionFile = QProcessEnvironment::systemEnvironment().value(QStringLiteral("STRIVORA_RUN_DIR")) +
-                                   QStringLiteral("/Resources/Templates/stdBipedModel.mcc");
+    const QString connectionFile = QProcessEnvironment::systemEnvironment().value(QStringLiteral("STRIVORA_RUN_DIR"))
+                                   + QStringLiteral("/Resources/Templates/stdBipedModel.mcc");
     auto recorder = std::make_unique<AnimationRecordManage>();
-    std::unique_ptr<LiveActor> live = LiveActor::create(*testrig::buildTemplate(), 1, connectionFile,
-                                                        ActorPublishers(nullptr, nullptr, recorder.get(), nullptr), &error);
+    std::unique_ptr<LiveActor> live =
+        LiveActor::create(*testrig::buildTemplate(), 1, connectionFile,
+                          ActorPublishers(nullptr, nullptr, recorder.get(), nullptr), &error);
     if (!live) {
         say(QStringLiteral("error ") + error);
         return 3;

@@ -35,7 +35,11 @@ protected:
         return *window;
     }
     QAction *action(const char *name) const { return window->findChild<QAction *>(QLatin1String(name)); }
-    template <typename T> T *child() const { return window->findChild<T *>(); }
+    template <typename T>
+    T *child() const
+    {
+        return window->findChild<T *>();
+    }
 
     WorkingDirectory work;
     std::unique_ptr<Torvane> window;

@@ -150,9 +150,12 @@ TEST_F(MainWindow, DocksSitInTheirAreasWithTheActorPanelInFront)
         QDockWidget *dock;
         Qt::DockWidgetArea area;
     } places[] = {
-        {child<ActorListDock>(), Qt::LeftDockWidgetArea},        {child<ActorOperationsDock>(), Qt::RightDockWidgetArea},
-        {child<AnimationManagerDock>(), Qt::RightDockWidgetArea}, {child<FaceTrackDock>(), Qt::RightDockWidgetArea},
-        {child<TimeLineDock>(), Qt::BottomDockWidgetArea},        {child<FrameAmendDock>(), Qt::BottomDockWidgetArea},
+        {child<ActorListDock>(), Qt::LeftDockWidgetArea},
+        {child<ActorOperationsDock>(), Qt::RightDockWidgetArea},
+        {child<AnimationManagerDock>(), Qt::RightDockWidgetArea},
+        {child<FaceTrackDock>(), Qt::RightDockWidgetArea},
+        {child<TimeLineDock>(), Qt::BottomDockWidgetArea},
+        {child<FrameAmendDock>(), Qt::BottomDockWidgetArea},
         {child<PlotShowerDock>(), Qt::BottomDockWidgetArea},
     };
     for (const auto &place : places) {
@@ -307,8 +310,8 @@ TEST_F(MainWindow, StartsMaximisedWithTitleTogglesAndDisabledActions)
     EXPECT_TRUE(w.dockOptions() & QMainWindow::AllowTabbedDocks);
     EXPECT_FALSE(w.dockOptions() & QMainWindow::AnimatedDocks);
 
-    for (const char *name : {"action_Export", "action_ExportTime", "EndRecordAct", "RecordMotionAct",
-                             "action_SaveFramesAmend"})
+    for (const char *name :
+         {"action_Export", "action_ExportTime", "EndRecordAct", "RecordMotionAct", "action_SaveFramesAmend"})
         EXPECT_FALSE(action(name)->isEnabled()) << name;
     for (const char *name : {"actionListAction", "actorDetailAction", "timeControlAction", "action_Plot",
                              "action_FaceTrack", "action_recordManager", "action_frameAmend"}) {
@@ -358,10 +361,14 @@ TEST_F(MainWindow, MenusListTheirCommandsInOrder)
         const char *text;
         const char *toolTip;
     } texts[] = {
-        {"action_open", "打开(&O)", nullptr},           {"exitAction", "退出(&E)", nullptr},
-        {"standardizingAct", "校准(&S)", "校准动作"},    {"EndRecordAct", "结束录制(&E)", "结束录制(E)"},
-        {"actionListAction", "设备列表(&N)", "导航栏(M)"}, {"action_Plot", "绘图区", nullptr},
-        {"actionTestAction", "测试功能", nullptr},       {"actionREDO", "REDO", "REDO "},
+        {"action_open", "打开(&O)", nullptr},
+        {"exitAction", "退出(&E)", nullptr},
+        {"standardizingAct", "校准(&S)", "校准动作"},
+        {"EndRecordAct", "结束录制(&E)", "结束录制(E)"},
+        {"actionListAction", "设备列表(&N)", "导航栏(M)"},
+        {"action_Plot", "绘图区", nullptr},
+        {"actionTestAction", "测试功能", nullptr},
+        {"actionREDO", "REDO", "REDO "},
         {"USBStatusCheckAct", "USB状态", "usb状态显示器"},
     };
     for (const auto &entry : texts) {

@@ -82,7 +82,8 @@ TEST_F(PlotArea, AJointShowsTheProductOfItsTwoSegmentRotations)
     testing::internal::CaptureStdout();
     emit actor.algCalcPos(pos);
     std::fflush(stdout);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("0.500000 0.500000 0.500000 0.500000\r\n"), std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("0.500000 0.500000 0.500000 0.500000\r\n"),
+              std::string::npos);
 
     ASSERT_EQ(samples.count(), 1);
     expectAngles(samples[0][0].value<std::vector<float>>(), QQuaternion(0.5f, 0.5f, 0.5f, 0.5f));

@@ -29,8 +29,16 @@ const Corruption corruptions[] = {
     {"kind 0x7fffffff", [](QByteArray &r) { setInt32(r, 0, 0x7fffffff); }},
     {"node row 17", [](QByteArray &r) { r[4] = char(17); }},
     {"node row 255", [](QByteArray &r) { r[4] = char(255); }},
-    {"segment row 23", [](QByteArray &r) { setInt32(r, 0, SelItem::SkeletonSegment); r[4] = char(23); }},
-    {"joint row 22", [](QByteArray &r) { setInt32(r, 0, SelItem::Joint); r[4] = char(22); }},
+    {"segment row 23",
+     [](QByteArray &r) {
+         setInt32(r, 0, SelItem::SkeletonSegment);
+         r[4] = char(23);
+     }},
+    {"joint row 22",
+     [](QByteArray &r) {
+         setInt32(r, 0, SelItem::Joint);
+         r[4] = char(22);
+     }},
     {"suit -1", [](QByteArray &r) { setInt32(r, 6, -1); }},
     {"suit 0x1000000", [](QByteArray &r) { setInt32(r, 6, 0x1000000); }},
     {"41 bytes", [](QByteArray &r) { r.chop(1); }},

@@ -20,10 +20,9 @@ TEST(PlotNumber, TwoDecimalsAtMostAndTheSignOfNegatives)
         double value;
         const char *text;
     } cases[] = {
-        {0.0, "0"},          {0.123456, "0.12"},   {-0.5, "-0.5"},     {-5.4321, "-5.43"},
-        {54.321, "54.32"},   {543.21, "543.21"},   {5432.1, "5432.1"}, {9999.999, "10000"},
-        {12345.0, "12345"},  {-12345.0, "-12345"}, {123456.78, "123456.78"},
-        {-98765432.125, "-98765432.13"},
+        {0.0, "0"},         {0.123456, "0.12"},   {-0.5, "-0.5"},           {-5.4321, "-5.43"},
+        {54.321, "54.32"},  {543.21, "543.21"},   {5432.1, "5432.1"},       {9999.999, "10000"},
+        {12345.0, "12345"}, {-12345.0, "-12345"}, {123456.78, "123456.78"}, {-98765432.125, "-98765432.13"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(formatPlotNumber(c.value), QString::fromLatin1(c.text)) << c.value;
@@ -113,7 +112,8 @@ TEST_F(PlotDock, PressingAPlotMakesItTheDetailArea)
     QTest::mousePress(dock.plotArea(3)->plotWidget(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     EXPECT_EQ(detailChoice->currentIndex(), 3);
     for (int area = 0; area < 4; ++area)
-        EXPECT_EQ(dock.plotArea(area)->plotWidget()->xAxis2->labelColor(), area == 3 ? QColor(Qt::red) : QColor(Qt::white));
+        EXPECT_EQ(dock.plotArea(area)->plotWidget()->xAxis2->labelColor(),
+                  area == 3 ? QColor(Qt::red) : QColor(Qt::white));
     EXPECT_EQ(field("LE_XCord"), QStringLiteral("0")) << "until area 3's next sample";
 
     emit actor.algCalcPos(pos);

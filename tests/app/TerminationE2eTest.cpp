@@ -17,7 +17,8 @@ bool waitUntilCaught(qint64 pid, int signalNumber)
         if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
             return false;
         for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("SigCgt:") && (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1)
+            if (line.startsWith("SigCgt:")
+                && (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signalNumber - 1)) & 1)
                 return true;
         }
         QThread::msleep(20);

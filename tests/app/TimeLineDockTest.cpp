@@ -46,8 +46,9 @@ public:
         QObject::connect(&dock, &TimeLineDock::setPlayTimeToAmend, [this](float t) { add("amend", {t}); });
         QObject::connect(&dock, &TimeLineDock::setplayData, [this](double a, double b) { add("play", {a, b}); });
         QObject::connect(&dock, &TimeLineDock::setPlayModel, [this](int m) { add("model", {double(m)}); });
-        QObject::connect(&dock, &TimeLineDock::sigCurPlayFrameNoRange,
-                         [this](float a, float b) { add("range", {a, b}); });
+        QObject::connect(&dock, &TimeLineDock::sigCurPlayFrameNoRange, [this](float a, float b) {
+            add("range", {a, b});
+        });
         QObject::connect(&dock, &TimeLineDock::setStartRecord, [this](bool on) { add("record", {double(on)}); });
     }
     QStringList entries;
@@ -73,7 +74,9 @@ protected:
     // The frame display as "whole.hundredths".
     QString shown() const
     {
-        return QStringLiteral("%1.%2").arg(display().wholeValue()).arg(display().hundredthsValue(), 2, 10, QLatin1Char('0'));
+        return QStringLiteral("%1.%2")
+            .arg(display().wholeValue())
+            .arg(display().hundredthsValue(), 2, 10, QLatin1Char('0'));
     }
     // Chooses the last item of `choice` and answers its dialog with `typed` (confirm) or
     // nothing (cancel).
@@ -163,10 +166,10 @@ TEST_F(TimeLine, FrameStepsStopAtTheRangeEnds)
         const char *button;
         const char *to;
     } cases[] = {
-        {12, 50, "_forAddFrameBtn", "13.00"},     {12, 50, "_backReduceFrameBtn", "12.00"},
-        {12, 0, "_backReduceFrameBtn", "11.00"},  {60, 0, "_forAddFrameBtn", "60.00"},
-        {0, 0, "_backReduceFrameBtn", "0.00"},    {59, 99, "_forAddFrameBtn", "60.00"},
-        {30, 0, "_toPlayEndBtn", "60.00"},        {30, 0, "_toPlayStartBtn", "0.00"},
+        {12, 50, "_forAddFrameBtn", "13.00"},    {12, 50, "_backReduceFrameBtn", "12.00"},
+        {12, 0, "_backReduceFrameBtn", "11.00"}, {60, 0, "_forAddFrameBtn", "60.00"},
+        {0, 0, "_backReduceFrameBtn", "0.00"},   {59, 99, "_forAddFrameBtn", "60.00"},
+        {30, 0, "_toPlayEndBtn", "60.00"},       {30, 0, "_toPlayStartBtn", "0.00"},
     };
     for (const auto &c : cases) {
         log.entries.clear();
@@ -217,7 +220,8 @@ TEST_F(TimeLine, PlayModelsSetFramePlayAndSnapping)
         int model;
         bool byFrame, snap;
         const char *shown;
-    } cases[] = {{0, false, false, "12.60"}, {1, false, true, "12.60"}, {2, true, false, "13.00"}, {3, true, true, "13.00"}};
+    } cases[] = {
+        {0, false, false, "12.60"}, {1, false, true, "12.60"}, {2, true, false, "13.00"}, {3, true, true, "13.00"}};
     for (const auto &c : cases) {
         log.entries.clear();
         dock.setFrameDisplay(12, 60);

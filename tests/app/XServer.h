@@ -9,8 +9,9 @@ class XServer
 public:
     XServer()
     {
-        server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                              QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24")});
+        server.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+                      QStringLiteral("1280x1024x24")});
         if (server.waitForStarted(5000) && server.waitForReadyRead(10000))
             display = QStringLiteral(":") + QString::fromLatin1(server.readLine().trimmed());
     }

@@ -4,7 +4,8 @@
 #include <QElapsedTimer>
 
 // Spins the event loop until `done` holds, at most `ms` milliseconds; says whether it holds.
-template <typename Condition> bool waitFor(Condition done, int ms = 10000)
+template <typename Condition>
+bool waitFor(Condition done, int ms = 10000)
 {
     QElapsedTimer timer;
     timer.start();

@@ -5,8 +5,7 @@ RecordingPrompter &RecordingPrompter::current()
     return static_cast<RecordingPrompter &>(Prompter::instance());
 }
 
-void RecordingPrompter::information(QWidget *, const QString &title, const QString &text,
-                                    const QString &styleSheet)
+void RecordingPrompter::information(QWidget *, const QString &title, const QString &text, const QString &styleSheet)
 {
     prompts.push_back({"information", title, text, styleSheet});
 }
@@ -30,8 +29,7 @@ QString RecordingPrompter::openFileName(QWidget *, const QString &caption, const
     return nextPath();
 }
 
-QStringList RecordingPrompter::openFileNames(QWidget *, const QString &caption, const QString &,
-                                             const QString &)
+QStringList RecordingPrompter::openFileNames(QWidget *, const QString &caption, const QString &, const QString &)
 {
     prompts.push_back({"openMany", caption, QString(), QString()});
     const QString path = nextPath();

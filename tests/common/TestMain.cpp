@@ -13,7 +13,7 @@
 #endif
 
 namespace {
-constexpr int kSkippedExitCode = 77;  // SKIP_RETURN_CODE of every test (cmake/Strivora.cmake)
+constexpr int kSkippedExitCode = 77; // SKIP_RETURN_CODE of every test (cmake/Strivora.cmake)
 } // namespace
 
 // Every test binary gets a QApplication (widgets need one) and a prompter that never blocks.

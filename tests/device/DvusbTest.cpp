@@ -17,13 +17,12 @@
 
 namespace {
 
-
 // The library object with what it announces recorded, and the packet counter of every frame
 // its suits pass on.
 struct Library
 {
     std::mutex lock;
-    std::map<uint32_t, int> created; // suit number -> newSuitCreated count
+    std::map<uint32_t, int> created;                    // suit number -> newSuitCreated count
     std::map<uint32_t, std::vector<uint16_t>> counters; // suit number -> frames passed on
     std::vector<uint32_t> plugCounts;
     std::vector<std::string> openFailures;
@@ -32,18 +31,22 @@ struct Library
     Library()
     {
         // On the read thread that made the suit, before its next frame.
-        QObject::connect(usb.get(), &dvusb::newSuitCreated, usb.get(),
+        QObject::connect(
+            usb.get(), &dvusb::newSuitCreated, usb.get(),
             [this](MotionCaptureSuit_Property, uint32_t n) {
                 {
                     std::lock_guard<std::mutex> l(lock);
                     ++created[n];
                 }
-                QObject::connect(usb->getMotionCaptureSuit(n), &MotionCaptureSuit::newDatafromSuit, usb.get(),
-                    [this](const SensorFrame& f) {
+                QObject::connect(
+                    usb->getMotionCaptureSuit(n), &MotionCaptureSuit::newDatafromSuit, usb.get(),
+                    [this](const SensorFrame &f) {
                         std::lock_guard<std::mutex> l(lock);
                         counters[f.suitNumber()].push_back(f.packetCounter);
-                    }, Qt::DirectConnection);
-            }, Qt::DirectConnection);
+                    },
+                    Qt::DirectConnection);
+            },
+            Qt::DirectConnection);
         QObject::connect(usb.get(), &dvusb::usbPlugedUnpluged, usb.get(),
                          [this](uint32_t n) { plugCounts.push_back(n); });
         QObject::connect(usb.get(), &dvusb::usbOpenFailed, usb.get(),
@@ -63,7 +66,7 @@ struct Library
     {
         std::lock_guard<std::mutex> l(lock);
         std::vector<uint32_t> out;
-        for (const auto& entry : created)
+        for (const auto &entry : created)
             out.push_back(entry.first);
         return out;
     }
@@ -75,18 +78,17 @@ struct Library
     bool sawCounter(uint32_t n, uint16_t counter)
     {
         std::lock_guard<std::mutex> l(lock);
-        const auto& c = counters[n];
+        const auto &c = counters[n];
         return std::find(c.begin(), c.end(), counter) != c.end();
     }
     // Frames of suit `n` whose counter is `from` or more.
     long framesFrom(uint32_t n, uint16_t from)
     {
         std::lock_guard<std::mutex> l(lock);
-        const auto& c = counters[n];
+        const auto &c = counters[n];
         return long(std::count_if(c.begin(), c.end(), [from](uint16_t k) { return k >= from; }));
     }
 };
-
 
 class DvusbTest : public SimBusFixture
 {
@@ -99,7 +101,10 @@ public:
     }
 
 protected:
-    static int addPlate(uint8_t address) { return usbsim_add_device(USBSIM_VENDOR, USBSIM_PRODUCT_PLATE, 1, 2, address); }
+    static int addPlate(uint8_t address)
+    {
+        return usbsim_add_device(USBSIM_VENDOR, USBSIM_PRODUCT_PLATE, 1, 2, address);
+    }
     static int addForeign(uint8_t address) { return usbsim_add_device(0x046d, 0xc077, 1, 3, address); }
 };
 
@@ -123,7 +128,7 @@ TEST_F(DvusbTest, RoutersComeAndGoWhileSuitsStay)
     EXPECT_EQ(usbsim_open_handles(router), 1);
     EXPECT_EQ(usbsim_open_handles(plate), 0);
     ASSERT_TRUE(waitUntil([&] { return lib.createdCount(7) == 1; }));
-    MotionCaptureSuit* suit = lib.usb->getMotionCaptureSuit(7);
+    MotionCaptureSuit *suit = lib.usb->getMotionCaptureSuit(7);
     ASSERT_NE(suit, nullptr);
     EXPECT_EQ(lib.usb->getMotionCaptureSuit(8), nullptr);
 
@@ -150,8 +155,8 @@ TEST_F(DvusbTest, RoutersComeAndGoWhileSuitsStay)
     EXPECT_EQ(suit->getPtrDVUSBDeviceHier(), nullptr);
 
     // The suit comes back on another port: same suit object, no second announcement.
-    QObject::connect(suit, &MotionCaptureSuit::newDatafromSuit, suit, [&](const SensorFrame&) { ++frames; },
-                     Qt::DirectConnection);
+    QObject::connect(
+        suit, &MotionCaptureSuit::newDatafromSuit, suit, [&](const SensorFrame &) { ++frames; }, Qt::DirectConnection);
     const int again = addRouter(12, 6);
     feedSuit(again, 7, 50);
     ASSERT_TRUE(waitUntil([&] { return frames > 5; }));
@@ -170,18 +175,20 @@ std::string printedBy(F f)
 
 struct OpenFailCase
 {
-    const char* name;
+    const char *name;
     bool atClaim;
     int error;
-    const char* text;
+    const char *text;
 };
 
-void PrintTo(const OpenFailCase& c, std::ostream* os)
+void PrintTo(const OpenFailCase &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-class OpenFailure : public DvusbTest, public testing::WithParamInterface<OpenFailCase> {};
+class OpenFailure : public DvusbTest, public testing::WithParamInterface<OpenFailCase>
+{
+};
 
 // A router that cannot be opened or claimed (another program holds it) is reported once, holds
 // no handle, and is tried again and again until it opens, without any device change.
@@ -206,9 +213,10 @@ TEST_P(OpenFailure, IsReportedOnceAndRetriedUntilItOpens)
 }
 
 INSTANTIATE_TEST_SUITE_P(DvusbTest, OpenFailure,
-    testing::Values(OpenFailCase{"OpenDenied", false, LIBUSB_ERROR_ACCESS, "Access denied (insufficient permissions)"},
-                    OpenFailCase{"ClaimBusy", true, LIBUSB_ERROR_BUSY, "Resource busy"}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         testing::Values(OpenFailCase{"OpenDenied", false, LIBUSB_ERROR_ACCESS,
+                                                      "Access denied (insufficient permissions)"},
+                                         OpenFailCase{"ClaimBusy", true, LIBUSB_ERROR_BUSY, "Resource busy"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // A router pulled out and another plugged in before the change is handled: both are seen.
 TEST_F(DvusbTest, UnplugAndReplugInOneChangeOpensTheNewRouter)
@@ -232,17 +240,19 @@ TEST_F(DvusbTest, UnplugAndReplugInOneChangeOpensTheNewRouter)
 
 struct GiveUpCase
 {
-    const char* name;
+    const char *name;
     int error;
     int count;
 };
 
-void PrintTo(const GiveUpCase& c, std::ostream* os)
+void PrintTo(const GiveUpCase &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-class GivenUpRouter : public DvusbTest, public testing::WithParamInterface<GiveUpCase> {};
+class GivenUpRouter : public DvusbTest, public testing::WithParamInterface<GiveUpCase>
+{
+};
 
 // A worker that gave up on transfer errors while its router stays plugged: the router is opened
 // again after a short while, without any device change, and its suit goes on.
@@ -271,24 +281,26 @@ TEST_P(GivenUpRouter, IsOpenedAgainWhileStillPlugged)
 constexpr int workerRetries = USBReadWorker::MaxTransientErrors;
 
 INSTANTIATE_TEST_SUITE_P(DvusbTest, GivenUpRouter,
-    testing::Values(GiveUpCase{"Stalls", LIBUSB_ERROR_PIPE, workerRetries + 1},
-                    GiveUpCase{"Overflows", LIBUSB_ERROR_OVERFLOW, workerRetries + 1},
-                    GiveUpCase{"InputOutputError", LIBUSB_ERROR_IO, 1},
-                    GiveUpCase{"NoDeviceWhilePlugged", LIBUSB_ERROR_NO_DEVICE, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         testing::Values(GiveUpCase{"Stalls", LIBUSB_ERROR_PIPE, workerRetries + 1},
+                                         GiveUpCase{"Overflows", LIBUSB_ERROR_OVERFLOW, workerRetries + 1},
+                                         GiveUpCase{"InputOutputError", LIBUSB_ERROR_IO, 1},
+                                         GiveUpCase{"NoDeviceWhilePlugged", LIBUSB_ERROR_NO_DEVICE, 1}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct ReplugCase
 {
-    const char* name;
+    const char *name;
     bool hotplug;
 };
 
-void PrintTo(const ReplugCase& c, std::ostream* os)
+void PrintTo(const ReplugCase &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-class ReplugAtTheSamePlace : public DvusbTest, public testing::WithParamInterface<ReplugCase> {};
+class ReplugAtTheSamePlace : public DvusbTest, public testing::WithParamInterface<ReplugCase>
+{
+};
 
 // A suit-7 router swapped for a suit-9 router at the same bus, port and address between two
 // looks at the bus: the new one is a new router with a suit of its own, and suit 7 has none.
@@ -320,24 +332,26 @@ TEST_P(ReplugAtTheSamePlace, IsANewRouter)
 }
 
 INSTANTIATE_TEST_SUITE_P(DvusbTest, ReplugAtTheSamePlace,
-    testing::Values(ReplugCase{"HotPlug", true}, ReplugCase{"PolledBus", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         testing::Values(ReplugCase{"HotPlug", true}, ReplugCase{"PolledBus", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct StrayCase
 {
-    const char* name;
+    const char *name;
     std::vector<uint32_t> packageWords; // queued on the router in this order
     int randomAfter;                    // random package words that follow them
     uint32_t otherRouterSuit;           // a second router's suit, made first; 0 for none
     std::vector<uint32_t> suits;        // the suits that exist afterwards
 };
 
-void PrintTo(const StrayCase& c, std::ostream* os)
+void PrintTo(const StrayCase &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-class StrayPackets : public DvusbTest, public testing::WithParamInterface<StrayCase> {};
+class StrayPackets : public DvusbTest, public testing::WithParamInterface<StrayCase>
+{
+};
 
 // Suits are made only for the number a router reports as its own. A packet of another number
 // reaches that suit when it exists and is dropped when it does not.
@@ -387,26 +401,29 @@ TEST_P(StrayPackets, MakeNoSuit)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(DvusbTest, StrayPackets,
+INSTANTIATE_TEST_SUITE_P(
+    DvusbTest, StrayPackets,
     testing::Values(StrayCase{"OtherNumbers", {0x703, 0x904, 0xFFFFFF05, 0x006, 0x907}, 0, 0, {7}},
                     StrayCase{"ZeroIsNoSuitAndTeachesNothing", {0x001, 0x002, 0x503}, 0, 0, {5}},
                     StrayCase{"RandomPackets", {0x701}, 3000, 0, {7}},
                     StrayCase{"KnownSuitOfAnotherRouterIsFed", {0x701, 0x902, 0x903, 0x1104}, 0, 9, {7, 9}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct EarlyCase
 {
-    const char* name;
+    const char *name;
     bool changeFirst; // a device change is handled before initUSB
     bool initTwice;
 };
 
-void PrintTo(const EarlyCase& c, std::ostream* os)
+void PrintTo(const EarlyCase &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-class OpenedOnce : public DvusbTest, public testing::WithParamInterface<EarlyCase> {};
+class OpenedOnce : public DvusbTest, public testing::WithParamInterface<EarlyCase>
+{
+};
 
 // However device changes and initUSB fall, a router gets one handle and one read worker.
 TEST_P(OpenedOnce, WhateverComesBeforeInit)
@@ -434,8 +451,9 @@ TEST_P(OpenedOnce, WhateverComesBeforeInit)
 }
 
 INSTANTIATE_TEST_SUITE_P(DvusbTest, OpenedOnce,
-    testing::Values(EarlyCase{"ChangeBeforeInit", true, false}, EarlyCase{"InitTwice", false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         testing::Values(EarlyCase{"ChangeBeforeInit", true, false},
+                                         EarlyCase{"InitTwice", false, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // Without libusb the library has no device, and says why.
 TEST_F(DvusbTest, FailedLibusbInitialisationIsReported)
@@ -451,7 +469,8 @@ TEST_F(DvusbTest, FailedLibusbInitialisationIsReported)
     }
     const std::string out = capturedOutput();
     EXPECT_EQ(countLines(out, "libusb cannot be initialised (Access denied (insufficient permissions)): no router "
-                              "will be found.\r"), 1);
+                              "will be found.\r"),
+              1);
     EXPECT_EQ(countLines(out, "[ERROR]<TIME:"), 1);
     EXPECT_EQ(usbsim_open_total(router), 0u);
 }
@@ -466,7 +485,7 @@ std::vector<uint8_t> lastCommandFrame(int id)
     return {};
 }
 
-std::vector<uint8_t> golden(const char* head)
+std::vector<uint8_t> golden(const char *head)
 {
     const QByteArray bytes = QByteArray::fromHex(head);
     std::vector<uint8_t> out(bytes.begin(), bytes.end());
@@ -489,8 +508,7 @@ TEST_F(DvusbTest, CommandFramesReachTheRouterOfTheSuit)
     const _cali_TypeDef cali{0x1122, 3000, 1000, 9000, 0xAABBCCDD, 0x01020304};
     EXPECT_EQ(lib.usb->allNodes2Calibration(5, cali), 0);
     ASSERT_TRUE(waitUntil([&] { return usbsim_command_total(router) == 2; }));
-    EXPECT_EQ(lastCommandFrame(router),
-              golden("73 00000000 46 10 01 3e050000 2211 b80b e803 2823 ddccbbaa 04030201"));
+    EXPECT_EQ(lastCommandFrame(router), golden("73 00000000 46 10 01 3e050000 2211 b80b e803 2823 ddccbbaa 04030201"));
 
     lib.usb->closeNode(0x503);
     ASSERT_TRUE(waitUntil([&] { return usbsim_command_total(router) == 3; }));
@@ -520,7 +538,7 @@ TEST_F(DvusbTest, CommandsWithoutACarryingRouterAreRefused)
 
     // The router is gone but the change has not been handled yet: its worker has stopped.
     usbsim_unplug(router);
-    MotionCaptureSuit* suit = lib.usb->getMotionCaptureSuit(5);
+    MotionCaptureSuit *suit = lib.usb->getMotionCaptureSuit(5);
     ASSERT_TRUE(waitWithoutEvents([&] { return suit->getPtrDVUSBDeviceHier() == nullptr; }));
     out = printedBy([&] { EXPECT_EQ(lib.usb->allNodes2Calibration(5, _cali_TypeDef{}), -1); });
     EXPECT_EQ(countLines(out, "USB readworker is not running, abort send msg to node.\r"), 1);
@@ -553,7 +571,7 @@ TEST_F(DvusbTest, ConcurrentFirstFramesMakeOneSuit)
     EXPECT_TRUE(everyOne);
     std::lock_guard<std::mutex> l(lib.lock);
     EXPECT_EQ(lib.created.size(), 200u);
-    for (const auto& [n, count] : lib.created)
+    for (const auto &[n, count] : lib.created)
         EXPECT_EQ(count, 1) << n;
 }
 

@@ -17,7 +17,7 @@ namespace {
 class Monitor
 {
 public:
-    Monitor(const QByteArray& script, const QStringList& args)
+    Monitor(const QByteArray &script, const QStringList &args)
     {
         EXPECT_TRUE(m_dir.isValid());
         QFile file(m_dir.filePath("bus.usbsim"));
@@ -39,7 +39,7 @@ public:
     }
 
     // Reads the output until `done` holds; false when the monitor ended or 30 s went by first.
-    bool waitFor(const std::function<bool()>& done)
+    bool waitFor(const std::function<bool()> &done)
     {
         QElapsedTimer timer;
         timer.start();
@@ -68,9 +68,10 @@ public:
         return m_process.exitCode();
     }
 
-    int count(const char* event) const
+    int count(const char *event) const
     {
-        return int(std::count_if(lines.begin(), lines.end(), [&](const QJsonObject& o) { return o["event"] == event; }));
+        return int(
+            std::count_if(lines.begin(), lines.end(), [&](const QJsonObject &o) { return o["event"] == event; }));
     }
 
     std::vector<QJsonObject> lines;
@@ -95,11 +96,11 @@ private:
     QByteArray m_partial;
 };
 
-bool fullyLinked(const QJsonObject& o)
+bool fullyLinked(const QJsonObject &o)
 {
     const QJsonArray linked = o["linked"].toArray();
     return o["event"] == "status" && linked.size() == 17
-           && std::all_of(linked.begin(), linked.end(), [](const QJsonValue& v) { return v.toBool(); });
+           && std::all_of(linked.begin(), linked.end(), [](const QJsonValue &v) { return v.toBool(); });
 }
 
 TEST(DvusbMonitorTest, ListsTheScriptedSuitWithEveryNodeLinked)
@@ -112,7 +113,7 @@ TEST(DvusbMonitorTest, ListsTheScriptedSuitWithEveryNodeLinked)
     })) << m.errors.constData();
     EXPECT_EQ(m.stop(), 0);
     EXPECT_EQ(m.count("suit"), 1);
-    for (const QJsonObject& o : m.lines) {
+    for (const QJsonObject &o : m.lines) {
         if (o["event"] == "suit") {
             EXPECT_EQ(o["suit"].toInt(), 7);
             EXPECT_EQ(o["kind"].toString(), "DARVETH_K7");
@@ -178,8 +179,7 @@ TEST(DvusbMonitorTest, StopsCleanlyWhileFramesFlow)
 TEST(DvusbMonitorTest, BadScriptIsReportedAndLeavesTheBusEmpty)
 {
     Monitor m("router bus=1 port=1 address=5 suit=7\nroutr bus=1\n", {});
-    ASSERT_TRUE(m.waitFor([&] { return m.errors.contains("libusb cannot be initialised"); }))
-        << m.errors.constData();
+    ASSERT_TRUE(m.waitFor([&] { return m.errors.contains("libusb cannot be initialised"); })) << m.errors.constData();
     EXPECT_EQ(m.stop(), 0);
     EXPECT_TRUE(m.lines.empty());
     EXPECT_TRUE(m.errors.contains(":2: unknown item 'routr'")) << m.errors.constData();
@@ -190,7 +190,8 @@ TEST(DvusbMonitorTest, CalibrateReachesTheSuitsRouter)
     Monitor m("router bus=1 port=1 address=5 suit=9 rate=50\n", {"--calibrate", "9"});
     ASSERT_TRUE(m.waitFor([&] { return m.count("command") > 0; })) << m.errors.constData();
     EXPECT_EQ(m.stop(), 0);
-    const auto it = std::find_if(m.lines.begin(), m.lines.end(), [](const QJsonObject& o) { return o["event"] == "command"; });
+    const auto it =
+        std::find_if(m.lines.begin(), m.lines.end(), [](const QJsonObject &o) { return o["event"] == "command"; });
     EXPECT_EQ((*it)["result"].toInt(), 0);
 }
 

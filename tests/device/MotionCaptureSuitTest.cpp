@@ -37,13 +37,15 @@ SensorFrame frameOf(uint32_t suit, uint8_t node, uint8_t battery = 0, uint16_t f
 class StatusLog
 {
 public:
-    void attach(MotionCaptureSuit& suit)
+    void attach(MotionCaptureSuit &suit)
     {
-        QObject::connect(&suit, &MotionCaptureSuit::sensorStatusChanged, &suit,
+        QObject::connect(
+            &suit, &MotionCaptureSuit::sensorStatusChanged, &suit,
             [this](Records r) {
                 std::lock_guard<std::mutex> lock(m_lock);
                 m_all.push_back(std::move(r));
-            }, Qt::DirectConnection);
+            },
+            Qt::DirectConnection);
         // Qt publishes the connection in ways a race checker cannot see; the suit's lock, taken
         // by every status cycle, orders it before the cycles that follow.
         (void)suit.getFrameRates();
@@ -100,7 +102,7 @@ TEST_F(MotionCaptureSuitTest, FirstCycleReportsEveryChangeThenSettles)
     MotionCaptureSuit suit(7, DARVETH_K7, nullptr, false);
     log.attach(suit);
     suit.distributeSF(frameOf(7, 3, 80, SensorFrame::MagneticBit | SensorFrame::CalibrationStateMask));
-    const std::size_t first = log.firstWhere(0, 3, [](const Status& s) { return s.link == 1; });
+    const std::size_t first = log.firstWhere(0, 3, [](const Status &s) { return s.link == 1; });
     const Records r = log.at(first);
     ASSERT_EQ(r.size(), 17u);
     EXPECT_EQ(r[3].linkChanged, 1);
@@ -125,14 +127,14 @@ TEST_F(MotionCaptureSuitTest, LinkIsLostAfterOneSecondOfSilence)
     MotionCaptureSuit suit(7, DARVETH_K7, nullptr, false);
     log.attach(suit);
     suit.distributeSF(frameOf(7, 0, 50));
-    const std::size_t linked = log.firstWhere(0, 0, [](const Status& s) { return s.link == 1; });
+    const std::size_t linked = log.firstWhere(0, 0, [](const Status &s) { return s.link == 1; });
 
     fakeNow = 10999;
     const std::size_t since = log.count();
     EXPECT_EQ(log.waitFor(since + 1)[0].link, 1);
 
     fakeNow = 11000;
-    const std::size_t lost = log.firstWhere(linked, 0, [](const Status& s) { return s.link == 0; });
+    const std::size_t lost = log.firstWhere(linked, 0, [](const Status &s) { return s.link == 0; });
     EXPECT_GT(lost, since);
     EXPECT_EQ(log.at(lost)[0].linkChanged, 1);
     EXPECT_EQ(log.at(lost)[0].battery, 50); // the last values stay
@@ -145,7 +147,7 @@ TEST_F(MotionCaptureSuitTest, NodeThatNeverReportedHasNoLinkWhateverTheClock)
     StatusLog log;
     MotionCaptureSuit suit(7, DARVETH_K7, nullptr, false);
     log.attach(suit);
-    for (const Status& s : log.waitFor(1))
+    for (const Status &s : log.waitFor(1))
         EXPECT_EQ(s.link, 0);
 }
 
@@ -156,7 +158,7 @@ TEST_F(MotionCaptureSuitTest, BatteryZeroKeepsTheLastLevel)
     log.attach(suit);
     suit.distributeSF(frameOf(7, 2, 64));
     suit.distributeSF(frameOf(7, 2, 0));
-    const std::size_t i = log.firstWhere(0, 2, [](const Status& s) { return s.link == 1; });
+    const std::size_t i = log.firstWhere(0, 2, [](const Status &s) { return s.link == 1; });
     EXPECT_EQ(log.at(i)[2].battery, 64);
 }
 
@@ -165,11 +167,14 @@ TEST_F(MotionCaptureSuitTest, FrameRateCountsTheFramesOfOneRatePeriod)
     std::atomic<bool> sent{false};
     MotionCaptureSuit suit(7, DARVETH_K7, nullptr, false);
     // Delivered from inside a status emission, so no cycle can split the burst.
-    QObject::connect(&suit, &MotionCaptureSuit::sensorStatusChanged, &suit, [&](Records) {
-        if (!sent.exchange(true))
-            for (int i = 0; i < 120; ++i)
-                suit.distributeSF(frameOf(7, 5));
-    }, Qt::DirectConnection);
+    QObject::connect(
+        &suit, &MotionCaptureSuit::sensorStatusChanged, &suit,
+        [&](Records) {
+            if (!sent.exchange(true))
+                for (int i = 0; i < 120; ++i)
+                    suit.distributeSF(frameOf(7, 5));
+        },
+        Qt::DirectConnection);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (suit.getFrameRates().at(5) == 0 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -181,8 +186,9 @@ TEST_F(MotionCaptureSuitTest, ReceiverSeesThePreviousFrameInTheGetters)
     MotionCaptureSuit suit(7, DARVETH_K7, nullptr, false);
     suit.distributeSF(frameOf(7, 4, 0, 0, 0.25f));
     std::vector<float> seen;
-    QObject::connect(&suit, &MotionCaptureSuit::newDatafromSuit, &suit,
-        [&](const SensorFrame&) { seen = suit.getLastQuatByIndexInSuit(4); }, Qt::DirectConnection);
+    QObject::connect(
+        &suit, &MotionCaptureSuit::newDatafromSuit, &suit,
+        [&](const SensorFrame &) { seen = suit.getLastQuatByIndexInSuit(4); }, Qt::DirectConnection);
     suit.distributeSF(frameOf(7, 4, 0, 0, 0.5f));
     EXPECT_EQ(seen, (std::vector<float>{0.25f, 0, 0, 0}));
     EXPECT_EQ(suit.getLastQuatByIndexInSuit(4), (std::vector<float>{0.5f, 0, 0, 0}));
@@ -193,12 +199,14 @@ TEST_F(MotionCaptureSuitTest, ReceiverSeesThePreviousFrameInTheGetters)
 // read as zeros.
 struct UnknownCase
 {
-    const char* name;
+    const char *name;
     MotionCaptureSuit_Property kind;
     uint8_t position;
 };
 
-class UnknownPosition : public MotionCaptureSuitTest, public testing::WithParamInterface<UnknownCase> {};
+class UnknownPosition : public MotionCaptureSuitTest, public testing::WithParamInterface<UnknownCase>
+{
+};
 
 TEST_P(UnknownPosition, IsHarmlessAndReadsZero)
 {
@@ -207,22 +215,24 @@ TEST_P(UnknownPosition, IsHarmlessAndReadsZero)
     int delivered = 0;
     MotionCaptureSuit suit(9, c.kind, nullptr, false);
     log.attach(suit);
-    QObject::connect(&suit, &MotionCaptureSuit::newDatafromSuit, &suit, [&](const SensorFrame&) { ++delivered; },
-                     Qt::DirectConnection);
+    QObject::connect(
+        &suit, &MotionCaptureSuit::newDatafromSuit, &suit, [&](const SensorFrame &) { ++delivered; },
+        Qt::DirectConnection);
     suit.distributeSF(frameOf(9, c.position, 70, 0, 0.5f));
     EXPECT_EQ(delivered, 1);
     EXPECT_EQ(suit.getLastQuatByIndexInSuit(c.position), std::vector<float>(4, 0.0f));
     EXPECT_EQ(suit.getLastLocByIndexInSuit(c.position), std::vector<float>(3, 0.0f));
     const Records r = log.waitFor(1);
     ASSERT_EQ(r.size(), 17u);
-    for (const Status& s : r)
+    for (const Status &s : r)
         EXPECT_EQ(s.battery, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(MotionCaptureSuitTest, UnknownPosition,
-    testing::Values(UnknownCase{"K7Position17", DARVETH_K7, 17}, UnknownCase{"K7Position63", DARVETH_K7, 63},
-                    UnknownCase{"OrxSuit", DARVETH_ORX, 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         testing::Values(UnknownCase{"K7Position17", DARVETH_K7, 17},
+                                         UnknownCase{"K7Position63", DARVETH_K7, 63},
+                                         UnknownCase{"OrxSuit", DARVETH_ORX, 3}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // The setters store what they are given, warning when they overwrite a value already set.
 TEST_F(MotionCaptureSuitTest, SettersStoreAndWarnOnOverwrite)

@@ -6,10 +6,10 @@
 
 namespace {
 
-QByteArray bytesOf(const nodeTran_ST2RT_TypeDef& frame)
+QByteArray bytesOf(const nodeTran_ST2RT_TypeDef &frame)
 {
     const auto b = frame.toBytes();
-    return QByteArray(reinterpret_cast<const char*>(b.data()), int(b.size()));
+    return QByteArray(reinterpret_cast<const char *>(b.data()), int(b.size()));
 }
 
 TEST(NodeTranFrameTest, CloseFrameGoldenBytes)

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::vector<uint8_t> hex(const char* text)
+std::vector<uint8_t> hex(const char *text)
 {
     const QByteArray bytes = QByteArray::fromHex(QByteArray(text));
     return {bytes.begin(), bytes.end()};
@@ -20,7 +20,7 @@ std::vector<uint8_t> hex(const char* text)
 
 // Multi-byte fields of the packed record are compared by value (unary +), never bound to a
 // reference.
-SensorFrame parsed(const std::vector<uint8_t>& packet, int64_t receiveTimeMs = 0)
+SensorFrame parsed(const std::vector<uint8_t> &packet, int64_t receiveTimeMs = 0)
 {
     const char form = packet.at(0) == SensorFrame::ShortType ? SensorFrame::ShortForm : SensorFrame::LongForm;
     EXPECT_EQ(SensorFrame::checkedLength(packet.data(), packet.size(), form), packet.size());
@@ -46,12 +46,14 @@ TEST(SensorFrameTest, LongPacketWithNoPayloadIsZeroedAndFootDown)
 
 struct QuatCase
 {
-    const char* name;
-    const char* packet;
+    const char *name;
+    const char *packet;
     std::array<float, 4> quat;
 };
 
-class QuaternionScale : public testing::TestWithParam<QuatCase> {};
+class QuaternionScale : public testing::TestWithParam<QuatCase>
+{
+};
 
 TEST_P(QuaternionScale, ScalesByForm)
 {
@@ -83,7 +85,7 @@ TEST(SensorFrameTest, BlockOfNineIsUnsigned)
 {
     const SensorFrame f = parsed(hex("01 0000 00000000 0200 ffff 0040 0000 0000 0000 0000 0000 0000 0100"));
     float block[9];
-    std::memcpy(block, reinterpret_cast<const char*>(&f) + offsetof(SensorFrame, block9), sizeof block);
+    std::memcpy(block, reinterpret_cast<const char *>(&f) + offsetof(SensorFrame, block9), sizeof block);
     EXPECT_FLOAT_EQ(block[0], 65535.0f / 16384.0f);
     EXPECT_EQ(block[1], 1.0f);
     EXPECT_EQ(block[8], 1.0f / 16384.0f);
@@ -92,12 +94,14 @@ TEST(SensorFrameTest, BlockOfNineIsUnsigned)
 // Each 3-value block lands in its own field, in flag-bit order, scaled by 2^-16.
 struct VectorCase
 {
-    const char* name;
+    const char *name;
     uint16_t flag;
     std::size_t offset;
 };
 
-class VectorBlock : public testing::TestWithParam<VectorCase> {};
+class VectorBlock : public testing::TestWithParam<VectorCase>
+{
+};
 
 TEST_P(VectorBlock, LandsInItsField)
 {
@@ -115,7 +119,7 @@ TEST_P(VectorBlock, LandsInItsField)
                                    offsetof(SensorFrame, location)};
     for (std::size_t offset : vectors) {
         float v[3];
-        std::memcpy(v, reinterpret_cast<const char*>(&f) + offset, sizeof v);
+        std::memcpy(v, reinterpret_cast<const char *>(&f) + offset, sizeof v);
         if (offset == GetParam().offset)
             EXPECT_EQ((std::array<float, 3>{v[0], v[1], v[2]}), (std::array<float, 3>{1, -2, 0.5f}));
         else
@@ -125,12 +129,13 @@ TEST_P(VectorBlock, LandsInItsField)
 }
 
 INSTANTIATE_TEST_SUITE_P(SensorFrameTest, VectorBlock,
-    testing::Values(VectorCase{"A", SensorFrame::HasVectorA, offsetof(SensorFrame, vectorA)},
-                    VectorCase{"B", SensorFrame::HasVectorB, offsetof(SensorFrame, vectorB)},
-                    VectorCase{"C", SensorFrame::HasVectorC, offsetof(SensorFrame, vectorC)},
-                    VectorCase{"D", SensorFrame::HasVectorD, offsetof(SensorFrame, vectorD)},
-                    VectorCase{"Location", SensorFrame::HasLocation, offsetof(SensorFrame, location)}),
-    [](const auto &info) { return std::string(info.param.name); });
+                         testing::Values(VectorCase{"A", SensorFrame::HasVectorA, offsetof(SensorFrame, vectorA)},
+                                         VectorCase{"B", SensorFrame::HasVectorB, offsetof(SensorFrame, vectorB)},
+                                         VectorCase{"C", SensorFrame::HasVectorC, offsetof(SensorFrame, vectorC)},
+                                         VectorCase{"D", SensorFrame::HasVectorD, offsetof(SensorFrame, vectorD)},
+                                         VectorCase{"Location", SensorFrame::HasLocation,
+                                                    offsetof(SensorFrame, location)}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SensorFrameTest, AngleBatteryAndRawWordFollowInOrder)
 {
@@ -148,7 +153,9 @@ struct FlagCase
     uint8_t magnetic, calibrating, calibrationState, foot;
 };
 
-class StateBits : public testing::TestWithParam<FlagCase> {};
+class StateBits : public testing::TestWithParam<FlagCase>
+{
+};
 
 TEST_P(StateBits, CarryNoPayload)
 {
@@ -165,9 +172,10 @@ TEST_P(StateBits, CarryNoPayload)
 }
 
 INSTANTIATE_TEST_SUITE_P(SensorFrameTest, StateBits,
-    testing::Values(FlagCase{0x0000, 0, 0, 0, 1}, FlagCase{0x0100, 1, 0, 0, 1}, FlagCase{0x0200, 0, 1, 0, 1},
-                    FlagCase{0x0C00, 0, 0, 3, 1}, FlagCase{0x0400, 0, 0, 1, 1}, FlagCase{0x1000, 0, 0, 0, 0},
-                    FlagCase{0x1F00, 1, 1, 3, 0}));
+                         testing::Values(FlagCase{0x0000, 0, 0, 0, 1}, FlagCase{0x0100, 1, 0, 0, 1},
+                                         FlagCase{0x0200, 0, 1, 0, 1}, FlagCase{0x0C00, 0, 0, 3, 1},
+                                         FlagCase{0x0400, 0, 0, 1, 1}, FlagCase{0x1000, 0, 0, 0, 0},
+                                         FlagCase{0x1F00, 1, 1, 3, 0}));
 
 TEST(SensorFrameTest, ReceiveTimeIsTheTransfers)
 {
@@ -197,16 +205,16 @@ TEST(SensorFrameTest, EncodeParseRoundTrip)
         in.flags = uint16_t(rng() & 0x7FFF);
         in.counter = uint16_t(rng());
         in.packageWord = rng();
-        for (auto& q : in.quat)
+        for (auto &q : in.quat)
             q = shortForm ? any16(rng) : any32(rng);
-        for (auto& b : in.block9)
+        for (auto &b : in.block9)
             b = uint16_t(rng());
-        for (int32_t* v : {in.vectorA, in.vectorB, in.vectorC, in.vectorD, in.location})
+        for (int32_t *v : {in.vectorA, in.vectorB, in.vectorC, in.vectorD, in.location})
             for (int k = 0; k < 3; ++k)
                 v[k] = any32(rng);
         in.angle = any32(rng);
         in.battery = uint8_t(rng());
-        for (auto& b : in.rawWord)
+        for (auto &b : in.rawWord)
             b = uint8_t(rng());
 
         uint8_t packet[SensorFrame::MaxPacketSize];
@@ -220,7 +228,7 @@ TEST(SensorFrameTest, EncodeParseRoundTrip)
         const auto on = [&](uint16_t bit) { return (in.flags & bit) != 0; };
         auto field = [&](std::size_t offset, int i) {
             float v;
-            std::memcpy(&v, reinterpret_cast<const char*>(&f) + offset + 4 * i, 4);
+            std::memcpy(&v, reinterpret_cast<const char *>(&f) + offset + 4 * i, 4);
             return v;
         };
         EXPECT_EQ(+f.packageWord, in.packageWord);
@@ -232,13 +240,13 @@ TEST(SensorFrameTest, EncodeParseRoundTrip)
         for (int i = 0; i < 9; ++i)
             EXPECT_EQ(field(offsetof(SensorFrame, block9), i),
                       on(SensorFrame::HasBlock9) ? float(in.block9[i]) / 16384.0f : 0.0f);
-        const std::pair<uint16_t, std::pair<const int32_t*, std::size_t>> vectors[] = {
+        const std::pair<uint16_t, std::pair<const int32_t *, std::size_t>> vectors[] = {
             {SensorFrame::HasVectorA, {in.vectorA, offsetof(SensorFrame, vectorA)}},
             {SensorFrame::HasVectorB, {in.vectorB, offsetof(SensorFrame, vectorB)}},
             {SensorFrame::HasVectorC, {in.vectorC, offsetof(SensorFrame, vectorC)}},
             {SensorFrame::HasVectorD, {in.vectorD, offsetof(SensorFrame, vectorD)}},
             {SensorFrame::HasLocation, {in.location, offsetof(SensorFrame, location)}}};
-        for (const auto& [bit, v] : vectors)
+        for (const auto &[bit, v] : vectors)
             for (int k = 0; k < 3; ++k)
                 EXPECT_EQ(field(v.second, k), on(bit) ? float(v.first[k]) / 65536.0f : 0.0f);
         EXPECT_EQ(+f.angle, on(SensorFrame::HasAngle) ? float(in.angle) / 65536.0f : 0.0f);

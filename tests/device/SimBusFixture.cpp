@@ -50,7 +50,7 @@ std::vector<uint8_t> SimBusFixture::longPacket(uint32_t packageWord, uint16_t co
     return out;
 }
 
-int SimBusFixture::countLines(const std::string& text, const std::string& needle)
+int SimBusFixture::countLines(const std::string &text, const std::string &needle)
 {
     std::istringstream lines(text);
     int n = 0;

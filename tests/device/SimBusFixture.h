@@ -44,7 +44,7 @@ public:
     static void captureOutput();
     static std::string capturedOutput();
     // Counts the lines of captured output that contain `needle`.
-    static int countLines(const std::string& text, const std::string& needle);
+    static int countLines(const std::string &text, const std::string &needle);
 
 private:
     template <typename Pred>

@@ -15,28 +15,31 @@
 
 namespace {
 
-
 // A router's hierarchy with its worker, counting what the worker emits.
 struct Harness
 {
     std::atomic<int> frames{0}, unplugs{0};
     std::atomic<uint32_t> lastPackage{0}, unplugSuit{0};
     DVUSBDeviceHierarchy hierarchy; // after the counters: its worker writes them until it stops
-    USBReadWorker* worker = nullptr;
+    USBReadWorker *worker = nullptr;
 
-    explicit Harness(libusb_device_handle* handle)
+    explicit Harness(libusb_device_handle *handle)
     {
-        QObject::connect(&hierarchy, &DVUSBDeviceHierarchy::newDatafromRWorker, &hierarchy,
-            [this](const SensorFrame& f, DVUSBDeviceHierarchy*) {
+        QObject::connect(
+            &hierarchy, &DVUSBDeviceHierarchy::newDatafromRWorker, &hierarchy,
+            [this](const SensorFrame &f, DVUSBDeviceHierarchy *) {
                 lastPackage = f.packageWord;
                 ++frames;
-            }, Qt::DirectConnection);
-        QObject::connect(&hierarchy, &DVUSBDeviceHierarchy::routerUnplug, &hierarchy,
-            [this](uint32_t suit, DVUSBDeviceHierarchy* h) {
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            &hierarchy, &DVUSBDeviceHierarchy::routerUnplug, &hierarchy,
+            [this](uint32_t suit, DVUSBDeviceHierarchy *h) {
                 EXPECT_EQ(h, &hierarchy);
                 unplugSuit = suit;
                 ++unplugs;
-            }, Qt::DirectConnection);
+            },
+            Qt::DirectConnection);
         auto w = std::make_unique<USBReadWorker>(handle, &hierarchy);
         worker = w.get();
         hierarchy.setReadWorker(std::move(w));
@@ -49,12 +52,12 @@ struct Harness
 };
 
 // Opens the router at `address` the way the library does (interface 0 claimed).
-libusb_device_handle* openRouter(uint8_t address)
+libusb_device_handle *openRouter(uint8_t address)
 {
-    for (libusb_device* device : UsbDeviceList()) {
+    for (libusb_device *device : UsbDeviceList()) {
         if (libusb_get_device_address(device) == address) {
             std::string error;
-            libusb_device_handle* handle = UsbDeviceTable::openRouter(device, error);
+            libusb_device_handle *handle = UsbDeviceTable::openRouter(device, error);
             EXPECT_NE(handle, nullptr) << error;
             return handle;
         }
@@ -63,7 +66,9 @@ libusb_device_handle* openRouter(uint8_t address)
     return nullptr;
 }
 
-class USBReadWorkerTest : public SimBusFixture {};
+class USBReadWorkerTest : public SimBusFixture
+{
+};
 
 TEST_F(USBReadWorkerTest, PollFrameGoldenBytes)
 {
@@ -214,13 +219,15 @@ TEST_F(USBReadWorkerTest, TruncatedPacketIsDroppedNotCompletedFromStaleBytes)
 
 struct TransientCase
 {
-    const char* name;
+    const char *name;
     int error;
     int count;
     bool survives;
 };
 
-class TransientErrors : public SimBusFixture, public testing::WithParamInterface<TransientCase> {};
+class TransientErrors : public SimBusFixture, public testing::WithParamInterface<TransientCase>
+{
+};
 
 // Stalls and overflows are retried a few times in a row before the router is given up.
 TEST_P(TransientErrors, RetriedBeforeGivingUp)
@@ -248,12 +255,13 @@ TEST_P(TransientErrors, RetriedBeforeGivingUp)
     EXPECT_EQ(usbsim_open_handles(id), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(USBReadWorkerTest, TransientErrors,
+INSTANTIATE_TEST_SUITE_P(
+    USBReadWorkerTest, TransientErrors,
     testing::Values(TransientCase{"PipeRetried", LIBUSB_ERROR_PIPE, USBReadWorker::MaxTransientErrors, true},
                     TransientCase{"OverflowRetried", LIBUSB_ERROR_OVERFLOW, 2, true},
                     TransientCase{"PipeGivenUp", LIBUSB_ERROR_PIPE, USBReadWorker::MaxTransientErrors + 1, false},
                     TransientCase{"IoIsFatal", LIBUSB_ERROR_IO, 1, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto &info) { return std::string(info.param.name); });
 
 nodeTran_ST2RT_TypeDef command(uint32_t packageWord)
 {
@@ -262,13 +270,15 @@ nodeTran_ST2RT_TypeDef command(uint32_t packageWord)
 
 struct AckCase
 {
-    const char* name;
+    const char *name;
     int policy;
     int k;
     uint64_t commandFrames; // 0: sent every cycle, never acknowledged
 };
 
-class Acknowledgement : public SimBusFixture, public testing::WithParamInterface<AckCase> {};
+class Acknowledgement : public SimBusFixture, public testing::WithParamInterface<AckCase>
+{
+};
 
 // A command travels in place of the poll until the router answers 't',1.
 TEST_P(Acknowledgement, CommandRepeatsUntilAcknowledged)
@@ -297,9 +307,11 @@ TEST_P(Acknowledgement, CommandRepeatsUntilAcknowledged)
 }
 
 INSTANTIATE_TEST_SUITE_P(USBReadWorkerTest, Acknowledgement,
-    testing::Values(AckCase{"AtOnce", USBSIM_ACK_NOW, 1, 1}, AckCase{"AfterThreePolls", USBSIM_ACK_AFTER_K, 3, 3},
-                    AckCase{"Never", USBSIM_ACK_NEVER, 1, 0}, AckCase{"RefusedWithZero", USBSIM_ACK_REFUSE, 1, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         testing::Values(AckCase{"AtOnce", USBSIM_ACK_NOW, 1, 1},
+                                         AckCase{"AfterThreePolls", USBSIM_ACK_AFTER_K, 3, 3},
+                                         AckCase{"Never", USBSIM_ACK_NEVER, 1, 0},
+                                         AckCase{"RefusedWithZero", USBSIM_ACK_REFUSE, 1, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // A command handed over while the router is acknowledging the previous one is not lost.
 TEST_F(USBReadWorkerTest, AcknowledgementClearsOnlyTheCommandSentInItsCycle)
@@ -309,16 +321,18 @@ TEST_F(USBReadWorkerTest, AcknowledgementClearsOnlyTheCommandSentInItsCycle)
     Harness h(openRouter(5));
     struct Replace
     {
-        USBReadWorker* worker;
+        USBReadWorker *worker;
         std::atomic<bool> done{false};
     } replace{h.worker};
     // Runs on the worker thread between the OUT frame that carries the first command and the IN
     // transfer that acknowledges it.
-    usbsim_set_out_hook([](int, const uint8_t* frame, int, void* user) {
-        auto* r = static_cast<Replace*>(user);
-        if (frame[0] == 's' && frame[8] == 0x01 && !r->done.exchange(true))
-            r->worker->onSend2Node(command(0x702));
-    }, &replace);
+    usbsim_set_out_hook(
+        [](int, const uint8_t *frame, int, void *user) {
+            auto *r = static_cast<Replace *>(user);
+            if (frame[0] == 's' && frame[8] == 0x01 && !r->done.exchange(true))
+                r->worker->onSend2Node(command(0x702));
+        },
+        &replace);
     h.worker->onSend2Node(command(0x701));
     h.worker->start();
     ASSERT_TRUE(usbsim_wait_in_total(id, 20, 30000));

@@ -61,7 +61,8 @@ TEST_F(FaceRenderTest, RectangleAndMarksShowOnTheLiveView)
     const QImage image = grabView(QSize(640, 480));
 
     for (const QPoint &edge : {QPoint(100, 200), QPoint(300, 200), QPoint(200, 80), QPoint(200, 320)})
-        EXPECT_TRUE(hasColour(image, QRect(edge - QPoint(2, 2), QSize(5, 5)), kRectColour)) << edge.x() << "," << edge.y();
+        EXPECT_TRUE(hasColour(image, QRect(edge - QPoint(2, 2), QSize(5, 5)), kRectColour))
+            << edge.x() << "," << edge.y();
     EXPECT_FALSE(hasColour(image, QRect(200, 200, 20, 20), kRectColour));
 
     EXPECT_TRUE(hasColour(image, markArea(150, 153), Qt::white));
@@ -145,7 +146,8 @@ class LandmarkLimitTest : public FaceRenderTest, public ::testing::WithParamInte
 
 TEST_P(LandmarkLimitTest, FacesBeyondTheBufferShowTheirRectangleOnly)
 {
-    startWithFrame({ScriptedCamera::picture(QColor(60, 60, 60)), {face(QRect(50, 50, 500, 300), landmarkRow(GetParam().landmarks))}});
+    startWithFrame({ScriptedCamera::picture(QColor(60, 60, 60)),
+                    {face(QRect(50, 50, 500, 300), landmarkRow(GetParam().landmarks))}});
     const QImage image = grabView(QSize(640, 480));
     EXPECT_TRUE(hasColour(image, QRect(48, 48, 5, 100), kRectColour));
     EXPECT_EQ(hasColour(image, markArea(100, 203), Qt::white), GetParam().drawnAndRecorded);
@@ -292,10 +294,11 @@ TEST_P(RefusalTest, LiveViewSaysWhyNothingTracks)
     EXPECT_TRUE(hasColour(view, view.rect(), QColor(230, 230, 230)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Render, RefusalTest,
-                         ::testing::Values(RefusalCase{"CameraBusy", QStringLiteral("无法打开摄像头“Scripted Camera”：设备忙"), {}},
-                                           RefusalCase{"NoModel", {}, QStringLiteral("找不到人脸特征点模型")}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Render, RefusalTest,
+    ::testing::Values(RefusalCase{"CameraBusy", QStringLiteral("无法打开摄像头“Scripted Camera”：设备忙"), {}},
+                      RefusalCase{"NoModel", {}, QStringLiteral("找不到人脸特征点模型")}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FaceRenderTest, LateFrameKeepsTrackingAndThePicture)
 {

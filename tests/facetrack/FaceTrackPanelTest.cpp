@@ -239,8 +239,7 @@ TEST_F(FaceTrackPanelTest, EveryLineIsOnDiskWhileRecording)
     button("recBtn")->click();
     ASSERT_TRUE(waitForFrames(3));
     ASSERT_EQ(recordings().size(), 1);
-    EXPECT_EQ(readRecording(recordings()[0]),
-              QByteArray("100,203,0,110,203,0,120,203,0,\r\n").repeated(3));
+    EXPECT_EQ(readRecording(recordings()[0]), QByteArray("100,203,0,110,203,0,120,203,0,\r\n").repeated(3));
 }
 
 enum class Step { Start, Rec, CameraLost };

@@ -104,7 +104,8 @@ TEST_F(FaceTrackingWorkerTest, StopsPromptlyWhileTheCameraIsSilentOrAResultWaits
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const auto before = std::chrono::steady_clock::now();
         worker.reset();
-        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(4 * FaceTrackingWorker::kFrameWaitMs));
+        EXPECT_LT(std::chrono::steady_clock::now() - before,
+                  std::chrono::milliseconds(4 * FaceTrackingWorker::kFrameWaitMs));
         EXPECT_LE(camera->acquired, 1); // nothing taken while a result waited
     }
     EXPECT_EQ(camera->closed, 2);

@@ -18,9 +18,13 @@ struct Pose
 // `pose` (roll about the view axis first, then pitch, then yaw); the other landmarks unused.
 std::vector<CameraLandmark> seenHead(const Pose &pose)
 {
-    struct Point { int landmark; double x, y, z; };
-    const std::array<Point, 6> head{{{30, 0, 0, 0}, {8, 0, 70, 15}, {36, -46, -33, 28},
-                                     {45, 46, -33, 28}, {48, -29, 31, 24}, {54, 29, 31, 24}}};
+    struct Point
+    {
+        int landmark;
+        double x, y, z;
+    };
+    const std::array<Point, 6> head{
+        {{30, 0, 0, 0}, {8, 0, 70, 15}, {36, -46, -33, 28}, {45, 46, -33, 28}, {48, -29, 31, 24}, {54, 29, 31, 24}}};
     const double yaw = pose.yaw * kPi / 180, pitch = pose.pitch * kPi / 180, roll = pose.roll * kPi / 180;
     std::vector<CameraLandmark> landmarks(68);
     for (const Point &p : head) {

@@ -188,7 +188,7 @@ TEST_P(SizeLimitTest, FilesOverTheLimitAreRefused)
     QFile big(second);
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));
     big.write(QByteArray("3,4,0,\r\n").repeated(8)); // 64 bytes
-    ASSERT_TRUE(big.resize(GetParam().size));          // beyond them zero bytes, stored as a hole
+    ASSERT_TRUE(big.resize(GetParam().size));        // beyond them zero bytes, stored as a hole
     big.close();
 
     EXPECT_EQ(data.loadFile(second), GetParam().result);
@@ -200,13 +200,13 @@ TEST_P(SizeLimitTest, FilesOverTheLimitAreRefused)
     EXPECT_EQ(points[0].x, loaded ? 3 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    LandmarkFile, SizeLimitTest,
-    ::testing::Values(SizeCase{"AtTheLimit", 64, 64, ReplayFaceDataManager::LoadResult::Loaded},
-                      SizeCase{"OneByteOver", 64, 65, ReplayFaceDataManager::LoadResult::TooLarge},
-                      SizeCase{"OverTheDefaultLimit", ReplayFaceDataManager::kMaxFileBytes,
-                               ReplayFaceDataManager::kMaxFileBytes + 1, ReplayFaceDataManager::LoadResult::TooLarge}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(LandmarkFile, SizeLimitTest,
+                         ::testing::Values(SizeCase{"AtTheLimit", 64, 64, ReplayFaceDataManager::LoadResult::Loaded},
+                                           SizeCase{"OneByteOver", 64, 65, ReplayFaceDataManager::LoadResult::TooLarge},
+                                           SizeCase{"OverTheDefaultLimit", ReplayFaceDataManager::kMaxFileBytes,
+                                                    ReplayFaceDataManager::kMaxFileBytes + 1,
+                                                    ReplayFaceDataManager::LoadResult::TooLarge}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 class LandmarkRecorderTest : public ::testing::Test
 {

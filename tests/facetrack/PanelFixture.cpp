@@ -103,7 +103,8 @@ bool PanelFixture::waitForFrames(int count, int timeoutMs) const
 
 QStringList PanelFixture::recordings() const
 {
-    return QDir(QStringLiteral("ExportAnimation")).entryList({QStringLiteral("*_actorFace.csv")}, QDir::Files, QDir::Name);
+    return QDir(QStringLiteral("ExportAnimation"))
+        .entryList({QStringLiteral("*_actorFace.csv")}, QDir::Files, QDir::Name);
 }
 
 QByteArray PanelFixture::readRecording(const QString &name) const

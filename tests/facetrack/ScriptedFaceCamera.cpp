@@ -7,11 +7,7 @@ namespace {
 class ScriptedSession : public FaceCameraSession
 {
 public:
-    explicit ScriptedSession(std::shared_ptr<ScriptedCamera> state)
-        : m_state(std::move(state))
-    {
-        ++m_state->opened;
-    }
+    explicit ScriptedSession(std::shared_ptr<ScriptedCamera> state) : m_state(std::move(state)) { ++m_state->opened; }
     ~ScriptedSession() override { ++m_state->closed; }
 
     FrameResult acquireFrame(QImage &image, int waitMs) override
@@ -72,10 +68,7 @@ QImage ScriptedCamera::picture(const QColor &colour, int width, int height)
     return image;
 }
 
-ScriptedFaceCamera::ScriptedFaceCamera(std::shared_ptr<ScriptedCamera> state)
-    : m_state(std::move(state))
-{
-}
+ScriptedFaceCamera::ScriptedFaceCamera(std::shared_ptr<ScriptedCamera> state) : m_state(std::move(state)) {}
 
 std::vector<FaceCameraInfo> ScriptedFaceCamera::cameras()
 {
@@ -89,10 +82,7 @@ FaceCameraOpening ScriptedFaceCamera::open(const FaceCameraInfo &)
     return {std::make_unique<ScriptedSession>(m_state), QString()};
 }
 
-ScriptedFaceTracker::ScriptedFaceTracker(std::shared_ptr<ScriptedCamera> state)
-    : m_state(std::move(state))
-{
-}
+ScriptedFaceTracker::ScriptedFaceTracker(std::shared_ptr<ScriptedCamera> state) : m_state(std::move(state)) {}
 
 QString ScriptedFaceTracker::prepare()
 {

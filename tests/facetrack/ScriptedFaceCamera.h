@@ -23,9 +23,9 @@ struct ScriptedCamera
 
     // Set up before the camera is opened.
     std::vector<FaceCameraInfo> cameras{{QStringLiteral("Scripted Camera"), QStringLiteral("scripted:0")}};
-    QString openError;                     // not empty: opening fails with it
+    QString openError;                          // not empty: opening fails with it
     std::optional<FaceCameraFrame> steadyFrame; // delivered once the script is used up; none: nothing comes
-    QString trackerNotReady;               // not empty: the tracker cannot start, for this reason
+    QString trackerNotReady;                    // not empty: the tracker cannot start, for this reason
 
     std::atomic<int> opened{0};
     std::atomic<int> closed{0};

@@ -12,8 +12,8 @@
 namespace {
 
 constexpr std::uint32_t kStreamingCapture = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
-constexpr std::uint32_t kWebcamDevice =
-    V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_META_CAPTURE | V4L2_CAP_STREAMING | V4L2_CAP_EXT_PIX_FORMAT | V4L2_CAP_DEVICE_CAPS;
+constexpr std::uint32_t kWebcamDevice = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_META_CAPTURE | V4L2_CAP_STREAMING
+                                        | V4L2_CAP_EXT_PIX_FORMAT | V4L2_CAP_DEVICE_CAPS;
 
 // A webcam's picture node and its metadata node, as uvcvideo shows them.
 std::vector<V4l2Node> webcam(const QString &card, const QString &bus, int first)
@@ -109,10 +109,7 @@ INSTANTIATE_TEST_SUITE_P(V4l2, ListingTest, ::testing::ValuesIn(kListingCases),
 class FakeDevices : public V4l2DeviceTable
 {
 public:
-    explicit FakeDevices(std::shared_ptr<std::vector<V4l2Node>> nodes)
-        : m_nodes(std::move(nodes))
-    {
-    }
+    explicit FakeDevices(std::shared_ptr<std::vector<V4l2Node>> nodes) : m_nodes(std::move(nodes)) {}
     std::vector<V4l2Node> scan() const override { return *m_nodes; }
 
 private:
@@ -144,7 +141,8 @@ TEST_F(V4l2CameraTest, OpeningSaysWhyItFailed)
 
     FaceCameraOpening opening = runtime.open(cameras[0]);
     EXPECT_EQ(opening.session, nullptr);
-    EXPECT_EQ(opening.error, QStringLiteral("无法打开摄像头“HD Webcam”：") + QString::fromLocal8Bit(std::strerror(ENOENT)));
+    EXPECT_EQ(opening.error,
+              QStringLiteral("无法打开摄像头“HD Webcam”：") + QString::fromLocal8Bit(std::strerror(ENOENT)));
 
     // Plugged in again elsewhere: found by its bus info on its new node, here one that is no
     // video device at all.
@@ -152,7 +150,8 @@ TEST_F(V4l2CameraTest, OpeningSaysWhyItFailed)
     (*nodes)[0].path = QStringLiteral("/dev/null");
     opening = runtime.open(cameras[0]);
     EXPECT_EQ(opening.session, nullptr);
-    EXPECT_EQ(opening.error, QStringLiteral("无法打开摄像头“HD Webcam”：") + QString::fromLocal8Bit(std::strerror(ENOTTY)));
+    EXPECT_EQ(opening.error,
+              QStringLiteral("无法打开摄像头“HD Webcam”：") + QString::fromLocal8Bit(std::strerror(ENOTTY)));
 
     nodes->clear();
     opening = runtime.open(cameras[0]);

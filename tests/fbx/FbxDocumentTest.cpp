@@ -20,7 +20,8 @@
 
 namespace {
 
-struct Case {
+struct Case
+{
     const char *name;
     std::function<fbx::FbxDocument()> make;
     std::uint32_t version;
@@ -32,9 +33,9 @@ fbx::FbxDocument notFiniteDocument()
     const float nanF = std::numeric_limits<float>::quiet_NaN();
     const double nanD = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
     fbx::FbxDocument document = fbxtest::everyTypeDocument(7400);
-    document.records.emplace_back("NotFinite", std::vector<fbx::FbxProperty>{nanF, -nanD, inf, -inf,
-                                                                           std::vector<float>{1.0f, nanF},
-                                                                           std::vector<double>{-nanD, 2.0, -inf}});
+    document.records.emplace_back("NotFinite",
+                                  std::vector<fbx::FbxProperty>{nanF, -nanD, inf, -inf, std::vector<float>{1.0f, nanF},
+                                                                std::vector<double>{-nanD, 2.0, -inf}});
     return document;
 }
 
@@ -104,15 +105,14 @@ TEST_P(FbxRoundTrip, AsciiReadsBackTheSameTree)
         EXPECT_EQ(p.properties[i].toDouble(), originalP.properties[i].toDouble()) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Documents, FbxRoundTrip,
-    testing::Values(Case{"everyType74", [] { return fbxtest::everyTypeDocument(7400); }, 7400},
-                    Case{"everyType75", [] { return fbxtest::everyTypeDocument(7500); }, 7500},
-                    Case{"actorRig74", rig::RigFbxBuilder::actorRig, 7400},
-                    Case{"actorRig75", rig::RigFbxBuilder::actorRig, 7500},
-                    Case{"exportTemplate74", rig::RigFbxBuilder::exportTemplate, 7400},
-                    Case{"notFinite74", notFiniteDocument, 7400}),
-    [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Documents, FbxRoundTrip,
+                         testing::Values(Case{"everyType74", [] { return fbxtest::everyTypeDocument(7400); }, 7400},
+                                         Case{"everyType75", [] { return fbxtest::everyTypeDocument(7500); }, 7500},
+                                         Case{"actorRig74", rig::RigFbxBuilder::actorRig, 7400},
+                                         Case{"actorRig75", rig::RigFbxBuilder::actorRig, 7500},
+                                         Case{"exportTemplate74", rig::RigFbxBuilder::exportTemplate, 7400},
+                                         Case{"notFinite74", notFiniteDocument, 7400}),
+                         [](const testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 TEST(FbxDocument, UnknownRecordsKeepEveryValueType)
 {

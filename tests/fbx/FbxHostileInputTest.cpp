@@ -74,7 +74,8 @@ TEST(FbxHostileInput, CorruptRecordsAreRefused)
 {
     // A valid deflate stream of 8 zero bytes, to claim far more elements than it holds.
     const std::vector<std::uint8_t> eightZeros = {0x78, 0x9c, 0x63, 0x60, 0x80, 0x00, 0x00, 0x00, 0x08, 0x00, 0x01};
-    const struct {
+    const struct
+    {
         const char *name;
         std::vector<std::uint8_t> bytes;
         const char *reason;
@@ -118,7 +119,8 @@ TEST(FbxHostileInput, BrokenStructureIsRefused)
         deep.push_back('N');
     }
     deep.resize(size, 0);
-    const struct {
+    const struct
+    {
         const char *name;
         std::vector<std::uint8_t> bytes;
         const char *reason;
@@ -165,7 +167,8 @@ std::vector<std::uint8_t> crashFile(const char *name)
 // The small hostile files that each check of the binary reader exists for.
 TEST(FbxHostileInput, EachCheckRefusesTheFileThatNeedsIt)
 {
-    const struct {
+    const struct
+    {
         const char *file;
         const char *reason;
     } cases[] = {
@@ -210,8 +213,8 @@ TEST(FbxHostileInput, LargestObjectIdLeavesNewIdsUnique)
 
 TEST(FbxHostileInput, FloatingIdsOutsideTheIntegersFallBack)
 {
-    const double cases[][2] = {{1e300, -1}, {-1e300, -1}, {std::nan(""), -1}, {0x1p63, -1}, {-0x1p63, -0x1p63},
-                               {42.9, 42}, {-42.9, -42}};
+    const double cases[][2] = {{1e300, -1},        {-1e300, -1}, {std::nan(""), -1}, {0x1p63, -1},
+                               {-0x1p63, -0x1p63}, {42.9, 42},   {-42.9, -42}};
     for (const auto &c : cases)
         EXPECT_EQ(fbx::FbxProperty(c[0]).toInt64(-1), std::int64_t(c[1])) << c[0];
     EXPECT_EQ(fbx::FbxProperty(std::numeric_limits<float>::infinity()).toInt64(-1), -1);

@@ -16,17 +16,18 @@
 #include <map>
 
 // Skips the calling test when a reader is missing; fails it where the readers are required.
-#define SKIP_WITHOUT_READER(message)                                                  \
-    do {                                                                              \
-        if (qEnvironmentVariable("CI") == QLatin1String("true")                       \
-            || qEnvironmentVariable("STRIVORA_REQUIRE_INTEROP") == QLatin1String("1")) \
-            FAIL() << message << ", though this run requires it";                     \
-        GTEST_SKIP() << message << "; interop check skipped";                         \
+#define SKIP_WITHOUT_READER(message)                                                                                   \
+    do {                                                                                                               \
+        if (qEnvironmentVariable("CI") == QLatin1String("true")                                                        \
+            || qEnvironmentVariable("STRIVORA_REQUIRE_INTEROP") == QLatin1String("1"))                                 \
+            FAIL() << message << ", though this run requires it";                                                      \
+        GTEST_SKIP() << message << "; interop check skipped";                                                          \
     } while (false)
 
 namespace {
 
-struct Output {
+struct Output
+{
     int exitCode = -1;
     QString text;
 };
@@ -69,7 +70,8 @@ fbx::FbxDocument animatedTemplate()
     return document;
 }
 
-struct File {
+struct File
+{
     const char *name;
     fbx::FbxDocument (*make)();
 };
@@ -126,7 +128,8 @@ TEST(FbxInterop, BlenderImportsAnArmatureStandingOnTheFloor)
     const QString script = qEnvironmentVariable("STRIVORA_BLENDER_SCRIPT");
     ASSERT_FALSE(script.isEmpty());
     QTemporaryDir dir;
-    const struct {
+    const struct
+    {
         const char *name;
         fbx::FbxDocument document;
         bool animated;

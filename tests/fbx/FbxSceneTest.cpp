@@ -160,7 +160,8 @@ TEST(FbxScene, TimeSpanAndFrameRateReachTheStackAndTheSettings)
     EXPECT_EQ(valueOf(read.object(stack), "LocalStart"), 0.0);
     const fbx::FbxRecord *settings = scene.document().record("GlobalSettings");
     EXPECT_EQ(valueOf(settings, "TimeSpanStop"), double(stop));
-    const struct {
+    const struct
+    {
         double rate;
         int mode;
     } rates[] = {{24, 11}, {30, 6}, {60, 3}, {96, 15}, {120, 1}, {29.5, 14}};
@@ -191,7 +192,8 @@ TEST(FbxWriterRegistry, UnwritableFormatsFallBackToBinaryAndSaySo)
     EXPECT_EQ(FbxWriterRegistry::find("FBX ascii"), 1);
     EXPECT_EQ(FbxWriterRegistry::find("FBX 6.0 binary"), 3);
     EXPECT_EQ(FbxWriterRegistry::find("Collada"), -1);
-    const struct {
+    const struct
+    {
         int index;
         fbx::FbxEncoding encoding;
         bool noted;

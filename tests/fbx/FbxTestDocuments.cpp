@@ -11,13 +11,12 @@ fbx::FbxDocument everyTypeDocument(std::uint32_t version)
     using fbx::FbxProperty;
     fbx::FbxDocument document;
     document.version = version;
-    fbx::FbxRecord custom("StudioPrivate", {true, std::int16_t{-7}, std::int32_t{123456}, std::int64_t{1} << 40,
-                                            1.5f, 0.1, "text \"quoted\"",
-                                            fbx::FbxBytes{{0, 1, 2, 255}}});
+    fbx::FbxRecord custom("StudioPrivate", {true, std::int16_t{-7}, std::int32_t{123456}, std::int64_t{1} << 40, 1.5f,
+                                            0.1, "text \"quoted\"", fbx::FbxBytes{{0, 1, 2, 255}}});
     fbx::FbxRecord &arrays = custom.add("Arrays");
     arrays.properties = {fbx::FbxBoolArray{{1, 0, 1}}, std::vector<std::int32_t>{1, -2, 3},
-                         std::vector<std::int64_t>{-(std::int64_t{1} << 50), 0},
-                         std::vector<float>{0.25f, -1e-20f}, std::vector<double>{1.0 / 3.0, -0.0, 1e300}};
+                         std::vector<std::int64_t>{-(std::int64_t{1} << 50), 0}, std::vector<float>{0.25f, -1e-20f},
+                         std::vector<double>{1.0 / 3.0, -0.0, 1e300}};
     FbxProperty large(std::vector<double>(500, 2.5));
     large.setEncoding(FbxProperty::ArrayEncoding::Deflated);
     custom.add("Large", {large});

@@ -26,7 +26,8 @@ TEST(FuzzReplay, EveryCorpusAndCrashFileIsReadSafely)
             const QByteArray bytes = file.readAll();
             // A crash ends the process: the last line names the file.
             std::fprintf(stderr, "replaying %s/%s\n", qPrintable(folder), qPrintable(name));
-            LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t *>(bytes.constData()), std::size_t(bytes.size()));
+            LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t *>(bytes.constData()),
+                                   std::size_t(bytes.size()));
             ++replayed;
             crashes += folder.endsWith(QLatin1String("crashes")) ? 1 : 0;
         }

@@ -118,8 +118,7 @@ TEST_P(ReaderWriterFBXModels, ProgramHalfTurnStandsTheActorOnTheFloor)
     EXPECT_LT(worldPosition(collector.bones.at("LeftToeBaseNub")).y(), -0.1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, ReaderWriterFBXModels,
-                         testing::Values("KaActorRig.fbx", "KaBindActorForFBX.fbx"),
+INSTANTIATE_TEST_SUITE_P(Models, ReaderWriterFBXModels, testing::Values("KaActorRig.fbx", "KaBindActorForFBX.fbx"),
                          [](const testing::TestParamInfo<const char *> &info) {
                              return std::string(info.param).substr(0, std::string(info.param).find('.'));
                          });
@@ -236,8 +235,8 @@ TEST(FbxSceneGraphBuilder, MaterialColoursTheMesh)
     for (const bool withMaterial : {true, false}) {
         fbx::FbxDocument document = quadDocument();
         if (withMaterial) {
-            FbxRecord &material = document.record("Objects")->add(
-                "Material", {std::int64_t{3}, std::string("Skin\0\1Material", 14), ""});
+            FbxRecord &material =
+                document.record("Objects")->add("Material", {std::int64_t{3}, std::string("Skin\0\1Material", 14), ""});
             FbxRecord &table = material.add("Properties70");
             table.add("P", {"DiffuseColor", "Color", "", "A", 0.2, 0.4, 0.6});
             table.add("P", {"DiffuseFactor", "Number", "", "A", 0.5});
@@ -263,7 +262,8 @@ TEST(FbxSceneGraphBuilder, MaterialColoursTheMesh)
 // pre-rotation is applied last, as FBX composes them.
 TEST(FbxSceneGraphBuilder, ComposesRotationOrderAndPreRotation)
 {
-    const struct {
+    const struct
+    {
         const char *name;
         osg::Vec3d rotation;
         int order;
@@ -283,8 +283,8 @@ TEST(FbxSceneGraphBuilder, ComposesRotationOrderAndPreRotation)
         FbxRecord &table = model.add("Properties70");
         table.add("P", {"Lcl Rotation", "Lcl Rotation", "", "A", c.rotation.x(), c.rotation.y(), c.rotation.z()});
         table.add("P", {"RotationOrder", "enum", "", "", std::int32_t(c.order)});
-        table.add("P", {"PreRotation", "Vector3D", "Vector", "", c.preRotation.x(), c.preRotation.y(),
-                        c.preRotation.z()});
+        table.add("P",
+                  {"PreRotation", "Vector3D", "Vector", "", c.preRotation.x(), c.preRotation.y(), c.preRotation.z()});
         table.add("P", {"Lcl Translation", "Lcl Translation", "", "A", c.translation.x(), c.translation.y(),
                         c.translation.z()});
         fbx::FbxSceneGraphBuilder builder(document);

@@ -16,7 +16,8 @@
 
 namespace {
 
-struct Entry {
+struct Entry
+{
     double dx, dy, dz, length;
 };
 
@@ -48,19 +49,44 @@ std::map<std::string, Entry> boneLengthMap()
 
 TEST(RigTable, HoldsEveryBoneAndLengthKeyTheActorReads)
 {
-    const char *bones[] = {
-        "Hips", "Spine", "Spine1", "Spine2", "Spine3", "Spine4", "Neck", "Head", "HeadNub",
-        "RightShoulder", "RightArm", "RightForeArm", "RightHand", "RightHandMiddle1", "RightHandMiddleNub",
-        "LeftShoulder", "LeftArm", "LeftForeArm", "LeftHand", "LeftHandMiddle1", "LeftHandMiddleNub",
-        "RightUpLeg", "RightLeg", "RightFoot", "RightToeBase", "RightToeBaseNub",
-        "LeftUpLeg", "LeftLeg", "LeftFoot", "LeftToeBase", "LeftToeBaseNub"};
+    const char *bones[] = {"Hips",
+                           "Spine",
+                           "Spine1",
+                           "Spine2",
+                           "Spine3",
+                           "Spine4",
+                           "Neck",
+                           "Head",
+                           "HeadNub",
+                           "RightShoulder",
+                           "RightArm",
+                           "RightForeArm",
+                           "RightHand",
+                           "RightHandMiddle1",
+                           "RightHandMiddleNub",
+                           "LeftShoulder",
+                           "LeftArm",
+                           "LeftForeArm",
+                           "LeftHand",
+                           "LeftHandMiddle1",
+                           "LeftHandMiddleNub",
+                           "RightUpLeg",
+                           "RightLeg",
+                           "RightFoot",
+                           "RightToeBase",
+                           "RightToeBaseNub",
+                           "LeftUpLeg",
+                           "LeftLeg",
+                           "LeftFoot",
+                           "LeftToeBase",
+                           "LeftToeBaseNub"};
     for (const char *bone : bones)
         EXPECT_GE(rig::rigBoneIndex(bone), 0) << bone;
 
     const auto map = boneLengthMap();
-    std::vector<std::string> keys = {"Hips", "Spine", "Spine1Spine2", "Spine1RightUpLeg", "Spine1LeftUpLeg",
-                                     "Spine2", "Spine3", "Spine4", "NeckHead", "NeckLeftShoulder",
-                                     "NeckRightShoulder", "Head"};
+    std::vector<std::string> keys = {
+        "Hips",   "Spine",  "Spine1Spine2", "Spine1RightUpLeg", "Spine1LeftUpLeg",   "Spine2",
+        "Spine3", "Spine4", "NeckHead",     "NeckLeftShoulder", "NeckRightShoulder", "Head"};
     for (const char *side : {"Left", "Right"}) {
         const std::string s = side;
         for (const char *bone : {"Shoulder", "Arm", "ForeArm", "UpLeg", "Leg", "Foot", "ToeBase"})
@@ -84,13 +110,14 @@ TEST(RigTable, MeasuresAsA175CentimetrePerformer)
     const auto cm = [&](const char *key) { return map.at(key).length * 100.0; };
     const double ankle = std::fabs(map.at("LeftFoot").dz) * 100.0;
     const double crotch = ankle + cm("LeftLeg") + cm("LeftUpLeg");
-    const double torso = cm("Spine1Spine2") + std::fabs(map.at("Spine1LeftUpLeg").dz) * 100.0 + cm("Spine2") +
-                         cm("Spine3") + cm("Spine4");
-    const double hand = cm("LeftHandLeftHandMiddle1") + cm("LeftHandMiddle1") + cm("LeftHandMiddle2") +
-                        cm("LeftHandMiddle3");
+    const double torso = cm("Spine1Spine2") + std::fabs(map.at("Spine1LeftUpLeg").dz) * 100.0 + cm("Spine2")
+                         + cm("Spine3") + cm("Spine4");
+    const double hand =
+        cm("LeftHandLeftHandMiddle1") + cm("LeftHandMiddle1") + cm("LeftHandMiddle2") + cm("LeftHandMiddle3");
     const double shoulder = cm("LeftShoulder") + std::fabs(map.at("NeckLeftShoulder").dx) * 100.0;
     const double span = 2 * (hand + cm("LeftForeArm") + cm("LeftArm") + shoulder);
-    const struct {
+    const struct
+    {
         const char *name;
         double measured, expected;
     } dimensions[] = {
@@ -142,7 +169,8 @@ TEST(RigModels, CommittedFilesMatchTheGenerator)
 
 TEST(RigModels, AxesModelIsStagedAndReadable)
 {
-    osg::ref_ptr<osg::Node> axes = osgDB::readRefNodeFile(QDir(testpaths::runDir()).filePath("axes.osgt").toStdString());
+    osg::ref_ptr<osg::Node> axes =
+        osgDB::readRefNodeFile(QDir(testpaths::runDir()).filePath("axes.osgt").toStdString());
     ASSERT_TRUE(axes);
     osg::ComputeBoundsVisitor bounds;
     axes->accept(bounds);

@@ -54,20 +54,19 @@ TEST_P(BoundedXmlLimits, RefusesWhatIsLargerOrDeeperThanAllowed)
     EXPECT_EQ(document.isNull(), !parsed) << "no tree is built for refused input";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, BoundedXmlLimits,
-    testing::Values(LimitCase{"16 levels", nested(16), BoundedXml::Error::None, 0},
-                    LimitCase{"17 levels", nested(17), BoundedXml::Error::TooDeep, 17},
-                    LimitCase{"1000 bytes", nested(2, 1000), BoundedXml::Error::None, 0},
-                    LimitCase{"1001 bytes", nested(2, 1001), BoundedXml::Error::TooLarge, 0},
-                    LimitCase{"unclosed", "<a>\n<b>\n</a>", BoundedXml::Error::Malformed, 3},
-                    LimitCase{"empty", "", BoundedXml::Error::Malformed, 1}),
-    [](const testing::TestParamInfo<LimitCase> &info) {
-        std::string name;
-        for (const char *c = info.param.name; *c; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Inputs, BoundedXmlLimits,
+                         testing::Values(LimitCase{"16 levels", nested(16), BoundedXml::Error::None, 0},
+                                         LimitCase{"17 levels", nested(17), BoundedXml::Error::TooDeep, 17},
+                                         LimitCase{"1000 bytes", nested(2, 1000), BoundedXml::Error::None, 0},
+                                         LimitCase{"1001 bytes", nested(2, 1001), BoundedXml::Error::TooLarge, 0},
+                                         LimitCase{"unclosed", "<a>\n<b>\n</a>", BoundedXml::Error::Malformed, 3},
+                                         LimitCase{"empty", "", BoundedXml::Error::Malformed, 1}),
+                         [](const testing::TestParamInfo<LimitCase> &info) {
+                             std::string name;
+                             for (const char *c = info.param.name; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
 
 // Qt's tree builder overflows the stack from about 30,000 levels.
 TEST(BoundedXml, FortyThousandLevelsWithinTheSizeAreRefusedWithoutACrash)

@@ -47,7 +47,7 @@ TEST(DiagnosticLogTest, StuckOutputNeverHoldsUpThePrintingThread)
     // Unstick the output: the pipe breaks, and what follows goes to a file. (No stdio here: a
     // printer stuck inside stdio would hold its lock.)
     const auto oldPipeHandler = std::signal(SIGPIPE, SIG_IGN);
-    FILE* file = std::tmpfile();
+    FILE *file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     dup2(fileno(file), STDOUT_FILENO);
     close(stuck[0]);
@@ -74,7 +74,7 @@ TEST(DiagnosticLogTest, LinesOfSeveralThreadsArriveWholeAndInOrder)
             for (int i = 0; i < 500; ++i)
                 DiagnosticLog::print("T%d %d\r\n", t, i);
         });
-    for (auto& th : threads)
+    for (auto &th : threads)
         th.join();
     std::istringstream lines(captured());
     std::map<int, int> next;
@@ -89,7 +89,7 @@ TEST(DiagnosticLogTest, LinesOfSeveralThreadsArriveWholeAndInOrder)
     EXPECT_EQ(count, 2000);
 }
 
-int countOf(const std::string& text, const std::string& needle)
+int countOf(const std::string &text, const std::string &needle)
 {
     int n = 0;
     for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))

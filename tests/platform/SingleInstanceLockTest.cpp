@@ -81,7 +81,7 @@ TEST_F(SingleInstanceLockTest, ProgramStartedByAKilledHolderDoesNotKeepTheLock)
             _exit(1);
         const pid_t program = fork();
         if (program == 0) {
-            execlp("sleep", "sleep", "60", static_cast<char*>(nullptr));
+            execlp("sleep", "sleep", "60", static_cast<char *>(nullptr));
             _exit(1);
         }
         close(execed[1]);

@@ -81,7 +81,8 @@ public slots:
     {
         ranOn = QThread::currentThread();
         ++runs;
-        connect(ranOn, &QThread::finished, this, [this] { threadEnded = true; }, Qt::DirectConnection);
+        connect(
+            ranOn, &QThread::finished, this, [this] { threadEnded = true; }, Qt::DirectConnection);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!release && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -12,7 +12,10 @@
 
 namespace {
 
-QString shippedConfig() { return testpaths::sourceDir() + "/resources/config.ini"; }
+QString shippedConfig()
+{
+    return testpaths::sourceDir() + "/resources/config.ini";
+}
 
 QString menuShortcut(QSettings &settings, const char *map, int menu, int command)
 {
@@ -20,7 +23,8 @@ QString menuShortcut(QSettings &settings, const char *map, int menu, int command
     return settings.value(QStringLiteral("%1/%2").arg(section).arg(command)).toString();
 }
 
-struct Command {
+struct Command
+{
     int menu;
     int command;
     const char *name;
@@ -29,18 +33,30 @@ struct Command {
 
 // Every command of the five menus in menu order, separators not counted, hidden ones counted.
 const Command commands[] = {
-    {0, 0, "action_open", "Alt+O"},           {0, 1, "action_Export", "F11"},
-    {0, 2, "action_ExportTime", "F10"},       {0, 3, "action_SaveFramesAmend", ""},
-    {0, 4, "exitAction", "E"},                {1, 0, "standardizingAct", "Alt+C"},
-    {1, 1, "RecordMotionAct", "F1"},          {1, 2, "EndRecordAct", "F2"},
-    {1, 3, "MoveTrajectory", "F3"},           {1, 4, "Gravity", "F4"},
-    {2, 0, "nodeCalibrationAction", "N"},     {2, 1, "action_Operations", "F9"},
-    {3, 0, "resetWindowAction", "F5"},        {3, 1, "actionListAction", "F6"},
-    {3, 2, "actorDetailAction", "F7"},        {3, 3, "timeControlAction", "F8"},
-    {3, 4, "action_Plot", ""},                {3, 5, "action_FaceTrack", ""},
-    {3, 6, "action_recordManager", ""},       {3, 7, "action_frameAmend", ""},
-    {4, 0, "action_About", "F12"},            {4, 1, "action_Update", "Alt+U"},
-    {4, 2, "guideLinesAction", "G"},          {4, 3, "actionTestAction", "T"},
+    {0, 0, "action_open", "Alt+O"},
+    {0, 1, "action_Export", "F11"},
+    {0, 2, "action_ExportTime", "F10"},
+    {0, 3, "action_SaveFramesAmend", ""},
+    {0, 4, "exitAction", "E"},
+    {1, 0, "standardizingAct", "Alt+C"},
+    {1, 1, "RecordMotionAct", "F1"},
+    {1, 2, "EndRecordAct", "F2"},
+    {1, 3, "MoveTrajectory", "F3"},
+    {1, 4, "Gravity", "F4"},
+    {2, 0, "nodeCalibrationAction", "N"},
+    {2, 1, "action_Operations", "F9"},
+    {3, 0, "resetWindowAction", "F5"},
+    {3, 1, "actionListAction", "F6"},
+    {3, 2, "actorDetailAction", "F7"},
+    {3, 3, "timeControlAction", "F8"},
+    {3, 4, "action_Plot", ""},
+    {3, 5, "action_FaceTrack", ""},
+    {3, 6, "action_recordManager", ""},
+    {3, 7, "action_frameAmend", ""},
+    {4, 0, "action_About", "F12"},
+    {4, 1, "action_Update", "Alt+U"},
+    {4, 2, "guideLinesAction", "G"},
+    {4, 3, "actionTestAction", "T"},
 };
 
 TEST(ShippedConfig, EveryCommandHasItsDefaultKeyInBothMaps)

@@ -44,12 +44,16 @@ QImage expectedFrame(const gif::Animation &animation, const QImage &frame)
     return argb;
 }
 
-struct Case {
+struct Case
+{
     const char *name;
     gif::Animation animation;
 };
 
-void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class GifRoundTrip : public ::testing::TestWithParam<Case>
 {
@@ -81,14 +85,13 @@ TEST_P(GifRoundTrip, QtReadsBackEveryFrame)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, GifRoundTrip,
-    ::testing::Values(Case{"OnePixel", pattern({1, 1}, 2, 1, false, -1)},
-                      Case{"TwoColoursOddWidth", pattern({7, 3}, 2, 2, false, -1)},
-                      Case{"SixteenColoursWithTransparency", pattern({64, 48}, 16, 3, false, 0)},
-                      Case{"NoiseRestartsTheTable", pattern({300, 200}, 256, 2, true, -1)},
-                      Case{"SmallPaletteNoise", pattern({257, 129}, 5, 2, true, 4)},
-                      Case{"WaitAnimation", runimages::loadingAnimation()}),
-    [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, GifRoundTrip,
+                         ::testing::Values(Case{"OnePixel", pattern({1, 1}, 2, 1, false, -1)},
+                                           Case{"TwoColoursOddWidth", pattern({7, 3}, 2, 2, false, -1)},
+                                           Case{"SixteenColoursWithTransparency", pattern({64, 48}, 16, 3, false, 0)},
+                                           Case{"NoiseRestartsTheTable", pattern({300, 200}, 256, 2, true, -1)},
+                                           Case{"SmallPaletteNoise", pattern({257, 129}, 5, 2, true, 4)},
+                                           Case{"WaitAnimation", runimages::loadingAnimation()}),
+                         [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 } // namespace

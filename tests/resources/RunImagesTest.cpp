@@ -12,7 +12,10 @@ namespace {
 
 const char *const regenerate = "stale: run cmake --build build --target regenerate_images";
 
-QString committed(const QString &path) { return testpaths::sourceDir() + "/resources/" + path; }
+QString committed(const QString &path)
+{
+    return testpaths::sourceDir() + "/resources/" + path;
+}
 
 TEST(RunImages, CommittedPicturesMatchTheGenerator)
 {

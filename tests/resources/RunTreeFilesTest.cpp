@@ -14,17 +14,56 @@
 namespace {
 
 // Every picture the forms, docks and pages name under "Resources/Images/".
-const char *const namedImages[] = {
-    "StrivoraLogo.png", "softwareName.png", "open.png", "copy.png", "paste.png", "save.png",
-    "chargeLinked.png", "chargeNotLinked.png", "routerLinked.png", "routerNotLinked.png",
-    "rotate.png", "translate.png", "scale.png", "sceneFollowing.png",
-    "record.png", "stopRecord.png", "loop.png", "stopLoop.png", "leftMax.png", "toLeft.png",
-    "left.png", "pause.png", "right.png", "toRight.png", "rightMax.png", "left_lArrow.png",
-    "right_lArrow.png", "play.png", "stop.png", "delete.png", "addToList.png", "takeFromList.png",
-    "rename.png", "refresh.png", "nodeLinked.png", "nodeNotLinked.png", "inMagnetic.png",
-    "notInMagnetic.png", "actor1.png", "actor2.png", "actor3.png", "actor4.png", "actor5.png",
-    "warning.png", "welcome.png", "nodeLinked_Notice.png", "NodeCalibration_Notice.png",
-    "pose1.png", "pose2.png", "pose3.png"};
+const char *const namedImages[] = {"StrivoraLogo.png",
+                                   "softwareName.png",
+                                   "open.png",
+                                   "copy.png",
+                                   "paste.png",
+                                   "save.png",
+                                   "chargeLinked.png",
+                                   "chargeNotLinked.png",
+                                   "routerLinked.png",
+                                   "routerNotLinked.png",
+                                   "rotate.png",
+                                   "translate.png",
+                                   "scale.png",
+                                   "sceneFollowing.png",
+                                   "record.png",
+                                   "stopRecord.png",
+                                   "loop.png",
+                                   "stopLoop.png",
+                                   "leftMax.png",
+                                   "toLeft.png",
+                                   "left.png",
+                                   "pause.png",
+                                   "right.png",
+                                   "toRight.png",
+                                   "rightMax.png",
+                                   "left_lArrow.png",
+                                   "right_lArrow.png",
+                                   "play.png",
+                                   "stop.png",
+                                   "delete.png",
+                                   "addToList.png",
+                                   "takeFromList.png",
+                                   "rename.png",
+                                   "refresh.png",
+                                   "nodeLinked.png",
+                                   "nodeNotLinked.png",
+                                   "inMagnetic.png",
+                                   "notInMagnetic.png",
+                                   "actor1.png",
+                                   "actor2.png",
+                                   "actor3.png",
+                                   "actor4.png",
+                                   "actor5.png",
+                                   "warning.png",
+                                   "welcome.png",
+                                   "nodeLinked_Notice.png",
+                                   "NodeCalibration_Notice.png",
+                                   "pose1.png",
+                                   "pose2.png",
+                                   "pose3.png"};
 
 TEST(RunTreeFiles, EveryNamedPictureIsStagedAndLoads)
 {
@@ -48,9 +87,9 @@ TEST(RunTreeFiles, WaitAnimationPlays)
 
 TEST(RunTreeFiles, FormIconsAreCompiledIn)
 {
-    for (const char *path : {":/images/Resources/Images/open.png", ":/images/Resources/Images/copy.png",
-                             ":/images/Resources/Images/paste.png", ":/images/Resources/Images/save.png",
-                             ":/Icons/USBRed"})
+    for (const char *path :
+         {":/images/Resources/Images/open.png", ":/images/Resources/Images/copy.png",
+          ":/images/Resources/Images/paste.png", ":/images/Resources/Images/save.png", ":/Icons/USBRed"})
         EXPECT_FALSE(QImage(path).isNull()) << path;
 }
 

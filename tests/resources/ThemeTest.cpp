@@ -35,7 +35,10 @@
 
 namespace {
 
-QString themeDir() { return testpaths::runDir() + "/Resources/QSS/Theme/dark"; }
+QString themeDir()
+{
+    return testpaths::runDir() + "/Resources/QSS/Theme/dark";
+}
 
 QStringList themeFiles()
 {
@@ -58,8 +61,9 @@ QString concatenated(const QStringList &files)
     return text;
 }
 
-const char *const chargeBoxSheet = "QCheckBox::indicator:unchecked {\nimage: url(./Resources/Images/chargeNotLinked.png);\n\n}"
-                                   "\n\n\nQCheckBox::indicator:checked {\nimage: url(./Resources/Images/chargeLinked.png);\n}";
+const char *const chargeBoxSheet =
+    "QCheckBox::indicator:unchecked {\nimage: url(./Resources/Images/chargeNotLinked.png);\n\n}"
+    "\n\n\nQCheckBox::indicator:checked {\nimage: url(./Resources/Images/chargeLinked.png);\n}";
 
 // One of each widget family the theme styles, in a window with a dock and a status bar.
 std::unique_ptr<QMainWindow> gallery()
@@ -92,8 +96,8 @@ std::unique_ptr<QMainWindow> gallery()
     auto *group = new QGroupBox(QString::fromUtf8("属性"));
     new QHBoxLayout(group);
     group->layout()->addWidget(new QSpinBox);
-    for (QWidget *w : std::initializer_list<QWidget *>{def, disabled, tool, check, radio, combo, new QLineEdit("127.0.0.1"),
-                                                       slider, progress, group})
+    for (QWidget *w : std::initializer_list<QWidget *>{def, disabled, tool, check, radio, combo,
+                                                       new QLineEdit("127.0.0.1"), slider, progress, group})
         layout->addWidget(w);
     tabs->addTab(page, QString::fromUtf8("校准"));
     tabs->addTab(new QTableWidget(3, 3), QString::fromUtf8("表格"));
@@ -187,8 +191,8 @@ TEST_F(DarkTheme, EveryPictureItNamesIsStaged)
         while (matches.hasNext()) {
             const QString picture = matches.next().captured(1);
             ++named;
-            EXPECT_FALSE(QImage(picture).isNull()) << QFileInfo(path).fileName().toStdString() << " names "
-                                                   << picture.toStdString();
+            EXPECT_FALSE(QImage(picture).isNull())
+                << QFileInfo(path).fileName().toStdString() << " names " << picture.toStdString();
         }
     }
     EXPECT_GT(named, 5);

@@ -12,7 +12,8 @@
 
 namespace {
 
-struct Message {
+struct Message
+{
     QString context, source, comment, translation;
 };
 
@@ -70,8 +71,8 @@ TEST_F(StagedTranslation, CarriesEveryMessageOfTheSource)
 
 TEST_F(StagedTranslation, QtDialogButtonsSpeakChinese)
 {
-    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes
-                         | QDialogButtonBox::No | QDialogButtonBox::Apply);
+    QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Yes | QDialogButtonBox::No
+                         | QDialogButtonBox::Apply);
     EXPECT_EQ(box.button(QDialogButtonBox::Ok)->text(), QString::fromUtf8("确定"));
     EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8("取消"));
     EXPECT_EQ(box.button(QDialogButtonBox::Yes)->text(), QString::fromUtf8("是(&Y)"));

@@ -178,25 +178,24 @@ TEST_P(SkinPasses, DeformedOnceAFrameAndDrawnOnceByEachViewShowingIt)
         EXPECT_EQ(count, frames) << "draws by " << camera->getView()->getName();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Views, SkinPasses,
-    ::testing::Values(Showing{"OneView", false, [](osg::Node &) {}, 1, 1},
-                      Showing{"FourViews", true, [](osg::Node &) {}, 1, 4},
-                      // The view panel's bones-only mode hides the skin this way.
-                      Showing{"SkinHidden", true,
-                              [](osg::Node &actor) {
-                                  const osg::ref_ptr<ActorModel> model = new ActorModel(&actor);
-                                  model->showSkin(false);
-                              },
-                              0, 0},
-                      Showing{"OutsideEveryView", true,
-                              [](osg::Node &actor) {
-                                  auto *place = dynamic_cast<osg::MatrixTransform *>(&actor);
-                                  ASSERT_TRUE(place);
-                                  place->postMult(osg::Matrixd::translate(1000.0, 0.0, 0.0));
-                              },
-                              0, 0}),
-    [](const ::testing::TestParamInfo<Showing> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Views, SkinPasses,
+                         ::testing::Values(Showing{"OneView", false, [](osg::Node &) {}, 1, 1},
+                                           Showing{"FourViews", true, [](osg::Node &) {}, 1, 4},
+                                           // The view panel's bones-only mode hides the skin this way.
+                                           Showing{"SkinHidden", true,
+                                                   [](osg::Node &actor) {
+                                                       const osg::ref_ptr<ActorModel> model = new ActorModel(&actor);
+                                                       model->showSkin(false);
+                                                   },
+                                                   0, 0},
+                                           Showing{"OutsideEveryView", true,
+                                                   [](osg::Node &actor) {
+                                                       auto *place = dynamic_cast<osg::MatrixTransform *>(&actor);
+                                                       ASSERT_TRUE(place);
+                                                       place->postMult(osg::Matrixd::translate(1000.0, 0.0, 0.0));
+                                                   },
+                                                   0, 0}),
+                         [](const ::testing::TestParamInfo<Showing> &info) { return std::string(info.param.name); });
 
 // Qt repaints the 3D view, and so renders its views again, between two frames when another
 // widget of the window is repainted along with the views (the calibration page's labels, every

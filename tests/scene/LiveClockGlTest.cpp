@@ -98,8 +98,7 @@ TEST_P(LiveWhileConcealed, DatagramsAndRecordedFramesKeepComing)
     auto arrived = [&] { return receiver.receiveUntil([](const QList<QByteArray> &) { return true; }, 0); };
     viewer->getModelGroup()->addChild(live->actor().model());
     constexpr int wanted = 100; // a second of the clock
-    EXPECT_TRUE(QTest::qWaitFor([&] { return arrived().size() >= wanted; }, 20000))
-        << arrived().size() << " datagrams";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return arrived().size() >= wanted; }, 20000)) << arrived().size() << " datagrams";
     viewer->getModelGroup()->removeChild(live->actor().model());
     drain();
 
@@ -127,18 +126,18 @@ TEST_P(LiveWhileConcealed, DatagramsAndRecordedFramesKeepComing)
 
 INSTANTIATE_TEST_SUITE_P(
     ViewNotShown, LiveWhileConcealed,
-    ::testing::Values(
-        Concealment{"BehindAnotherTab", false, [](QTabWidget &window) { window.setCurrentIndex(1); },
-                    [](const QTabWidget &, const ViewerWidget &viewer) { return !viewer.isVisible(); }},
-        Concealment{"WindowMinimised", true,
-                    [](QTabWidget &window) {
-                        // Minimise once the window manager has framed the window.
-                        EXPECT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry() != window.geometry(); }, 10000));
-                        window.showMinimized();
-                    },
-                    [](const QTabWidget &window, const ViewerWidget &) {
-                        return window.isMinimized() && !window.windowHandle()->isExposed();
-                    }}),
+    ::testing::Values(Concealment{"BehindAnotherTab", false, [](QTabWidget &window) { window.setCurrentIndex(1); },
+                                  [](const QTabWidget &, const ViewerWidget &viewer) { return !viewer.isVisible(); }},
+                      Concealment{"WindowMinimised", true,
+                                  [](QTabWidget &window) {
+                                      // Minimise once the window manager has framed the window.
+                                      EXPECT_TRUE(QTest::qWaitFor(
+                                          [&] { return window.frameGeometry() != window.geometry(); }, 10000));
+                                      window.showMinimized();
+                                  },
+                                  [](const QTabWidget &window, const ViewerWidget &) {
+                                      return window.isMinimized() && !window.windowHandle()->isExposed();
+                                  }}),
     [](const ::testing::TestParamInfo<Concealment> &info) { return std::string(info.param.name); });
 
 } // namespace

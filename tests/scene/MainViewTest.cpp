@@ -21,7 +21,11 @@ class ViewPanel : public ::testing::Test
 {
 protected:
     QAction *action(const char *name) const { return panel.findChild<QAction *>(QLatin1String(name)); }
-    template <typename T> T *widget(const char *name) const { return panel.findChild<T *>(QLatin1String(name)); }
+    template <typename T>
+    T *widget(const char *name) const
+    {
+        return panel.findChild<T *>(QLatin1String(name));
+    }
     QString modeText() const { return widget<QPushButton>("modeButton")->text(); }
 
     MainView panel;

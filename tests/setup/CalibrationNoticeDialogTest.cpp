@@ -89,7 +89,7 @@ protected:
         dialog->onSensorStatusChanged(statuses(nodes));
     }
 
-    template<class T>
+    template <class T>
     T *child(const char *name) const
     {
         T *found = dialog->findChild<T *>(QLatin1String(name));
@@ -99,7 +99,10 @@ protected:
     QTableWidget *table() const { return child<QTableWidget>("nodeCalibrationTable"); }
     QString cellText(int column) const { return table()->item(0, column)->text(); }
 
-    void waitForClears() { ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog->isClearing(); }, 10000)); }
+    void waitForClears()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !dialog->isClearing(); }, 10000));
+    }
 
     const QString previousDir = QDir::currentPath();
     QTemporaryDir dir;
@@ -219,7 +222,7 @@ TEST_F(Notice, PageButtonsEnableWhatLeadsAway)
         int page;
         bool previousEnabled, nextEnabled;
     } steps[] = {
-        {nullptr, 0, false, true}, {next, 1, true, true}, {next, 2, true, false},
+        {nullptr, 0, false, true}, {next, 1, true, true},      {next, 2, true, false},
         {previous, 1, true, true}, {previous, 0, false, true},
     };
     for (const Step &step : steps) {

@@ -76,10 +76,12 @@ TEST_F(DevicesInScene, FollowTakesTheCurrentActor)
         const char *name;
         int currentSuit;
         std::vector<uint32_t> suits;
-        int followed;  // -1: none
-    } cases[] = {{"none current, no suit 0", -1, {7}, -1},
-                 {"none current", -1, {0, 7}, 0},
-                 {"current", 7, {0, 7}, 7}};
+        int followed; // -1: none
+    } cases[] = {
+        {"none current, no suit 0", -1, {7}, -1},
+        {"none current", -1, {0, 7}, 0},
+        {"current", 7, {0, 7}, 7},
+    };
     for (const auto &c : cases) {
         ActorListDock list{nullptr};
         std::map<uint32_t, osg::ref_ptr<ActorModel>> actors;

@@ -44,7 +44,8 @@ protected:
             {"打开(&O)", "导出(&N)", "导出时间轴范围内的数据(&W)", "保存修改帧数据", "退出(&E)"},
             {"校准(&S)", "开始录制(&R)", "结束录制(&E)", "-", "运动轨迹(&T)", "重心(&G)"},
             {"节点校准(&C)", "选项(&O)"},
-            {"默认布局(&R)", "设备列表(&N)", "人物栏(&A)", "时间轴(&T)", "绘图区", "面部追踪(&F)", "录制文件管理", "帧数据修改"},
+            {"默认布局(&R)", "设备列表(&N)", "人物栏(&A)", "时间轴(&T)", "绘图区", "面部追踪(&F)", "录制文件管理",
+             "帧数据修改"},
             {"关于软件(&A)", "固件升级(&U)", "使用手册(&G)", "测试功能"},
         };
         const QStringList titles = {"文件(&F)", "动作(&A)", "设置(&S)", "窗口(&W)", "帮助(&H)"};
@@ -145,15 +146,16 @@ protected:
 };
 
 // The shipped settings: the user's keys and the defaults in their own sections.
-const QByteArray shippedConfig = "[IndexMenuMap]\n0=FileKeys\n1=ActionKeys\n2=SettingsKeys\n3=WindowKeys\n4=HelpKeys\n"
-                                 "[DefaultIndexMenuMap]\n0=DefFile\n1=DefAction\n2=DefSettings\n3=DefWindow\n4=DefHelp\n"
-                                 "[FileKeys]\n0=Ctrl+O\n1=F11\n"
-                                 "[ActionKeys]\n0=Alt+C\n1=F1\n3=F3\n"
-                                 "[WindowKeys]\n0=F5\n"
-                                 "[DefFile]\n0=Alt+O\n1=F11\n"
-                                 "[DefAction]\n0=Alt+C\n"
-                                 "[NetUDP]\nAddressList=\"10.0.0.1:6000;word;10.0.0.3:7\"\n"
-                                 "[TransUDP]\nEuler=false\nAxisOrder=YZX\n";
+const QByteArray shippedConfig =
+    "[IndexMenuMap]\n0=FileKeys\n1=ActionKeys\n2=SettingsKeys\n3=WindowKeys\n4=HelpKeys\n"
+    "[DefaultIndexMenuMap]\n0=DefFile\n1=DefAction\n2=DefSettings\n3=DefWindow\n4=DefHelp\n"
+    "[FileKeys]\n0=Ctrl+O\n1=F11\n"
+    "[ActionKeys]\n0=Alt+C\n1=F1\n3=F3\n"
+    "[WindowKeys]\n0=F5\n"
+    "[DefFile]\n0=Alt+O\n1=F11\n"
+    "[DefAction]\n0=Alt+C\n"
+    "[NetUDP]\nAddressList=\"10.0.0.1:6000;word;10.0.0.3:7\"\n"
+    "[TransUDP]\nEuler=false\nAxisOrder=YZX\n";
 
 TEST_F(SettingsDialog, WithoutAConfigFileShowsTheDefaultsAndOkWritesOnlyWhatItMust)
 {

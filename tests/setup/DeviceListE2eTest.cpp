@@ -116,17 +116,19 @@ TEST_F(DeviceListOnTheBus, PluggedSuitsBecomeSelectedActorsWhoseNodesFollowTheir
     // their link has timed out, so within 1.1 s of the suit's last frame. Both moments are taken
     // on the library's clock and threads: how soon the GUI thread shows the rows is not timed.
     MotionCaptureSuit *seven = usb->getMotionCaptureSuit(7);
-    QObject::connect(seven, &MotionCaptureSuit::newDatafromSuit, seven,
-                     [moments](const SensorFrame &frame) { moments->lastFrameMs = uint64_t(frame.receiveTimeMs); },
-                     Qt::DirectConnection);
-    QObject::connect(seven, &MotionCaptureSuit::sensorStatusChanged, seven,
-                     [moments](const std::vector<MotionCaptureSuit::DVK7SensorStatus> &statuses) {
-                         const bool allUnlinked = std::all_of(statuses.begin(), statuses.end(),
-                                                              [](const auto &status) { return status.link == 0; });
-                         if (moments->unplugged && allUnlinked && moments->unlinkedMs == 0)
-                             moments->unlinkedMs = TickCount::nowMs();
-                     },
-                     Qt::DirectConnection);
+    QObject::connect(
+        seven, &MotionCaptureSuit::newDatafromSuit, seven,
+        [moments](const SensorFrame &frame) { moments->lastFrameMs = uint64_t(frame.receiveTimeMs); },
+        Qt::DirectConnection);
+    QObject::connect(
+        seven, &MotionCaptureSuit::sensorStatusChanged, seven,
+        [moments](const std::vector<MotionCaptureSuit::DVK7SensorStatus> &statuses) {
+            const bool allUnlinked =
+                std::all_of(statuses.begin(), statuses.end(), [](const auto &status) { return status.link == 0; });
+            if (moments->unplugged && allUnlinked && moments->unlinkedMs == 0)
+                moments->unlinkedMs = TickCount::nowMs();
+        },
+        Qt::DirectConnection);
     ASSERT_TRUE(waitFor([&] { return moments->lastFrameMs != 0; }));
     moments->unplugged = true;
     ASSERT_EQ(usbsim_unplug(first), 0);
@@ -157,8 +159,10 @@ TEST_F(DeviceListOnTheBus, PowerOffReachesOnlyTheAddressedSuitsRouter)
         devices.onCloseAllNodes();
         ASSERT_TRUE(waitFor([&] { return devices.powerOff().isIdle(); }));
         usbsim_command command{};
-        ASSERT_TRUE(waitFor([&] { return usbsim_last_command(own, &command) == 0 && command.package_word == c.packageWord; }))
-            << "suit " << c.suit << " got no power-off";
+        ASSERT_TRUE(waitFor([&] {
+            return usbsim_last_command(own, &command) == 0 && command.package_word == c.packageWord;
+        })) << "suit "
+            << c.suit << " got no power-off";
         EXPECT_EQ(command.kind, 0x40);
         EXPECT_EQ(command.command, 0x03);
         // The other router has had none, or still its own.
@@ -187,8 +191,9 @@ TEST_F(DeviceListOnTheBus, CalibrationNoticeFollowsTheSuitAndClearsThroughItsRou
     table->setCurrentCell(0, 5);
     notice->findChild<QAction *>(QStringLiteral("clearNodeAction"))->trigger();
     usbsim_command command{};
-    EXPECT_TRUE(waitFor([&] { return usbsim_last_command(seven, &command) == 0 && command.package_word == 7 * 256 + 5; }))
-        << "the clear reached the suit's router";
+    EXPECT_TRUE(waitFor([&] {
+        return usbsim_last_command(seven, &command) == 0 && command.package_word == 7 * 256 + 5;
+    })) << "the clear reached the suit's router";
     ASSERT_TRUE(waitFor([&] { return !notice->isClearing(); }));
     delete notice;
 }

@@ -96,7 +96,8 @@ TEST_F(JointTree, RowsStandForSegmentsOrJoints)
     // A row under a third group is no source.
     ASSERT_TRUE(model.insertRows(2, 1, actor()));
     ASSERT_TRUE(model.insertRows(0, 1, group(2)));
-    EXPECT_EQ(model.sourceOf(named(2, 0), 3, QString()).encode(), SelItem::make(SelItem::NoSource, 0, 3, QString()).encode());
+    EXPECT_EQ(model.sourceOf(named(2, 0), 3, QString()).encode(),
+              SelItem::make(SelItem::NoSource, 0, 3, QString()).encode());
     EXPECT_EQ(model.mimeData({}), nullptr);
     EXPECT_EQ(checks.failures(), QStringList());
 }
@@ -106,7 +107,8 @@ TEST(JointTreeView, PlotsTheCurrentRowOfTheViewsActor)
 {
     kinematicsTreeView view;
     std::vector<SelItem> asked;
-    QObject::connect(&view, &kinematicsTreeView::plotRequested, [&](const SelItem &source) { asked.push_back(source); });
+    QObject::connect(&view, &kinematicsTreeView::plotRequested,
+                     [&](const SelItem &source) { asked.push_back(source); });
     view.onPlotEuler();
     EXPECT_TRUE(asked.empty()) << "no current row";
 

@@ -195,16 +195,15 @@ TEST_F(BodyDimensionEditor, LoadTakesWhatAPartialTemplateNamesAndRefusesWhatNoBo
         return file.fileName();
     };
 
-    prompter().paths = QStringList{
-        writeTemplate("span.mcc", "<BonesLength><BoneLength index=\"6\" value=\"180\"/></BonesLength>")};
+    prompter().paths =
+        QStringList{writeTemplate("span.mcc", "<BonesLength><BoneLength index=\"6\" value=\"180\"/></BonesLength>")};
     click("loadSchemeBtn");
     EXPECT_EQ(result(), "操作成功");
     for (int row = 0; row < 15; ++row)
         EXPECT_EQ(shown(row), row == 6 ? QStringLiteral("180.00") : before[row]) << row;
 
-    prompter().paths = QStringList{
-        writeTemplate("zero.mcc", "<BonesLength><BoneLength index=\"6\" value=\"150\"/>"
-                                  "<BoneLength index=\"9\" value=\"0\"/></BonesLength>")};
+    prompter().paths = QStringList{writeTemplate("zero.mcc", "<BonesLength><BoneLength index=\"6\" value=\"150\"/>"
+                                                             "<BoneLength index=\"9\" value=\"0\"/></BonesLength>")};
     click("loadSchemeBtn");
     EXPECT_EQ(result(), "模板文件中第 9 项的值 0 不是人体的尺寸");
     EXPECT_FALSE(resultIsGreen());

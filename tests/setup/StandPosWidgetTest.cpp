@@ -120,9 +120,8 @@ TEST_F(CalibrationPage, BodyCalibrationFromStartToEnd)
 
     // The pose label over time (ms since the start).
     const std::pair<int, const char *> labels[] = {
-        {50, "3"},    {950, "3"},      {1000, "2"},  {2950, "1"},  {3000, "Z\r\nPose"},
-        {3500, "Z\r\nPose"}, {4050, "3"}, {4950, "3"}, {5000, "2"}, {6950, "1"},
-        {7000, "I\r\nPose"}};
+        {50, "3"},   {950, "3"},  {1000, "2"}, {2950, "1"}, {3000, "Z\r\nPose"}, {3500, "Z\r\nPose"},
+        {4050, "3"}, {4950, "3"}, {5000, "2"}, {6950, "1"}, {7000, "I\r\nPose"}};
     int t = 0;
     for (const auto &[at, text] : labels) {
         step((at - t) / 50);
@@ -172,7 +171,8 @@ TEST_F(CalibrationPage, RefusalsLeaveEverythingAsItWas)
         if (c.message) {
             ASSERT_EQ(prompts.size(), 1) << c.name;
             // The placeholder's refusal goes on to say why.
-            EXPECT_TRUE(prompts.front().text.startsWith(QString::fromUtf8(c.message))) << prompts.front().text.toStdString();
+            EXPECT_TRUE(prompts.front().text.startsWith(QString::fromUtf8(c.message)))
+                << prompts.front().text.toStdString();
         } else {
             EXPECT_TRUE(prompts.isEmpty()) << c.name;
         }
@@ -223,8 +223,9 @@ TEST_F(CalibrationPage, AFailureShowsItsReasonInThePoseLabel)
 
 TEST(CalibrationWait, SettingToMilliseconds)
 {
-    const std::pair<QVariant, int> cases[] = {{QVariant(), 3000}, {0, 3000},     {-4, 3000},  {QStringLiteral("abc"), 3000},
-                                              {7, 7000},         {59, 59000},    {66, 59000}, {1000, 59000}};
+    const std::pair<QVariant, int> cases[] = {
+        {QVariant(), 3000}, {0, 3000},   {-4, 3000},  {QStringLiteral("abc"), 3000},
+        {7, 7000},          {59, 59000}, {66, 59000}, {1000, 59000}};
     for (const auto &[setting, ms] : cases)
         EXPECT_EQ(calibrationWaitMs(setting), ms) << setting.toString().toStdString();
     // The longest wait and the end of the body poses fit the nodes' 16-bit fields.

@@ -64,7 +64,7 @@ TEST(TimerMainThread, CatchesUpAfterAStallAndKeepsItsPhase)
 {
     ManualTimers t;
     const int id = t.timers.addTimer(50, 0);
-    t.run(60); // fired at 50
+    t.run(60);         // fired at 50
     t.now += 200 * ms; // the poller was held up: t = 260
     for (int poll = 0; poll < 4; ++poll)
         t.timers.poll();

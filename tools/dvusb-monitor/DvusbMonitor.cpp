@@ -10,7 +10,7 @@ QByteArray number(double v)
 }
 
 template <typename T, typename F>
-QByteArray list(const std::vector<T>& values, F format)
+QByteArray list(const std::vector<T> &values, F format)
 {
     QByteArray out = "[";
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -21,18 +21,21 @@ QByteArray list(const std::vector<T>& values, F format)
     return out + ']';
 }
 
-const char* kindName(MotionCaptureSuit_Property kind)
+const char *kindName(MotionCaptureSuit_Property kind)
 {
     switch (kind) {
-    case DARVETH_K7: return "DARVETH_K7";
-    case DARVETH_ORX: return "DARVETH_ORX";
-    default: return "UNSET";
+    case DARVETH_K7:
+        return "DARVETH_K7";
+    case DARVETH_ORX:
+        return "DARVETH_ORX";
+    default:
+        return "UNSET";
     }
 }
 
 } // namespace
 
-DvusbMonitor::DvusbMonitor(FILE* out, const Options& options, QObject* parent)
+DvusbMonitor::DvusbMonitor(FILE *out, const Options &options, QObject *parent)
     : QObject(parent), m_out(out), m_options(options)
 {
     connect(&m_usb, &dvusb::newSuitCreated, this, &DvusbMonitor::onSuit, Qt::QueuedConnection);
@@ -51,7 +54,7 @@ void DvusbMonitor::start()
 
 void DvusbMonitor::onSuit(MotionCaptureSuit_Property kind, uint32_t suitNumber)
 {
-    MotionCaptureSuit* suit = m_usb.getMotionCaptureSuit(suitNumber);
+    MotionCaptureSuit *suit = m_usb.getMotionCaptureSuit(suitNumber);
     if (!suit || m_suits.count(suitNumber))
         return;
     m_suits[suitNumber] = suit;
@@ -66,26 +69,25 @@ void DvusbMonitor::onSuit(MotionCaptureSuit_Property kind, uint32_t suitNumber)
     sendCommands();
 }
 
-void DvusbMonitor::onFrame(const SensorFrame& frame)
+void DvusbMonitor::onFrame(const SensorFrame &frame)
 {
     const auto q = frame.quaternion();
-    writeLine("{\"event\":\"frame\",\"suit\":" + QByteArray::number(frame.suitNumber())
-              + ",\"node\":" + QByteArray::number(frame.nodePosition())
-              + ",\"counter\":" + QByteArray::number(frame.packetCounter)
+    writeLine("{\"event\":\"frame\",\"suit\":" + QByteArray::number(frame.suitNumber()) + ",\"node\":"
+              + QByteArray::number(frame.nodePosition()) + ",\"counter\":" + QByteArray::number(frame.packetCounter)
               + ",\"quat\":" + list(std::vector<float>(q.begin(), q.end()), [](float v) { return number(v); })
-              + ",\"battery\":" + QByteArray::number(frame.battery)
-              + ",\"flags\":" + QByteArray::number(frame.flags) + "}");
+              + ",\"battery\":" + QByteArray::number(frame.battery) + ",\"flags\":" + QByteArray::number(frame.flags)
+              + "}");
 }
 
 void DvusbMonitor::printStatus()
 {
-    for (const auto& [n, suit] : m_suits) {
+    for (const auto &[n, suit] : m_suits) {
         const auto it = m_status.find(n);
         if (it == m_status.end())
             continue;
-        const auto& r = it->second;
+        const auto &r = it->second;
         std::vector<int> linked, battery, calibration;
-        for (const auto& s : r) {
+        for (const auto &s : r) {
             linked.push_back(s.link);
             battery.push_back(s.battery);
             calibration.push_back(s.calibration);
@@ -109,12 +111,13 @@ void DvusbMonitor::sendCommands()
         const uint64_t now = TickCount::nowMs();
         _cali_TypeDef cali{uint16_t(now), 0, 1000, 6000, uint32_t(now), uint32_t(now)};
         const int rc = m_usb.allNodes2Calibration(uint(m_options.calibrateSuit), cali);
-        writeLine("{\"event\":\"command\",\"name\":\"calibrate\",\"suit\":" + QByteArray::number(qlonglong(m_options.calibrateSuit))
-                  + ",\"result\":" + QByteArray::number(rc) + "}");
+        writeLine("{\"event\":\"command\",\"name\":\"calibrate\",\"suit\":"
+                  + QByteArray::number(qlonglong(m_options.calibrateSuit)) + ",\"result\":" + QByteArray::number(rc)
+                  + "}");
     }
 }
 
-void DvusbMonitor::writeLine(const QByteArray& line)
+void DvusbMonitor::writeLine(const QByteArray &line)
 {
     std::lock_guard<std::mutex> lock(m_outLock);
     std::fwrite(line.constData(), 1, std::size_t(line.size()), m_out);

@@ -25,12 +25,12 @@ void requestStop(int)
 
 } // namespace
 
-int main(int argc, char** argv)
+int main(int argc, char **argv)
 {
     // The library prints on file descriptor 1; keep it for the JSON lines and send the
     // library's lines to standard error.
     const int jsonFd = dup(STDOUT_FILENO);
-    FILE* json = jsonFd >= 0 ? fdopen(jsonFd, "w") : nullptr;
+    FILE *json = jsonFd >= 0 ? fdopen(jsonFd, "w") : nullptr;
     if (!json || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) {
         std::perror("dvusb-monitor");
         return 1;
@@ -50,7 +50,7 @@ int main(int argc, char** argv)
     DvusbMonitor::Options options;
     options.frames = parser.isSet(frames);
     bool ok = true;
-    auto suitOption = [&](const QCommandLineOption& o) {
+    auto suitOption = [&](const QCommandLineOption &o) {
         if (!parser.isSet(o))
             return -1L;
         bool valid = false;

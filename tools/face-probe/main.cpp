@@ -77,7 +77,8 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     parser.addOption({QStringLiteral("model"), QStringLiteral("The 68-point landmark model."), QStringLiteral("file"),
                       DlibFaceTracker::modelPathFromEnvironment()});
-    parser.addPositionalArgument(QStringLiteral("image"), QStringLiteral("Pictures to search."), QStringLiteral("IMAGE..."));
+    parser.addPositionalArgument(QStringLiteral("image"), QStringLiteral("Pictures to search."),
+                                 QStringLiteral("IMAGE..."));
     parser.process(app);
     const QStringList images = parser.positionalArguments();
     if (images.isEmpty()) {

@@ -17,7 +17,8 @@ namespace {
 const std::string separator("\0\1", 2);
 constexpr std::int64_t firstId = 1000000;
 
-struct Axes {
+struct Axes
+{
     int up, upSign, front, frontSign, coord, coordSign;
     double unitCentimetres;
 };
@@ -39,8 +40,8 @@ FbxRecord headerExtension()
     header.add("FBXVersion", {std::int32_t{7400}});
     header.add("EncryptionType", {std::int32_t{0}});
     FbxRecord &stamp = header.add("CreationTimeStamp");
-    const std::pair<const char *, std::int32_t> fields[] = {{"Version", 1000}, {"Year", 1970}, {"Month", 1},
-                                                            {"Day", 1},        {"Hour", 10},   {"Minute", 0},
+    const std::pair<const char *, std::int32_t> fields[] = {{"Version", 1000}, {"Year", 1970},    {"Month", 1},
+                                                            {"Day", 1},        {"Hour", 10},      {"Minute", 0},
                                                             {"Second", 0},     {"Millisecond", 0}};
     for (const auto &[name, value] : fields)
         stamp.add(name, {value});
@@ -113,8 +114,8 @@ public:
             addP(properties, "Lcl Translation", "Lcl Translation", "", "A", {x, y, z});
             addP(properties, "InheritType", "enum", "", "", {std::int32_t{1}});
             addP(properties, "DefaultAttributeIndex", "int", "Integer", "", {std::int32_t{0}});
-            const std::int64_t model = addObject("Model", bone.name + separator + "Model", "LimbNode",
-                                                 modelChildren(std::move(properties)));
+            const std::int64_t model =
+                addObject("Model", bone.name + separator + "Model", "LimbNode", modelChildren(std::move(properties)));
             FbxRecord attributeProperties("Properties70");
             addP(attributeProperties, "Size", "double", "Number", "", {1.0});
             const std::int64_t attribute =
@@ -155,11 +156,11 @@ public:
             element.add("Type", {type});
             element.add("TypedIndex", {std::int32_t{0}});
         }
-        const std::int64_t geometry = addObject(
-            "Geometry", "Body" + separator + "Geometry", "Mesh",
-            {FbxRecord("Properties70"), FbxRecord("GeometryVersion", {std::int32_t{124}}),
-             FbxRecord("Vertices", {mesh.vertices}), FbxRecord("PolygonVertexIndex", {mesh.polygonVertexIndex}),
-             normals, materials, layer});
+        const std::int64_t geometry =
+            addObject("Geometry", "Body" + separator + "Geometry", "Mesh",
+                      {FbxRecord("Properties70"), FbxRecord("GeometryVersion", {std::int32_t{124}}),
+                       FbxRecord("Vertices", {mesh.vertices}),
+                       FbxRecord("PolygonVertexIndex", {mesh.polygonVertexIndex}), normals, materials, layer});
         connect(geometry, model);
 
         FbxRecord colours("Properties70");
@@ -174,9 +175,9 @@ public:
                        FbxRecord("MultiLayer", {std::int32_t{0}}), std::move(colours)});
         connect(material, model);
 
-        const std::int64_t skin = addObject("Deformer", "Skin" + separator + "Deformer", "Skin",
-                                            {FbxRecord("Version", {std::int32_t{101}}),
-                                             FbxRecord("Link_DeformAcuracy", {50.0})});
+        const std::int64_t skin =
+            addObject("Deformer", "Skin" + separator + "Deformer", "Skin",
+                      {FbxRecord("Version", {std::int32_t{101}}), FbxRecord("Link_DeformAcuracy", {50.0})});
         connect(skin, geometry);
 
         std::vector<FbxRecord> poseNodes;
@@ -185,12 +186,12 @@ public:
             const RigBone &bone = rigBones()[std::size_t(boneIndex)];
             double x, y, z;
             rigBonePosition(boneIndex, x, y, z);
-            const std::int64_t cluster = addObject(
-                "Deformer", bone.name + separator + "SubDeformer", "Cluster",
-                {FbxRecord("Version", {std::int32_t{100}}), FbxRecord("UserData", {"", ""}),
-                 FbxRecord("Indexes", {influence.indexes}), FbxRecord("Weights", {influence.weights}),
-                 FbxRecord("Transform", {translationMatrix(-x, -y, -z)}),
-                 FbxRecord("TransformLink", {translationMatrix(x, y, z)})});
+            const std::int64_t cluster =
+                addObject("Deformer", bone.name + separator + "SubDeformer", "Cluster",
+                          {FbxRecord("Version", {std::int32_t{100}}), FbxRecord("UserData", {"", ""}),
+                           FbxRecord("Indexes", {influence.indexes}), FbxRecord("Weights", {influence.weights}),
+                           FbxRecord("Transform", {translationMatrix(-x, -y, -z)}),
+                           FbxRecord("TransformLink", {translationMatrix(x, y, z)})});
             connect(cluster, skin);
             connect(models_.at(bone.name), cluster);
         }
@@ -229,8 +230,8 @@ public:
         // A fixed file id and creation time, so that the output never changes between runs.
         const std::uint8_t fileId[16] = {0x28, 0xb3, 0x2a, 0xeb, 0xb6, 0x24, 0xcc, 0xc2,
                                          0xbf, 0xc8, 0xb0, 0x2a, 0xa9, 0x2b, 0xfc, 0xf1};
-        document.records.emplace_back("FileId", std::vector<FbxProperty>{
-                                                    fbx::FbxBytes{std::vector<std::uint8_t>(fileId, fileId + 16)}});
+        document.records.emplace_back(
+            "FileId", std::vector<FbxProperty>{fbx::FbxBytes{std::vector<std::uint8_t>(fileId, fileId + 16)}});
         document.records.emplace_back("CreationTime", std::vector<FbxProperty>{"1970-01-01 10:00:00:000"});
         document.records.emplace_back("Creator", std::vector<FbxProperty>{"Strivora fbx-rig"});
         document.records.push_back(globalSettings(axes_, stopSeconds));
@@ -257,8 +258,8 @@ public:
 private:
     static std::vector<FbxRecord> modelChildren(FbxRecord properties)
     {
-        return {FbxRecord("Version", {std::int32_t{232}}), std::move(properties),
-                FbxRecord("Shading", {true}), FbxRecord("Culling", {"CullingOff"})};
+        return {FbxRecord("Version", {std::int32_t{232}}), std::move(properties), FbxRecord("Shading", {true}),
+                FbxRecord("Culling", {"CullingOff"})};
     }
 
     FbxRecord poseNode(std::int64_t node, std::vector<double> matrix)

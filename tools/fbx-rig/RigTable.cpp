@@ -23,16 +23,16 @@ constexpr double upperArm = 0.3529 * halfSpan;
 constexpr double shoulder = 0.1768 * halfSpan;
 
 // Free choices of the rig, in centimetres.
-constexpr double hipWidth = 18.0;      // between the hip joints
-constexpr double pelvisDrop = 7.0;     // Spine1 above the hip joints
+constexpr double hipWidth = 18.0;  // between the hip joints
+constexpr double pelvisDrop = 7.0; // Spine1 above the hip joints
 // Hips and Spine at the height of the hip joints: the actor's pelvis segment (Spine to Spine1
 // plus Spine1 to the hip joint) then runs level from one hip joint to the other.
 constexpr double hipsAboveSpine1 = -pelvisDrop;
-constexpr double clavicleOut = 3.0;    // shoulder joint beside the neck base
+constexpr double clavicleOut = 3.0; // shoulder joint beside the neck base
 constexpr double clavicleDrop = 2.0;
-constexpr double footForward = 15.0;   // ankle to ball of the foot
+constexpr double footForward = 15.0; // ankle to ball of the foot
 constexpr double toeLength = 6.0;
-constexpr double palm = 0.505 * hand;  // wrist to the finger roots
+constexpr double palm = 0.505 * hand; // wrist to the finger roots
 
 constexpr double m = 0.01;
 
@@ -41,9 +41,10 @@ constexpr double spineChain = torso - pelvisDrop;
 
 void addFingers(std::vector<RigBone> &bones, const std::string &side, double sign)
 {
-    struct Finger {
+    struct Finger
+    {
         const char *name;
-        double out, y, below;   // root offset from the wrist: along the arm, forward is -y, under the palm
+        double out, y, below; // root offset from the wrist: along the arm, forward is -y, under the palm
         double first, second, third;
     };
     // The palm faces down in the T pose and the fingers point along the arm; the thumb

@@ -7,7 +7,8 @@ namespace rig {
 
 // One bone of the actor rig: its rest offset from its parent in metres (Z up, the performer
 // faces -Y, left is +X), identity rest rotation, and the radius of the body part that ends at it.
-struct RigBone {
+struct RigBone
+{
     std::string name;
     std::string parent; // empty for the root
     double x, y, z;

@@ -22,7 +22,8 @@ int main(int argc, char **argv)
     std::filesystem::create_directories(models, ignored);
 
     std::string error;
-    const struct {
+    const struct
+    {
         const char *name;
         fbx::FbxDocument document;
     } files[] = {{"KaActorRig.fbx", rig::RigFbxBuilder::actorRig()},

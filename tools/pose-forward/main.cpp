@@ -98,8 +98,7 @@ int main(int argc, char **argv)
     {
         ModelConnection probe;
         if (!probe.loadFile(connectionPath)) {
-            std::fprintf(stderr, "pose-forward: cannot use the connection file: %s\n",
-                         qPrintable(probe.errorString()));
+            std::fprintf(stderr, "pose-forward: cannot use the connection file: %s\n", qPrintable(probe.errorString()));
             return 1;
         }
     }

@@ -20,8 +20,8 @@ int main(int argc, char **argv)
     parser.addHelpOption();
     parser.addOption({QStringLiteral("port"), QStringLiteral("UDP port to listen on."), QStringLiteral("port"),
                       QStringLiteral("5001")});
-    parser.addOption({QStringLiteral("bind"), QStringLiteral("Local address to listen on."),
-                      QStringLiteral("address"), QStringLiteral("127.0.0.1")});
+    parser.addOption({QStringLiteral("bind"), QStringLiteral("Local address to listen on."), QStringLiteral("address"),
+                      QStringLiteral("127.0.0.1")});
     parser.addOption({QStringLiteral("count"), QStringLiteral("Stop after this many datagrams (0: never)."),
                       QStringLiteral("n"), QStringLiteral("0")});
     parser.process(app);

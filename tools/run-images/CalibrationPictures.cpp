@@ -83,7 +83,9 @@ void drawNodeTurn(QPainter &p, int step, QPointF centre, qreal scale)
     p.translate(centre);
     p.scale(scale, scale);
     // The node: its face from above when it lies flat, its edge when it stands; the front in blue.
-    const QRectF body = step == 1 ? QRectF(-35, -23, 70, 46) : step == 2 ? QRectF(-35, -7, 70, 14) : QRectF(-7, -35, 14, 70);
+    const QRectF body = step == 1   ? QRectF(-35, -23, 70, 46)
+                        : step == 2 ? QRectF(-35, -7, 70, 14)
+                                    : QRectF(-7, -35, 14, 70);
     p.setPen(QPen(glyph, 2));
     p.setBrush(panel);
     p.drawRoundedRect(body, 5, 5);

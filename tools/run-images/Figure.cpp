@@ -6,16 +6,21 @@ namespace runimages {
 
 namespace {
 
-struct Side {
+struct Side
+{
     QPointF shoulder, elbow, wrist, hip, knee, ankle, toe;
 };
 
-struct Skeleton {
+struct Skeleton
+{
     QPointF head, neck, pelvis;
     Side sides[2];
 };
 
-QPointF mid(QPointF a, QPointF b) { return (a + b) / 2; }
+QPointF mid(QPointF a, QPointF b)
+{
+    return (a + b) / 2;
+}
 
 // Front views: the same figure mirrored; `s` is -1 for the left side, +1 for the right.
 Side frontSide(qreal s, QPointF elbow, QPointF wrist, qreal legSpread)
@@ -31,8 +36,8 @@ Side frontSide(qreal s, QPointF elbow, QPointF wrist, qreal legSpread)
 
 Skeleton front(QPointF elbow, QPointF wrist, qreal legSpread)
 {
-    return {{0, 18}, {0, 38}, {0, 102},
-            {frontSide(-1, elbow, wrist, legSpread), frontSide(1, elbow, wrist, legSpread)}};
+    return {
+        {0, 18}, {0, 38}, {0, 102}, {frontSide(-1, elbow, wrist, legSpread), frontSide(1, elbow, wrist, legSpread)}};
 }
 
 // Side views face right; both sides coincide.

@@ -11,7 +11,8 @@ class QPainter;
 namespace runimages {
 
 // A performer in the suit as a stick figure 200 units tall: feet at y = 200, centred on x = 0.
-struct Figure {
+struct Figure
+{
     enum class Pose { Rest, I, T, Z, S };
 
     QPointF head;

@@ -24,8 +24,8 @@ void arrowHead(QPainter &p, QPointF tip, QPointF direction, qreal length, qreal 
     p.drawPolygon(corners, 3);
 }
 
-void arcArrow(QPainter &p, QPointF centre, qreal radius, qreal startDegrees, qreal spanDegrees,
-              qreal headLength, qreal headHalfWidth)
+void arcArrow(QPainter &p, QPointF centre, qreal radius, qreal startDegrees, qreal spanDegrees, qreal headLength,
+              qreal headHalfWidth)
 {
     p.save();
     p.setBrush(Qt::NoBrush);

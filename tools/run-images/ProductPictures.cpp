@@ -12,7 +12,10 @@ namespace {
 
 using namespace paint;
 
-void logo(QPainter &p) { drawLogo(p, 64); }
+void logo(QPainter &p)
+{
+    drawLogo(p, 64);
+}
 
 void productPicture(QPainter &p)
 {

@@ -12,7 +12,8 @@ class QPainter;
 namespace runimages {
 
 // One picture of the run tree: its path under resources/, its size and how it is drawn.
-struct RunImage {
+struct RunImage
+{
     QString path;
     QSize size;
     std::function<void(QPainter &)> draw;

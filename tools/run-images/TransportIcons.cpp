@@ -25,8 +25,14 @@ void triangle(QPainter &p, qreal baseX, qreal width, qreal height, const QColor 
     fillPolygon(p, {{baseX, 12 - height / 2}, {baseX, 12 + height / 2}, {baseX + width, 12}}, colour);
 }
 
-void right(QPainter &p) { triangle(p, 8, 11, 14); }
-void left(QPainter &p) { triangle(p, 16, -11, 14); }
+void right(QPainter &p)
+{
+    triangle(p, 8, 11, 14);
+}
+void left(QPainter &p)
+{
+    triangle(p, 16, -11, 14);
+}
 
 void toRight(QPainter &p)
 {
@@ -62,7 +68,10 @@ void pause(QPainter &p)
     p.drawRoundedRect(QRectF(13.5, 5, 4, 14), 1, 1);
 }
 
-void play(QPainter &p) { triangle(p, 7, 13, 15, green); }
+void play(QPainter &p)
+{
+    triangle(p, 7, 13, 15, green);
+}
 
 void stop(QPainter &p)
 {
@@ -105,9 +114,15 @@ void loopArrows(QPainter &p, const QColor &colour)
     arrowHead(p, QPointF(3.5, 17), QPointF(-1, 0), 4.5, 3.5);
 }
 
-void loop(QPainter &p) { loopArrows(p, glyph); }
+void loop(QPainter &p)
+{
+    loopArrows(p, glyph);
+}
 // Looping is on: the arrows take the accent colour.
-void stopLoop(QPainter &p) { loopArrows(p, accent); }
+void stopLoop(QPainter &p)
+{
+    loopArrows(p, accent);
+}
 
 // Narrow enough for the content of a 30-pixel push button.
 void chevron(QPainter &p, qreal direction)

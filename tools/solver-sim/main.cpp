@@ -51,7 +51,7 @@ int main(int argc, char **argv)
     const std::size_t count = std::min<std::size_t>(gait.frames().size(), std::size_t(options->frames));
     for (std::size_t k = 0; k < count; ++k) {
         fillSolverRecords(gait.geometry(), gait.frames()[k], inputs, outputs);
-        (void)solver.solveFrame(inputs, outputs);  // always 23 records
+        (void)solver.solveFrame(inputs, outputs); // always 23 records
         const SolverVec3 &root = outputs[SegPelvis].position;
         const SolverVec3 &l = outputs[SegLeftToe].position;
         const SolverVec3 &r = outputs[SegRightToe].position;

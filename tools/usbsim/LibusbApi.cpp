@@ -5,11 +5,11 @@
 #include <cstring>
 #include <thread>
 
-int usbsim_load_script(const char* path);
+int usbsim_load_script(const char *path);
 
 namespace {
 
-SimBus& bus()
+SimBus &bus()
 {
     return SimBus::instance();
 }
@@ -25,7 +25,7 @@ void simulateLatency()
         std::this_thread::sleep_for(std::chrono::microseconds(us));
 }
 
-int outTransfer(SimDevice& d, const unsigned char* data, int length, int* actual)
+int outTransfer(SimDevice &d, const unsigned char *data, int length, int *actual)
 {
     if (!d.outErrors.empty()) {
         const int error = d.outErrors.front();
@@ -38,16 +38,16 @@ int outTransfer(SimDevice& d, const unsigned char* data, int length, int* actual
 }
 
 // Answers one IN transfer; waits under `lock` for data, an unplug or the time-out.
-int inTransfer(std::unique_lock<std::mutex>& lock, libusb_device* device, unsigned char* data, int length,
-               int* actual, unsigned timeoutMs)
+int inTransfer(std::unique_lock<std::mutex> &lock, libusb_device *device, unsigned char *data, int length, int *actual,
+               unsigned timeoutMs)
 {
-    SimBus& b = bus();
+    SimBus &b = bus();
     unsigned waitMs = timeoutMs ? timeoutMs : 60000;
     if (b.timeoutCapMs && waitMs > b.timeoutCapMs)
         waitMs = b.timeoutCapMs;
     const auto deadline = SimDevice::Clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
-        SimDevice* d = b.live(device);
+        SimDevice *d = b.live(device);
         if (!d)
             return LIBUSB_ERROR_NO_DEVICE;
         if (!d->inErrors.empty()) {
@@ -100,9 +100,9 @@ int inTransfer(std::unique_lock<std::mutex>& lock, libusb_device* device, unsign
 
 extern "C" {
 
-int libusb_init(libusb_context** ctx)
+int libusb_init(libusb_context **ctx)
 {
-    const char* script = std::getenv("USBSIM_SCRIPT");
+    const char *script = std::getenv("USBSIM_SCRIPT");
     bool load = false;
     {
         std::lock_guard<std::mutex> lock(bus().mutex);
@@ -115,11 +115,11 @@ int libusb_init(libusb_context** ctx)
     if (load && usbsim_load_script(script) != 0)
         return LIBUSB_ERROR_OTHER;
     if (ctx)
-        *ctx = reinterpret_cast<libusb_context*>(&bus());
+        *ctx = reinterpret_cast<libusb_context *>(&bus());
     return LIBUSB_SUCCESS;
 }
 
-void libusb_exit(libusb_context*)
+void libusb_exit(libusb_context *)
 {
     std::lock_guard<std::mutex> lock(bus().mutex);
     --bus().initCount;
@@ -131,54 +131,82 @@ int libusb_has_capability(uint32_t capability)
     return capability == LIBUSB_CAP_HAS_HOTPLUG ? int(bus().hotplugSupported) : 0;
 }
 
-const char* libusb_error_name(int code)
+const char *libusb_error_name(int code)
 {
     switch (code) {
-    case LIBUSB_SUCCESS: return "LIBUSB_SUCCESS";
-    case LIBUSB_ERROR_IO: return "LIBUSB_ERROR_IO";
-    case LIBUSB_ERROR_INVALID_PARAM: return "LIBUSB_ERROR_INVALID_PARAM";
-    case LIBUSB_ERROR_ACCESS: return "LIBUSB_ERROR_ACCESS";
-    case LIBUSB_ERROR_NO_DEVICE: return "LIBUSB_ERROR_NO_DEVICE";
-    case LIBUSB_ERROR_NOT_FOUND: return "LIBUSB_ERROR_NOT_FOUND";
-    case LIBUSB_ERROR_BUSY: return "LIBUSB_ERROR_BUSY";
-    case LIBUSB_ERROR_TIMEOUT: return "LIBUSB_ERROR_TIMEOUT";
-    case LIBUSB_ERROR_OVERFLOW: return "LIBUSB_ERROR_OVERFLOW";
-    case LIBUSB_ERROR_PIPE: return "LIBUSB_ERROR_PIPE";
-    case LIBUSB_ERROR_INTERRUPTED: return "LIBUSB_ERROR_INTERRUPTED";
-    case LIBUSB_ERROR_NO_MEM: return "LIBUSB_ERROR_NO_MEM";
-    case LIBUSB_ERROR_NOT_SUPPORTED: return "LIBUSB_ERROR_NOT_SUPPORTED";
-    default: return "LIBUSB_ERROR_OTHER";
+    case LIBUSB_SUCCESS:
+        return "LIBUSB_SUCCESS";
+    case LIBUSB_ERROR_IO:
+        return "LIBUSB_ERROR_IO";
+    case LIBUSB_ERROR_INVALID_PARAM:
+        return "LIBUSB_ERROR_INVALID_PARAM";
+    case LIBUSB_ERROR_ACCESS:
+        return "LIBUSB_ERROR_ACCESS";
+    case LIBUSB_ERROR_NO_DEVICE:
+        return "LIBUSB_ERROR_NO_DEVICE";
+    case LIBUSB_ERROR_NOT_FOUND:
+        return "LIBUSB_ERROR_NOT_FOUND";
+    case LIBUSB_ERROR_BUSY:
+        return "LIBUSB_ERROR_BUSY";
+    case LIBUSB_ERROR_TIMEOUT:
+        return "LIBUSB_ERROR_TIMEOUT";
+    case LIBUSB_ERROR_OVERFLOW:
+        return "LIBUSB_ERROR_OVERFLOW";
+    case LIBUSB_ERROR_PIPE:
+        return "LIBUSB_ERROR_PIPE";
+    case LIBUSB_ERROR_INTERRUPTED:
+        return "LIBUSB_ERROR_INTERRUPTED";
+    case LIBUSB_ERROR_NO_MEM:
+        return "LIBUSB_ERROR_NO_MEM";
+    case LIBUSB_ERROR_NOT_SUPPORTED:
+        return "LIBUSB_ERROR_NOT_SUPPORTED";
+    default:
+        return "LIBUSB_ERROR_OTHER";
     }
 }
 
-const char* libusb_strerror(int code)
+const char *libusb_strerror(int code)
 {
     switch (code) {
-    case LIBUSB_SUCCESS: return "Success";
-    case LIBUSB_ERROR_IO: return "Input/Output Error";
-    case LIBUSB_ERROR_INVALID_PARAM: return "Invalid parameter";
-    case LIBUSB_ERROR_ACCESS: return "Access denied (insufficient permissions)";
-    case LIBUSB_ERROR_NO_DEVICE: return "No such device (it may have been disconnected)";
-    case LIBUSB_ERROR_NOT_FOUND: return "Entity not found";
-    case LIBUSB_ERROR_BUSY: return "Resource busy";
-    case LIBUSB_ERROR_TIMEOUT: return "Operation timed out";
-    case LIBUSB_ERROR_OVERFLOW: return "Overflow";
-    case LIBUSB_ERROR_PIPE: return "Pipe error";
-    case LIBUSB_ERROR_INTERRUPTED: return "System call interrupted (perhaps due to signal)";
-    case LIBUSB_ERROR_NO_MEM: return "Insufficient memory";
-    case LIBUSB_ERROR_NOT_SUPPORTED: return "Operation not supported or unimplemented on this platform";
-    default: return "Other error";
+    case LIBUSB_SUCCESS:
+        return "Success";
+    case LIBUSB_ERROR_IO:
+        return "Input/Output Error";
+    case LIBUSB_ERROR_INVALID_PARAM:
+        return "Invalid parameter";
+    case LIBUSB_ERROR_ACCESS:
+        return "Access denied (insufficient permissions)";
+    case LIBUSB_ERROR_NO_DEVICE:
+        return "No such device (it may have been disconnected)";
+    case LIBUSB_ERROR_NOT_FOUND:
+        return "Entity not found";
+    case LIBUSB_ERROR_BUSY:
+        return "Resource busy";
+    case LIBUSB_ERROR_TIMEOUT:
+        return "Operation timed out";
+    case LIBUSB_ERROR_OVERFLOW:
+        return "Overflow";
+    case LIBUSB_ERROR_PIPE:
+        return "Pipe error";
+    case LIBUSB_ERROR_INTERRUPTED:
+        return "System call interrupted (perhaps due to signal)";
+    case LIBUSB_ERROR_NO_MEM:
+        return "Insufficient memory";
+    case LIBUSB_ERROR_NOT_SUPPORTED:
+        return "Operation not supported or unimplemented on this platform";
+    default:
+        return "Other error";
     }
 }
 
-ssize_t libusb_get_device_list(libusb_context*, libusb_device*** list)
+ssize_t libusb_get_device_list(libusb_context *, libusb_device ***list)
 {
     std::lock_guard<std::mutex> lock(bus().mutex);
-    std::vector<libusb_device*> found;
-    for (auto& [id, d] : bus().devices)
+    std::vector<libusb_device *> found;
+    for (auto &[id, d] : bus().devices)
         if (d->plugged)
             found.push_back(d->device);
-    auto** out = static_cast<libusb_device**>(std::calloc(found.size() + 1, sizeof(libusb_device*)));
+    auto **out = static_cast<libusb_device **>(std::calloc(found.size() + 1, sizeof(libusb_device *)));
     if (!out)
         return LIBUSB_ERROR_NO_MEM;
     for (std::size_t i = 0; i < found.size(); ++i) {
@@ -189,31 +217,31 @@ ssize_t libusb_get_device_list(libusb_context*, libusb_device*** list)
     return ssize_t(found.size());
 }
 
-void libusb_free_device_list(libusb_device** list, int unrefDevices)
+void libusb_free_device_list(libusb_device **list, int unrefDevices)
 {
     if (!list)
         return;
     if (unrefDevices)
-        for (libusb_device** p = list; *p; ++p)
+        for (libusb_device **p = list; *p; ++p)
             SimBus::unref(*p);
     std::free(list);
 }
 
-libusb_device* libusb_ref_device(libusb_device* device)
+libusb_device *libusb_ref_device(libusb_device *device)
 {
     device->refs.fetch_add(1);
     return device;
 }
 
-void libusb_unref_device(libusb_device* device)
+void libusb_unref_device(libusb_device *device)
 {
     SimBus::unref(device);
 }
 
-int libusb_get_device_descriptor(libusb_device* device, libusb_device_descriptor* descriptor)
+int libusb_get_device_descriptor(libusb_device *device, libusb_device_descriptor *descriptor)
 {
     std::lock_guard<std::mutex> lock(bus().mutex);
-    SimDevice* d = bus().find(device->simId);
+    SimDevice *d = bus().find(device->simId);
     if (!d)
         return LIBUSB_ERROR_NO_DEVICE;
     std::memset(descriptor, 0, sizeof *descriptor);
@@ -226,26 +254,26 @@ int libusb_get_device_descriptor(libusb_device* device, libusb_device_descriptor
     return LIBUSB_SUCCESS;
 }
 
-uint8_t libusb_get_bus_number(libusb_device* device)
+uint8_t libusb_get_bus_number(libusb_device *device)
 {
     return device->bus;
 }
 
-uint8_t libusb_get_port_number(libusb_device* device)
+uint8_t libusb_get_port_number(libusb_device *device)
 {
     return device->port;
 }
 
-uint8_t libusb_get_device_address(libusb_device* device)
+uint8_t libusb_get_device_address(libusb_device *device)
 {
     return device->address;
 }
 
-int libusb_open(libusb_device* device, libusb_device_handle** handle)
+int libusb_open(libusb_device *device, libusb_device_handle **handle)
 {
     simulateLatency();
     std::lock_guard<std::mutex> lock(bus().mutex);
-    SimDevice* d = bus().live(device);
+    SimDevice *d = bus().live(device);
     if (!d)
         return LIBUSB_ERROR_NO_DEVICE;
     ++d->openTotal;
@@ -257,33 +285,33 @@ int libusb_open(libusb_device* device, libusb_device_handle** handle)
     return LIBUSB_SUCCESS;
 }
 
-void libusb_close(libusb_device_handle* handle)
+void libusb_close(libusb_device_handle *handle)
 {
     if (!handle)
         return;
     {
         std::lock_guard<std::mutex> lock(bus().mutex);
-        if (SimDevice* d = bus().find(handle->device->simId))
+        if (SimDevice *d = bus().find(handle->device->simId))
             --d->openHandles;
     }
     SimBus::unref(handle->device);
     delete handle;
 }
 
-libusb_device* libusb_get_device(libusb_device_handle* handle)
+libusb_device *libusb_get_device(libusb_device_handle *handle)
 {
     return handle->device;
 }
 
-int libusb_set_auto_detach_kernel_driver(libusb_device_handle*, int)
+int libusb_set_auto_detach_kernel_driver(libusb_device_handle *, int)
 {
     return LIBUSB_SUCCESS;
 }
 
-int libusb_claim_interface(libusb_device_handle* handle, int)
+int libusb_claim_interface(libusb_device_handle *handle, int)
 {
     std::lock_guard<std::mutex> lock(bus().mutex);
-    SimDevice* d = bus().live(handle->device);
+    SimDevice *d = bus().live(handle->device);
     if (!d)
         return LIBUSB_ERROR_NO_DEVICE;
     if (d->claimError)
@@ -292,29 +320,29 @@ int libusb_claim_interface(libusb_device_handle* handle, int)
     return LIBUSB_SUCCESS;
 }
 
-int libusb_release_interface(libusb_device_handle* handle, int)
+int libusb_release_interface(libusb_device_handle *handle, int)
 {
     std::lock_guard<std::mutex> lock(bus().mutex);
-    SimDevice* d = bus().live(handle->device);
+    SimDevice *d = bus().live(handle->device);
     if (!d)
         return LIBUSB_ERROR_NO_DEVICE;
     d->claimed = false;
     return LIBUSB_SUCCESS;
 }
 
-int libusb_clear_halt(libusb_device_handle* handle, unsigned char)
+int libusb_clear_halt(libusb_device_handle *handle, unsigned char)
 {
     std::lock_guard<std::mutex> lock(bus().mutex);
     return bus().live(handle->device) ? LIBUSB_SUCCESS : LIBUSB_ERROR_NO_DEVICE;
 }
 
-int libusb_bulk_transfer(libusb_device_handle* handle, unsigned char endpoint, unsigned char* data, int length,
-                         int* actual, unsigned int timeout)
+int libusb_bulk_transfer(libusb_device_handle *handle, unsigned char endpoint, unsigned char *data, int length,
+                         int *actual, unsigned int timeout)
 {
     *actual = 0;
     simulateLatency();
     std::unique_lock<std::mutex> lock(bus().mutex);
-    SimDevice* d = bus().live(handle->device);
+    SimDevice *d = bus().live(handle->device);
     if (!d)
         return LIBUSB_ERROR_NO_DEVICE;
     if (!d->claimed)
@@ -323,7 +351,7 @@ int libusb_bulk_transfer(libusb_device_handle* handle, unsigned char endpoint, u
         return inTransfer(lock, handle->device, data, length, actual, timeout);
     const int rc = outTransfer(*d, data, length, actual);
     const usbsim_out_hook hook = bus().outHook;
-    void* user = bus().outHookUser;
+    void *user = bus().outHookUser;
     const int id = d->id;
     lock.unlock();
     if (rc == LIBUSB_SUCCESS && hook)
@@ -331,13 +359,13 @@ int libusb_bulk_transfer(libusb_device_handle* handle, unsigned char endpoint, u
     return rc;
 }
 
-int libusb_hotplug_register_callback(libusb_context* ctx, int events, int flags, int vendor, int product, int,
-                                     libusb_hotplug_callback_fn callback, void* userData,
-                                     libusb_hotplug_callback_handle* handle)
+int libusb_hotplug_register_callback(libusb_context *ctx, int events, int flags, int vendor, int product, int,
+                                     libusb_hotplug_callback_fn callback, void *userData,
+                                     libusb_hotplug_callback_handle *handle)
 {
     // Devices already on the bus are announced only when the caller asks for them, from within
     // this call, as libusb does.
-    std::vector<libusb_device*> present;
+    std::vector<libusb_device *> present;
     int id = 0;
     {
         std::lock_guard<std::mutex> lock(bus().mutex);
@@ -346,7 +374,7 @@ int libusb_hotplug_register_callback(libusb_context* ctx, int events, int flags,
         id = bus().nextRegistration++;
         bus().registrations[id] = {id, events, vendor, product, callback, userData, bus().lastEvent};
         if ((flags & LIBUSB_HOTPLUG_ENUMERATE) && (events & LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED)) {
-            for (auto& [deviceId, d] : bus().devices) {
+            for (auto &[deviceId, d] : bus().devices) {
                 const bool matches = d->plugged && (vendor == LIBUSB_HOTPLUG_MATCH_ANY || vendor == d->vendor)
                                      && (product == LIBUSB_HOTPLUG_MATCH_ANY || product == d->product);
                 if (matches)
@@ -357,7 +385,7 @@ int libusb_hotplug_register_callback(libusb_context* ctx, int events, int flags,
     if (handle)
         *handle = id;
     bool registered = true;
-    for (libusb_device* device : present) {
+    for (libusb_device *device : present) {
         if (registered && callback(ctx, device, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED, userData)) {
             libusb_hotplug_deregister_callback(ctx, id);
             registered = false;
@@ -367,7 +395,7 @@ int libusb_hotplug_register_callback(libusb_context* ctx, int events, int flags,
     return LIBUSB_SUCCESS;
 }
 
-void libusb_hotplug_deregister_callback(libusb_context*, libusb_hotplug_callback_handle handle)
+void libusb_hotplug_deregister_callback(libusb_context *, libusb_hotplug_callback_handle handle)
 {
     {
         std::lock_guard<std::mutex> lock(bus().mutex);
@@ -376,7 +404,7 @@ void libusb_hotplug_deregister_callback(libusb_context*, libusb_hotplug_callback
     bus().changed.notify_all();
 }
 
-int libusb_handle_events_timeout_completed(libusb_context* ctx, timeval* tv, int* completed)
+int libusb_handle_events_timeout_completed(libusb_context *ctx, timeval *tv, int *completed)
 {
     const auto wait = tv ? std::chrono::seconds(tv->tv_sec) + std::chrono::microseconds(tv->tv_usec)
                          : std::chrono::microseconds(60000000);
@@ -386,13 +414,13 @@ int libusb_handle_events_timeout_completed(libusb_context* ctx, timeval* tv, int
         std::unique_lock<std::mutex> lock(bus().mutex);
         bus().changed.wait_for(lock, wait, [&] { return !bus().events.empty() || (completed && *completed); });
         due.swap(bus().events);
-        for (auto& [id, r] : bus().registrations)
+        for (auto &[id, r] : bus().registrations)
             registrations.push_back(r);
     }
-    for (const SimBus::Event& e : due) {
+    for (const SimBus::Event &e : due) {
         libusb_device_descriptor descriptor{};
         (void)libusb_get_device_descriptor(e.device, &descriptor);
-        for (auto& r : registrations) {
+        for (auto &r : registrations) {
             const bool matches = r.handle != 0 && e.sequence > r.since && (r.events & e.event)
                                  && (r.vendor == LIBUSB_HOTPLUG_MATCH_ANY || r.vendor == descriptor.idVendor)
                                  && (r.product == LIBUSB_HOTPLUG_MATCH_ANY || r.product == descriptor.idProduct);

@@ -2,9 +2,9 @@
 #include "MotionSample.h"
 #include "SuitMotion.h"
 
-extern "C" int usbsim_motion_sample(int kind, int node, double seconds, usbsim_node_sample* out)
+extern "C" int usbsim_motion_sample(int kind, int node, double seconds, usbsim_node_sample *out)
 {
-    const SuitMotion* motion = SuitMotion::of(kind);
+    const SuitMotion *motion = SuitMotion::of(kind);
     if (!motion || node < 0 || node >= SuitMotion::NodeCount)
         return -1;
     const SuitMotion::NodeSample s = motion->sample(node, seconds);

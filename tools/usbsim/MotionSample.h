@@ -7,7 +7,8 @@
 extern "C" {
 #endif
 
-typedef struct usbsim_node_sample {
+typedef struct usbsim_node_sample
+{
     double quat[4];     /* w, x, y, z */
     double location[3]; /* a foot node's toe point, metres */
     int foot;           /* the node is worn on a foot: it reports location and contact */
@@ -16,8 +17,8 @@ typedef struct usbsim_node_sample {
 
 /* Node `node` of motion `kind` (usbsim_motion) `seconds` after the motion began: 0, or -1 for
  * a kind without motion. */
-typedef int (*usbsim_motion_sample_fn)(int kind, int node, double seconds, usbsim_node_sample* out);
-int usbsim_motion_sample(int kind, int node, double seconds, usbsim_node_sample* out);
+typedef int (*usbsim_motion_sample_fn)(int kind, int node, double seconds, usbsim_node_sample *out);
+int usbsim_motion_sample(int kind, int node, double seconds, usbsim_node_sample *out);
 
 #ifdef __cplusplus
 }

@@ -31,10 +31,10 @@
 namespace {
 
 // Locale-independent: the script means the same under any LC_NUMERIC.
-bool toNumber(const std::string& text, double& out)
+bool toNumber(const std::string &text, double &out)
 {
-    const char* first = text.data();
-    const char* last = first + text.size();
+    const char *first = text.data();
+    const char *last = first + text.size();
     if (text.rfind("0x", 0) == 0 || text.rfind("0X", 0) == 0) {
         unsigned long long v = 0;
         const auto r = std::from_chars(first + 2, last, v, 16);
@@ -52,13 +52,13 @@ struct Line
     std::string value; // the single argument of a setting
 };
 
-bool fail(const char* path, int number, const std::string& why)
+bool fail(const char *path, int number, const std::string &why)
 {
     std::fprintf(stderr, "usbsim: %s:%d: %s\n", path, number, why.c_str());
     return false;
 }
 
-bool number(const Line& l, const char* key, double fallback, double& out)
+bool number(const Line &l, const char *key, double fallback, double &out)
 {
     const auto it = l.keys.find(key);
     if (it == l.keys.end()) {
@@ -69,7 +69,7 @@ bool number(const Line& l, const char* key, double fallback, double& out)
 }
 
 // LIBUSB_ERROR_PIPE for "pipe" and so on; "none" is 0.
-bool toError(std::string text, int& error)
+bool toError(std::string text, int &error)
 {
     static const std::map<std::string, int> names = {
         {"none", 0},
@@ -87,7 +87,7 @@ bool toError(std::string text, int& error)
         {"not_supported", LIBUSB_ERROR_NOT_SUPPORTED},
         {"other", LIBUSB_ERROR_OTHER},
     };
-    for (char& c : text)
+    for (char &c : text)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     const auto it = names.find(text);
     if (it == names.end())
@@ -96,7 +96,7 @@ bool toError(std::string text, int& error)
     return true;
 }
 
-bool applyFault(const Line& l, std::string& why)
+bool applyFault(const Line &l, std::string &why)
 {
     double busNumber, port, address, atMs, count;
     if (!number(l, "bus", 1, busNumber) || !number(l, "port", 1, port) || !number(l, "address", 1, address)
@@ -106,7 +106,7 @@ bool applyFault(const Line& l, std::string& why)
     }
     struct Fault
     {
-        const char* key;
+        const char *key;
         bool lasting; // stays until cleared with none, instead of hitting `count` transfers
         int (*apply)(int id, int error, int count);
         int error;
@@ -119,7 +119,7 @@ bool applyFault(const Line& l, std::string& why)
         {"claim", true, [](int id, int error, int) { return usbsim_set_claim_error(id, error); }, 0, false},
     };
     bool any = false;
-    for (Fault& f : faults) {
+    for (Fault &f : faults) {
         const auto it = l.keys.find(f.key);
         if (it == l.keys.end())
             continue;
@@ -140,7 +140,7 @@ bool applyFault(const Line& l, std::string& why)
             std::fprintf(stderr, "usbsim: fault at %d/%d/%d: no device there\n", place[0], place[1], place[2]);
             return;
         }
-        for (const Fault& f : faults)
+        for (const Fault &f : faults)
             if (f.given)
                 f.apply(id, f.error, int(count));
     };
@@ -151,7 +151,7 @@ bool applyFault(const Line& l, std::string& why)
     return true;
 }
 
-bool applyRouter(int id, const Line& l, std::string& why)
+bool applyRouter(int id, const Line &l, std::string &why)
 {
     if (!l.keys.count("suit"))
         return true;
@@ -210,7 +210,7 @@ bool applyRouter(int id, const Line& l, std::string& why)
             why = "quat needs w,x,y,z";
             return false;
         }
-        for (auto& node : suit.quat)
+        for (auto &node : suit.quat)
             for (int i = 0; i < 4; ++i)
                 node[i] = float(q[i]);
     }
@@ -235,7 +235,7 @@ bool applyRouter(int id, const Line& l, std::string& why)
     return true;
 }
 
-bool applyLine(const Line& l, std::string& why)
+bool applyLine(const Line &l, std::string &why)
 {
     if (l.item == "fault")
         return applyFault(l, why);
@@ -281,8 +281,8 @@ bool applyLine(const Line& l, std::string& why)
         return false;
     const Line line = l;
     auto plug = [line, vendor, product, busNumber, port, address, unplugAfter, plugAfter] {
-        const int id = usbsim_add_device(uint16_t(vendor), uint16_t(product), uint8_t(busNumber), uint8_t(port),
-                                         uint8_t(address));
+        const int id =
+            usbsim_add_device(uint16_t(vendor), uint16_t(product), uint8_t(busNumber), uint8_t(port), uint8_t(address));
         std::string ignored;
         if (line.item == "router")
             applyRouter(id, line, ignored);
@@ -299,7 +299,7 @@ bool applyLine(const Line& l, std::string& why)
 
 } // namespace
 
-extern "C" int usbsim_load_script(const char* path)
+extern "C" int usbsim_load_script(const char *path)
 {
     std::ifstream in(path);
     if (!in) {

@@ -11,7 +11,7 @@ struct PacketFields
     uint16_t counter = 0;
     uint32_t packageWord = 0;
     uint16_t flags = 0;
-    int32_t quat[4] = {};    // long form: 32 bits each; short form: low 16 bits
+    int32_t quat[4] = {}; // long form: 32 bits each; short form: low 16 bits
     uint16_t block9[9] = {};
     int32_t vectorA[3] = {}, vectorB[3] = {}, vectorC[3] = {}, vectorD[3] = {};
     int32_t angle = 0;
@@ -21,7 +21,7 @@ struct PacketFields
 };
 
 // Writes the packet into `out` (room for 112 bytes) and returns its length.
-inline std::size_t encodePacket(const PacketFields& f, bool shortForm, uint8_t* out)
+inline std::size_t encodePacket(const PacketFields &f, bool shortForm, uint8_t *out)
 {
     std::size_t n = 0;
     auto put = [&](uint32_t v, int bytes) {
@@ -39,7 +39,7 @@ inline std::size_t encodePacket(const PacketFields& f, bool shortForm, uint8_t* 
     if (f.flags & (1u << 1))
         for (uint16_t v : f.block9)
             put(v, 2);
-    const int32_t* vectors[] = {f.vectorA, f.vectorB, f.vectorC, f.vectorD};
+    const int32_t *vectors[] = {f.vectorA, f.vectorB, f.vectorC, f.vectorD};
     for (int i = 0; i < 4; ++i)
         if (f.flags & (1u << (2 + i)))
             for (int k = 0; k < 3; ++k)

@@ -1,6 +1,6 @@
 #include "SimBus.h"
 
-SimBus& SimBus::instance()
+SimBus &SimBus::instance()
 {
     // Never destroyed: a host's USB threads may call in until its process ends, as they may into
     // the C library this stands in for, which has nothing torn down at exit.
@@ -8,25 +8,25 @@ SimBus& SimBus::instance()
     return *bus;
 }
 
-SimDevice* SimBus::find(int id)
+SimDevice *SimBus::find(int id)
 {
     const auto it = devices.find(id);
     return it == devices.end() ? nullptr : it->second.get();
 }
 
-SimDevice* SimBus::live(libusb_device* device)
+SimDevice *SimBus::live(libusb_device *device)
 {
-    SimDevice* d = device ? find(device->simId) : nullptr;
+    SimDevice *d = device ? find(device->simId) : nullptr;
     return d && d->plugged && d->device == device ? d : nullptr;
 }
 
-void SimBus::unref(libusb_device* device)
+void SimBus::unref(libusb_device *device)
 {
     if (device && device->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
         delete device;
 }
 
-void SimBus::notify(libusb_device* device, libusb_hotplug_event event)
+void SimBus::notify(libusb_device *device, libusb_hotplug_event event)
 {
     ++lastEvent;
     if (registrations.empty())
@@ -61,7 +61,7 @@ int SimBus::unplug(int id)
 {
     {
         std::lock_guard<std::mutex> lock(mutex);
-        SimDevice* d = find(id);
+        SimDevice *d = find(id);
         if (!d || !d->plugged)
             return -1;
         d->plugged = false;
@@ -79,7 +79,7 @@ void SimBus::reset()
     std::deque<Event> dropped;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        for (auto& [id, d] : devices) {
+        for (auto &[id, d] : devices) {
             if (d->plugged)
                 unref(d->device);
         }
@@ -92,7 +92,7 @@ void SimBus::reset()
         outHook = nullptr;
         outHookUser = nullptr;
     }
-    for (const Event& e : dropped)
+    for (const Event &e : dropped)
         unref(e.device);
     changed.notify_all();
     answered.notify_all();

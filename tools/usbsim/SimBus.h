@@ -20,7 +20,7 @@ struct libusb_device
 
 struct libusb_device_handle
 {
-    libusb_device* device;
+    libusb_device *device;
 };
 
 // The simulated bus: every device, open handle, hot-plug registration and pending hot-plug
@@ -28,7 +28,7 @@ struct libusb_device_handle
 class SimBus
 {
 public:
-    static SimBus& instance();
+    static SimBus &instance();
 
     std::mutex mutex;
     std::condition_variable changed;  // data, devices or settings changed: transfers look again
@@ -42,7 +42,7 @@ public:
     int initCount = 0;
     bool scriptLoaded = false;
     usbsim_out_hook outHook = nullptr;
-    void* outHookUser = nullptr;
+    void *outHookUser = nullptr;
 
     int initError = 0;
 
@@ -52,14 +52,14 @@ public:
         int events;
         int vendor, product;
         libusb_hotplug_callback_fn callback;
-        void* userData;
+        void *userData;
         uint64_t since; // the last event that happened before it was registered
     };
     std::map<int, Registration> registrations;
     int nextRegistration = 1;
     struct Event
     {
-        libusb_device* device; // one reference held by the event
+        libusb_device *device; // one reference held by the event
         libusb_hotplug_event event;
         uint64_t sequence;
     };
@@ -67,17 +67,17 @@ public:
     uint64_t lastEvent = 0;
 
     // Under the lock: the device an id names, or nullptr.
-    SimDevice* find(int id);
+    SimDevice *find(int id);
     // Under the lock: the plugged device a libusb device stands for, or nullptr when unplugged.
-    SimDevice* live(libusb_device* device);
+    SimDevice *live(libusb_device *device);
 
     // Under the lock: queues a hot-plug event for the callbacks registered now, as libusb does;
     // takes a reference to `device` for it.
-    void notify(libusb_device* device, libusb_hotplug_event event);
+    void notify(libusb_device *device, libusb_hotplug_event event);
 
     int addDevice(uint16_t vendor, uint16_t product, uint8_t bus, uint8_t port, uint8_t address);
     int unplug(int id);
     void reset();
 
-    static void unref(libusb_device* device);
+    static void unref(libusb_device *device);
 };

@@ -15,18 +15,18 @@ constexpr uint16_t CalibratingFlag = 0x0200;
 
 } // namespace
 
-const SimDevice::Frame* SimDevice::outFrame(unsigned back) const
+const SimDevice::Frame *SimDevice::outFrame(unsigned back) const
 {
     if (back >= outTotal || back >= OutLogSize)
         return nullptr;
     return &outLog[(outTotal - 1 - back) % OutLogSize];
 }
 
-void SimDevice::receiveOut(const uint8_t* data, int length)
+void SimDevice::receiveOut(const uint8_t *data, int length)
 {
     if (outLog.empty())
         outLog.resize(OutLogSize);
-    Frame& frame = outLog[outTotal % OutLogSize];
+    Frame &frame = outLog[outTotal % OutLogSize];
     frame.fill(0);
     std::memcpy(frame.data(), data, std::size_t(std::min<int>(length, int(frame.size()))));
     ++outTotal;
@@ -36,8 +36,8 @@ void SimDevice::receiveOut(const uint8_t* data, int length)
     ++commandTotal;
     lastCommand.kind = frame[6];
     lastCommand.command = frame[7];
-    lastCommand.package_word = uint32_t(frame[8]) | uint32_t(frame[9]) << 8 | uint32_t(frame[10]) << 16
-                               | uint32_t(frame[11]) << 24;
+    lastCommand.package_word =
+        uint32_t(frame[8]) | uint32_t(frame[9]) << 8 | uint32_t(frame[10]) << 16 | uint32_t(frame[11]) << 24;
     std::memcpy(lastCommand.payload, frame.data() + 12, sizeof lastCommand.payload);
     if (lastCommand.kind == CalibrationKind && lastCommand.command == CalibrateCommand
         && (lastCommand.package_word >> 8) == suit.suit_number && !suit.calibration_ignored)
@@ -61,7 +61,7 @@ void SimDevice::receiveOut(const uint8_t* data, int length)
     }
 }
 
-std::size_t SimDevice::generate(Clock::time_point now, uint8_t* out)
+std::size_t SimDevice::generate(Clock::time_point now, uint8_t *out)
 {
     if (!generating || now < nextPacket)
         return 0;
@@ -96,7 +96,7 @@ std::size_t SimDevice::generate(Clock::time_point now, uint8_t* out)
         f.flags |= 0x0040;
         f.angle = 180 << 16;
     } else {
-        const float* q = suit.quat[node];
+        const float *q = suit.quat[node];
         const bool identity = q[0] == 0 && q[1] == 0 && q[2] == 0 && q[3] == 0;
         for (int i = 0; i < 4; ++i)
             f.quat[i] = int32_t(std::lround((identity ? (i == 0 ? 1.0 : 0.0) : double(q[i])) * scale));

@@ -22,7 +22,7 @@ struct SimDevice
     uint16_t vendor = 0, product = 0;
     uint8_t bus = 0, port = 0, address = 0;
     bool plugged = false;
-    libusb_device* device = nullptr; // the bus's reference while plugged
+    libusb_device *device = nullptr; // the bus's reference while plugged
 
     int openError = 0, claimError = 0;
     int openHandles = 0;
@@ -36,7 +36,7 @@ struct SimDevice
     bool generating = false;
     usbsim_suit suit{};
     usbsim_motion_sample_fn motion = nullptr; // moves the nodes instead of suit.quat
-    Clock::time_point motionStart{};    // when the performer took the calibration pose
+    Clock::time_point motionStart{};          // when the performer took the calibration pose
     Clock::time_point nextPacket{};
     uint16_t counter = 0;
     bool calibrationEntered = false; // the suit's nodes were told to calibrate and report it
@@ -52,11 +52,11 @@ struct SimDevice
     usbsim_command lastCommand{};
 
     // The OUT frame `back` frames before the latest, or nullptr.
-    const Frame* outFrame(unsigned back) const;
+    const Frame *outFrame(unsigned back) const;
     // Takes a received OUT frame: logs it and decodes a command frame.
-    void receiveOut(const uint8_t* data, int length);
+    void receiveOut(const uint8_t *data, int length);
     // Writes the next generated packet into `out` when one is due at `now`; returns its length.
-    std::size_t generate(Clock::time_point now, uint8_t* out);
+    std::size_t generate(Clock::time_point now, uint8_t *out);
     // When the generator has its next packet ready.
     Clock::time_point nextDue() const { return nextPacket; }
 };

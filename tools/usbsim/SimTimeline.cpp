@@ -1,6 +1,6 @@
 #include "SimTimeline.h"
 
-SimTimeline& SimTimeline::instance()
+SimTimeline &SimTimeline::instance()
 {
     static SimTimeline timeline;
     return timeline;

@@ -13,7 +13,7 @@ class SimTimeline
 public:
     using Clock = std::chrono::steady_clock;
 
-    static SimTimeline& instance();
+    static SimTimeline &instance();
     ~SimTimeline();
 
     void at(Clock::duration delay, std::function<void()> event);

@@ -21,9 +21,25 @@ constexpr std::array<std::size_t, SuitMotion::NodeCount> kNodeSegments = {
     SegLeftUpperLeg,  SegLeftLowerLeg, SegLeftFoot,
     SegRightUpperLeg, SegRightLowerLeg, SegRightFoot};
 // clang-format on
-enum Node { Pelvis = 0, UpperBack = 1, Head = 2, LeftShoulder = 3, LeftUpperArm = 4, LeftForearm = 5,
-            LeftHand = 6, RightShoulder = 7, RightUpperArm = 8, RightForearm = 9, RightHand = 10,
-            LeftThigh = 11, LeftShank = 12, LeftFoot = 13, RightThigh = 14, RightShank = 15, RightFoot = 16 };
+enum Node {
+    Pelvis = 0,
+    UpperBack = 1,
+    Head = 2,
+    LeftShoulder = 3,
+    LeftUpperArm = 4,
+    LeftForearm = 5,
+    LeftHand = 6,
+    RightShoulder = 7,
+    RightUpperArm = 8,
+    RightForearm = 9,
+    RightHand = 10,
+    LeftThigh = 11,
+    LeftShank = 12,
+    LeftFoot = 13,
+    RightThigh = 14,
+    RightShank = 15,
+    RightFoot = 16
+};
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegree = kPi / 180.0;

@@ -21,8 +21,8 @@ public:
     struct NodeSample
     {
         std::array<double, 4> quat{1.0, 0.0, 0.0, 0.0}; // w, x, y, z
-        std::array<double, 3> location{};             // a foot node's toe point, metres
-        bool planted = false;                         // a foot node carries the body
+        std::array<double, 3> location{};               // a foot node's toe point, metres
+        bool planted = false;                           // a foot node carries the body
     };
 
     // The motion of a usbsim_motion kind; nullptr for still nodes or an unknown kind.

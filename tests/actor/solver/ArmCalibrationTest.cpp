@@ -22,7 +22,10 @@ ArmPose secondPose()
     return {lean, forward, forward, forward, forward};
 }
 
-LimbSide sideOf(std::size_t limb) { return limb < 2 ? LimbSide::Right : LimbSide::Left; }
+LimbSide sideOf(std::size_t limb)
+{
+    return limb < 2 ? LimbSide::Right : LimbSide::Left;
+}
 } // namespace
 
 // The coefficients make the swing bring the arm to the horizontal (π/2 from the vertical) in
@@ -68,13 +71,15 @@ struct StandardizeCase
 {
     const char *name;
     bool enable;
-    int zeroUpperBackInPose;  // -1 none, else 0 or 1
-    int zeroLimb;             // limb whose rotation is zero in the second pose, -1 none
-    int repeatedLimb;         // limb that points the same way in both poses, -1 none
+    int zeroUpperBackInPose; // -1 none, else 0 or 1
+    int zeroLimb;            // limb whose rotation is zero in the second pose, -1 none
+    int repeatedLimb;        // limb that points the same way in both poses, -1 none
     std::array<bool, 4> calibrated;
 };
 
-class Standardize : public testing::TestWithParam<StandardizeCase> {};
+class Standardize : public testing::TestWithParam<StandardizeCase>
+{
+};
 
 TEST_P(Standardize, CalibratesOnlyUsableLimbs)
 {
@@ -84,13 +89,13 @@ TEST_P(Standardize, CalibratesOnlyUsableLimbs)
         (c.zeroUpperBackInPose == 0 ? first : second)[0] = SolverQuat{0.0f, 0.0f, 0.0f, 0.0f};
     if (c.zeroLimb >= 0)
         second[std::size_t(c.zeroLimb) + 1] = SolverQuat{0.0f, 0.0f, 0.0f, 0.0f};
-    if (c.repeatedLimb >= 0) {  // the same rotation relative to the same upper back
+    if (c.repeatedLimb >= 0) { // the same rotation relative to the same upper back
         second[std::size_t(c.repeatedLimb) + 1] = first[std::size_t(c.repeatedLimb) + 1];
         second[0] = first[0];
     }
 
     PositionSolver solver;
-    EXPECT_TRUE(solver.standardize(true, firstPose(), secondPose()).empty());  // valid records beforehand
+    EXPECT_TRUE(solver.standardize(true, firstPose(), secondPose()).empty()); // valid records beforehand
     const LimbCalibration before = solver.limbCalibration(3);
     const std::vector<std::string> refusals = solver.standardize(c.enable, first, second);
     for (std::size_t limb = 0; limb < 4; ++limb)
@@ -107,7 +112,7 @@ TEST_P(Standardize, CalibratesOnlyUsableLimbs)
     solver.saveState(saved);
     for (float v : saved.values)
         ASSERT_TRUE(std::isfinite(v));
-    if (c.repeatedLimb == 3) {  // a refused limb keeps its old record
+    if (c.repeatedLimb == 3) { // a refused limb keeps its old record
         EXPECT_EQ(solver.limbCalibration(3).swingBase, before.swingBase);
     }
 }
@@ -144,9 +149,14 @@ struct PosePairCase
     bool accepted;
 };
 
-void PrintTo(const PosePairCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const PosePairCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
 
-class PosePair : public testing::TestWithParam<PosePairCase> {};
+class PosePair : public testing::TestWithParam<PosePairCase>
+{
+};
 
 // Poses too alike for a stable correction are refused with the bound in the reason; the
 // limb's record stays as it was.

@@ -5,7 +5,7 @@
 namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr std::size_t kWindow = 40;  // frames compared after the broken one
+constexpr std::size_t kWindow = 40; // frames compared after the broken one
 
 // Spoils one value of a frame's input records.
 using Spoil = void (*)(std::vector<boneInput> &inputs, std::size_t segment);
@@ -33,7 +33,8 @@ const Spoiler spoilers[] = {
      },
      allSegments()},
     {"infinite rotation", [](std::vector<boneInput> &in, std::size_t k) { in[k].rotation.x = -kInf; }, allSegments()},
-    {"NaN foot vector", [](std::vector<boneInput> &in, std::size_t k) { in[k].footVector.z = kNaN; },
+    {"NaN foot vector",
+     [](std::vector<boneInput> &in, std::size_t k) { in[k].footVector.z = kNaN; },
      {SegRightToe, SegLeftToe}},
     {"NaN length", [](std::vector<boneInput> &in, std::size_t k) { in[k].length = kNaN; }, {SegLeftFoot}},
 };

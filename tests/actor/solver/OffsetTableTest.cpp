@@ -12,9 +12,9 @@ struct OffsetCase
 
 // The ten rewritten entries at the default incline of 6 degrees.
 const OffsetCase kDefaultOffsets[] = {
-    {SegLeftLowerLeg, 0, 6.0},   {SegRightLowerLeg, 0, 6.0}, {SegRightUpperLeg, 0, 5.0}, {SegLeftUpperLeg, 0, 5.0},
-    {SegLeftForearm, 1, 90.0},   {SegRightForearm, 1, -90.0}, {SegRightUpperArm, 1, -90.0},
-    {SegLeftUpperArm, 1, 90.0},  {SegLeftHand, 1, 90.0},     {SegRightHand, 1, -90.0}};
+    {SegLeftLowerLeg, 0, 6.0}, {SegRightLowerLeg, 0, 6.0},  {SegRightUpperLeg, 0, 5.0},   {SegLeftUpperLeg, 0, 5.0},
+    {SegLeftForearm, 1, 90.0}, {SegRightForearm, 1, -90.0}, {SegRightUpperArm, 1, -90.0}, {SegLeftUpperArm, 1, 90.0},
+    {SegLeftHand, 1, 90.0},    {SegRightHand, 1, -90.0}};
 
 std::vector<std::vector<float>> solveWalk(float incline, std::size_t frames)
 {
@@ -34,7 +34,7 @@ TEST(OffsetTable, DefaultInclineEntries)
 {
     PositionSolver solver;
     for (std::size_t k = 0; k < kSolverSegmentCount; ++k)
-        expectSameRotation(solver.offsetQuat(k), SolverQuat{}, 0.0f);  // identity before any rewrite
+        expectSameRotation(solver.offsetQuat(k), SolverQuat{}, 0.0f); // identity before any rewrite
     solver.updateOffsetQuats();
     for (std::size_t k = 0; k < kSolverSegmentCount; ++k) {
         SolverQuat expected;
@@ -63,7 +63,7 @@ TEST(OffsetTable, BelongsToEachSolver)
     other.inclineAngle = 12.0f;
     TakeRunner liveRun(gait, live), otherRun(gait, other);
     for (std::size_t k = 0; k < reference.size(); ++k) {
-        if (k == 60) {  // another actor calibrated, and a take re-solved, while this one walks
+        if (k == 60) { // another actor calibrated, and a take re-solved, while this one walks
             otherRun.solve(0);
             ifDerivation bytes{1, 0, 1};
             ASSERT_TRUE(other.resolveFrame(bytes, otherRun.inputs, otherRun.outputs));

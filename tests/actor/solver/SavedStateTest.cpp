@@ -5,7 +5,7 @@
 namespace {
 constexpr std::size_t kBaseFloats = 512;
 constexpr std::size_t kFlags = 22;
-constexpr std::size_t kHistoryIndexAt = 509;  // without arm calibration
+constexpr std::size_t kHistoryIndexAt = 509; // without arm calibration
 constexpr std::size_t kHistoryFlagsAt = 16;
 
 // T pose: arms out sideways; S pose: arms forward. Upper back upright in both.
@@ -98,7 +98,9 @@ struct HistoryIndexCase
     int restored;
 };
 
-class RestoredHistoryIndex : public testing::TestWithParam<HistoryIndexCase> {};
+class RestoredHistoryIndex : public testing::TestWithParam<HistoryIndexCase>
+{
+};
 
 TEST_P(RestoredHistoryIndex, IsTruncatedOrRejected)
 {
@@ -110,12 +112,12 @@ TEST_P(RestoredHistoryIndex, IsTruncatedOrRejected)
     EXPECT_EQ(stateOf(solver).values[kHistoryIndexAt], float(GetParam().restored));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, RestoredHistoryIndex,
-    testing::Values(HistoryIndexCase{3.0f, 3}, HistoryIndexCase{4.9f, 4}, HistoryIndexCase{-0.5f, 0},
-                    HistoryIndexCase{5.0f, 0}, HistoryIndexCase{-3.0f, 0}, HistoryIndexCase{1e9f, 0},
-                    HistoryIndexCase{std::numeric_limits<float>::quiet_NaN(), 0},
-                    HistoryIndexCase{std::numeric_limits<float>::infinity(), 0}));
+INSTANTIATE_TEST_SUITE_P(Values, RestoredHistoryIndex,
+                         testing::Values(HistoryIndexCase{3.0f, 3}, HistoryIndexCase{4.9f, 4},
+                                         HistoryIndexCase{-0.5f, 0}, HistoryIndexCase{5.0f, 0},
+                                         HistoryIndexCase{-3.0f, 0}, HistoryIndexCase{1e9f, 0},
+                                         HistoryIndexCase{std::numeric_limits<float>::quiet_NaN(), 0},
+                                         HistoryIndexCase{std::numeric_limits<float>::infinity(), 0}));
 
 TEST(SavedState, RestoreDerivesMovingFromHistory)
 {
@@ -132,8 +134,8 @@ TEST(SavedState, RestoreDerivesMovingFromHistory)
         for (std::size_t i = 0; i < 5; ++i)
             s.flags[kHistoryFlagsAt + i] = c.history[i];
 
-        PositionSolver fresh;  // not moving
-        PositionSolver used;   // moving: its first normal solve starts from an all-grown history
+        PositionSolver fresh; // not moving
+        PositionSolver used;  // moving: its first normal solve starts from an all-grown history
         TakeRunner run(gait, used);
         run.solve(0);
         run.solve(1);

@@ -21,9 +21,9 @@ TEST_F(Lifecycle, FirstFrameStandsInTheStandPose)
     const float y = float(double(length(SegLeftFoot) * -0.5f) * std::sqrt(3.0));
     expectNear(out[SegLeftToe].position, {0.5f * length(SegPelvis), y, 0.0f}, 0.0f);
     for (std::size_t k = 0; k < kSolverSegmentCount; ++k) {
-        const SolverQuat &o = solver.offsetQuat(k);  // the state rotations are the offsets
+        const SolverQuat &o = solver.offsetQuat(k); // the state rotations are the offsets
         expectSameRotation(out[k].rotationA, k >= SegRightUpperLeg ? o * o : SolverQuat{}, 1e-6f);
-        const bool upperBody = k >= SegL5 && k <= SegLeftHand;  // B follows A there
+        const bool upperBody = k >= SegL5 && k <= SegLeftHand; // B follows A there
         expectSameRotation(out[k].rotationB, upperBody ? SolverQuat{} : o * o, 1e-6f);
     }
     // The upper body is not placed on this frame.
@@ -37,7 +37,7 @@ TEST_F(Lifecycle, ForcedFirstFrameOnlyInitialises)
     EXPECT_FALSE(solver.needInit);
     for (const boneOutput &o : run.outputs)
         expectNear(o.position, {0.0f, 0.0f, 0.0f}, 0.0f);
-    const SolverQuat &o = solver.offsetQuat(SegLeftLowerLeg);  // the state rotation is the offset
+    const SolverQuat &o = solver.offsetQuat(SegLeftLowerLeg); // the state rotation is the offset
     expectSameRotation(run.outputs[SegLeftLowerLeg].rotationB, o * o, 1e-6f);
 }
 

@@ -54,7 +54,7 @@ TEST(SolverSim, WalkMovesForwardAndStops)
     ASSERT_EQ(run.exitCode, 0);
     ASSERT_EQ(run.lines.size(), 601);
     const auto rootY = [&](int frame) { return run.lines[frame + 1].split(',')[2].toDouble(); };
-    EXPECT_LT(rootY(599), rootY(1) - 1.0);    // forward is −y
+    EXPECT_LT(rootY(599), rootY(1) - 1.0); // forward is −y
     EXPECT_EQ(run.lines[599 + 1].split(',').mid(1, 3), run.lines[590 + 1].split(',').mid(1, 3));
 }
 
@@ -62,8 +62,8 @@ TEST(SolverSim, RejectsBadCommandLines)
 {
     for (const QStringList &arguments :
          {QStringList{"--frames", "0"}, QStringList{"--frames", "-5"}, QStringList{"--frames", "12x"},
-          QStringList{"--frames", "99999999999999999999"}, QStringList{"--frames"},
-          QStringList{"--scenario", "run"}, QStringList{"--speed", "2"}}) {
+          QStringList{"--frames", "99999999999999999999"}, QStringList{"--frames"}, QStringList{"--scenario", "run"},
+          QStringList{"--speed", "2"}}) {
         const SimRun run = simulate(arguments);
         EXPECT_EQ(run.exitCode, 2) << arguments.join(' ').toStdString();
         EXPECT_TRUE(run.lines.isEmpty());

@@ -57,8 +57,8 @@ inline bool sameBits(const std::vector<float> &a, const std::vector<float> &b)
 inline void expectSameRotation(const SolverQuat &a, const SolverQuat &b, float tolerance = 1e-6f)
 {
     const float d = std::fabs(a.w * b.w + a.x * b.x + a.y * b.y + a.z * b.z);
-    EXPECT_NEAR(d, 1.0f, tolerance) << "(" << a.w << ", " << a.x << ", " << a.y << ", " << a.z << ") vs ("
-                                    << b.w << ", " << b.x << ", " << b.y << ", " << b.z << ")";
+    EXPECT_NEAR(d, 1.0f, tolerance) << "(" << a.w << ", " << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.w
+                                    << ", " << b.x << ", " << b.y << ", " << b.z << ")";
 }
 
 inline void expectNear(const SolverVec3 &a, const SolverVec3 &b, float tolerance)
@@ -68,4 +68,7 @@ inline void expectNear(const SolverVec3 &a, const SolverVec3 &b, float tolerance
     EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
-inline SolverQuat degreesAbout(int axis, double degrees) { return axisRotationDegrees(axis, degrees); }
+inline SolverQuat degreesAbout(int axis, double degrees)
+{
+    return axisRotationDegrees(axis, degrees);
+}

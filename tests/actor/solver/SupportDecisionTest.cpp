@@ -2,8 +2,14 @@
 
 namespace {
 // Positions of fields in the saved float list.
-constexpr std::size_t jointZ(std::size_t segment) { return 21 * segment + 20; }
-constexpr std::size_t previousJointZ(std::size_t segment) { return 21 * segment + 17; }
+constexpr std::size_t jointZ(std::size_t segment)
+{
+    return 21 * segment + 20;
+}
+constexpr std::size_t previousJointZ(std::size_t segment)
+{
+    return 21 * segment + 17;
+}
 constexpr std::size_t kPreviousLeftHeelZ = 491, kPreviousRightHeelZ = 494;
 constexpr std::size_t kLeftHeelZ = 497, kRightHeelZ = 500;
 constexpr std::size_t kLeftToeTipZ = 503, kRightToeTipZ = 506;
@@ -16,11 +22,11 @@ struct SupportCase
 {
     const char *name;
     bool leftContact, rightContact;
-    float leftZ, rightZ;          // heel and toe-base height of each foot on the previous frame
-    float leftTipZ, rightTipZ;    // toe tips of the previous frame
+    float leftZ, rightZ;       // heel and toe-base height of each foot on the previous frame
+    float leftTipZ, rightTipZ; // toe tips of the previous frame
     bool supportIsLeft;
     bool moving;
-    double pelvisRollDegrees;     // negative lowers the right hip
+    double pelvisRollDegrees; // negative lowers the right hip
     std::array<std::uint8_t, 2> marks;
     bool supportIsLeftAfter;
 };
@@ -48,7 +54,7 @@ protected:
 
     void setMoving(bool moving)
     {
-        for (std::size_t i = 0; i < 5; ++i)  // three grown entries make the solver moving
+        for (std::size_t i = 0; i < 5; ++i) // three grown entries make the solver moving
             state.flags[kHistoryFlags + i] = moving && i < 3;
     }
 
@@ -66,7 +72,9 @@ protected:
     SolverState state;
 };
 
-class SupportDecision : public StandingSolver, public testing::TestWithParam<SupportCase> {};
+class SupportDecision : public StandingSolver, public testing::TestWithParam<SupportCase>
+{
+};
 
 TEST_P(SupportDecision, PicksTheSupportFoot)
 {
@@ -135,7 +143,9 @@ INSTANTIATE_TEST_SUITE_P(
 // Both feet in contact and down, not moving: the free heel takes the support only when it is
 // below the ground, not when it stands on it. Legs of binary lengths with rotations of none
 // make every point of the chain exact, so the free heel stands at exactly 0 or exactly below.
-class HandOverBoundary : public StandingSolver, public testing::TestWithParam<bool> {};
+class HandOverBoundary : public StandingSolver, public testing::TestWithParam<bool>
+{
+};
 
 TEST_P(HandOverBoundary, FreeHeelMustBeBelowTheGround)
 {
@@ -155,7 +165,7 @@ TEST_P(HandOverBoundary, FreeHeelMustBeBelowTheGround)
             setLocal(foot, {0.0f, -0.125f, -0.0625f});
             setLocal(foot + 1, {0.0f, -0.0625f, 0.0f});
         }
-        for (std::size_t i = 483; i < 489; ++i)  // both heel vectors
+        for (std::size_t i = 483; i < 489; ++i) // both heel vectors
             state.values[i] = i % 3 == 2 ? -0.0625f : 0.0f;
         setFoot(true, kDown);
         setFoot(false, kDown);
@@ -182,7 +192,9 @@ INSTANTIATE_TEST_SUITE_P(Sides, HandOverBoundary, testing::Values(true, false),
                              return std::string(info.param ? "leftSupports" : "rightSupports");
                          });
 
-class HeldFoot : public StandingSolver, public testing::Test {};
+class HeldFoot : public StandingSolver, public testing::Test
+{
+};
 
 TEST_F(HeldFoot, ThenLowestPointGrounded)
 {
@@ -198,17 +210,22 @@ TEST_F(HeldFoot, ThenLowestPointGrounded)
     EXPECT_NEAR(run.outputs[SegRightToe].position.z, 0.0f, 1e-6f);
 }
 
-constexpr std::size_t previousFootVector(std::size_t segment) { return 21 * segment + 9; }
+constexpr std::size_t previousFootVector(std::size_t segment)
+{
+    return 21 * segment + 9;
+}
 
 struct SwingCase
 {
     const char *name;
-    SolverVec3 leftChange, rightChange;  // foot vector changes of this frame
+    SolverVec3 leftChange, rightChange; // foot vector changes of this frame
     bool supportIsLeft;
     bool leftDrives;
 };
 
-class FollowSwing : public StandingSolver, public testing::TestWithParam<SwingCase> {};
+class FollowSwing : public StandingSolver, public testing::TestWithParam<SwingCase>
+{
+};
 
 // Both feet in the air without contact while moving: the driving foot's toe follows its foot
 // vector and the body hangs from it.

@@ -4,7 +4,10 @@
 #include <limits>
 
 namespace {
-float horizontalDistance(const SolverVec3 &a, const SolverVec3 &b) { return std::hypot(a.x - b.x, a.y - b.y); }
+float horizontalDistance(const SolverVec3 &a, const SolverVec3 &b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 } // namespace
 
 TEST(SyntheticTake, StandingStillDoesNotDrift)
@@ -122,11 +125,10 @@ TEST(SyntheticTake, RestoredSolverContinuesBitForBit)
     SyntheticGait gait;
     gait.walk({});
     PositionSolver original;
-    original.standardize(true,
-                         {SolverQuat{}, degreesAbout(1, 80.0), degreesAbout(1, 85.0), degreesAbout(1, -80.0),
-                          degreesAbout(1, -85.0)},
-                         {SolverQuat{}, degreesAbout(0, -60.0), degreesAbout(0, -60.0), degreesAbout(0, -60.0),
-                          degreesAbout(0, -60.0)});
+    original.standardize(
+        true,
+        {SolverQuat{}, degreesAbout(1, 80.0), degreesAbout(1, 85.0), degreesAbout(1, -80.0), degreesAbout(1, -85.0)},
+        {SolverQuat{}, degreesAbout(0, -60.0), degreesAbout(0, -60.0), degreesAbout(0, -60.0), degreesAbout(0, -60.0)});
     TakeRunner run(gait, original);
     for (std::size_t k = 0; k < 100; ++k)
         run.solve(k);
@@ -155,7 +157,9 @@ struct ForcedCase
     bool leftPinned, rightPinned;
 };
 
-class ForcedContact : public testing::TestWithParam<ForcedCase> {};
+class ForcedContact : public testing::TestWithParam<ForcedCase>
+{
+};
 
 // One frame re-solved with the three bytes, against a normal solve of the same frame.
 TEST_P(ForcedContact, ResolveReportsAndPins)

@@ -7,8 +7,8 @@ std::vector<float> frameFloats(const SolvedFrame &f)
 {
     std::vector<float> v;
     for (std::size_t k = 0; k < kSolverSegmentCount; ++k)
-        v.insert(v.end(), {f.positions[k].x, f.positions[k].y, f.positions[k].z, f.rotations[k].w,
-                           f.rotations[k].x, f.rotations[k].y, f.rotations[k].z});
+        v.insert(v.end(), {f.positions[k].x, f.positions[k].y, f.positions[k].z, f.rotations[k].w, f.rotations[k].x,
+                           f.rotations[k].y, f.rotations[k].z});
     return v;
 }
 

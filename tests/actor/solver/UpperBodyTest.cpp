@@ -4,7 +4,10 @@
 #include "actor/solver/UpperBodyMath.h"
 
 namespace {
-SolverQuat negated(const SolverQuat &q) { return {-q.w, -q.x, -q.y, -q.z}; }
+SolverQuat negated(const SolverQuat &q)
+{
+    return {-q.w, -q.x, -q.y, -q.z};
+}
 
 struct SlerpCase
 {
@@ -14,7 +17,9 @@ struct SlerpCase
     SolverQuat expected;
 };
 
-class SpineSlerp : public testing::TestWithParam<SlerpCase> {};
+class SpineSlerp : public testing::TestWithParam<SlerpCase>
+{
+};
 
 TEST_P(SpineSlerp, TakesTheShortWay)
 {
@@ -24,14 +29,13 @@ TEST_P(SpineSlerp, TakesTheShortWay)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SpineSlerp,
-    testing::Values(SlerpCase{"identity", {}, {}, 1.25f, {}},
-                    SlerpCase{"halfway", degreesAbout(2, 20.0), {}, 0.5f, degreesAbout(2, 10.0)},
-                    SlerpCase{"extrapolated", degreesAbout(2, 20.0), {}, 1.25f, degreesAbout(2, -5.0)},
-                    SlerpCase{"oppositeSignHalfway", degreesAbout(2, 20.0), negated({}), 0.5f, degreesAbout(2, 10.0)},
-                    SlerpCase{"oppositeSignExtrapolated", degreesAbout(2, 20.0), negated({}), 1.25f,
-                              degreesAbout(2, -5.0)},
-                    SlerpCase{"acrossHalfTurn", degreesAbout(2, 170.0), degreesAbout(2, -170.0), 0.5f,
-                              degreesAbout(2, 180.0)}),
+    testing::Values(
+        SlerpCase{"identity", {}, {}, 1.25f, {}},
+        SlerpCase{"halfway", degreesAbout(2, 20.0), {}, 0.5f, degreesAbout(2, 10.0)},
+        SlerpCase{"extrapolated", degreesAbout(2, 20.0), {}, 1.25f, degreesAbout(2, -5.0)},
+        SlerpCase{"oppositeSignHalfway", degreesAbout(2, 20.0), negated({}), 0.5f, degreesAbout(2, 10.0)},
+        SlerpCase{"oppositeSignExtrapolated", degreesAbout(2, 20.0), negated({}), 1.25f, degreesAbout(2, -5.0)},
+        SlerpCase{"acrossHalfTurn", degreesAbout(2, 170.0), degreesAbout(2, -170.0), 0.5f, degreesAbout(2, 180.0)}),
     [](const testing::TestParamInfo<SlerpCase> &info) { return std::string(info.param.name); });
 
 TEST(Shoulder, AlignedWithChestTurnsWithIt)
@@ -46,7 +50,9 @@ struct ToeCase
     float base, tip, length, angle;
 };
 
-class ToeBendAngle : public testing::TestWithParam<ToeCase> {};
+class ToeBendAngle : public testing::TestWithParam<ToeCase>
+{
+};
 
 TEST_P(ToeBendAngle, BendsOnlyBelowGround)
 {
@@ -121,8 +127,8 @@ TEST_F(IdentityPose, HeadingTurnsPelvisAndOriginShiftsEverything)
     run.solve(0);
     SolverState s;
     turned.saveState(s);
-    s.values[507] = float(M_PI / 2.0);  // heading
-    s.values[510] = 1.0f;               // origin offset x, y
+    s.values[507] = float(M_PI / 2.0); // heading
+    s.values[510] = 1.0f;              // origin offset x, y
     s.values[511] = 2.0f;
     turned.restoreState(s);
     TakeFrame frame = gait.frames()[1];
@@ -132,7 +138,7 @@ TEST_F(IdentityPose, HeadingTurnsPelvisAndOriginShiftsEverything)
 
     for (std::size_t k = 0; k < kSolverSegmentCount; ++k)
         expectNear(run.outputs[k].position, reference[k].position - SolverVec3{1.0f, 2.0f, 0.0f}, 1e-6f);
-    expectNear(run.outputs[SegL5].position, {-1.0f, -2.0f, 0.0f}, 0.0f);  // never solved, only shifted
+    expectNear(run.outputs[SegL5].position, {-1.0f, -2.0f, 0.0f}, 0.0f); // never solved, only shifted
     expectSameRotation(run.outputs[SegPelvis].rotationB, reference[SegPelvis].rotationB, 0.0f);
     expectSameRotation(run.outputs[SegPelvis].rotationC, reference[SegPelvis].rotationB * degreesAbout(2, 90.0));
 }

@@ -154,7 +154,8 @@ TEST_F(FaceProbeTest, RefusesDamagedAndHugePicturesAndGoesOn)
 
 TEST_F(FaceProbeTest, EndsWithAReasonWithoutModelOrPictures)
 {
-    const ProbeRun noModel = probe({QStringLiteral("--model"), QStringLiteral("/nonexistent/model.dat"), QStringLiteral("x.png")});
+    const ProbeRun noModel =
+        probe({QStringLiteral("--model"), QStringLiteral("/nonexistent/model.dat"), QStringLiteral("x.png")});
     EXPECT_EQ(noModel.exitCode, 1);
     EXPECT_TRUE(noModel.lines.isEmpty());
     EXPECT_TRUE(noModel.errors.contains(QStringLiteral("libdlib-data"))) << noModel.errors.toStdString();

@@ -32,14 +32,13 @@ TEST_P(ScriptMotion, LoadsOrNamesTheBadLine)
     EXPECT_EQ(usbsim_load_script(path.toLocal8Bit().constData()), GetParam().loads ? 0 : -1) << GetParam().line;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    UsbSim, ScriptMotion,
-    testing::Values(ScriptCase{"router suit=7 motion=walk", true},
-                    ScriptCase{"router suit=7 rate=60 motion=armswing stand_s=0", true},
-                    ScriptCase{"router suit=7 motion=stand stand_s=2.5", true},
-                    ScriptCase{"router suit=7 motion=still", true},
-                    ScriptCase{"router suit=7 motion=run", false},
-                    ScriptCase{"router suit=7 motion=walk stand_s=-1", false},
-                    ScriptCase{"router suit=7 motion=walk stand_s=soon", false}));
+INSTANTIATE_TEST_SUITE_P(UsbSim, ScriptMotion,
+                         testing::Values(ScriptCase{"router suit=7 motion=walk", true},
+                                         ScriptCase{"router suit=7 rate=60 motion=armswing stand_s=0", true},
+                                         ScriptCase{"router suit=7 motion=stand stand_s=2.5", true},
+                                         ScriptCase{"router suit=7 motion=still", true},
+                                         ScriptCase{"router suit=7 motion=run", false},
+                                         ScriptCase{"router suit=7 motion=walk stand_s=-1", false},
+                                         ScriptCase{"router suit=7 motion=walk stand_s=soon", false}));
 
 } // namespace

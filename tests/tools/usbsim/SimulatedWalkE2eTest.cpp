@@ -71,7 +71,7 @@ osg::ref_ptr<osg::Node> readTemplate()
 
 // The stances of one foot while walking: runs of poses with the toe on the ground.
 std::vector<std::pair<std::size_t, std::size_t>> groundRuns(const std::vector<Pose> &poses, std::size_t first,
-                                                             bool left)
+                                                            bool left)
 {
     std::vector<std::pair<std::size_t, std::size_t>> runs;
     for (std::size_t i = first; i < poses.size(); ++i) {
@@ -123,7 +123,8 @@ TEST(SimulatedWalk, ActorStandsOnBothFeetThenWalksWithPlantedFeet)
             const QByteArray &bytes = all[decoded];
             if (pose::isSwitchDatagram(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())))
                 continue;
-            ASSERT_TRUE(pose::read(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()), d, error))
+            ASSERT_TRUE(
+                pose::read(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()), d, error))
                 << error;
             ASSERT_EQ(d.suit, 7u);
             poses.push_back({positionOf(d, Root), positionOf(d, LeftToe), positionOf(d, RightToe),

@@ -54,14 +54,16 @@ TEST_P(Motion, UnitQuaternionsThatMoveSmoothlyAndRepeat)
     std::array<SuitMotion::NodeSample, SuitMotion::NodeCount> previous;
     for (int node = 0; node < SuitMotion::NodeCount; ++node)
         previous[std::size_t(node)] = motion->sample(node, -1.0);
-    for (int step = 0; -1.0 + step * 0.003 < end; ++step) {
+    for (int step = 0; - 1.0 + step * 0.003 < end; ++step) {
         const double t = -1.0 + step * 0.003;
         for (int node = 0; node < SuitMotion::NodeCount; ++node) {
             const SuitMotion::NodeSample s = motion->sample(node, t);
             const auto &q = s.quat;
-            ASSERT_NEAR(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3], 1.0, 1e-9) << "node " << node << " at " << t;
+            ASSERT_NEAR(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3], 1.0, 1e-9)
+                << "node " << node << " at " << t;
             ASSERT_LT(degreesBetween(q, previous[std::size_t(node)].quat), 2.0) << "node " << node << " at " << t;
-            ASSERT_LT(distance(s.location, previous[std::size_t(node)].location), 0.02) << "node " << node << " at " << t;
+            ASSERT_LT(distance(s.location, previous[std::size_t(node)].location), 0.02)
+                << "node " << node << " at " << t;
             if (t >= motion->leadInSeconds()) {
                 const SuitMotion::NodeSample again = motion->sample(node, t + loop);
                 ASSERT_LT(degreesBetween(q, again.quat), 1e-4) << "node " << node << " at " << t;
@@ -139,7 +141,7 @@ TEST(SuitMotion, WalkPlantsTheFeetAndComesRoundTheCircle)
             f.rotations[SuitMotion::segmentOfNode(node)] = {float(q[0]), float(q[1]), float(q[2]), float(q[3])};
         }
         for (const auto &[node, contact, foot] : {std::tuple{LeftFootNode, &f.leftContact, &f.leftFoot},
-                                                 std::tuple{RightFootNode, &f.rightContact, &f.rightFoot}}) {
+                                                  std::tuple{RightFootNode, &f.rightContact, &f.rightFoot}}) {
             const SuitMotion::NodeSample s = walk.sample(node, t);
             *contact = s.planted;
             *foot = {float(s.location[0]), float(s.location[1]), float(s.location[2])};

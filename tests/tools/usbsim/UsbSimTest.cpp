@@ -31,7 +31,7 @@ protected:
     }
 
     // Loads a script of a router at 1/2/5 followed by `lines`.
-    static int loadScript(const std::string& lines)
+    static int loadScript(const std::string &lines)
     {
         QTemporaryDir dir;
         const std::string path = dir.filePath("bus.usbsim").toStdString();
@@ -45,9 +45,9 @@ struct Seen
     std::vector<libusb_hotplug_event> events;
 };
 
-int LIBUSB_CALL record(libusb_context*, libusb_device*, libusb_hotplug_event event, void* user)
+int LIBUSB_CALL record(libusb_context *, libusb_device *, libusb_hotplug_event event, void *user)
 {
-    static_cast<Seen*>(user)->events.push_back(event);
+    static_cast<Seen *>(user)->events.push_back(event);
     return 0;
 }
 
@@ -59,21 +59,23 @@ void handlePendingEvents()
 
 struct HotplugCase
 {
-    const char* name;
+    const char *name;
     int flags;
-    bool routerBefore;    // on the bus before the callback is registered
-    bool routerAfter;     // plugged after
-    bool unplugAfter;     // the router present before goes after
+    bool routerBefore; // on the bus before the callback is registered
+    bool routerAfter;  // plugged after
+    bool unplugAfter;  // the router present before goes after
     std::vector<libusb_hotplug_event> atRegistration;
     std::vector<libusb_hotplug_event> afterwards;
 };
 
-void PrintTo(const HotplugCase& c, std::ostream* os)
+void PrintTo(const HotplugCase &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-class Hotplug : public UsbSimTest, public testing::WithParamInterface<HotplugCase> {};
+class Hotplug : public UsbSimTest, public testing::WithParamInterface<HotplugCase>
+{
+};
 
 // Arrivals are announced for devices that come after the registration; those already there
 // only when the caller asks for them, from within the registration.
@@ -83,9 +85,10 @@ TEST_P(Hotplug, EventsFollowTheRegistration)
     const int before = c.routerBefore ? addRouter(5) : -1;
     Seen seen;
     libusb_hotplug_callback_handle handle = 0;
-    ASSERT_EQ(libusb_hotplug_register_callback(
-                  nullptr, LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT, c.flags,
-                  LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY, &record, &seen, &handle),
+    ASSERT_EQ(libusb_hotplug_register_callback(nullptr,
+                                               LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT,
+                                               c.flags, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
+                                               LIBUSB_HOTPLUG_MATCH_ANY, &record, &seen, &handle),
               LIBUSB_SUCCESS);
     EXPECT_EQ(seen.events, c.atRegistration);
     seen.events.clear();
@@ -101,18 +104,19 @@ TEST_P(Hotplug, EventsFollowTheRegistration)
 constexpr auto Arrived = LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED;
 constexpr auto Left = LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT;
 
-INSTANTIATE_TEST_SUITE_P(UsbSimTest, Hotplug,
-    testing::Values(HotplugCase{"PresentDeviceIsNotAnnounced", 0, true, false, false, {}, {}},
-                    HotplugCase{"EnumerateAnnouncesThePresentAtOnce", LIBUSB_HOTPLUG_ENUMERATE, true, false, false,
-                                {Arrived}, {}},
-                    HotplugCase{"LaterArrival", 0, false, true, false, {}, {Arrived}},
-                    HotplugCase{"LaterDeparture", 0, true, false, true, {}, {Left}}),
+INSTANTIATE_TEST_SUITE_P(
+    UsbSimTest, Hotplug,
+    testing::Values(
+        HotplugCase{"PresentDeviceIsNotAnnounced", 0, true, false, false, {}, {}},
+        HotplugCase{"EnumerateAnnouncesThePresentAtOnce", LIBUSB_HOTPLUG_ENUMERATE, true, false, false, {Arrived}, {}},
+        HotplugCase{"LaterArrival", 0, false, true, false, {}, {Arrived}},
+        HotplugCase{"LaterDeparture", 0, true, false, true, {}, {Left}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-libusb_device_handle* openAt(uint8_t address, int* rc = nullptr)
+libusb_device_handle *openAt(uint8_t address, int *rc = nullptr)
 {
-    libusb_device_handle* handle = nullptr;
-    libusb_device** list = nullptr;
+    libusb_device_handle *handle = nullptr;
+    libusb_device **list = nullptr;
     const ssize_t n = libusb_get_device_list(nullptr, &list);
     for (ssize_t i = 0; i < n; ++i)
         if (libusb_get_device_address(list[i]) == address) {
@@ -129,7 +133,7 @@ TEST_F(UsbSimTest, EmptyQueuedPacketIsAReadOfNothing)
 {
     const int id = addRouter(5);
     ASSERT_EQ(usbsim_queue_in(id, nullptr, 0), 0);
-    libusb_device_handle* handle = openAt(5);
+    libusb_device_handle *handle = openAt(5);
     ASSERT_NE(handle, nullptr);
     ASSERT_EQ(libusb_claim_interface(handle, 0), 0);
     uint8_t buffer[64] = {0xAA};
@@ -144,18 +148,20 @@ enum class Op { In, Out, Open, Claim };
 
 struct FaultCase
 {
-    const char* name;
-    const char* faults; // script lines after the router's
+    const char *name;
+    const char *faults; // script lines after the router's
     Op op;
     std::vector<int> results; // of the operation, tried once per entry
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os)
+void PrintTo(const FaultCase &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-class ScriptedFault : public UsbSimTest, public testing::WithParamInterface<FaultCase> {};
+class ScriptedFault : public UsbSimTest, public testing::WithParamInterface<FaultCase>
+{
+};
 
 // Every fault of the C interface can be written in a script, so a separate process can be
 // tried against it.
@@ -167,7 +173,7 @@ TEST_P(ScriptedFault, HitsTheDeviceAtItsPlace)
     ASSERT_GE(id, 0);
 
     std::vector<int> results;
-    libusb_device_handle* handle = nullptr;
+    libusb_device_handle *handle = nullptr;
     if (c.op == Op::In || c.op == Op::Out) {
         handle = openAt(5);
         ASSERT_NE(handle, nullptr);
@@ -177,13 +183,17 @@ TEST_P(ScriptedFault, HitsTheDeviceAtItsPlace)
         uint8_t buffer[512] = {'p'};
         int length = 0, rc = 0;
         switch (c.op) {
-        case Op::In: rc = libusb_bulk_transfer(handle, 0x81, buffer, sizeof buffer, &length, 1000); break;
-        case Op::Out: rc = libusb_bulk_transfer(handle, 0x01, buffer, sizeof buffer, &length, 1000); break;
+        case Op::In:
+            rc = libusb_bulk_transfer(handle, 0x81, buffer, sizeof buffer, &length, 1000);
+            break;
+        case Op::Out:
+            rc = libusb_bulk_transfer(handle, 0x01, buffer, sizeof buffer, &length, 1000);
+            break;
         case Op::Open:
             libusb_close(openAt(5, &rc));
             break;
         case Op::Claim: {
-            libusb_device_handle* h = openAt(5);
+            libusb_device_handle *h = openAt(5);
             rc = libusb_claim_interface(h, 0);
             libusb_close(h);
             break;
@@ -214,17 +224,19 @@ INSTANTIATE_TEST_SUITE_P(UsbSimTest, ScriptedFault,
 
 struct BadLine
 {
-    const char* name;
-    const char* line;
-    const char* why;
+    const char *name;
+    const char *line;
+    const char *why;
 };
 
-void PrintTo(const BadLine& c, std::ostream* os)
+void PrintTo(const BadLine &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-class BadFault : public UsbSimTest, public testing::WithParamInterface<BadLine> {};
+class BadFault : public UsbSimTest, public testing::WithParamInterface<BadLine>
+{
+};
 
 TEST_P(BadFault, IsRefusedWithItsLine)
 {
@@ -235,7 +247,8 @@ TEST_P(BadFault, IsRefusedWithItsLine)
     EXPECT_NE(err.find(std::string(":3: ") + c.why), std::string::npos) << err;
 }
 
-INSTANTIATE_TEST_SUITE_P(UsbSimTest, BadFault,
+INSTANTIATE_TEST_SUITE_P(
+    UsbSimTest, BadFault,
     testing::Values(BadLine{"UnknownError", "fault address=5 in=bogus", "unknown error 'bogus' for in"},
                     BadLine{"NoneIsNoTransferFault", "fault address=5 out=none", "unknown error 'none' for out"},
                     BadLine{"NoFault", "fault address=5", "a fault needs in=, out=, open= or claim="},

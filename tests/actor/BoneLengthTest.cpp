@@ -1,4 +1,5 @@
 #include "ActorFixture.h"
+#include "RequiredBoneKeys.h"
 
 #include "actor/BoneMeasureVisitors.h"
 #include "actor/NameTables.h"
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -23,45 +26,15 @@ osg::ref_ptr<ActorModel> measuredActor()
     return actor;
 }
 
-// Every key that the solver input, the scale table and the later subsystems read.
-const char *const requiredKeys[] = {"Hips",
-                                    "Spine",
-                                    "Spine1Spine2",
-                                    "Spine1RightUpLeg",
-                                    "Spine1LeftUpLeg",
-                                    "Spine2",
-                                    "Spine3",
-                                    "Spine4",
-                                    "NeckHead",
-                                    "NeckLeftShoulder",
-                                    "NeckRightShoulder",
-                                    "Head",
-                                    "LeftShoulder",
-                                    "RightShoulder",
-                                    "LeftArm",
-                                    "RightArm",
-                                    "LeftForeArm",
-                                    "RightForeArm",
-                                    "LeftUpLeg",
-                                    "RightUpLeg",
-                                    "LeftLeg",
-                                    "RightLeg",
-                                    "LeftFoot",
-                                    "RightFoot",
-                                    "LeftToeBase",
-                                    "RightToeBase",
-                                    "RightHandRightHandMiddle1",
-                                    "LeftHandLeftHandMiddle1",
-                                    "LeftHandMiddle1",
-                                    "LeftHandMiddle2",
-                                    "LeftHandMiddle3",
-                                    "RightHandThumb3",
-                                    "LeftHandLeftHandThumb1"};
+// The rig's hands carry two finger keys more than the shipped template's.
+const char *const rigOnlyKeys[] = {"RightHandThumb3", "LeftHandLeftHandThumb1"};
 
 TEST(BoneLengths, EveryKeyOfTheTemplatePresentAndPositive)
 {
     osg::ref_ptr<ActorModel> actor = measuredActor();
-    for (const char *key : requiredKeys) {
+    std::vector<const char *> keys(std::begin(testrig::requiredBoneKeys), std::end(testrig::requiredBoneKeys));
+    keys.insert(keys.end(), std::begin(rigOnlyKeys), std::end(rigOnlyKeys));
+    for (const char *key : keys) {
         const auto it = actor->body().boneLengths().find(QString::fromLatin1(key));
         ASSERT_NE(it, actor->body().boneLengths().end()) << key;
         const auto &v = it->second;

@@ -1,3 +1,4 @@
+#include "RequiredBoneKeys.h"
 #include "TestPaths.h"
 
 #include "actor/ActorModel.h"
@@ -13,39 +14,6 @@
 #include <cmath>
 
 namespace {
-
-// Every bone-length key the solver input, the dimension scaling and the later subsystems read.
-const char *const requiredKeys[] = {"Hips",
-                                    "Spine",
-                                    "Spine1Spine2",
-                                    "Spine1RightUpLeg",
-                                    "Spine1LeftUpLeg",
-                                    "Spine2",
-                                    "Spine3",
-                                    "Spine4",
-                                    "NeckHead",
-                                    "NeckLeftShoulder",
-                                    "NeckRightShoulder",
-                                    "Head",
-                                    "LeftShoulder",
-                                    "RightShoulder",
-                                    "LeftArm",
-                                    "RightArm",
-                                    "LeftForeArm",
-                                    "RightForeArm",
-                                    "LeftUpLeg",
-                                    "RightUpLeg",
-                                    "LeftLeg",
-                                    "RightLeg",
-                                    "LeftFoot",
-                                    "RightFoot",
-                                    "LeftToeBase",
-                                    "RightToeBase",
-                                    "RightHandRightHandMiddle1",
-                                    "LeftHandLeftHandMiddle1",
-                                    "LeftHandMiddle1",
-                                    "LeftHandMiddle2",
-                                    "LeftHandMiddle3"};
 
 osg::ref_ptr<osg::Node> readTemplate()
 {
@@ -63,7 +31,7 @@ TEST(TemplateBoneLengths, EveryKeyPresentAndPositive)
     ASSERT_TRUE(actor->getSkeleton());
     actor->initGlobalQuat();
     actor->computeBoneLength();
-    for (const char *key : requiredKeys) {
+    for (const char *key : testrig::requiredBoneKeys) {
         const auto it = actor->body().boneLengths().find(QString::fromLatin1(key));
         ASSERT_NE(it, actor->body().boneLengths().end()) << key;
         EXPECT_GT(it->second[3], 0.0f) << key;

@@ -153,7 +153,8 @@ TEST_F(ReplayInScene, LoadMakesTheTakeAReplayActorWithItsAnimation)
 TEST_F(ReplayInScene, ThePosedTakeMovesItsCentreOfGravityMarker)
 {
     ASSERT_TRUE(replay.loadAnimationFile(writeTake("20240101_120000_Actor1(Live).RAW", 120)));
-    osg::Node *skeleton = currentActor()->getSkeleton().get();
+    // Held, so that its decorations can still be looked up by name once the take is gone.
+    const osg::ref_ptr<osg::Node> skeleton = currentActor()->getSkeleton();
     osg::MatrixTransform *gravity = marker(skeleton);
     ASSERT_TRUE(gravity && gravity->getNumChildren() > 0);
     auto *ball = dynamic_cast<osg::AutoTransform *>(gravity->getChild(0));

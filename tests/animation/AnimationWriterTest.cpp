@@ -3,6 +3,7 @@
 // file of its name as it was.
 #include "BvhStrictReader.h"
 #include "ExportTestSupport.h"
+#include "SwingingActorTest.h"
 #include "TestPaths.h"
 #include "animation/ExportSampler.h"
 #include "animation/ExportSkeleton.h"
@@ -67,15 +68,14 @@ void PrintTo(const WriterCase &c, std::ostream *out)
     *out << c.name;
 }
 
-class WriterContract : public testing::TestWithParam<WriterCase>
+class WriterContract : public SwingingActorTest<testing::TestWithParam<WriterCase>>
 {
 protected:
     void SetUp() override
     {
-        actor = loadTemplateActor(testpaths::runDir());
-        ASSERT_TRUE(actor);
-        replayed = installReplay(*actor, swingMotion(), 2.0, 50.0);
-        ASSERT_TRUE(replayed);
+        SwingingActorTest::SetUp();
+        if (HasFatalFailure())
+            return;
         std::string error;
         ASSERT_TRUE(skeleton.capture(*actor, error)) << error;
         writer = writerOf(GetParam());
@@ -102,8 +102,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    osg::ref_ptr<ActorModel> actor;
-    std::shared_ptr<ReplayedTake> replayed;
     ExportSkeleton skeleton;
     std::unique_ptr<AnimationWriter> writer;
 };

@@ -2,6 +2,7 @@
 // on the export thread, numbers independent of the locale, no NaN in a file.
 #include "BvhStrictReader.h"
 #include "ExportTestSupport.h"
+#include "SwingingActorTest.h"
 #include "TestPaths.h"
 #include "actor/NameTables.h"
 #include "actor/QuatToEuler.h"
@@ -42,17 +43,9 @@ bool waitFor(Condition done)
     return true;
 }
 
-class ExportDriver : public testing::Test
+class ExportDriver : public SwingingActorTest<>
 {
 protected:
-    void SetUp() override
-    {
-        actor = loadTemplateActor(testpaths::runDir());
-        ASSERT_TRUE(actor);
-        replayed = installReplay(*actor, swingMotion(), 2.0, 50.0);
-        ASSERT_TRUE(replayed);
-    }
-
     QString path(const QString &name) const { return QDir(dir.path()).filePath(name); }
 
     void removeBone(const std::string &name)
@@ -71,8 +64,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    osg::ref_ptr<ActorModel> actor;
-    std::shared_ptr<ReplayedTake> replayed;
     exportData exporter;
 };
 

@@ -3,6 +3,7 @@
 #include "BvhStrictReader.h"
 #include "ExportTestSupport.h"
 #include "RecordingPrompter.h"
+#include "SwingingActorTest.h"
 #include "TestPaths.h"
 #include "animation/ExportFileDialog.h"
 #include "scene/PlaybackControls.h"
@@ -37,15 +38,14 @@ public:
     std::pair<int, int> shown{-1, -1};
 };
 
-class ExportDialog : public testing::Test
+class ExportDialog : public SwingingActorTest<>
 {
 protected:
     void SetUp() override
     {
-        actor = loadTemplateActor(testpaths::runDir());
-        ASSERT_TRUE(actor);
-        replayed = installReplay(*actor, swingMotion(), 2.0, 50.0);
-        ASSERT_TRUE(replayed);
+        SwingingActorTest::SetUp();
+        if (HasFatalFailure())
+            return;
         RecordingPrompter::current().prompts.clear();
         RecordingPrompter::current().paths.clear();
         QObject::connect(&dialog, &ExportFileDialog::showExportFrame, [this](int frame, int hundredths) {
@@ -93,8 +93,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    osg::ref_ptr<ActorModel> actor;
-    std::shared_ptr<ReplayedTake> replayed;
     ReplayedTake *current = nullptr;
     exportData exporter;
     FakeTimeLine timeLine;

@@ -29,15 +29,62 @@ void DatagramSender::setTargets(const QList<NetAddress> &targets)
     m_wake.notify_one();
 }
 
+namespace {
+
+// The bytes that name a pose's actor: type, name and suit, or 0 when the datagram is too short
+// to be a pose.
+std::size_t actorBytes(const char *data, std::size_t length)
+{
+    if (length < 3)
+        return 0;
+    const std::size_t named = 7 + std::size_t(static_cast<unsigned char>(data[2]));
+    return length >= named ? named : 0;
+}
+
+} // namespace
+
+std::size_t DatagramSender::oldestOfActorToDrop(const char *data, std::size_t length) const
+{
+    const std::size_t actor = actorBytes(data, length);
+    std::size_t found = 0;
+    std::size_t oldest = m_poseCount;
+    for (std::size_t i = 0; actor > 0 && i < m_poseCount; ++i) {
+        const Pose &waiting = m_poses[(m_firstPose + i) % waitingPoses];
+        if (actorBytes(waiting.bytes.data(), waiting.length) == actor
+            && std::memcmp(waiting.bytes.data(), data, actor) == 0 && found++ == 0)
+            oldest = i;
+    }
+    if (found >= waitingPosesOfAnActor)
+        return oldest;
+    return m_poseCount == waitingPoses ? 0 : m_poseCount;
+}
+
+void DatagramSender::dropWaitingPose(std::size_t index)
+{
+    if (index == 0) {
+        m_firstPose = (m_firstPose + 1) % waitingPoses;
+        --m_poseCount;
+        return;
+    }
+    // The later poses move up one place; their order among themselves stays.
+    for (std::size_t i = index; i + 1 < m_poseCount; ++i) {
+        Pose &to = m_poses[(m_firstPose + i) % waitingPoses];
+        const Pose &from = m_poses[(m_firstPose + i + 1) % waitingPoses];
+        to.order = from.order;
+        to.length = from.length;
+        std::memcpy(to.bytes.data(), from.bytes.data(), from.length);
+    }
+    --m_poseCount;
+}
+
 void DatagramSender::sendPose(const char *data, std::size_t length)
 {
     length = std::min(length, pose::bufferSize);
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_poseCount == waitingPoses) {
-            m_firstPose = (m_firstPose + 1) % waitingPoses;
-            --m_poseCount;
-        }
+        const std::size_t dropped = oldestOfActorToDrop(data, length);
+        if (dropped < m_poseCount)
+            dropWaitingPose(dropped);
         Pose &slot = m_poses[(m_firstPose + m_poseCount) % waitingPoses];
         slot.order = m_nextOrder++;
         slot.length = length;

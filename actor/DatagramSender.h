@@ -19,15 +19,18 @@ class DatagramTarget;
 
 // Sends the forwarder's datagrams to its targets on a thread of its own, in the order they were
 // handed over, so that the thread that poses pays for one copy however many targets there are.
-// Poses wait in a short ring: when the targets take longer to reach than the poses come, the
-// oldest waiting pose gives way to the newest, as a receiver wants the latest pose rather than a
-// growing delay. The ring holds a pose of each of several actors, and no more: a pose that
-// leaves late is at most that many poses old. Switch datagrams and changes of targets are never
-// dropped.
+// Poses wait in a short ring: when the targets take longer to reach than the poses come, an
+// actor's oldest waiting pose gives way to its newest once it has a few waiting, as a receiver
+// wants the latest pose rather than a growing delay, and the ring holds more actors than a stage
+// has, so that no actor's poses crowd out another's. Switch datagrams and changes of targets are
+// never dropped.
 class DatagramSender
 {
 public:
-    static constexpr std::size_t waitingPoses = 8;
+    // Of one actor: a pose that leaves late is at most that many poses old.
+    static constexpr std::size_t waitingPosesOfAnActor = 8;
+    // Of all actors: more actors than the routers of one stage carry.
+    static constexpr std::size_t waitingPoses = 32;
 
     DatagramSender();
     // Sends what still waits, then ends the thread.
@@ -57,6 +60,11 @@ private:
         std::shared_ptr<const QList<NetAddress>> targets;
     };
 
+    // Which waiting pose gives way to `data`: the oldest of its actor when that actor has its
+    // fill waiting, else the oldest of all when the ring is full; m_poseCount when none.
+    std::size_t oldestOfActorToDrop(const char *data, std::size_t length) const;
+    // Removes the waiting pose at `index` from the oldest.
+    void dropWaitingPose(std::size_t index);
     void run();
     void sendToTargets(const char *data, std::size_t length);
 

@@ -145,4 +145,43 @@ TEST_F(DatagramSending, SlowTargetsDropTheOldestWaitingPosesNeverASwitch)
     EXPECT_EQ(receiver.receive(expected.size()), expected);
 }
 
+// Slow targets and one actor whose poses come fast: it keeps only its newest few waiting, so the
+// poses of the other actors, handed over before them, still leave.
+TEST_F(DatagramSending, SlowTargetsLetNoActorCrowdOutTheOthers)
+{
+    LoopbackReceiver receiver;
+    UdpSocket forwarder(settingsWith({&receiver}));
+    hold(true);
+    forwarder.sendSwitchPacket();
+    ASSERT_TRUE(waitForCalls(1)) << "the switch was not sent";
+    forwarder.enabled = true;
+    // The pose header as far as the frame: type, name length, name, suit, 0, frame.
+    const auto poseOf = [](char actor, std::uint32_t frame) {
+        QByteArray datagram = QByteArray::fromHex("eb0302") + QByteArray("A") + actor;
+        const std::uint32_t suit = std::uint32_t(actor);
+        datagram += QByteArray(reinterpret_cast<const char *>(&suit), 4) + '\0';
+        return datagram + QByteArray(reinterpret_cast<const char *>(&frame), 4);
+    };
+    const auto send = [&](const QByteArray &datagram) {
+        forwarder.sendData(datagram.constData(), uint16_t(datagram.size()));
+    };
+    const char others[] = "bcdefghijkl";
+    for (const char *actor = others; *actor; ++actor)
+        send(poseOf(*actor, 1));
+    const std::uint32_t busyFrames = 100;
+    for (std::uint32_t frame = 1; frame <= busyFrames; ++frame)
+        send(poseOf('a', frame));
+    forwarder.sendSwitchPacket();
+    hold(false);
+
+    QList<QByteArray> expected{on};
+    for (const char *actor = others; *actor; ++actor)
+        expected << poseOf(*actor, 1);
+    for (std::uint32_t frame = busyFrames - std::uint32_t(DatagramSender::waitingPosesOfAnActor) + 1;
+         frame <= busyFrames; ++frame)
+        expected << poseOf('a', frame);
+    expected << on;
+    EXPECT_EQ(receiver.receive(expected.size()), expected);
+}
+
 } // namespace

@@ -61,6 +61,16 @@ pid_t writerOf(const std::string &name)
     return pid_t(pid);
 }
 
+// Whether the folder takes a file of `path`'s name; a folder that does not say, takes it.
+bool nameFits(const std::string &path)
+{
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t name = slash == std::string::npos ? path.size() : path.size() - slash - 1;
+    return longest < 0 || name <= std::size_t(longest);
+}
+
 bool isRunning(pid_t pid)
 {
     // Another user's process cannot be signalled, but it runs (EPERM).
@@ -71,6 +81,12 @@ bool isRunning(pid_t pid)
 
 ReplacingFile::ReplacingFile(std::string path) : m_path(std::move(path))
 {
+    // Refused before anything is written: the short temporary name would only find out at the
+    // commit, after the whole file.
+    if (!nameFits(m_path)) {
+        m_error = "cannot write " + m_path + ": " + std::strerror(ENAMETOOLONG);
+        return;
+    }
     // Same folder, so the rename stays on one file system; created anew, never reused.
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
         m_temporary = temporaryName(m_path, temporaryCounter++);

@@ -68,7 +68,7 @@ TEST_F(ReplacingFileTest, LongestNameTheFolderTakesIsWritten)
 
     const std::string tooLong = "n" + fits;
     ReplacingFile file(path(tooLong.c_str()));
-    file.write("HIERARCHY", 9);
+    EXPECT_FALSE(file.write("HIERARCHY", 9)) << "refused before anything is written";
     EXPECT_FALSE(file.commit());
     EXPECT_NE(file.error().find("File name too long"), std::string::npos) << file.error();
     EXPECT_EQ(entries(), QStringList{QString::fromStdString(fits)});

@@ -246,10 +246,17 @@ TEST(UdpSocketSend, AReceiverStartedLateGetsTheNextDatagram)
         ASSERT_TRUE(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
         port = probe.localPort();
     }
+    // Listed after the silent target: once the witness has the first datagram, the send to the
+    // silent one was made and refused before the late receiver starts.
+    QUdpSocket witness;
+    ASSERT_TRUE(witness.bind(QHostAddress(QHostAddress::LocalHost), 0));
     QTemporaryDir dir;
-    UdpSocket forwarder(writeSettings(dir, {{"NetUDP/AddressList", QStringLiteral("127.0.0.1:%1;").arg(port)}}));
+    UdpSocket forwarder(writeSettings(
+        dir,
+        {{"NetUDP/AddressList", QStringLiteral("127.0.0.1:%1;127.0.0.1:%2;").arg(port).arg(witness.localPort())}}));
     forwarder.enabled = true;
     forwarder.sendData("nobody", 6);
+    ASSERT_TRUE(witness.waitForReadyRead(2000)) << "the first datagram did not leave";
 
     QUdpSocket late;
     ASSERT_TRUE(late.bind(QHostAddress(QHostAddress::LocalHost), port)) << "the port was taken meanwhile";

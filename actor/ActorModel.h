@@ -16,7 +16,6 @@
 #include <osg/Matrixd>
 #include <osg/Node>
 #include <osg/Timer>
-#include <osgAnimation/Animation>
 #include <osgAnimation/BasicAnimationManager>
 #include <osgAnimation/Bone>
 #include <osgAnimation/Channel>

@@ -16,7 +16,6 @@ const QString calibrated = QStringLiteral("已校准");
 const QString calibratedDisturbed = QStringLiteral("已校准（校准时存在异常节点）");
 constexpr int stepMs = 50;
 constexpr int poseSpacingMs = 4000; // a pose's second, then a countdown of three
-constexpr int maxFrames = 17;
 
 QString positionList(const QString &title, const std::vector<int> &nodes, const QString &separator)
 {
@@ -243,7 +242,7 @@ void CalibrationProcedure::endPose(Pose pose)
 int CalibrationProcedure::copyFrames()
 {
     int count = 0;
-    m_actor->copyRawFrames(m_suitNumber, frameBuffer.data(), maxFrames, count);
+    m_actor->copyRawFrames(m_suitNumber, frameBuffer.data(), int(frameBuffer.size()), count);
     m_framesSeen = m_framesSeen || count > 0;
     return count;
 }

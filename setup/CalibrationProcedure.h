@@ -71,8 +71,6 @@ public:
     // nodes are told to enter calibration when the body is calibrated.
     Refusal start(uint32_t suitNumber, const osg::ref_ptr<ActorModel> &actor, int waitMs);
     bool isCalibrating() const { return calibrating; }
-    // The suit being calibrated, or last calibrated.
-    uint32_t suit() const { return m_suitNumber; }
 
     // A timer's tick: one step of the pose sequence, or a status check; other ids are not ours.
     void onTimer(int id);
